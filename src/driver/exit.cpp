@@ -1,0 +1,27 @@
+#include "driver/exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "driver/options.h"
+
+void (*finalVerdictPrinter)() = nullptr;
+
+void terminate(int status) {
+    if (status == 0 && (frontEndState == 1 || frontEndState == 2) && finalVerdictPrinter) finalVerdictPrinter();
+    if (waitForReturn) {
+        std::cout << "\n" << std::flush;
+        char line[1024];
+        if (!std::fgets(line, sizeof line, stdin)) line[0] = '\0';
+    }
+    std::cout.flush();
+    std::exit(status);
+}
+
+void internalError(const char* place) {
+    std::cout.flush();
+    std::cerr << "\nAn internal error occurred (" << place << ").\n"
+              << "Please report it to the Quarn developers with the input that caused it.\n";
+    std::exit(99);
+}

@@ -1,0 +1,235 @@
+// End-to-end runner: runs the quarn binary on the cases of one case file and
+// compares standard output, standard error and exit status exactly.
+//
+// Case file format (lines outside a case and lines starting with "#" before
+// the first section of a case are ignored):
+//
+//   === name of the case
+//   args: -silent p.dl          arguments, split at blanks; '...' groups
+//   exit: 0                     expected exit status (default 0)
+//   --- file p.dl               an input file, written into the case's directory
+//   --- stdin                   standard input (default: empty)
+//   --- stdout                  expected standard output (default: empty)
+//   --- stderr                  expected standard error (default: empty)
+//   --- stdout-regex            the whole standard output must match (ECMAScript)
+//   --- stderr-regex            likewise for standard error
+//
+// A section holds the lines up to the next "---" or "===" line, each ending in
+// a line end; a section header ending in " noeol" drops the last line end.
+// Every case runs in a fresh directory, so file names in messages are stable.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct Expectation {
+    bool given = false;
+    bool regex = false;
+    std::string text;
+};
+
+struct Case {
+    std::string name;
+    int line = 0;
+    std::vector<std::string> args;
+    int exitStatus = 0;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string standardInput;
+    Expectation out, err;
+};
+
+static std::vector<std::string> splitArguments(const std::string& text) {
+    std::vector<std::string> args;
+    std::string current;
+    bool inWord = false, quoted = false;
+    for (char c : text) {
+        if (quoted) {
+            if (c == '\'')
+                quoted = false;
+            else
+                current += c;
+        } else if (c == '\'') {
+            quoted = inWord = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inWord) args.push_back(current);
+            current.clear();
+            inWord = false;
+        } else {
+            current += c;
+            inWord = true;
+        }
+    }
+    if (inWord) args.push_back(current);
+    return args;
+}
+
+static std::vector<Case> readCases(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "cannot open " << path << "\n";
+        std::exit(2);
+    }
+    std::vector<Case> cases;
+    std::string line;
+    std::string* section = nullptr;  // where the current section's lines go
+    bool noEol = false;
+    int lineNumber = 0;
+    auto closeSection = [&]() {
+        if (section && noEol && !section->empty() && section->back() == '\n') section->pop_back();
+        section = nullptr;
+        noEol = false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (line.rfind("=== ", 0) == 0) {
+            closeSection();
+            cases.emplace_back();
+            cases.back().name = line.substr(4);
+            cases.back().line = lineNumber;
+            continue;
+        }
+        if (cases.empty()) continue;
+        Case& c = cases.back();
+        if (line.rfind("--- ", 0) == 0) {
+            closeSection();
+            std::string header = line.substr(4);
+            if (header.size() >= 6 && header.compare(header.size() - 6, 6, " noeol") == 0) {
+                noEol = true;
+                header.resize(header.size() - 6);
+            }
+            if (header.rfind("file ", 0) == 0) {
+                c.files.emplace_back(header.substr(5), "");
+                section = &c.files.back().second;
+            } else if (header == "stdin") {
+                section = &c.standardInput;
+            } else if (header == "stdout" || header == "stdout-regex") {
+                c.out = {true, header != "stdout", ""};
+                section = &c.out.text;
+            } else if (header == "stderr" || header == "stderr-regex") {
+                c.err = {true, header != "stderr", ""};
+                section = &c.err.text;
+            } else {
+                std::cerr << path << ":" << lineNumber << ": unknown section '" << header << "'\n";
+                std::exit(2);
+            }
+            continue;
+        }
+        if (section) {
+            *section += line;
+            *section += '\n';
+        } else if (line.rfind("args:", 0) == 0) {
+            c.args = splitArguments(line.substr(5));
+        } else if (line.rfind("exit:", 0) == 0) {
+            c.exitStatus = std::atoi(line.c_str() + 5);
+        }
+    }
+    closeSection();
+    return cases;
+}
+
+static std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+static void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// Runs the binary in `dir` with the case's arguments; returns the exit status,
+// or -1 when the process was killed after the time limit.
+static int runCase(const std::string& binary, const Case& c, const fs::path& dir) {
+    writeFile(dir / ".stdin", c.standardInput);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        int in = open(".stdin", O_RDONLY);
+        int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>("quarn"));
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+static bool matches(const Expectation& e, const std::string& actual) {
+    if (!e.regex) return e.text == actual;
+    std::string pattern = e.text;
+    if (!pattern.empty() && pattern.back() == '\n') pattern.pop_back();
+    return std::regex_match(actual, std::regex(pattern, std::regex::ECMAScript)) ||
+           std::regex_match(actual, std::regex(pattern + "\n", std::regex::ECMAScript));
+}
+
+static void report(const char* stream, const Expectation& e, const std::string& actual) {
+    std::cout << "  " << stream << (e.regex ? " (regex)" : "") << " expected:\n"
+              << e.text << "  " << stream << " actual:\n"
+              << actual << "  ---\n";
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: e2e_runner QUARN_BINARY CASE_FILE\n";
+        return 2;
+    }
+    std::string binary = fs::absolute(argv[1]).string();
+    std::vector<Case> cases = readCases(argv[2]);
+    fs::path root = fs::temp_directory_path() / ("quarn-e2e-" + std::to_string(getpid()));
+    int passed = 0, failed = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        fs::path dir = root / std::to_string(i);
+        fs::create_directories(dir);
+        for (const auto& [name, text] : c.files) writeFile(dir / name, text);
+        int status = runCase(binary, c, dir);
+        std::string out = readFile(dir / ".stdout"), err = readFile(dir / ".stderr");
+        bool outOk = matches(c.out, out), errOk = matches(c.err, err);
+        if (outOk && errOk && status == c.exitStatus) {
+            ++passed;
+        } else {
+            ++failed;
+            std::cout << "FAIL " << argv[2] << ":" << c.line << ": " << c.name << "\n";
+            if (status != c.exitStatus)
+                std::cout << "  exit status expected " << c.exitStatus << ", actual " << status << "\n";
+            if (!outOk) report("stdout", c.out, out);
+            if (!errOk) report("stderr", c.err, err);
+        }
+    }
+    fs::remove_all(root);
+    std::cout << passed << " passed, " << failed << " failed\n";
+    return failed == 0 ? 0 : 1;
+}
