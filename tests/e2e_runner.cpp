@@ -16,6 +16,9 @@
 //
 // A section holds the lines up to the next "---" or "===" line, each ending in
 // a line end; a section header ending in " noeol" drops the last line end.
+// Lines are taken verbatim: a blank line before the next "===" belongs to the
+// section above it, so cases follow each other without blank separators. In an exact section, "{{...}}" is a regular expression for the varying parts
+// (a build date, a timing): "{{BANNER}}" stands for the start-up banner line.
 // Every case runs in a fresh directory, so file names in messages are stable.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -187,8 +190,32 @@ static int runCase(const std::string& binary, const Case& c, const fs::path& dir
     return 128 + WTERMSIG(status);
 }
 
+// Turns exact text with "{{regex}}" holes into one regular expression.
+static std::string holePattern(const std::string& text) {
+    static const std::string banner = R"(Quarn \[build MXQ\+ODBC/[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}   [^\]\n]+\])";
+    std::string pattern;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t open = text.find("{{", i);
+        size_t end = open == std::string::npos ? text.size() : open;
+        for (; i < end; ++i) {
+            if (std::strchr("\\^$.|?*+()[]{}", text[i])) pattern += '\\';
+            pattern += text[i];
+        }
+        if (open == std::string::npos) break;
+        size_t close = text.find("}}", open + 2);
+        std::string hole = text.substr(open + 2, close - open - 2);
+        pattern += hole == "BANNER" ? banner : "(?:" + hole + ")";
+        i = close + 2;
+    }
+    return pattern;
+}
+
 static bool matches(const Expectation& e, const std::string& actual) {
-    if (!e.regex) return e.text == actual;
+    if (!e.regex) {
+        if (e.text.find("{{") == std::string::npos) return e.text == actual;
+        return std::regex_match(actual, std::regex(holePattern(e.text), std::regex::ECMAScript));
+    }
     std::string pattern = e.text;
     if (!pattern.empty() && pattern.back() == '\n') pattern.pop_back();
     return std::regex_match(actual, std::regex(pattern, std::regex::ECMAScript)) ||
