@@ -1,0 +1,15 @@
+// What grounding leaves besides the ground records of model/ground.h: the
+// highest weak-constraint level and the number of distinct ground aggregate
+// functions, both read by the driver and the model generator.
+#pragma once
+
+#include <cstdint>
+
+#include "model/ground.h"
+
+extern uint32_t maxLevel;
+extern uint32_t groundAggregateCount;
+
+// Interns a ground atom; an aggregate atom's ground set and function are then
+// moved into the shared tables, so that equal aggregates share one function.
+uint32_t internGroundAtom(const ATOM& atom);

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "grounding/groundprogram.h"
+#include "grounding/propositional.h"
+
+namespace {
+
+// A small variable-free program built in place of the parser: facts get kind
+// EDB, everything else stays open unless a rule defines it.
+struct Program {
+    ATOMSTORE facts;
+    std::vector<RULE> rules;
+    std::vector<CONSTRAINT> constraints;
+    std::vector<WEAKCONSTRAINT> weak;
+    std::vector<GRULE> groundRules;
+    std::vector<GCONSTRAINT> groundConstraints;
+    std::vector<GWEAKCONSTRAINT> groundWeak, violated;
+
+    static ATOM atom(const std::string& name, int kind = KIND_OPEN) { return ATOM(name, nullptr, kind); }
+    void fact(const std::string& name) { facts.add(atom(name, KIND_EDB)); }
+    static CONJUNCTION body(std::initializer_list<std::pair<const char*, bool>> literals) {
+        CONJUNCTION c;
+        for (auto [name, negative] : literals) c.add(LITERAL(atom(name), negative));
+        return c;
+    }
+    void rule(std::vector<const char*> head, std::optional<CONJUNCTION> b) {
+        std::vector<ATOM> h;
+        for (const char* name : head) h.push_back(atom(name, KIND_IDB));
+        rules.emplace_back(std::move(h), std::move(b));
+    }
+    bool ground(bool printing = false) {
+        return groundPropositionalProgram(rules, constraints, weak, facts, groundRules, groundConstraints,
+                                          groundWeak, violated, printing);
+    }
+    std::string printedRules() const {
+        std::ostringstream s;
+        for (const GRULE& r : groundRules) s << r << "\n";
+        return s.str();
+    }
+};
+
+}  // namespace
+
+TEST(PropositionalGrounder, FactsDecideBodyLiterals) {
+    Program p;
+    p.fact("pg_b");
+    p.rule({"pg_a"}, Program::body({{"pg_b", false}}));
+    p.rule({"pg_c"}, Program::body({{"pg_b", true}}));
+    p.rule({"pg_d"}, Program::body({{"pg_open", false}}));
+    ASSERT_TRUE(p.ground());
+    EXPECT_EQ(p.printedRules(), "pg_a.\npg_d :- pg_open.\n");
+    // The head of the dropped rule is interned all the same.
+    EXPECT_GE(groundAtoms.find(Program::atom("pg_c")), 0);
+    for (const GRULE& r : p.groundRules) EXPECT_EQ(r.outsideNonHCF, 1);
+}
+
+TEST(PropositionalGrounder, HeadsAndBodiesWithoutDuplicates) {
+    Program p;
+    p.rule({"hd_a", "hd_c", "hd_a"}, std::nullopt);
+    p.rule({"hd_x"}, Program::body({{"hd_y", false}, {"hd_y", true}, {"hd_y", false}}));
+    ASSERT_TRUE(p.ground());
+    EXPECT_EQ(p.printedRules(), "hd_a v hd_c.\nhd_x :- hd_y, not hd_y.\n");
+}
+
+TEST(PropositionalGrounder, ConstraintAlwaysViolated) {
+    Program p;
+    p.fact("cv_b");
+    p.rule({"cv_a"}, std::nullopt);
+    p.constraints.push_back({Program::body({{"cv_q", false}}), false});
+    p.constraints.push_back({Program::body({{"cv_b", false}}), false});
+    p.weak.push_back({Program::body({{"cv_b", false}}), false, TERM::integer(1000), TERM::integer(1)});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(p.ground(true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "% A constraint will always be violated, \n% so this program does not have any answer set.\n"
+              ":- not a_Constant_Never_Occurring_In_Regular_Programs.\n");
+    EXPECT_TRUE(p.groundRules.empty());
+    EXPECT_TRUE(p.groundConstraints.empty());
+    EXPECT_TRUE(p.violated.empty()) << "weak constraints after the violated constraint are not processed";
+}
+
+TEST(PropositionalGrounder, ConstraintsFalseByFactsAreDropped) {
+    Program p;
+    p.constraints.push_back({Program::body({{"cd_fact", true}}), false});
+    p.fact("cd_fact");
+    p.constraints.push_back({Program::body({{"cd_open", false}, {"cd_fact", false}}), false});
+    ASSERT_TRUE(p.ground());
+    ASSERT_EQ(p.groundConstraints.size(), 1u);
+    std::ostringstream s;
+    s << p.groundConstraints[0];
+    EXPECT_EQ(s.str(), ":- cd_open.");
+}
+
+TEST(PropositionalGrounder, WeakConstraintsAndLevels) {
+    Program p;
+    p.fact("wk_f");
+    maxLevel = 0;
+    p.weak.push_back({Program::body({{"wk_f", false}}), false, TERM::integer(2500), TERM::integer(2)});
+    p.weak.push_back({Program::body({{"wk_f", true}}), false, TERM::integer(1000), TERM::integer(7)});
+    p.weak.push_back({Program::body({{"wk_u", false}}), false, TERM::integer(1000), TERM::integer(1)});
+    ASSERT_TRUE(p.ground());
+    ASSERT_EQ(p.violated.size(), 1u);
+    EXPECT_TRUE(p.violated[0].body.empty());
+    EXPECT_EQ(p.violated[0].weight.number(), 2500);
+    ASSERT_EQ(p.groundWeak.size(), 1u);
+    EXPECT_EQ(maxLevel, 7u) << "a dropped weak constraint still counts for the highest level";
+}
