@@ -96,6 +96,20 @@ TEST(GroundAtoms, AggregateAtomsAreInternedByContents) {
     }
 }
 
+TEST(GroundAtoms, SharedAggregateIsFoundAfterTheSearchMovesItsBounds) {
+    AGGREGATEATOM g;
+    g.function = AGGREGATEFUNCTION::create(AGGREGATE_SUM);
+    g.function->ownSet().insert({n(3), groundAtoms.intern(atom("gshared", {n(3)}))});
+    g.lowerGuard = n(1);
+    g.upperGuard = n(5);
+    g.function->shareSet();
+    g.shareFunction();
+    ATOM shared("#sum", std::move(g));
+    uint32_t index = groundAtoms.intern(shared);
+    groundAggregateFunctions[(unsigned)shared.aggregate->sharedFunction].lower = 3;
+    EXPECT_EQ(groundAtoms.find(shared), (int64_t)index);
+}
+
 TEST(GroundAtomsDeathTest, FreezeAllowsOnlyKnownAtoms) {
     uint32_t known = groundAtoms.intern(atom("gfrozen", {c("a")}));
     auto afterFreeze = [&] {
