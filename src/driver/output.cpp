@@ -1,0 +1,199 @@
+#include "driver/output.h"
+
+#include <iomanip>
+#include <iostream>
+
+#include "driver/options.h"
+#include "driver/query.h"
+#include "model/ground.h"
+
+bool objectsPresent = false;
+bool witnessFound = false;
+std::unique_ptr<INTERPRETATION> answerAccumulator;
+
+namespace {
+
+// Writes the atoms that pass the internal-predicate test and the filters,
+// with ", " between written atoms only.
+class AtomWriter {
+public:
+    explicit AtomWriter(std::ostream& out) : out_(out) {}
+
+    void write(const ATOM& atom) {
+        if (!shown(atom.predicate)) return;
+        separate();
+        if (objectsPresent)
+            atom.printWithoutObject(out_);
+        else
+            out_ << atom;
+    }
+    void writeGround(uint32_t index) {
+        if (!shown(groundAtoms.predicate(index))) return;
+        separate();
+        if (objectsPresent)
+            groundAtoms.atom(index).printWithoutObject(out_);
+        else
+            groundAtoms.print(out_, index);
+    }
+    void writeStore(const ATOMSTORE& store) {
+        store.forEach([this](const ATOM& a) { write(a); });
+    }
+
+private:
+    static bool shown(uint32_t predicate) {
+        if (PREDICATES::isInternal(predicate)) return false;
+        if (filter.empty() && pfilter.empty()) return true;
+        const std::string& name = PREDICATES::name(predicate);
+        bool negated = !name.empty() && name[0] == '-';
+        return filter.count(negated ? name.substr(1) : name) || (!negated && pfilter.count(name));
+    }
+    void separate() {
+        if (written_++) out_ << ", ";
+    }
+    std::ostream& out_;
+    unsigned written_ = 0;
+};
+
+// Counts an answer set that a callback printed and stops the search at -n.
+void countPrinted(MODELGENERATOR& generator) {
+    if (generator.modelsPrinted++ == 0) generator.firstAnswerTimer.stop();
+    if (generator.modelsToCompute != 0 && (unsigned)generator.modelsPrinted == generator.modelsToCompute)
+        generator.stopFlag = 1;
+}
+
+void printQueryLiterals(std::ostream& out) {
+    bool first = true;
+    for (const LITERAL& literal : *query) {
+        if (!first) out << ", ";
+        first = false;
+        out << literal;
+    }
+}
+
+// The answer of a ground query decided by an answer set (brave: a witness,
+// cautious: a counter-example).
+int reportWitness(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model,
+                  const char* verdict, bool blankLine) {
+    printQueryLiterals(std::cout);
+    std::cout << verdict;
+    printModel(std::cout, derivedTrue, model);
+    std::cout << "\n";
+    if (blankLine && !silent) std::cout << "\n";
+    witnessFound = true;
+    if (generator) countPrinted(*generator);
+    return 0;
+}
+
+void createAccumulator(int32_t value) {
+    answerAccumulator = std::make_unique<INTERPRETATION>(groundAtoms.size(), 0);
+    answerAccumulator->value.assign(groundAtoms.size(), value);
+}
+
+void printArguments(std::ostream& out, std::span<const TERM> arguments) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i) out << ", ";
+        out << arguments[i];
+    }
+    out << "\n";
+}
+
+}  // namespace
+
+void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+    AtomWriter writer(out);
+    out << "{";
+    if (printFacts) writer.writeStore(EDB);
+    if (derivedTrue) writer.writeStore(*derivedTrue);
+    if (model)
+        for (uint32_t a = 0; a < model->value.size(); ++a)
+            if (model->isTrue(a)) writer.writeGround(a);
+    out << "}";
+}
+
+std::ostream& printCostWord(std::ostream& out, uint32_t thousandths) {
+    out << thousandths / 1000;
+    if (uint32_t fraction = thousandths % 1000) {
+        char fill = out.fill('0');
+        out << '.' << std::setw(3) << fraction;
+        out.fill(fill);
+    }
+    return out;
+}
+
+void printCostLine(std::ostream& out, const COST& cost) {
+    out << "Cost ([Weight:Level]): <";
+    if (cost.count() == 0) out << "0";
+    for (unsigned l = 1; l <= cost.count(); ++l) {
+        if (l > 1) out << ",";
+        out << "[";
+        printCostWord(out, cost.words[l - 1]) << ":" << l << "]";
+    }
+    out << ">\n";
+}
+
+int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+    if (!silent && generator && generator->modelsPrinted > 0) std::cout << "\n";
+    bool weighted = generator && (generator->weakConstraintsMatter || generator->hasWeakConstraints);
+    if (weighted) {
+        if (generator->optimumKnown && !generator->costBoundGiven)
+            std::cout << "Best model: ";
+        else if (generator->wctrace)
+            std::cout << "Current model [maybe not optimal]: ";
+    }
+    printModel(std::cout, derivedTrue, model);
+    std::cout << "\n";
+    if (generator && generator->optimumKnown) countPrinted(*generator);
+    if (weighted && model) printCostLine(std::cout, model->cost);
+    return 1;
+}
+
+int onModelBrave(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+    if (queryGround) return reportWitness(generator, derivedTrue, model, " is bravely true, evidenced by ", true);
+    if (!answerAccumulator) createAccumulator(VALUE_FALSE);
+    if (generator && model)
+        for (uint32_t a = 0; a < model->value.size(); ++a)
+            if (model->isTrue(a)) answerAccumulator->value[a] = VALUE_TRUE_BY_CHOICE;
+    return 1;
+}
+
+int onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+    if (queryGround)
+        return reportWitness(generator, derivedTrue, model, " is cautiously false, evidenced by ", false);
+    if (!generator) {
+        if (!answerAccumulator) createAccumulator(VALUE_FALSE);
+        return 1;
+    }
+    if (!answerAccumulator) createAccumulator(VALUE_TRUE_BY_CHOICE);
+    if (groundAtoms.size() == 0) return 0;
+    long queryPredicate = PREDICATES::find("#query");
+    bool answerLeft = false;
+    for (uint32_t a = 0; a < groundAtoms.size(); ++a) {
+        if (groundAtoms.isAggregate(a) || (long)groundAtoms.predicate(a) != queryPredicate) continue;
+        if (!model->isTrue(a))
+            answerAccumulator->value[a] = VALUE_FALSE;
+        else if (answerAccumulator->isTrue(a))
+            answerLeft = true;
+    }
+    return answerLeft ? 1 : 0;
+}
+
+void printQueryAnswers(std::ostream& out, const ATOMSTORE& derivedTrue, const INTERPRETATION* accumulator) {
+    uint32_t queryPredicate = PREDICATES::add("#query", 0, KIND_UNCHECKED).first;
+    for (const ATOM& atom : derivedTrue.predicateRange(queryPredicate)) printArguments(out, atom.arguments);
+    if (!accumulator) return;
+    for (uint32_t a = 0; a < groundAtoms.size() && a < accumulator->value.size(); ++a)
+        if (!groundAtoms.isAggregate(a) && groundAtoms.predicate(a) == queryPredicate && accumulator->isTrue(a))
+            printArguments(out, groundAtoms.arguments(a));
+}
+
+void printFinalVerdict(const ATOMSTORE& derivedTrue) {
+    if (witnessFound || !query) return;
+    if (queryGround) {
+        printQueryLiterals(std::cout);
+        std::cout << (frontEndState == 1 ? " is bravely false." : " is cautiously true.") << "\n";
+    } else if (answerAccumulator) {
+        printQueryAnswers(std::cout, derivedTrue, answerAccumulator.get());
+    } else {
+        std::cout << "No stable model found.\n";
+    }
+}

@@ -1,0 +1,37 @@
+// Printing of answer sets and the model callbacks of normal, brave and
+// cautious reasoning.
+//
+//   printModel        "{" facts, derived true atoms, true atoms of the model "}"
+//   printCost...      the cost format (thousandths as "5", "1.500") and cost line
+//   onModel, onModelBrave, onModelCautious   the MODELCALLBACKs of modes 0-2
+//   printQueryAnswers the answers of a non-ground query, one line each
+#pragma once
+
+#include <memory>
+#include <ostream>
+
+#include "generator/modelgenerator.h"
+
+// The input declared objects: atoms of object predicates print without their
+// object argument.
+extern bool objectsPresent;
+// Set when an answer set decided a ground brave or cautious query.
+extern bool witnessFound;
+// The answers of a non-ground brave (union) or cautious (intersection) query.
+extern std::unique_ptr<INTERPRETATION> answerAccumulator;
+
+void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+// A cost word in thousandths: whole units, and "." with three digits when
+// there is a fraction.
+std::ostream& printCostWord(std::ostream& out, uint32_t thousandths);
+// "Cost ([Weight:Level]): <[2:1],[0:2]>" and a line end; "<0>" without levels.
+void printCostLine(std::ostream& out, const COST& cost);
+
+int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+int onModelBrave(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+int onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+
+void printQueryAnswers(std::ostream& out, const ATOMSTORE& derivedTrue, const INTERPRETATION* accumulator);
+
+// The verdict of a brave or cautious query that no answer set decided.
+void printFinalVerdict(const ATOMSTORE& derivedTrue);

@@ -1,0 +1,56 @@
+// Truth assignments and cost vectors shared by the search, the model checker
+// and the model callbacks.
+//
+//   COST            one unsigned word per weak-constraint level (thousandths),
+//                   ordered from the highest level down.
+//   INTERPRETATION  one truth value per ground atom, the count of must-be-true
+//                   atoms, two undo trails and the cost of the assignment.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Truth values; an atom is true when its value is above 3.
+enum TruthValue : int32_t {
+    VALUE_UNDEFINED = 0,
+    VALUE_FALSE = 1,
+    VALUE_MUST_BE_TRUE = 2,
+    VALUE_TRUE = 4,
+    VALUE_TRUE_BY_CHOICE = 8
+};
+
+inline bool isTrueValue(int32_t v) { return v > 3; }
+
+struct COST {
+    std::vector<uint32_t> words;  // words[l - 1] is the cost at level l
+
+    COST() = default;
+    explicit COST(unsigned levels) : words(levels, 0) {}
+    unsigned count() const { return (unsigned)words.size(); }
+    // Three-way order from the highest level down.
+    static int compare(const COST& a, const COST& b);
+    // Adds a weight at a level, saturating instead of wrapping around, so an
+    // over-expensive assignment never looks cheap.
+    void add(unsigned level, uint32_t weight);
+};
+
+struct INTERPRETATION {
+    std::vector<int32_t> value;
+    int32_t mustBeTrueCount = 0;
+    bool recording = false;
+    struct ValueRecord {
+        int32_t atom;
+        int32_t oldValue;
+    };
+    struct CostRecord {
+        int32_t level;
+        uint32_t oldWord;
+    };
+    std::vector<ValueRecord> valueTrail;
+    std::vector<CostRecord> costTrail;
+    COST cost;
+
+    INTERPRETATION() = default;
+    INTERPRETATION(uint32_t atoms, unsigned levels) : value(atoms, VALUE_UNDEFINED), cost(levels) {}
+    bool isTrue(uint32_t atom) const { return isTrueValue(value[atom]); }
+};

@@ -1,0 +1,3 @@
+#include "rewriting/magicsets.h"
+
+void magicSetsRewriting() {}
