@@ -2,6 +2,9 @@
 
 #include "driver/exit.h"
 #include "driver/options.h"
+#include "driver/program_printer.h"
+#include "driver/reading.h"
+#include "language/objects.h"
 #include "model/names.h"
 
 int quarnMain(int argc, char** argv) {
@@ -9,6 +12,8 @@ int quarnMain(int argc, char** argv) {
     WalkResult walk = walkCommandLine(argc, argv, run);
     if (!walk.proceed) return walk.returnCode;
     PREDICATES::registerBuiltins();
-    CONSTANTS::add("#defaultobject");
+    registerDefaultObject();
+    readInputs(run);
+    printProgramBeforeGrounding(run.printSwitches);
     terminate(0);
 }

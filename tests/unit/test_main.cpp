@@ -2,11 +2,12 @@
 // so the built-ins hold predicates 0 to 9 and "#defaultobject" is constant 0.
 #include <gtest/gtest.h>
 
+#include "language/objects.h"
 #include "model/names.h"
 
 int main(int argc, char** argv) {
     PREDICATES::registerBuiltins();
-    CONSTANTS::add("#defaultobject");
+    registerDefaultObject();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,31 @@
+// Registration of the statements the parser completes into the program
+// containers (IDB, EDB, constraints, weakConstraints).
+//
+// Each operation resolves the equalities with constants, tests safety and the
+// limit of 60 variables, reports the first failing check (counted) or stores a
+// copy, and in every case ends the statement (empties the variable table).
+// addRule keeps the predicate kinds: a predicate with a rule is IDB, and its
+// facts already in EDB become bodiless rules of IDB, so that afterwards EDB
+// holds only facts of predicates without rules.
+#pragma once
+
+#include "model/rule.h"
+
+// The most variables one statement may have.
+constexpr int MAX_STATEMENT_VARIABLES = 60;
+
+// No statement of that sort stored so far has a variable.
+extern bool allRulesGround, allConstraintsGround, allWeakConstraintsGround;
+
+// The weight and level of a weak constraint as parsed: the weight an integer
+// in thousandths, a variable or a constant; the level an integer, a variable
+// or a constant. The types are checked by addWeakConstraint.
+struct WEIGHTLEVEL {
+    TERM weight;
+    TERM level;
+};
+
+void addRule(const RULE& rule);
+void addConstraint(const CONJUNCTION& body);
+// Without a weight and level (a form error, already reported) nothing is stored.
+void addWeakConstraint(const CONJUNCTION& body, const WEIGHTLEVEL* weightLevel);

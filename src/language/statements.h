@@ -1,0 +1,29 @@
+// The statement-level actions of the parser: weights and levels of weak
+// constraints, range facts, rule registration (plain and strict), bodies
+// without duplicate literals, and the query.
+#pragma once
+
+#include <vector>
+
+#include "language/registration.h"
+#include "model/rule.h"
+
+// The form of the weight and level of the first weak constraint of the run
+// (1 none, 2 level only, 3 weight only, 4 both); 0 before it. All weak
+// constraints of a run must use the same form.
+extern int weightForm;
+
+// A weight and level in the given form, with the defaults 1000 (one unit in
+// thousandths) and 1 for the absent parts; null after a form clash (reported).
+WEIGHTLEVEL* makeWeightLevel(int form, TERM weight, TERM level);
+// A written weight in thousandths: the whole part and the digits after the
+// ".", of which only the first three count (a warning when more are given).
+TERM makeWeight(int wholePart, const char* fraction);
+// name(L..U): one fact per integer from L up to U.
+std::vector<RULE>* makeRangeFacts(const char* name, TERM lower, TERM upper);
+// Registers the rules of a statement; a strict rule belongs to object 0.
+void registerRules(const std::vector<RULE>& rules, bool strict);
+// Adds the literal unless an equal one is already in the body.
+void addUniqueLiteral(CONJUNCTION& body, LITERAL&& literal);
+// Stores the query (the last one of the run wins, with a note on standard output).
+void registerQuery(CONJUNCTION&& body);
