@@ -1,19 +1,185 @@
 #include "driver/pipeline.h"
 
+#include <cstdio>
+#include <iostream>
+#include <string>
+
 #include "driver/exit.h"
 #include "driver/options.h"
+#include "driver/output.h"
 #include "driver/program_printer.h"
+#include "driver/query.h"
 #include "driver/reading.h"
+#include "generator/modelgenerator.h"
+#include "grounding/groundprogram.h"
+#include "grounding/propositional.h"
 #include "language/objects.h"
+#include "language/registration.h"
+#include "model/depgraph.h"
 #include "model/names.h"
+#include "odbc/directives.h"
+
+TIMER timers[TIMER_COUNT];
+
+namespace {
+
+// Ends the run on a stage whose subsystem is not part of the program yet, so
+// that no program is ever answered without it.
+[[noreturn]] void notSupported(const char* what) {
+    std::cout.flush();
+    std::cerr << what << " is not supported yet.\n";
+    terminate(1);
+}
+
+bool bodyUsesBuiltins(const CONJUNCTION& body) {
+    for (const LITERAL& literal : body)
+        if (PREDICATES::isBuiltin(literal.atom.predicate)) return true;
+    return false;
+}
+
+bool programUsesBuiltins() {
+    for (const RULE& rule : IDB)
+        if (rule.body && bodyUsesBuiltins(*rule.body)) return true;
+    for (const CONSTRAINT& c : constraints)
+        if (bodyUsesBuiltins(c.body)) return true;
+    for (const WEAKCONSTRAINT& w : weakConstraints)
+        if (bodyUsesBuiltins(w.body)) return true;
+    return false;
+}
+
+// Internal predicates take the first free name "pred<N>" after projection,
+// so that printed programs do not show the rewritings' own names.
+void renameInternalPredicates() {
+    static unsigned counter = 0;
+    unsigned count = PREDICATES::count();
+    for (unsigned p = 0; p < count; ++p) {
+        if (!PREDICATES::isInternal(p) || PREDICATES::kind(p) == KIND_AGGREGATE || PREDICATES::name(p) == "#query")
+            continue;
+        std::string name;
+        do name = "pred" + std::to_string(counter++);
+        while (PREDICATES::find(name) >= 0);
+        PREDICATES::rename(p, name);
+    }
+}
+
+MODELCALLBACK modelCallbackFor(int state) {
+    switch (state) {
+        case 0:
+            return onModel;
+        case 1:
+            return onModelBrave;
+        case 2:
+            return onModelCautious;
+        case 3:
+        case 4:
+            notSupported("Diagnosis");
+        case 5:
+            notSupported("The SQL front end");
+        default:
+            notSupported("Planning");
+    }
+}
+
+// Cost per level of the weak constraints the facts already violate; the run
+// ends without output when a bounded level exceeds its -costbound.
+COST initialCostWithin(const RunSettings& run) {
+    COST cost(maxLevel);
+    for (const GWEAKCONSTRAINT& w : violatedWeakConstraints) {
+        cost.add((unsigned)w.level.number(), (uint32_t)w.weight.number());
+        for (unsigned l = 1; l <= maxLevel && l <= run.costBounds.size(); ++l) {
+            unsigned bound = run.costBounds[l - 1];
+            if (bound != NO_COST_BOUND && cost.words[l - 1] > bound * 1000u) terminate(1);
+        }
+    }
+    return cost;
+}
+
+bool groundBodyHolds(const GCONJUNCTION& body) {
+    for (const GLITERAL& literal : body)
+        if (derivedAtoms.trueAtoms.contains(groundAtoms.atom(literal.atom)) == literal.negative) return false;
+    return true;
+}
+
+// A program without ground rules: every atom not derived true is false, so
+// the single answer set is known and so is its cost.
+[[noreturn]] void answerDecidedProgram(MODELCALLBACK callback, COST cost) {
+    for (const GCONSTRAINT& c : groundConstraints)
+        if (c.body.positive().empty()) terminate(0);
+    timers[TIMER_TOTAL].stop();
+    if (frontEndState == 0) {
+        bool weighted = !weakConstraints.empty();
+        for (const GWEAKCONSTRAINT& w : groundWeakConstraints)
+            if (groundBodyHolds(w.body)) cost.add((unsigned)w.level.number(), (uint32_t)w.weight.number());
+        if (weighted) std::cout << "Best model: ";
+        printModel(std::cout, &derivedAtoms.trueAtoms, nullptr);
+        std::cout << "\n";
+        if (weighted) printCostLine(std::cout, cost);
+    } else {
+        callback(nullptr, &derivedAtoms.trueAtoms, nullptr);
+    }
+    terminate(0);
+}
+
+void printVerdict() { printFinalVerdict(derivedAtoms.trueAtoms); }
+
+}  // namespace
 
 int quarnMain(int argc, char** argv) {
     RunSettings run;
     WalkResult walk = walkCommandLine(argc, argv, run);
     if (!walk.proceed) return walk.returnCode;
+    finalVerdictPrinter = printVerdict;
+    timers[TIMER_TOTAL].start();
+    timers[TIMER_PARSING].start();
     PREDICATES::registerBuiltins();
     registerDefaultObject();
     readInputs(run);
+
+    MODELCALLBACK callback = modelCallbackFor(frontEndState);
+    addTrueNegationConstraints();
+    if (!processQuery()) terminate(1);
+    if (objectsPresent) notSupported("Objects with inheritance");
+    timers[TIMER_PARSING].stop();
+
+    if (!importDirectives.empty()) notSupported("Importing relations through ODBC");
+    timers[TIMER_REWRITING_BASIC].start();
+    bool usesBuiltins = programUsesBuiltins();
+    timers[TIMER_REWRITING_BASIC].stop();
+    if (ORp) {
+        timers[TIMER_REWRITING_PROJECTION].start();
+        renameInternalPredicates();
+        timers[TIMER_REWRITING_PROJECTION].stop();
+    }
+    if (OMS && !checkMagicSetsQuery()) terminate(1);
     printProgramBeforeGrounding(run.printSwitches);
-    terminate(0);
+
+    timers[TIMER_INSTANTIATION].start();
+    bool consistent;
+    if (OGp && allRulesGround && allConstraintsGround && allWeakConstraintsGround && queryGround && !usesBuiltins)
+        consistent = groundPropositionalProgram(IDB, constraints, weakConstraints, EDB, groundRules, groundConstraints,
+                                                groundWeakConstraints, violatedWeakConstraints, run.instantiateOnly);
+    else
+        notSupported("Grounding of programs with variables or built-in predicates");
+    timers[TIMER_INSTANTIATION].stop();
+    printProgramAfterGrounding(run.printSwitches);
+
+    COST initialCost = initialCostWithin(run);
+    groundAtoms.freeze();
+    if (statsLevel) notSupported("-stats");
+    if (run.depgraphOnly) {
+        printDependencyGraphs(IDB, constraints, groundRules, groundConstraints);
+        std::cout.flush();
+        std::exit(0);
+    }
+    if (run.instantiateOnly) {
+        printInstantiation();
+        timers[TIMER_TOTAL].stop();
+        terminate(0);
+    }
+    if (!consistent) {
+        timers[TIMER_TOTAL].stop();
+        terminate(0);
+    }
+    if (groundRules.empty()) answerDecidedProgram(callback, initialCost);
+    notSupported("The answer-set search");
 }

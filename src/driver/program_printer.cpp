@@ -5,6 +5,8 @@
 #include "driver/options.h"
 #include "model/atomstore.h"
 #include "model/rule.h"
+#include "grounding/groundprogram.h"
+#include "model/ground.h"
 
 // One item per line; an empty list is one empty line.
 template <class Item>
@@ -22,4 +24,48 @@ void printProgramBeforeGrounding(unsigned printSwitches) {
     if (printSwitches & PRINT_IDB) printList(IDB);
     if (printSwitches & PRINT_CONSTRAINTS) printList(constraints);
     if (printSwitches & PRINT_WCONSTRAINTS) printList(weakConstraints);
+}
+
+static void printGroundConstraints() {
+    for (const GCONSTRAINT& c : groundConstraints) std::cout << c << "\n";
+    if (groundConstraints.empty()) std::cout << "\n";
+}
+
+static void printGroundWeakConstraints() {
+    printGWeakConstraints(std::cout, groundWeakConstraints, "\n");
+    std::cout << "\n";
+}
+
+void printProgramAfterGrounding(unsigned printSwitches) {
+    if (printSwitches & PRINT_GIDB) printList(groundRules);
+    if (printSwitches & PRINT_GCONSTRAINTS) printGroundConstraints();
+    if (printSwitches & PRINT_GWCONSTRAINTS) printGroundWeakConstraints();
+    if (printSwitches & PRINT_INTERPRET) {
+        std::cout << "< {";
+        derivedAtoms.trueAtoms.forEach([](const ATOM& a) { std::cout << a << " "; });
+        std::cout << "} , {";
+        derivedAtoms.undefinedAtoms.forEach([](const ATOM& a) { std::cout << a << " "; });
+        std::cout << "} >\n";
+    }
+}
+
+void printInstantiation() {
+    if (printFacts) {
+        std::cout << "% EDB facts:\n";
+        EDB.forEach([](const ATOM& fact) { std::cout << fact << ".\n"; });
+    }
+    if (!derivedAtoms.trueAtoms.empty()) {
+        std::cout << "% Facts derived to be true in every answer set:\n";
+        derivedAtoms.trueAtoms.forEach([](const ATOM& a) { std::cout << a << ".\n"; });
+    }
+    if (!groundRules.empty() || !groundConstraints.empty() || !groundWeakConstraints.empty())
+        std::cout << "% Residual ground instantiation of the program:\n";
+    printList(groundRules);
+    printGroundConstraints();
+    printGroundWeakConstraints();
+    if (satlike)
+        for (uint32_t i = 0; i < groundAtomCount; ++i) {
+            std::cout << i << "\t";
+            groundAtoms.print(std::cout, i) << "\n";
+        }
 }

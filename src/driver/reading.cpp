@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "driver/exit.h"
+#include "driver/output.h"
 #include "language/objects.h"
 #include "language/parse_error.h"
 #include "language/registration.h"
@@ -69,7 +70,7 @@ void readInputs(const RunSettings& run) {
         std::cerr << "Aborting due to parser errors.\n";
         terminate(1);
     }
-    bool objectsPresent = objects.size() > 1;
+    objectsPresent = objects.size() > 1;
     if (strictRulesSeen && !objectsPresent) {
         std::cout.flush();
         std::cerr << "Error: Strict rules used without objects.\n";

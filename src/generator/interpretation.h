@@ -7,6 +7,7 @@
 //                   atoms, two undo trails and the cost of the assignment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

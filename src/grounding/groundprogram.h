@@ -1,14 +1,23 @@
 // What grounding leaves besides the ground records of model/ground.h: the
-// highest weak-constraint level and the number of distinct ground aggregate
-// functions, both read by the driver and the model generator.
+// highest weak-constraint level, the number of distinct ground aggregate
+// functions and the derived atoms, read by the driver and the model generator.
 #pragma once
 
 #include <cstdint>
 
+#include "model/atomstore.h"
 #include "model/ground.h"
 
 extern uint32_t maxLevel;
 extern uint32_t groundAggregateCount;
+
+// The atoms grounding derived true in every answer set, and those it left
+// undefined.
+struct DERIVEDATOMS {
+    ATOMSTORE trueAtoms;
+    ATOMSTORE undefinedAtoms;
+};
+extern DERIVEDATOMS derivedAtoms;
 
 // Interns a ground atom; an aggregate atom's ground set and function are then
 // moved into the shared tables, so that equal aggregates share one function.

@@ -145,6 +145,13 @@ long PREDICATES::find(std::string_view name) {
     return it == predicateMap().index.end() ? -1 : (long)it->second;
 }
 
+void PREDICATES::rename(unsigned p, std::string_view name) {
+    ownedNames().emplace_back(name);
+    const std::string& owned = ownedNames().back();
+    table().names[p] = &owned;
+    predicateMap().index.emplace(std::string_view(owned), p);
+}
+
 void PREDICATES::registerBuiltins() {
     for (unsigned b = 0; b < BUILTIN_COUNT; ++b) add(builtinNames[b], builtinArities[b], KIND_BUILTIN);
 }

@@ -111,6 +111,9 @@ public:
     static unsigned count() { return (unsigned)table().names.size(); }
     // The number of a predicate, or -1 when it is not registered.
     static long find(std::string_view name);
+    // Gives predicate p a further name, under which it is printed from now
+    // on; the old name still finds it.
+    static void rename(unsigned p, std::string_view name);
     static bool isBuiltin(unsigned p) { return p < BUILTIN_COUNT; }
     // Registers the ten built-ins as predicates 0 to 9.
     static void registerBuiltins();
