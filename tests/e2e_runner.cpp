@@ -204,6 +204,7 @@ static std::string holePattern(const std::string& text) {
         }
         if (open == std::string::npos) break;
         size_t close = text.find("}}", open + 2);
+        while (close + 2 < text.size() && text[close + 2] == '}') ++close;  // "{6}}}" closes after the count
         std::string hole = text.substr(open + 2, close - open - 2);
         pattern += hole == "BANNER" ? banner : "(?:" + hole + ")";
         i = close + 2;

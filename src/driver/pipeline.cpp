@@ -10,6 +10,7 @@
 #include "driver/program_printer.h"
 #include "driver/query.h"
 #include "driver/reading.h"
+#include "driver/statistics.h"
 #include "generator/modelgenerator.h"
 #include "grounding/groundprogram.h"
 #include "grounding/propositional.h"
@@ -117,6 +118,7 @@ bool groundBodyHolds(const GCONJUNCTION& body) {
     } else {
         callback(nullptr, &derivedAtoms.trueAtoms, nullptr);
     }
+    if (statsLevel) printTimings(nullptr);
     terminate(0);
 }
 
@@ -165,19 +167,16 @@ int quarnMain(int argc, char** argv) {
 
     COST initialCost = initialCostWithin(run);
     groundAtoms.freeze();
-    if (statsLevel) notSupported("-stats");
+    if (statsLevel) printStatistics();
     if (run.depgraphOnly) {
         printDependencyGraphs(IDB, constraints, groundRules, groundConstraints);
         std::cout.flush();
         std::exit(0);
     }
-    if (run.instantiateOnly) {
-        printInstantiation();
+    if (run.instantiateOnly) printInstantiation();
+    if (run.instantiateOnly || !consistent) {
         timers[TIMER_TOTAL].stop();
-        terminate(0);
-    }
-    if (!consistent) {
-        timers[TIMER_TOTAL].stop();
+        if (statsLevel) printTimings(nullptr);
         terminate(0);
     }
     if (groundRules.empty()) answerDecidedProgram(callback, initialCost);

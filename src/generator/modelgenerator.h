@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
+#include <vector>
 
 #include "generator/interpretation.h"
 #include "model/atomstore.h"
@@ -19,6 +21,23 @@ using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derive
 
 class MODELGENERATOR {
 public:
+    // An empty generator: no program, no callbacks, no levels.
+    explicit MODELGENERATOR(int flags) : flags(flags) {}
+
+    // Search counters, one line each (-stats, -stats++).
+    void printStatistics(std::ostream& out) const;
+    // The generator's and the model checker's stopwatches.
+    void printTimings(std::ostream& out) const;
+
+    int flags = 0;  // bit 0 known head-cycle-free, bit 1 model checks on, bit 2 --GUS
+    bool wellFoundedInconsistent = false;
+    unsigned deepestLevel = 0;
+    std::vector<unsigned> levelReached;
+    unsigned inconsistentChoices = 0, choicePoints = 0, consistentChoicePoints = 0;
+    unsigned lookAheadCount = 0, inconsistentLookAheads = 0, pruningLookAheads = 0;
+    unsigned forwardChecks = 0, failedForwardChecks = 0, backtrackChecks = 0, quickBacktrackChecks = 0;
+    unsigned candidateCount = 0, modelCheckCount = 0;
+
     int modelsPrinted = 0;
     int modelsComputed = 0;
     unsigned modelsToCompute = 0;  // -n; 0 for all
@@ -26,5 +45,6 @@ public:
     bool optimumKnown = false;
     bool weakConstraintsMatter = false, hasWeakConstraints = false, wctrace = false, costBoundGiven = false;
     std::unique_ptr<INTERPRETATION> bestModel;
-    TIMER firstAnswerTimer;
+    TIMER generatorTimer, firstAnswerTimer, initTimer, wellFoundedTimer, depgraphTimer, modelCheckTimer,
+        partialCheckTimer, quickCheckTimer, heuristicsTimer, callbackTimer;
 };
