@@ -99,7 +99,8 @@ TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {
 }
 
 TEST(Objects, MarkingStopsAtAnAncestorThatHasTheMarkAlready) {
-    ASSERT_TRUE(parseText("om_a { om_p. } om_b { om_p. } om_x : om_a { -om_p. } om_c : om_a, om_b { -om_p. }").first);
+    ASSERT_TRUE(
+        parseText("om_a { om_p. } om_b { om_p. } om_x : om_a { -om_p. } om_c : om_a, om_b { -om_p. }").first);
     size_t n = objects.size();
     EXPECT_EQ(objects[n - 4].overridden->size(), 1u);  // om_a, by om_x
     EXPECT_TRUE(objects[n - 3].overridden->empty());   // om_b is not visited for om_c
@@ -145,7 +146,8 @@ static void expectCleanParse(const std::string& program) {
     }
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "status " << status << " for input:\n" << program;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "status " << status << " for input:\n"
+                                                               << program;
 }
 
 static const char* const sampleProgram =
@@ -159,7 +161,8 @@ static const char* const sampleProgram =
 
 TEST(Fuzz, TruncatedProgramsAndRandomInputNeverCrash) {
     std::string program = sampleProgram;
-    for (size_t length = 0; length <= program.size(); length += 3) expectCleanParse(program.substr(0, length));
+    for (size_t length = 0; length <= program.size(); length += 3)
+        expectCleanParse(program.substr(0, length));
 
     std::mt19937 random(20240611);
     for (int round = 0; round < 150; ++round) {
@@ -167,13 +170,15 @@ TEST(Fuzz, TruncatedProgramsAndRandomInputNeverCrash) {
         for (char& c : bytes) c = (char)(random() % 256);
         expectCleanParse(bytes);
     }
-    static const char* const lexemes[] = {"fz_a", "X", "_", "1", "v", "not", "(", ")", ",", ".", ":-", ":~",
-                                          "?", "!", "{", "}", "[", "]", ":", "=", "<", "<=", "+", "-",
-                                          "#count", "#sum", "#max", "#maxint", "#const", "#int", "#avg",
-                                          "|", ";", "\"q\"", "\n#import", "\n", "%", "$x", "12345678901"};
+    static const char* const lexemes[] = {
+        "fz_a", "X",  "_", "1",     "v",         "not",  "(",    ")",       ",",          ".",
+        ":-",   ":~", "?", "!",     "{",         "}",    "[",    "]",       ":",          "=",
+        "<",    "<=", "+", "-",     "#count",    "#sum", "#max", "#maxint", "#const",     "#int",
+        "#avg", "|",  ";", "\"q\"", "\n#import", "\n",   "%",    "$x",      "12345678901"};
     for (int round = 0; round < 300; ++round) {
         std::string soup;
-        for (int i = random() % 40; i > 0; --i) soup += std::string(lexemes[random() % std::size(lexemes)]) + " ";
+        for (int i = random() % 40; i > 0; --i)
+            soup += std::string(lexemes[random() % std::size(lexemes)]) + " ";
         expectCleanParse(soup);
     }
 }
