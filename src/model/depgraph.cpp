@@ -203,8 +203,9 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeRules(const std::vector<RULET
     });
 }
 
-// A constraint belongs to the latest component among its literals' nodes. A positive literal that
-// is no node can never be true, so such a constraint is listed nowhere; so is one without nodes.
+// A constraint is listed under the latest component among its literals' nodes. One with a positive
+// literal that is no node is listed nowhere, nor is one without any node; a negative literal that
+// is no node is ignored.
 template <class RULETYPE, class CONSTRAINTTYPE>
 void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeConstraints(
     const std::vector<CONSTRAINTTYPE>& constraints) {
