@@ -2,23 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.h"
+
 #include <climits>
 #include <sstream>
 
 #include "model/ground.h"
 
 namespace {
-
-TERM n(int32_t number) {
-    return TERM::integer(number);
-}
-
-template <class T>
-std::string printed(const T& x) {
-    std::ostringstream s;
-    s << x;
-    return s.str();
-}
 
 // One step of bound bookkeeping: a possible element, a decided one, or finish.
 struct Step {

@@ -2,25 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.h"
+
 #include <sstream>
 
 #include "model/aggregate.h"
 
 namespace {
-
-TERM c(const char* name) {
-    return TERM::constant((int32_t)CONSTANTS::add(name));
-}
-TERM n(int32_t number) {
-    return TERM::integer(number);
-}
-
-template <class T>
-std::string printed(const T& x) {
-    std::ostringstream s;
-    s << x;
-    return s.str();
-}
 
 std::string withoutObject(const ATOM& a) {
     std::ostringstream s;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.h"
+
 #include <sstream>
 
 #include "driver/options.h"
@@ -9,21 +11,8 @@
 
 namespace {
 
-TERM n(int32_t number) {
-    return TERM::integer(number);
-}
-TERM c(const char* name) {
-    return TERM::constant((int32_t)CONSTANTS::add(name));
-}
 ATOM atom(const char* name, std::vector<TERM> args) {
     return ATOM(name, args, KIND_OPEN);
-}
-
-template <class T>
-std::string printed(const T& x) {
-    std::ostringstream s;
-    s << x;
-    return s.str();
 }
 
 std::string printedLiterals(const GCONJUNCTION& body, const char* separator) {

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "test_util.h"
+
 #include <sstream>
 
 #include "model/names.h"
-
-static std::string printed(TERM t) {
-    std::ostringstream s;
-    s << t;
-    return s.str();
-}
 
 TEST(Predicates, KindIsFilledOnceAndClashesFail) {
     auto [p, ok] = PREDICATES::add("kindp", 2, KIND_OPEN);

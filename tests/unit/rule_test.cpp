@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.h"
+
 #include <sstream>
 
 namespace {
@@ -18,13 +20,6 @@ LITERAL neg(const char* name) {
 
 ATOM unary(const char* name, TERM t) {
     return ATOM(name, std::vector<TERM>{t}, KIND_OPEN);
-}
-
-template <class T>
-std::string printed(const T& x) {
-    std::ostringstream s;
-    s << x;
-    return s.str();
 }
 
 CONJUNCTION body(std::initializer_list<LITERAL> literals) {

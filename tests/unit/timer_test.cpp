@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "test_util.h"
+
 #include <sstream>
 #include <thread>
 
 #include "model/timer.h"
-
-static std::string printed(const TIMER& t) {
-    std::ostringstream s;
-    s << t;
-    return s.str();
-}
 
 TEST(Timer, Format) {
     TIMER t;
