@@ -81,7 +81,9 @@ BasicRewritingReport rewriteBasic(std::vector<RULE>& rules, std::vector<CONSTRAI
         if (ORb && constraint.body.empty()) terminate(0);
         return true;
     });
+    // Weak constraints are never rewritten; a negated aggregate in one still
+    // reaches the model generator, so it is reported like any other.
     for (const WEAKCONSTRAINT& w : weakConstraints)
-        for (const LITERAL& literal : w.body.positive()) noteKind(literal, report);
+        for (const LITERAL& literal : w.body) noteKind(literal, report);
     return report;
 }
