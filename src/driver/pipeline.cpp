@@ -19,6 +19,8 @@
 #include "model/depgraph.h"
 #include "model/names.h"
 #include "odbc/directives.h"
+#include "rewriting/basic.h"
+#include "rewriting/projection.h"
 
 TIMER timers[TIMER_COUNT];
 
@@ -30,22 +32,6 @@ namespace {
     std::cout.flush();
     std::cerr << what << " is not supported yet.\n";
     terminate(1);
-}
-
-bool bodyUsesBuiltins(const CONJUNCTION& body) {
-    for (const LITERAL& literal : body)
-        if (PREDICATES::isBuiltin(literal.atom.predicate)) return true;
-    return false;
-}
-
-bool programUsesBuiltins() {
-    for (const RULE& rule : IDB)
-        if (rule.body && bodyUsesBuiltins(*rule.body)) return true;
-    for (const CONSTRAINT& c : constraints)
-        if (bodyUsesBuiltins(c.body)) return true;
-    for (const WEAKCONSTRAINT& w : weakConstraints)
-        if (bodyUsesBuiltins(w.body)) return true;
-    return false;
 }
 
 // Internal predicates take the first free name "pred<N>" after projection,
@@ -145,10 +131,14 @@ int quarnMain(int argc, char** argv) {
 
     if (!importDirectives.empty()) notSupported("Importing relations through ODBC");
     timers[TIMER_REWRITING_BASIC].start();
-    bool usesBuiltins = programUsesBuiltins();
+    // The aggregates report is for the model generator's construction.
+    BasicRewritingReport rewriting = rewriteBasic(IDB, constraints, weakConstraints);
+    bool usesBuiltins = rewriting.usesBuiltins;
     timers[TIMER_REWRITING_BASIC].stop();
     if (ORp) {
         timers[TIMER_REWRITING_PROJECTION].start();
+        if (!allRulesGround) projectRules();
+        if (!allConstraintsGround) projectConstraints();
         renameInternalPredicates();
         timers[TIMER_REWRITING_PROJECTION].stop();
     }
