@@ -14,9 +14,10 @@ static bool isFact(const RULE& rule) {
 }
 
 // Makes the head predicate IDB. The facts of it stored so far, in any object,
-// become bodiless rules of the object that holds them, in atom order and ahead
-// of the rule that caused the move: facts of an IDB predicate would otherwise
-// be lost to grounding, which takes such a predicate from its rules only.
+// become bodiless rules of the object that holds them, in atom order (in the
+// current object ahead of the rule that caused the move): facts of an IDB
+// predicate would otherwise be lost to grounding, which takes such a predicate
+// from its rules only.
 static void promoteToIDB(const ATOM& headAtom) {
     int kind = PREDICATES::kind(headAtom.predicate);
     if (kind == KIND_IDB) return;

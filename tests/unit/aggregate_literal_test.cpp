@@ -4,6 +4,7 @@
 // stored without rewriting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <sstream>
 
@@ -77,7 +78,7 @@ TEST(AggregateLiteral, EachKindStartsWithItsBounds) {
         const char* name;
         int32_t lower, upper;
     } cases[] = {
-        {AGGREGATE_COUNT, "#count", 0, 0}, {AGGREGATE_SUM, "#sum", 0, 0},
+        {AGGREGATE_COUNT, "#count", 0, 0},         {AGGREGATE_SUM, "#sum", 0, 0},
         {AGGREGATE_MAX, "#max", INT_MIN, INT_MIN}, {AGGREGATE_MIN, "#min", INT_MIN, INT_MIN},
         {AGGREGATE_TIMES, "#times", 0, 1},
     };
@@ -135,7 +136,8 @@ TEST(AggregateLiteral, AggregatedVariablesMustBeTheAggregatesOwn) {
         CONJUNCTION body = queryBody(c.body);
         std::vector<bool> free;
         for (const LITERAL& literal : body)
-            if (literal.atom.isAggregate()) free.push_back(aggregateVariablesFree(*literal.atom.aggregate, body));
+            if (literal.atom.isAggregate())
+                free.push_back(aggregateVariablesFree(*literal.atom.aggregate, body));
         EXPECT_EQ(free, c.free) << c.body;
     }
 }
@@ -164,7 +166,8 @@ TEST(AggregateLiteral, ExtendedConjunctionAddsTheFirstBodyBinderOfEachVariable) 
         });
         int errors = parseErrorCount;
         testing::internal::CaptureStderr();
-        auto [extended, safe] = extendAggregateConjunction(body, aggregate.atom.aggregate->func().conjunction);
+        auto [extended, safe] =
+            extendAggregateConjunction(body, aggregate.atom.aggregate->func().conjunction);
         std::string reported = testing::internal::GetCapturedStderr();
         EXPECT_EQ(safe, c.extended != nullptr) << c.body;
         if (c.extended) {

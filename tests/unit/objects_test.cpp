@@ -1,10 +1,12 @@
 // Objects with inheritance as the parser records them: where their statements
 // go, parent lookup, duplicate names, strict rules, and the override marks.
+#include "language/objects.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
-#include "language/objects.h"
 #include "language/parse_error.h"
 #include "language/rule_input.h"
 
