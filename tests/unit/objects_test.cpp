@@ -45,7 +45,7 @@ std::string rulesOf(const std::vector<RULE>& rules) {
 
 // Each program declares its objects a, b, ... (named after the case); the
 // expected marks are those of its first two objects.
-TEST(ObjectMarks, OverridingComparesAtomsUpToRenamingOfVariables) {
+TEST(ObjectMarks, ComplementIsMarkedWhereAncestorsDefineItUpToRenaming) {
     struct Case {
         const char* program;
         const char* marksOfFirst;
