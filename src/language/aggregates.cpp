@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <iostream>
-#include <unordered_map>
 
-#include "driver/exit.h"
 #include "language/parse_error.h"
 #include "language/registration.h"
 #include "language/safety.h"
@@ -72,8 +69,9 @@ ATOM makeAggregateAtom(GUARD lower, GUARD upper, PARSEDAGGREGATE&& parsed) {
     aggregate.lowerInclusive = lower.inclusive;
     aggregate.upperGuard = guardTerm(upper);
     aggregate.upperInclusive = upper.inclusive;
+    // Only N <= agg <= N pins the value to N; N < agg < N holds for no value.
     aggregate.assignment = lower.type == TERM_VARIABLE && upper.type == TERM_VARIABLE &&
-                           lower.value == upper.value && lower.inclusive == upper.inclusive;
+                           lower.value == upper.value && lower.inclusive && upper.inclusive;
     return ATOM(aggregateKeyword(parsed.kind), std::move(aggregate));
 }
 
@@ -211,38 +209,40 @@ static std::vector<TERM> sharedVariables(const AGGREGATEATOM& aggregate, const C
     return shared;
 }
 
-// The shared-variable pattern each auxiliary predicate was made for. The name
-// does not tell which variables are shared, so an aggregate with the same name
-// but another pattern gets a name extended by its pattern.
-static std::unordered_map<unsigned, std::string> auxSharedPattern;
+// The name alone does not tell which variables of the conjunction are the
+// shared ones, and aggregates that differ only there must not share a rule.
+// By default the shared variables are the first non-aggregated ones in the
+// name's renumbering order; any other choice is spelt out after "&". The name
+// so identifies the auxiliary rule up to renaming of its variables, and
+// identical aggregates still get identical names.
+static std::string sharedSuffix(const std::vector<TERM>& shared, const std::vector<TERM>& aggregated,
+                                std::vector<std::pair<int, unsigned>>& renumbering) {
+    std::vector<unsigned> byDefault;
+    for (const auto& [variable, number] : renumbering)
+        if (std::find(aggregated.begin(), aggregated.end(), TERM::variable(variable)) == aggregated.end())
+            byDefault.push_back(number);
+    std::string keys;
+    bool asDefault = true;
+    for (size_t i = 0; i < shared.size(); ++i) {
+        std::string key = termKey(shared[i], renumbering);
+        asDefault = asDefault && i < byDefault.size() && key == "_" + std::to_string(byDefault[i]);
+        keys += key;
+    }
+    return asDefault ? "" : "&" + keys;
+}
 
 bool makeAuxiliaryAtom(const AGGREGATEATOM& aggregate, const CONJUNCTION& body, const CONJUNCTION& extended,
                        ATOM& target) {
-    std::vector<TERM> arguments = sharedVariables(aggregate, body);
-    size_t sharedCount = arguments.size();
+    std::vector<TERM> shared = sharedVariables(aggregate, body);
     const std::vector<TERM>& aggregated = aggregate.func().variables;
+    std::vector<TERM> arguments = shared;
     arguments.insert(arguments.end(), aggregated.begin(), aggregated.end());
-    unsigned arity = (unsigned)arguments.size();
     std::vector<std::pair<int, unsigned>> renumbering;
-    std::string name = auxName(aggregated, extended, arity, renumbering);
-    std::string pattern;
-    for (size_t i = 0; i < sharedCount; ++i) pattern += termKey(arguments[i], renumbering);
-    long known = PREDICATES::find(name);
-    if (known != -1 && auxSharedPattern[(unsigned)known] != pattern) {
-        name += "&" + pattern;
-        known = PREDICATES::find(name);
-    }
-    auto [predicate, ok] = PREDICATES::add(name, arity, KIND_IDB);
-    if (!ok) {
-        if (PREDICATES::arity(predicate) == arity) internalError("ATOM constructor");
-        std::cout.flush();
-        std::cerr << name << ", first used with arity " << PREDICATES::arity(predicate)
-                  << ", now seen with arity " << arity << ".\n";
-        std::exit(1);
-    }
-    if (known == -1) auxSharedPattern[predicate] = pattern;
-    target = ATOM::fromPredicate(predicate, std::move(arguments));
-    return known == -1;
+    std::string name = auxName(aggregated, extended, (unsigned)arguments.size(), renumbering);
+    name += sharedSuffix(shared, aggregated, renumbering);
+    bool isNew = PREDICATES::find(name) == -1;
+    target = ATOM(name, &arguments, KIND_IDB);
+    return isNew;
 }
 
 // A conjunction that is one literal over the aggregated variables only can be

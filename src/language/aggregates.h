@@ -7,7 +7,8 @@
 // extended conjunction adds the body literals that bind the conjunction's
 // variables shared with the rest of the body; the conjunction becomes that one
 // auxiliary atom. Auxiliary predicates are named after the extended
-// conjunction with variables renumbered, so equal aggregates share one rule.
+// conjunction with variables renumbered and after the positions of the shared
+// variables, so equal aggregates share one rule and different ones never do.
 #pragma once
 
 #include <optional>
@@ -47,7 +48,8 @@ std::pair<CONJUNCTION, bool> extendAggregateConjunction(const CONJUNCTION& body,
 // The name part of a term under the renumbering of the name being built.
 std::string termKey(TERM term, std::vector<std::pair<int, unsigned>>& renumbering);
 std::string auxPredicateName(const std::vector<TERM>& variables, const CONJUNCTION& extended, unsigned arity);
-// Overwrites `target` with the auxiliary atom; answers whether its predicate is new.
+// Overwrites `target` with the auxiliary atom aux(shared, aggregated), its
+// predicate registered as IDB; answers whether the predicate is new.
 bool makeAuxiliaryAtom(const AGGREGATEATOM& aggregate, const CONJUNCTION& body, const CONJUNCTION& extended,
                        ATOM& target);
 // Rewrites the body's aggregate conjunctions in place, registering the

@@ -35,7 +35,8 @@ extern bool strictRulesSeen;
 
 // Appends object 0 (identifier "#defaultobject", facts EDB, rules IDB).
 void registerDefaultObject();
-// Appends a declared object and makes it current.
+// Appends a declared object and makes it current; a name already declared is
+// reported ("Duplicate object identifier"), and the object is still read.
 void registerObject(std::string_view name, const std::vector<int>* parents);
 // Ends a declaration: statements go to object 0 again.
 void closeObject();
@@ -48,5 +49,7 @@ std::vector<RULE>& currentRules();
 ATOMSTORE& currentFacts();
 // The override marking of a head atom or fact of the current object.
 void markOverriddenByCurrentObject(const ATOM& atom);
-// Records `atom` as overridden in the ancestors that define it.
+// Records `atom` as overridden in the ancestors that define it (facts and rule
+// heads equal to it up to renaming of variables), depth first; an ancestor
+// that has it marked already is skipped together with its own ancestors.
 void markOverridden(const ATOM& atom, const std::optional<std::vector<int>>& parents);

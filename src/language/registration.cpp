@@ -13,16 +13,21 @@ static bool isFact(const RULE& rule) {
     return rule.head.size() == 1 && !rule.body;
 }
 
-// Makes the head predicate IDB; facts of it stored so far move into IDB as
-// bodiless rules, in atom order, ahead of the rule that caused the move.
+// Makes the head predicate IDB. The facts of it stored so far, in any object,
+// become bodiless rules of the object that holds them, in atom order (in the
+// current object ahead of the rule that caused the move): facts of an IDB
+// predicate would otherwise be lost to grounding, which takes such a predicate
+// from its rules only.
 static void promoteToIDB(const ATOM& headAtom) {
     int kind = PREDICATES::kind(headAtom.predicate);
     if (kind == KIND_IDB) return;
     PREDICATES::setKind(headAtom.predicate, KIND_IDB);
     if (kind == KIND_OPEN) return;
-    for (const ATOM& fact : EDB.predicateRange(headAtom.predicate))
-        IDB.emplace_back(std::vector<ATOM>{fact}, std::nullopt);
-    EDB.clear(headAtom.predicate);
+    for (OBJECT& object : objects) {
+        for (const ATOM& fact : object.facts->predicateRange(headAtom.predicate))
+            object.rules->emplace_back(std::vector<ATOM>{fact}, std::nullopt);
+        object.facts->clear(headAtom.predicate);
+    }
 }
 
 static void storeRule(const RULE& rule) {

@@ -5,8 +5,9 @@
 // limit of 60 variables, reports the first failing check (counted) or stores a
 // copy, and in every case ends the statement (empties the variable table).
 // addRule keeps the predicate kinds: a predicate with a rule is IDB, and its
-// facts already in EDB become bodiless rules of IDB, so that afterwards EDB
-// holds only facts of predicates without rules.
+// facts stored so far become bodiless rules (in EDB: of IDB; in a declared
+// object: of that object), so that afterwards the fact stores hold only facts
+// of predicates without rules.
 #pragma once
 
 #include "model/rule.h"

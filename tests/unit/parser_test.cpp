@@ -98,12 +98,12 @@ TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {
     EXPECT_EQ(penguin.facts->size(), 1u);
 }
 
-TEST(Objects, MarkingStopsAtAnAncestorThatHasTheMarkAlready) {
+TEST(Objects, MarkingSkipsOnlyTheParentThatHasTheMarkAlready) {
     ASSERT_TRUE(
         parseText("om_a { om_p. } om_b { om_p. } om_x : om_a { -om_p. } om_c : om_a, om_b { -om_p. }").first);
     size_t n = objects.size();
     EXPECT_EQ(objects[n - 4].overridden->size(), 1u);  // om_a, by om_x
-    EXPECT_TRUE(objects[n - 3].overridden->empty());   // om_b is not visited for om_c
+    EXPECT_EQ(objects[n - 3].overridden->size(), 1u);  // om_b, by om_c past the marked om_a
 }
 
 TEST(Directives, ImportsOfOneSourceStayTogetherAndExportsKeepTheirParts) {
