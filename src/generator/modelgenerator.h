@@ -126,6 +126,11 @@ public:
     bool propagateSingleSupport(uint32_t atom, INTERPRETATION& I);
     // An open rule's head just became true through `atom`: it supports that atom only.
     bool removeSupport(GRULE& rule, uint32_t atom, INTERPRETATION& I);
+    // Whether the search may choose an undefined atom true: an aggregate atom
+    // when it leads back into its own component, any other atom when a rule
+    // with an open head and a true body (must-be-true atoms not counting as
+    // true) could derive it.
+    bool isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) const;
     // Opens a decision level (level + 1), and undoes the current one with
     // every value, cost word, counter and support count changed in it.
     void openLevel(INTERPRETATION& I);

@@ -59,6 +59,20 @@ void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I) {
     if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
 
+bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) const {
+    if (I.value[atom] != VALUE_UNDEFINED) return false;
+    if (hasAggregates && isAggregateAtom(atom)) {
+        const uint32_t c = groundGraph->componentOf(atom);
+        for (const GRULE* r : positiveOccurrences.of(atom))
+            for (uint32_t h : r->head)
+                if (h != atom && groundGraph->componentOf(h) == c) return true;
+        return false;
+    }
+    for (const GRULE* r : headOccurrences.of(atom))
+        if (r->status == RULE_OPEN && r->undefinedPositive + r->undefinedNegative == 0) return true;
+    return false;
+}
+
 // ---- decision levels ----
 
 void MODELGENERATOR::openLevel(INTERPRETATION& I) {
