@@ -11,16 +11,32 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAIN
                                MODELCALLBACK modelCallback, MODELCALLBACK candidateFilter, bool hasAggregates,
                                const COST* initialCost, bool weakConstraintsMatter, bool hasWeakConstraints,
                                bool wctrace, bool costBoundGiven, int levelCount, int aggregateFunctionCount,
-                               std::vector<unsigned> heuristicCriteria, std::vector<unsigned> combinationKinds)
-    : rules(&rules), constraints(&constraints), weakConstraints(&weakConstraints), edbFacts(edbFacts),
-      derivedAtoms(derivedAtoms), modelCallback(modelCallback), candidateFilter(candidateFilter),
-      hasAggregates(hasAggregates), witness(groundAtoms.size(), 0), levelCount(levelCount),
-      aggregateFunctionCount(aggregateFunctionCount), runningCounters(levelCount), lookAheadValues(levelCount),
-      complementLookAheadValues(levelCount), heuristicCriteria(std::move(heuristicCriteria)),
-      combinationKinds(std::move(combinationKinds)), flags(flags),
-      modelsToCompute(modelsToCompute ? (unsigned)*modelsToCompute : 0), optimumKnown(levelCount == 0),
-      weakConstraintsMatter(weakConstraintsMatter), hasWeakConstraints(hasWeakConstraints), wctrace(wctrace),
-      costBoundGiven(costBoundGiven), gusMarks(groundAtoms.size(), levelCount) {
+                               std::vector<unsigned> heuristicCriteria,
+                               std::vector<unsigned> combinationKinds)
+    : rules(&rules),
+      constraints(&constraints),
+      weakConstraints(&weakConstraints),
+      edbFacts(edbFacts),
+      derivedAtoms(derivedAtoms),
+      modelCallback(modelCallback),
+      candidateFilter(candidateFilter),
+      hasAggregates(hasAggregates),
+      witness(groundAtoms.size(), 0),
+      levelCount(levelCount),
+      aggregateFunctionCount(aggregateFunctionCount),
+      runningCounters(levelCount),
+      lookAheadValues(levelCount),
+      complementLookAheadValues(levelCount),
+      heuristicCriteria(std::move(heuristicCriteria)),
+      combinationKinds(std::move(combinationKinds)),
+      flags(flags),
+      modelsToCompute(modelsToCompute ? (unsigned)*modelsToCompute : 0),
+      optimumKnown(levelCount == 0),
+      weakConstraintsMatter(weakConstraintsMatter),
+      hasWeakConstraints(hasWeakConstraints),
+      wctrace(wctrace),
+      costBoundGiven(costBoundGiven),
+      gusMarks(groundAtoms.size(), levelCount) {
     if (upperBound) {
         this->upperBound = *upperBound;
     } else {
@@ -100,7 +116,9 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     propagationQueue.records.reserve(2 * (size_t)atoms);
 
     const GDG& graph = *groundGraph;
-    auto isFront = [&](const GRULE& r, uint32_t a) { return gusActive && headHasOtherAtomInComponent(graph, r, a); };
+    auto isFront = [&](const GRULE& r, uint32_t a) {
+        return gusActive && headHasOtherAtomInComponent(graph, r, a);
+    };
     buildOccurrences(headOccurrences, atoms, [&](auto emit) {
         for (GRULE& r : *rules)
             for (uint32_t a : r.head) emit(a, &r, isFront(r, a));
@@ -200,13 +218,17 @@ static bool countConstraint(CONSTRAINT& c, const INTERPRETATION& I) {
     c.undefinedPositive = c.undefinedNegative = 0;
     for (const GLITERAL& l : c.body.positive()) {
         int32_t v = I.value[l.atom];
-        if (v == VALUE_UNDEFINED) ++c.undefinedPositive;
-        else if (v == VALUE_FALSE) c.satisfied = 1;
+        if (v == VALUE_UNDEFINED)
+            ++c.undefinedPositive;
+        else if (v == VALUE_FALSE)
+            c.satisfied = 1;
     }
     for (const GLITERAL& l : c.body.negative()) {
         int32_t v = I.value[l.atom];
-        if (v == VALUE_UNDEFINED) ++c.undefinedNegative;
-        else if (v != VALUE_FALSE) c.satisfied = 1;
+        if (v == VALUE_UNDEFINED)
+            ++c.undefinedNegative;
+        else if (v != VALUE_FALSE)
+            c.satisfied = 1;
     }
     return !c.satisfied && c.undefinedPositive == 0 && c.undefinedNegative == 0;
 }
@@ -227,8 +249,7 @@ void MODELGENERATOR::markNonHCFRules() {
     for (uint32_t c = 0; c < graph.componentCount(); ++c) {
         if (!graph.isCyclic(c) || !graph.hasHeadEdge(c)) continue;
         for (uint32_t a : graph.componentNodes(c))
-            if (a + 1 < headOccurrences.start.size())
-                for (GRULE* r : headOccurrences.of(a)) r->outsideNonHCF = 0;
+            for (GRULE* r : headOccurrences.of(a)) r->outsideNonHCF = 0;
     }
 }
 

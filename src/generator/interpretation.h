@@ -22,7 +22,9 @@ enum TruthValue : int32_t {
     VALUE_TRUE_BY_CHOICE = 8
 };
 
-inline bool isTrueValue(int32_t v) { return v > 3; }
+inline bool isTrueValue(int32_t v) {
+    return v > 3;
+}
 
 struct COST {
     std::vector<uint32_t> words;  // words[l - 1] is the cost at level l
@@ -59,7 +61,9 @@ struct INTERPRETATION {
     INTERPRETATION(uint32_t atoms, unsigned levels) : value(atoms, VALUE_UNDEFINED), cost(levels) {}
     bool isTrue(uint32_t atom) const { return isTrueValue(value[atom]); }
     // True or must-be-true.
-    bool isTrueOrMustBeTrue(uint32_t atom) const { return value[atom] > 3 || value[atom] == VALUE_MUST_BE_TRUE; }
+    bool isTrueOrMustBeTrue(uint32_t atom) const {
+        return value[atom] > 3 || value[atom] == VALUE_MUST_BE_TRUE;
+    }
 
     // Writes a value; the caller keeps mustBeTrueCount.
     void assign(uint32_t atom, int32_t newValue) {

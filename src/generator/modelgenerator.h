@@ -64,7 +64,7 @@ struct OCCURRENCES {
 };
 
 class MODELGENERATOR {
-public:
+  public:
     // An empty generator for the timing report: no program, no callbacks, no levels.
     explicit MODELGENERATOR(int flags) : flags(flags) {}
     // Builds the generator over a ground program; the program vectors must
@@ -92,8 +92,8 @@ public:
     bool initRules(const INTERPRETATION& I);
     bool initConstraints(const INTERPRETATION& I);
     void initWeakConstraints(INTERPRETATION& I);
-    // Clears outsideNonHCF of the rules with a head atom in a cyclic component
-    // that has a head-head edge.
+    // After initialize: clears outsideNonHCF of the rules with a head atom in a
+    // cyclic component that has a head-head edge.
     void markNonHCFRules();
     // Queues a cyclic head-cycle-free component for the unfounded-set check.
     void queueComponent(uint32_t component);
@@ -194,9 +194,9 @@ public:
         }
     };
     ATOMQUEUE propagationQueue;
-    TRAIL<uint32_t> counterTrail;  // cells of GRULE, GCONSTRAINT, GWEAKCONSTRAINT
-    TRAIL<uint32_t> supportTrail;  // support counts
-    TRAIL<int32_t> aggregateTrail; // aggregate bounds
+    TRAIL<uint32_t> counterTrail;          // cells of GRULE, GCONSTRAINT, GWEAKCONSTRAINT
+    TRAIL<uint32_t> supportTrail;          // support counts
+    TRAIL<int32_t> aggregateTrail;         // aggregate bounds
     std::vector<uint32_t> componentQueue;  // read from componentQueueHead
     size_t componentQueueHead = 0;
     ATOMQUEUE supportedQueue;
@@ -252,7 +252,7 @@ public:
 
     INTERPRETATION gusMarks;
 
-private:
+  private:
     bool isAggregateAtom(uint32_t atom) const { return groundAtoms.isAggregate(atom); }
     bool inNonHCFComponent(uint32_t atom) const;
     // Counter cells change only through these, which record the old value first.
@@ -276,8 +276,8 @@ private:
     bool weakLiteralTrue(GWEAKCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
     // Forces the last open literal of a weak constraint whose violation is too expensive.
     void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I);
-    // Makes the first undefined positive literal of a body false, or else the
-    // first undefined negative literal must-be-true; `which` picks the part.
+    // Makes the first undefined positive literal of a body false, or with
+    // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I);
 };
 
@@ -289,6 +289,8 @@ inline uint32_t bodyOpenCount(const GRULE& r) {
     return r.undefinedPositive - r.mustBeTruePositive + r.undefinedNegative;
 }
 // No undefined or must-be-true body atom left: the body can support a head atom.
-inline bool bodyTrueForSupport(const GRULE& r) { return r.undefinedPositive == 0 && r.undefinedNegative == 0; }
+inline bool bodyTrueForSupport(const GRULE& r) {
+    return r.undefinedPositive == 0 && r.undefinedNegative == 0;
+}
 
 enum RuleStatus : int32_t { RULE_OPEN = 0, RULE_BODY_FALSE = 1, RULE_HEAD_TRUE = 2 };

@@ -97,10 +97,18 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
         while (consistent && !propagationQueue.empty()) {
             QUEUED q = propagationQueue.pop();
             switch (q.kind) {
-            case VALUE_FALSE: consistent = propagateFalse(q.atom, I); break;
-            case VALUE_MUST_BE_TRUE: consistent = propagateMustBeTrue(q.atom, I); break;
-            case VALUE_TRUE: consistent = propagateTrue(q.atom, I); break;
-            default: consistent = propagateTrueFromUndefined(q.atom, I); break;
+                case VALUE_FALSE:
+                    consistent = propagateFalse(q.atom, I);
+                    break;
+                case VALUE_MUST_BE_TRUE:
+                    consistent = propagateMustBeTrue(q.atom, I);
+                    break;
+                case VALUE_TRUE:
+                    consistent = propagateTrue(q.atom, I);
+                    break;
+                default:
+                    consistent = propagateTrueFromUndefined(q.atom, I);
+                    break;
             }
         }
         while (consistent && gusActive && componentQueueHead < componentQueue.size()) {
@@ -119,7 +127,8 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
     if (!consistent) {
         propagationQueue.clear();
         if (gusActive) {
-            for (size_t i = componentQueueHead; i < componentQueue.size(); ++i) componentQueued[componentQueue[i]] = 0;
+            for (size_t i = componentQueueHead; i < componentQueue.size(); ++i)
+                componentQueued[componentQueue[i]] = 0;
             componentQueue.clear();
             componentQueueHead = 0;
         }
@@ -129,15 +138,21 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
 
 // ---- shared steps ----
 
+// The first literal whose atom is undefined, or none: an atom whose value is
+// set but still queued is passed over.
+static const GLITERAL* firstUndefined(std::span<const GLITERAL> literals, const INTERPRETATION& I) {
+    for (const GLITERAL& l : literals)
+        if (I.value[l.atom] == VALUE_UNDEFINED) return &l;
+    return nullptr;
+}
+
 void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I) {
-    for (const GLITERAL& l : negativePart ? body.negative() : body.positive()) {
-        if (I.value[l.atom] != VALUE_UNDEFINED) continue;
-        if (negativePart)
-            assignMustBeTrue(l.atom, I);
-        else
-            assignFalse(l.atom, I);
-        return;
-    }
+    const GLITERAL* l = firstUndefined(negativePart ? body.negative() : body.positive(), I);
+    if (!l) return;
+    if (negativePart)
+        assignMustBeTrue(l->atom, I);
+    else
+        assignFalse(l->atom, I);
 }
 
 // Too expensive: while the optimum is unknown a violation may not reach the
@@ -187,21 +202,22 @@ bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     int32_t v = I.value[h];
     if (gusActive && v != VALUE_FALSE) queueComponent(groundGraph->componentOf(h));
     switch (count) {
-    case 0:
-        if (v == VALUE_UNDEFINED) assignFalse(h, I);
-        return v != VALUE_MUST_BE_TRUE;
-    case 1:
-        return !(v == VALUE_MUST_BE_TRUE || isTrueValue(v)) || propagateSingleSupport(h, I);
-    case 2:
-        if (v == VALUE_MUST_BE_TRUE) {
-            ++runningCounters.mbtEntered2;
-            ++runningCounters.mbtLeft3;
-        }
-        return true;
-    case 3:
-        if (v == VALUE_MUST_BE_TRUE) ++runningCounters.mbtEntered3;
-        return true;
-    default: return true;
+        case 0:
+            if (v == VALUE_UNDEFINED) assignFalse(h, I);
+            return v != VALUE_MUST_BE_TRUE;
+        case 1:
+            return !(v == VALUE_MUST_BE_TRUE || isTrueValue(v)) || propagateSingleSupport(h, I);
+        case 2:
+            if (v == VALUE_MUST_BE_TRUE) {
+                ++runningCounters.mbtEntered2;
+                ++runningCounters.mbtLeft3;
+            }
+            return true;
+        case 3:
+            if (v == VALUE_MUST_BE_TRUE) ++runningCounters.mbtEntered3;
+            return true;
+        default:
+            return true;
     }
 }
 
@@ -234,15 +250,19 @@ bool MODELGENERATOR::resolveMustBeTrueHead(GRULE& r, INTERPRETATION& I) {
 
 bool MODELGENERATOR::headBecameTrue(GRULE& r, uint32_t atom, INTERPRETATION& I) {
     switch (r.status) {
-    case RULE_OPEN:
-        if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
-        ++runningCounters.rulesSatisfied;
-        set(r.status, RULE_HEAD_TRUE);
-        if (bodyTrueForSupport(r) && r.outsideNonHCF == 0) ++runningCounters.supportingRules;
-        return removeSupport(r, atom, I);
-    case RULE_BODY_FALSE: set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE); return true;
-    case RULE_HEAD_TRUE: return r.trueHeadIndex == 0 || dropTrueHeadSupport(r);
-    default: return true;
+        case RULE_OPEN:
+            if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
+            ++runningCounters.rulesSatisfied;
+            set(r.status, RULE_HEAD_TRUE);
+            if (bodyTrueForSupport(r) && r.outsideNonHCF == 0) ++runningCounters.supportingRules;
+            return removeSupport(r, atom, I);
+        case RULE_BODY_FALSE:
+            set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE);
+            return true;
+        case RULE_HEAD_TRUE:
+            return r.trueHeadIndex == 0 || dropTrueHeadSupport(r);
+        default:
+            return true;
     }
 }
 
@@ -377,16 +397,9 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 
 // ---- rule inference and support ----
 
-// The first atom of `atoms` whose value is `v`, or none.
-template <class RANGE, class ATOMOF>
-static const uint32_t* firstWithValue(const RANGE& atoms, ATOMOF atomOf, const INTERPRETATION& I, int32_t v) {
-    for (const auto& x : atoms)
-        if (I.value[atomOf(x)] == v) return &atomOf(x);
-    return nullptr;
-}
-
+// With a must-be-true positive body atom the body cannot support yet: the last
+// open head atom then becomes must-be-true instead of true.
 bool MODELGENERATOR::propagateRule(GRULE& r, INTERPRETATION& I) {
-    auto literalAtom = [](const GLITERAL& l) -> const uint32_t& { return l.atom; };
     const bool mustBeTrueBody = r.mustBeTruePositive != 0;
     if (r.undefinedHead == 1) {
         for (uint32_t h : r.head) {
@@ -405,14 +418,8 @@ bool MODELGENERATOR::propagateRule(GRULE& r, INTERPRETATION& I) {
         }
         return true;
     }
-    if (r.undefinedPositive - r.mustBeTruePositive == 1) {
-        if (const uint32_t* a = firstWithValue(r.body.positive(), literalAtom, I, VALUE_UNDEFINED))
-            assignFalse(*a, I);
-        return true;
-    }
-    if (r.undefinedNegative == 1) {
-        if (const uint32_t* a = firstWithValue(r.body.negative(), literalAtom, I, VALUE_UNDEFINED))
-            assignMustBeTrue(*a, I);
+    if (r.undefinedPositive - r.mustBeTruePositive == 1 || r.undefinedNegative == 1) {
+        forceLiteral(r.body, r.undefinedPositive - r.mustBeTruePositive != 1, I);
         return true;
     }
     return false;

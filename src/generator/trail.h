@@ -7,6 +7,7 @@
 // caller writes the cell.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 template <class CELL>

@@ -43,10 +43,10 @@ struct GroundFixture {
     std::unique_ptr<MODELGENERATOR> generator(bool gus = false, const COST* bound = nullptr,
                                               bool costBoundGiven = false) {
         int n = 0;
-        return std::make_unique<MODELGENERATOR>(rules, constraints, weakConstraints, nullptr, nullptr, nullptr,
-                                                &n, bound, 2 | (gus ? 4 : 0), nullptr, nullptr, false, nullptr,
-                                                levels > 0, levels > 0, false, costBoundGiven, levels, 0,
-                                                std::vector<unsigned>{}, std::vector<unsigned>{});
+        return std::make_unique<MODELGENERATOR>(rules, constraints, weakConstraints, nullptr, nullptr,
+                                                nullptr, &n, bound, 2 | (gus ? 4 : 0), nullptr, nullptr,
+                                                false, nullptr, levels > 0, levels > 0, false, costBoundGiven,
+                                                levels, 0, std::vector<unsigned>{}, std::vector<unsigned>{});
     }
 
   private:
@@ -63,7 +63,8 @@ struct GroundFixture {
         size_t from = 0;
         while (true) {
             size_t at = text.find(separator, from);
-            std::string part = trim(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+            std::string part =
+                trim(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
             if (!part.empty()) parts.push_back(part);
             if (at == std::string::npos) return parts;
             from = at + separator.size();
@@ -103,8 +104,9 @@ struct GroundFixture {
         size_t arrow = statement.find(":-");
         std::vector<uint32_t> head;
         for (const std::string& h : split(statement.substr(0, arrow), " v ")) head.push_back(atom(h));
-        GRULE rule(head, arrow == std::string::npos ? std::nullopt
-                                                    : std::optional<GCONJUNCTION>(body(statement.substr(arrow + 2))));
+        GRULE rule(head, arrow == std::string::npos
+                             ? std::nullopt
+                             : std::optional<GCONJUNCTION>(body(statement.substr(arrow + 2))));
         rule.outsideNonHCF = 1;
         rules.push_back(std::move(rule));
     }

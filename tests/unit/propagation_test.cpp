@@ -16,8 +16,10 @@ struct Solver {
     std::unique_ptr<MODELGENERATOR> generator;
     INTERPRETATION I;
 
-    explicit Solver(const std::string& text, bool gus = false, const COST* bound = nullptr, bool costBound = false)
-        : program(text), generator(program.generator(gus, bound, costBound)),
+    explicit Solver(const std::string& text, bool gus = false, const COST* bound = nullptr,
+                    bool costBound = false)
+        : program(text),
+          generator(program.generator(gus, bound, costBound)),
           I(groundAtoms.size(), program.levels) {}
     bool initialize() { return generator->initialize(I); }
     bool wellFounded() { return initialize() && generator->computeWellFounded(I); }
@@ -131,7 +133,9 @@ TEST(ModelGenerator, InitialPropagationCases) {
     };
     const Case cases[] = {
         {"a :- b. c :- not b.", true, {{"b", VALUE_FALSE}, {"a", VALUE_FALSE}, {"c", VALUE_TRUE_BY_CHOICE}}},
-        {"a. b :- a, not c.", true, {{"a", VALUE_TRUE_BY_CHOICE}, {"b", VALUE_TRUE_BY_CHOICE}, {"c", VALUE_FALSE}}},
+        {"a. b :- a, not c.",
+         true,
+         {{"a", VALUE_TRUE_BY_CHOICE}, {"b", VALUE_TRUE_BY_CHOICE}, {"c", VALUE_FALSE}}},
         {"a :- not b. b :- not a. :- a.", true, {{"a", VALUE_FALSE}, {"b", VALUE_TRUE_BY_CHOICE}}},
         {"a :- not b. b :- not a. :- not a. :- not b.", false, {}},
         {"a :- not b. :- a.", false, {}},
@@ -335,7 +339,9 @@ std::string randomProgram(std::mt19937& rng, int atoms) {
     }
     for (int i = 0, n = pick(3); i < n; ++i) {
         std::string b = body(2);
-        if (!b.empty()) text += ":~ " + b + ". [" + std::to_string(1 + pick(3)) + ":" + std::to_string(1 + pick(2)) + "] ";
+        if (!b.empty())
+            text +=
+                ":~ " + b + ". [" + std::to_string(1 + pick(3)) + ":" + std::to_string(1 + pick(2)) + "] ";
     }
     return text;
 }
@@ -381,8 +387,8 @@ std::vector<int64_t> snapshot(Solver& run) {
     for (uint32_t w : run.I.cost.words) cells.push_back(w);
     for (const GRULE& r : run.program.rules)
         for (int64_t x : {(int64_t)r.status, (int64_t)r.undefinedHead, (int64_t)r.undefinedPositive,
-                          (int64_t)r.undefinedNegative, (int64_t)r.mustBeTrueHead, (int64_t)r.mustBeTruePositive,
-                          (int64_t)r.trueHeadIndex})
+                          (int64_t)r.undefinedNegative, (int64_t)r.mustBeTrueHead,
+                          (int64_t)r.mustBeTruePositive, (int64_t)r.trueHeadIndex})
             cells.push_back(x);
     auto constraint = [&](const GCONSTRAINT& c) {
         for (int64_t x : {(int64_t)c.satisfied, (int64_t)c.undefinedPositive, (int64_t)c.undefinedNegative})
@@ -411,18 +417,23 @@ void expectClosed(Solver& run, const std::string& where) {
             EXPECT_TRUE(g.propagationQueue.empty()) << where << " rule " << r;
         }
     for (const GCONSTRAINT& c : run.program.constraints)
-        if (!c.satisfied) EXPECT_GE(c.undefinedPositive + c.undefinedNegative, 2u) << where << " " << c;
+        if (!c.satisfied) {
+            EXPECT_GE(c.undefinedPositive + c.undefinedNegative, 2u) << where << " " << c;
+        }
     for (const std::string& name : run.program.names) {
         uint32_t a = run.program.atom(name);
         int32_t v = run.I.value[a];
-        if (v != VALUE_FALSE) EXPECT_GT(g.supportCount[a], 0u) << where << " " << name;
+        if (v != VALUE_FALSE) {
+            EXPECT_GT(g.supportCount[a], 0u) << where << " " << name;
+        }
         if (v == VALUE_MUST_BE_TRUE && g.supportCount[a] == 1) {
             EXPECT_TRUE(g.propagateSingleSupport(a, run.I)) << where << " " << name;
             EXPECT_TRUE(g.propagationQueue.empty()) << where << " " << name;
         }
     }
     g.propagationQueue.clear();
-    for (size_t i = 0; i < values.size(); ++i) run.I.value[run.program.atom(run.program.names[i])] = values[i];
+    for (size_t i = 0; i < values.size(); ++i)
+        run.I.value[run.program.atom(run.program.names[i])] = values[i];
     run.I.mustBeTrueCount = mustBeTrue;
     run.I.recording = recording;
 }
@@ -473,8 +484,9 @@ TEST(ModelGenerator, RandomProgramsAgreeWithTheirAnswerSetsAndUndoExactly) {
                 for (size_t i = 0; i < k; ++i) {
                     int32_t v = run.I.value[atomOf[i]];
                     bool in = (m >> i) & 1;
-                    if (v == VALUE_FALSE) EXPECT_FALSE(in) << at << " " << run.program.names[i];
-                    if (v == VALUE_MUST_BE_TRUE || isTrueValue(v)) EXPECT_TRUE(in) << at << " " << run.program.names[i];
+                    if (v == VALUE_FALSE || v == VALUE_MUST_BE_TRUE || isTrueValue(v)) {
+                        EXPECT_EQ(in, v != VALUE_FALSE) << at << " " << run.program.names[i];
+                    }
                 }
         };
         ASSERT_TRUE(run.initialize()) << where;
@@ -499,7 +511,8 @@ TEST(ModelGenerator, RandomProgramsAgreeWithTheirAnswerSetsAndUndoExactly) {
                 uint32_t i = open[rng() % open.size()];
                 // True only as the search chooses it: an atom that a rule with a true body can derive.
                 int32_t v = (int32_t[]){VALUE_FALSE, VALUE_MUST_BE_TRUE, VALUE_TRUE_BY_CHOICE}[rng() % 3];
-                if (v == VALUE_TRUE_BY_CHOICE && !run.generator->isPossiblyTrue(atomOf[i], run.I)) v = VALUE_FALSE;
+                if (v == VALUE_TRUE_BY_CHOICE && !run.generator->isPossiblyTrue(atomOf[i], run.I))
+                    v = VALUE_FALSE;
                 choices.push_back({1u << i, v != VALUE_FALSE});
                 trace.push_back(run.program.names[i] + "=" + std::to_string(v));
                 std::string at = where + " after choosing";

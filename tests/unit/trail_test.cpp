@@ -1,10 +1,11 @@
 // Undo trails, truth assignments with their level undo, cost vectors and the
 // heuristic counter records.
+#include "generator/trail.h"
+
 #include <gtest/gtest.h>
 
 #include "generator/heuristicvalue.h"
 #include "generator/interpretation.h"
-#include "generator/trail.h"
 
 TEST(Trail, MarkersArePushedLazilyAndUndoStopsAtTheLevelAbove) {
     uint32_t a = 1, b = 2, c = 3;
@@ -103,8 +104,9 @@ HEURISTICVALUE record(std::initializer_list<int32_t> counters, std::vector<uint3
                       std::vector<uint32_t> satisfied = {}) {
     HEURISTICVALUE h;
     int32_t HEURISTICVALUE::*fields[] = {
-        &HEURISTICVALUE::mbtResolved,     &HEURISTICVALUE::mbtResolved2, &HEURISTICVALUE::mbtLeft3,
-        &HEURISTICVALUE::mbtNew,          &HEURISTICVALUE::mbtEntered2,  &HEURISTICVALUE::mbtEntered3,
+        &HEURISTICVALUE::mbtResolved,     &HEURISTICVALUE::mbtResolved2,
+        &HEURISTICVALUE::mbtLeft3,        &HEURISTICVALUE::mbtNew,
+        &HEURISTICVALUE::mbtEntered2,     &HEURISTICVALUE::mbtEntered3,
         &HEURISTICVALUE::rulesSatisfied,  &HEURISTICVALUE::closedRulesSatisfied,
         &HEURISTICVALUE::bodiesTrue,      &HEURISTICVALUE::atomsAssigned,
         &HEURISTICVALUE::supportingRules, &HEURISTICVALUE::trueInNonHCF};
@@ -124,16 +126,16 @@ TEST(HeuristicValue, Criteria) {
         int expected;
     };
     const Case cases[] = {
-        {0, record({3, 0, 0, 1}), record({1}), 1},         // q0 2 against 1
+        {0, record({3, 0, 0, 1}), record({1}), 1},           // q0 2 against 1
         {1, record({0, 0, 0, 0, 0, 0, 9}), record({3}), 0},  // guard: one side resolved nothing
         {1, record({4}), record({3}), 1},
         {2, record({0, 1, 0, 0, 3}), record({}), -1},
         {6, record({0, 0, 0, 0, 0, 0, 2}), record({0, 0, 0, 0, 0, 0, 5}), -1},
         {7, record({}, {1, 2}), record({}, {5, 1}), -1},  // level 2 decides: A costs more
         {1007, record({}, {1, 2}), record({}, {5, 1}), 1},
-        {7, record({}), record({}), 0},                    // no levels
+        {7, record({}), record({}), 0},  // no levels
         {8, record({}, {}, {0, 3}), record({}, {}, {9, 2}), 1},
-        {12, record({}), record({}), 1},                   // all equal: the first record wins
+        {12, record({}), record({}), 1},  // all equal: the first record wins
         {12, record({}, {}, {1}), record({}, {}, {2}), -1},
         {13, record({0}), record({2}), -1},
         {14, record({0, 1}), record({}), -1},
@@ -147,8 +149,8 @@ TEST(HeuristicValue, Criteria) {
     for (const Case& c : cases)
         EXPECT_EQ(compareHeuristicValues(c.criterion, c.a, c.b), c.expected) << "criterion " << c.criterion;
     HEURISTICVALUE equal = record({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {3}, {4});
-    for (unsigned criterion : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 13u, 14u, 15u, 16u, 21u, 29u,
-                               30u, 31u, 33u, 34u, 37u})
+    for (unsigned criterion : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,  10u, 11u,
+                               13u, 14u, 15u, 16u, 21u, 29u, 30u, 31u, 33u, 34u, 37u})
         EXPECT_EQ(compareHeuristicValues(criterion, equal, equal), 0) << criterion;
 }
 
