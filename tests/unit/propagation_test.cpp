@@ -89,6 +89,55 @@ TEST(ModelGenerator, GusPutsRulesIntoTheComponentFirst) {
     EXPECT_EQ(run.generator->componentQueue.size(), 1u);
 }
 
+TEST(ModelGenerator, GusFrontPartFollowsTheComponentOfEachHeadAtom) {
+    // a and b form a component with a head-head edge; p and q one without, which turns GUS on.
+    Solver run("p :- q. q :- p. a :- x. a v b :- c. a :- b. b :- a.", true);
+    ASSERT_TRUE(run.generator->gusActive);
+    ASSERT_TRUE(run.initialize());
+    for (const char* name : {"a", "b"}) {
+        auto front = run.generator->headOccurrences.front(run.program.atom(name));
+        ASSERT_EQ(front.size(), 1u) << name;
+        EXPECT_EQ(front[0], &run.program.rules[3]) << name;
+    }
+    // a :- x. stands behind the front part; b :- a. leads back into the component
+    EXPECT_EQ(run.generator->headOccurrences.of(run.program.atom("a")).back(), &run.program.rules[4]);
+    EXPECT_EQ(run.generator->positiveOccurrences.front(run.program.atom("a")).size(), 1u);
+    EXPECT_EQ(run.generator->positiveOccurrences.front(run.program.atom("c")).size(), 0u);
+}
+
+TEST(ModelGenerator, ASecondRunStartsWithNoComponentQueued) {
+    Solver run("p :- q. q :- p. q :- r. r :- not s. s :- not r.", true);
+    ASSERT_TRUE(run.wellFounded());
+    EXPECT_TRUE(run.generator->componentQueue.empty());
+    EXPECT_EQ(run.value("p"), VALUE_UNDEFINED);
+    run.generator->finish();
+    INTERPRETATION fresh(groundAtoms.size(), 0);
+    ASSERT_TRUE(run.generator->initialize(fresh));
+    EXPECT_TRUE(run.generator->componentQueue.empty());
+    EXPECT_TRUE(run.generator->computeWellFounded(fresh));
+    EXPECT_FALSE(run.generator->recountProgram(fresh, true));
+}
+
+TEST(ModelGenerator, DumpsShowCountersAndOccurrences) {
+    Solver run("a v b :- c, not d. c. :- a, not b.");
+    ASSERT_TRUE(run.initialize());
+    std::ostringstream rules, constraints, occurrences;
+    run.generator->printRules(rules);
+    run.generator->printConstraints(constraints);
+    run.generator->printAtomOccurrences(occurrences);
+    const std::string p = run.program.prefix;
+    EXPECT_EQ(rules.str(), p + "a v " + p + "b :- " + p + "c, not " + p +
+                               "d. has 2/1/1 undefined literals in H/B+/B-\n" + p +
+                               "c. has 1/0/0 undefined literals in H/B+/B-\n");
+    EXPECT_EQ(constraints.str(), ":- " + p + "a, not " + p + "b. has 1/1 undefined literals in B+/B-\n");
+    EXPECT_NE(occurrences.str().find(p +
+                                     "d has 0 rule(s) potentially supporting it and occurs\n"
+                                     "\tin the negative body of \n\t   " +
+                                     p + "a v " + p + "b :- " + p + "c, not " + p + "d.\n"),
+              std::string::npos)
+        << occurrences.str();
+}
+
 TEST(ModelGenerator, GusStaysOffWhenEveryCyclicComponentHasHeadCycles) {
     Solver run("a v b :- c. a :- b. b :- a. c :- not d. d :- not c.", true);
     EXPECT_FALSE(run.generator->gusActive);
