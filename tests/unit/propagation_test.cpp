@@ -164,6 +164,35 @@ TEST(ModelGenerator, OddLoopSurvivesTheInitialPropagationAndFailsEitherWay) {
     }
 }
 
+TEST(ModelGenerator, ASelfDefeatingAtomIsNoCandidateAndFailsWhenFalse) {
+    Solver run("a :- not a.");
+    ASSERT_TRUE(run.wellFounded());
+    EXPECT_EQ(run.value("a"), VALUE_UNDEFINED);
+    EXPECT_FALSE(run.generator->isPossiblyTrue(run.program.atom("a"), run.I));
+    run.I.recording = true;
+    EXPECT_FALSE(run.choose("a", VALUE_FALSE));
+}
+
+TEST(ModelGenerator, AMustBeTrueBodyAtomKeepsTheHeadFromBeingACandidate) {
+    Solver run("a v g :- b. b :- x. b :- y. x :- not p. p :- not x. y :- not q. q :- not y.");
+    ASSERT_TRUE(run.wellFounded());
+    const uint32_t a = run.program.atom("a");
+    EXPECT_FALSE(run.generator->isPossiblyTrue(a, run.I));
+    run.I.recording = true;
+    ASSERT_TRUE(run.choose("b", VALUE_MUST_BE_TRUE));
+    EXPECT_FALSE(run.generator->isPossiblyTrue(a, run.I));
+    ASSERT_TRUE(run.choose("p", VALUE_FALSE));  // x :- not p. makes x true
+    EXPECT_EQ(run.value("b"), VALUE_TRUE);
+    EXPECT_EQ(run.I.mustBeTrueCount, 0);
+    EXPECT_EQ(run.value("x"), VALUE_TRUE_BY_CHOICE);
+    EXPECT_TRUE(run.generator->isPossiblyTrue(a, run.I));
+    EXPECT_TRUE(run.countersAgree());
+    run.generator->undoLevel(run.I);
+    EXPECT_EQ(run.value("b"), VALUE_MUST_BE_TRUE);
+    EXPECT_EQ(run.I.mustBeTrueCount, 1);
+    EXPECT_TRUE(run.countersAgree());
+}
+
 TEST(ModelGenerator, MustBeTrueFromAConstraintIsResolvedThroughItsOnlySupport) {
     Solver run("x :- y. y :- not z. z :- not y. :- not x.");
     ASSERT_TRUE(run.wellFounded());
