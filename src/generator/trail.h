@@ -41,7 +41,6 @@ class TRAIL {
     }
     int level() const { return level_; }
     size_t size() const { return entries_.size(); }
-    void reserve(size_t n) { entries_.reserve(n); }
 
   private:
     struct Entry {
