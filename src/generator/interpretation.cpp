@@ -10,3 +10,31 @@ void COST::add(unsigned level, uint32_t weight) {
     uint32_t& word = words[level - 1];
     word = weight > UINT32_MAX - word ? UINT32_MAX : word + weight;
 }
+
+int COST::compareWithAdded(unsigned level, uint32_t weight, const COST& other) const {
+    for (size_t l = words.size(); l-- > 0;) {
+        uint32_t word = words[l];
+        if (l == level - 1) word = weight > UINT32_MAX - word ? UINT32_MAX : word + weight;
+        if (word != other.words[l]) return word < other.words[l] ? -1 : 1;
+    }
+    return 0;
+}
+
+void INTERPRETATION::undoLevel() {
+    while (!valueTrail.empty()) {
+        ValueRecord record = valueTrail.back();
+        valueTrail.pop_back();
+        if (record.atom < 0) break;
+        if (value[record.atom] == VALUE_MUST_BE_TRUE)
+            --mustBeTrueCount;
+        else if (record.oldValue == VALUE_MUST_BE_TRUE)
+            ++mustBeTrueCount;
+        value[record.atom] = record.oldValue;
+    }
+    while (!costTrail.empty()) {
+        CostRecord record = costTrail.back();
+        costTrail.pop_back();
+        if (record.level < 0) break;
+        cost.words[record.level - 1] = record.oldWord;
+    }
+}

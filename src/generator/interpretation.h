@@ -5,6 +5,8 @@
 //                   ordered from the highest level down.
 //   INTERPRETATION  one truth value per ground atom, the count of must-be-true
 //                   atoms, two undo trails and the cost of the assignment.
+//                   assign/addCost record on the trails while `recording`;
+//                   openLevel/undoLevel bracket one decision level.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,9 @@ enum TruthValue : int32_t {
     VALUE_TRUE_BY_CHOICE = 8
 };
 
-inline bool isTrueValue(int32_t v) { return v > 3; }
+inline bool isTrueValue(int32_t v) {
+    return v > 3;
+}
 
 struct COST {
     std::vector<uint32_t> words;  // words[l - 1] is the cost at level l
@@ -33,6 +37,8 @@ struct COST {
     // Adds a weight at a level, saturating instead of wrapping around, so an
     // over-expensive assignment never looks cheap.
     void add(unsigned level, uint32_t weight);
+    // compare(this plus `weight` at `level`, other) without building the sum.
+    int compareWithAdded(unsigned level, uint32_t weight, const COST& other) const;
 };
 
 struct INTERPRETATION {
@@ -54,4 +60,25 @@ struct INTERPRETATION {
     INTERPRETATION() = default;
     INTERPRETATION(uint32_t atoms, unsigned levels) : value(atoms, VALUE_UNDEFINED), cost(levels) {}
     bool isTrue(uint32_t atom) const { return isTrueValue(value[atom]); }
+    // True or must-be-true.
+    bool isTrueOrMustBeTrue(uint32_t atom) const {
+        return value[atom] > 3 || value[atom] == VALUE_MUST_BE_TRUE;
+    }
+
+    // Writes a value; the caller keeps mustBeTrueCount.
+    void assign(uint32_t atom, int32_t newValue) {
+        if (recording) valueTrail.push_back({(int32_t)atom, value[atom]});
+        value[atom] = newValue;
+    }
+    void addCost(unsigned level, uint32_t weight) {
+        if (recording) costTrail.push_back({(int32_t)level, cost.words[level - 1]});
+        cost.add(level, weight);
+    }
+    // Marks the start of a decision level on both trails, recording or not.
+    void openLevel() {
+        valueTrail.push_back({-1, 0});
+        costTrail.push_back({-1, 0});
+    }
+    // Restores every value and cost word changed since the last openLevel.
+    void undoLevel();
 };

@@ -1,14 +1,36 @@
-// The answer-set search object as the model callbacks see it: the counters
-// and flags through which a callback counts printed answer sets, stops the
-// search at -n and chooses its prefixes. The search itself extends this.
+// MODELGENERATOR: the answer-set search over one ground program.
+//
+// The generator keeps its working counters inside the ground records (GRULE,
+// GCONSTRAINT, GWEAKCONSTRAINT), per-atom occurrence lists in flat arrays and
+// per-atom support counts, and undoes every change made at a decision level
+// through its trails. Its parts, and the files that implement them:
+//
+//   construction.cpp   constructor, initialize (occurrence lists, counters,
+//                      support counts), markNonHCFRules, queueComponent, finish
+//   propagation.cpp    the propagation queue, the four assignment steps and the
+//                      consequences of false, must-be-true and true atoms, rule
+//                      inference and support counting, decision levels
+//   unfounded.cpp      the unfounded-set check of head-cycle-free components
+//   wellfounded.cpp    computeWellFounded, the initial propagation of a run
+//   consistency.cpp    recount of every counter from an interpretation (the
+//                      independent definition of the counters) and the dumps
+//   statistics.cpp     printStatistics, printTimings
+//
+// The model callbacks see the counters and flags of the last section.
 #pragma once
 
 #include <memory>
 #include <ostream>
+#include <span>
 #include <vector>
 
+#include "generator/heuristicvalue.h"
 #include "generator/interpretation.h"
+#include "generator/trail.h"
 #include "model/atomstore.h"
+#include "model/depgraph.h"
+#include "model/ground.h"
+#include "model/rule.h"
 #include "model/timer.h"
 
 class MODELGENERATOR;
@@ -19,16 +41,196 @@ class MODELGENERATOR;
 using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue,
                               const INTERPRETATION* model);
 
+// Per-atom lists of records in one flat array: the list of atom a is
+// items[start[a] .. start[a + 1]); its first `split[a] - start[a]` entries are
+// the front part (rules that reach a head atom of a's own component).
+template <class RECORD>
+struct OCCURRENCES {
+    std::vector<uint32_t> start;
+    std::vector<uint32_t> split;
+    std::vector<RECORD*> items;
+
+    std::span<RECORD* const> of(uint32_t atom) const {
+        return {items.data() + start[atom], items.data() + start[atom + 1]};
+    }
+    std::span<RECORD* const> front(uint32_t atom) const {
+        return {items.data() + start[atom], items.data() + split[atom]};
+    }
+    void clear() {
+        start.clear();
+        split.clear();
+        items.clear();
+    }
+};
+
 class MODELGENERATOR {
-public:
-    // An empty generator: no program, no callbacks, no levels.
+  public:
+    // An empty generator for the timing report: no program, no callbacks, no levels.
     explicit MODELGENERATOR(int flags) : flags(flags) {}
+    // Builds the generator over a ground program; the program vectors must
+    // outlive it, and the rules carry the search's counters while it runs. A
+    // missing bound means no bound (every word at its maximum), a missing
+    // initial cost means zero.
+    MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
+                   std::vector<GWEAKCONSTRAINT>& weakConstraints, const CONJUNCTION* query,
+                   const ATOMSTORE* edbFacts, const ATOMSTORE* derivedAtoms, const int* modelsToCompute,
+                   const COST* upperBound, int flags, MODELCALLBACK modelCallback,
+                   MODELCALLBACK candidateFilter, bool hasAggregates, const COST* initialCost,
+                   bool weakConstraintsMatter, bool hasWeakConstraints, bool wctrace, bool costBoundGiven,
+                   int levelCount, int aggregateFunctionCount, std::vector<unsigned> heuristicCriteria,
+                   std::vector<unsigned> combinationKinds);
+    MODELGENERATOR(const MODELGENERATOR&) = delete;
+    MODELGENERATOR& operator=(const MODELGENERATOR&) = delete;
+
+    // ---- construction.cpp ----
+
+    // Builds the occurrence lists and sets every counter of the ground program
+    // and every support count from `I` (all undefined when a run starts), at
+    // decision level 0. False when a rule or a constraint has no literal left
+    // that could hold; the program is then inconsistent.
+    bool initialize(INTERPRETATION& I);
+    bool initRules(const INTERPRETATION& I);
+    bool initConstraints(const INTERPRETATION& I);
+    void initWeakConstraints(INTERPRETATION& I);
+    // After initialize: clears outsideNonHCF of the rules with a head atom in a
+    // cyclic component that has a head-head edge.
+    void markNonHCFRules();
+    // Queues a cyclic head-cycle-free component for the unfounded-set check.
+    void queueComponent(uint32_t component);
+    // Releases what initialize built and empties queues and trails.
+    void finish();
+    void clearOccurrenceLists();
+
+    // ---- propagation.cpp ----
+
+    // Drains the propagation queue to a fixpoint. Post-condition: the queue is
+    // empty, also after a conflict (false); nothing is undone here.
+    bool propagate(INTERPRETATION& I);
+    // The assignment steps: each writes the value, records it when I is
+    // recording, and queues the atom for propagation.
+    void assignFalse(uint32_t atom, INTERPRETATION& I);
+    void assignMustBeTrue(uint32_t atom, INTERPRETATION& I);
+    void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I);
+    void assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I);
+    // Consequences of one queued record; false on a conflict.
+    bool propagateFalse(uint32_t atom, INTERPRETATION& I);
+    bool propagateMustBeTrue(uint32_t atom, INTERPRETATION& I);
+    bool propagateTrue(uint32_t atom, INTERPRETATION& I);
+    bool propagateTrueFromUndefined(uint32_t atom, INTERPRETATION& I);
+    // The rule's body has just become false.
+    bool propagateBodyFalse(GRULE& rule, INTERPRETATION& I);
+    // Unit inference on an open rule with at most one open literal.
+    bool propagateRule(GRULE& rule, INTERPRETATION& I);
+    // A true or must-be-true atom with one possible support left: that rule
+    // must fire for it alone.
+    bool propagateSingleSupport(uint32_t atom, INTERPRETATION& I);
+    // An open rule's head just became true through `atom`: it supports that atom only.
+    bool removeSupport(GRULE& rule, uint32_t atom, INTERPRETATION& I);
+    // Whether the search may choose an undefined atom true: an aggregate atom
+    // when it leads back into its own component, any other atom when a rule
+    // with an open head and a true body (must-be-true atoms not counting as
+    // true) could derive it.
+    bool isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) const;
+    // Opens a decision level (level + 1), and undoes the current one with
+    // every value, cost word, counter and support count changed in it.
+    void openLevel(INTERPRETATION& I);
+    void undoLevel(INTERPRETATION& I);
+
+    // ---- unfounded.cpp ----
+
+    // Makes the greatest unfounded set of a cyclic head-cycle-free component
+    // false; false when a true or must-be-true atom is unfounded.
+    bool checkComponentGUS(uint32_t component, INTERPRETATION& I);
+    bool falsifyUnfounded(uint32_t component, INTERPRETATION& I);
+
+    // ---- wellfounded.cpp ----
+
+    // The initial propagation of a run, at level 0 without recording: false
+    // when the program has no answer set under the cost bound.
+    bool computeWellFounded(INTERPRETATION& I);
+
+    // ---- consistency.cpp ----
+
+    // Recomputes the rule's counters from I. With checkOnly: true when a
+    // maintained counter differs. Otherwise stores them, corrects the support
+    // counts of its head atoms, and returns true.
+    bool recountRule(GRULE& rule, const INTERPRETATION& I, bool checkOnly);
+    std::vector<uint32_t> copySupportCounts() const { return supportCount; }
+    bool recountRules(const INTERPRETATION& I, bool checkOnly);
+    // Rules, then constraints and weak constraints.
+    bool recountProgram(const INTERPRETATION& I, bool checkOnly);
+    void printRules(std::ostream& out) const;
+    void printConstraints(std::ostream& out) const;
+    void printAtomOccurrences(std::ostream& out) const;
+
+    // ---- statistics.cpp ----
 
     // Search counters, one line each (-stats, -stats++).
     void printStatistics(std::ostream& out) const;
     // The generator's and the model checker's stopwatches.
     void printTimings(std::ostream& out) const;
 
+    // ---- state ----
+
+    struct QUEUED {
+        int32_t kind;  // the value just written
+        uint32_t atom;
+    };
+    // FIFO that keeps its storage: records are read from `head`, the vector is
+    // cleared when it runs empty.
+    struct ATOMQUEUE {
+        std::vector<QUEUED> records;
+        size_t head = 0;
+        bool empty() const { return head == records.size(); }
+        void push(int32_t kind, uint32_t atom) { records.push_back({kind, atom}); }
+        QUEUED pop() {
+            QUEUED q = records[head++];
+            if (head == records.size()) clear();
+            return q;
+        }
+        void clear() {
+            records.clear();
+            head = 0;
+        }
+    };
+    ATOMQUEUE propagationQueue;
+    TRAIL<uint32_t> counterTrail;          // cells of GRULE, GCONSTRAINT, GWEAKCONSTRAINT
+    TRAIL<uint32_t> supportTrail;          // support counts
+    TRAIL<int32_t> aggregateTrail;         // aggregate bounds
+    std::vector<uint32_t> componentQueue;  // read from componentQueueHead
+    size_t componentQueueHead = 0;
+    ATOMQUEUE supportedQueue;
+    std::vector<uint8_t> componentQueued;
+
+    OCCURRENCES<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
+    OCCURRENCES<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
+    OCCURRENCES<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
+    std::vector<uint32_t> supportCount;  // rules that can still support the atom
+
+    std::vector<GRULE>* rules = nullptr;
+    std::vector<GCONSTRAINT>* constraints = nullptr;
+    std::vector<GWEAKCONSTRAINT>* weakConstraints = nullptr;
+    const ATOMSTORE* edbFacts = nullptr;
+    const ATOMSTORE* derivedAtoms = nullptr;
+    MODELCALLBACK modelCallback = nullptr, candidateFilter = nullptr;
+    std::unique_ptr<GDG> groundGraph;
+    bool gusActive = false;
+    bool hasAggregates = false;
+    int level = 0;
+
+    std::vector<uint8_t> checkMarks;
+    std::vector<uint32_t> markedAtoms;
+    std::vector<uint8_t> witness;
+    bool checkFailed = false;
+
+    COST upperBound, initialCost, bestCost;
+    bool weakConstraintRecheck = false;
+    int levelCount = 0;
+    int aggregateFunctionCount = 0;
+    HEURISTICVALUE runningCounters, lookAheadValues, complementLookAheadValues;
+    std::vector<unsigned> heuristicCriteria, combinationKinds;
+
+    // Read by the model callbacks and the statistics.
     int flags = 0;  // bit 0 known head-cycle-free, bit 1 model checks on, bit 2 --GUS
     bool wellFoundedInconsistent = false;
     unsigned deepestLevel = 0;
@@ -47,4 +249,48 @@ public:
     std::unique_ptr<INTERPRETATION> bestModel;
     TIMER generatorTimer, firstAnswerTimer, initTimer, wellFoundedTimer, depgraphTimer, modelCheckTimer,
         partialCheckTimer, quickCheckTimer, heuristicsTimer, callbackTimer;
+
+    INTERPRETATION gusMarks;
+
+  private:
+    bool isAggregateAtom(uint32_t atom) const { return groundAtoms.isAggregate(atom); }
+    bool inNonHCFComponent(uint32_t atom) const;
+    // Counter cells change only through these, which record the old value first.
+    void set(uint32_t& cell, uint32_t value) {
+        counterTrail.push(level, &cell);
+        cell = value;
+    }
+    void set(int32_t& cell, int32_t value) { set(reinterpret_cast<uint32_t&>(cell), (uint32_t)value); }
+    // One support of `atom` is gone; the inferences that follow.
+    bool loseSupport(uint32_t atom, INTERPRETATION& I);
+    // A rule that supported its true head atom `trueHeadIndex` alone no longer does.
+    bool dropTrueHeadSupport(GRULE& rule);
+    // The head step of an atom that became true.
+    bool headBecameTrue(GRULE& rule, uint32_t atom, INTERPRETATION& I);
+    // A rule whose body is true for support turns its must-be-true head atom true.
+    bool resolveMustBeTrueHead(GRULE& rule, INTERPRETATION& I);
+    void satisfyConstraint(GCONSTRAINT& constraint);
+    void satisfyWeakConstraint(GWEAKCONSTRAINT& constraint);
+    // A literal of an unsatisfied (weak) constraint became true.
+    bool constraintLiteralTrue(GCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
+    bool weakLiteralTrue(GWEAKCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
+    // Forces the last open literal of a weak constraint whose violation is too expensive.
+    void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I);
+    // Makes the first undefined positive literal of a body false, or with
+    // `negativePart` the first undefined negative literal must-be-true.
+    void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I);
 };
+
+// Counter arithmetic of a rule: open literals, must-be-true positive atoms counting as true.
+inline uint32_t openCount(const GRULE& r) {
+    return r.undefinedHead + r.undefinedPositive - r.mustBeTruePositive + r.undefinedNegative;
+}
+inline uint32_t bodyOpenCount(const GRULE& r) {
+    return r.undefinedPositive - r.mustBeTruePositive + r.undefinedNegative;
+}
+// No undefined or must-be-true body atom left: the body can support a head atom.
+inline bool bodyTrueForSupport(const GRULE& r) {
+    return r.undefinedPositive == 0 && r.undefinedNegative == 0;
+}
+
+enum RuleStatus : int32_t { RULE_OPEN = 0, RULE_BODY_FALSE = 1, RULE_HEAD_TRUE = 2 };

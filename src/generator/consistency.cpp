@@ -1,0 +1,160 @@
+// Recount of the generator's counters from an interpretation, and dumps of
+// the ground program with its counters.
+//
+// The recount is the independent definition of what propagation maintains
+// incrementally. Maintained at a fixpoint are: every rule's status (bit 1 body
+// false, bit 2 head true) and trueHeadIndex (the only true head atom of a rule
+// whose body is not false); the five literal counters of open rules; the body
+// counters of rules whose head is true and body not false; `satisfied` of every
+// (weak) constraint and the counters of unsatisfied ones; the support counts.
+#include "generator/modelgenerator.h"
+
+namespace {
+
+struct RULECOUNTS {
+    int32_t status = 0;
+    uint32_t undefinedHead = 0, undefinedPositive = 0, undefinedNegative = 0;
+    uint32_t mustBeTrueHead = 0, mustBeTruePositive = 0, trueHeadIndex = 0;
+};
+
+RULECOUNTS countRule(const GRULE& r, const INTERPRETATION& I) {
+    RULECOUNTS n;
+    uint32_t trueHeads = 0, position = 0;
+    for (uint32_t p = 0; p < r.head.size(); ++p) {
+        int32_t v = I.value[r.head[p]];
+        if (isTrueValue(v)) {
+            ++trueHeads;
+            position = p + 1;
+        }
+        n.undefinedHead += v == VALUE_UNDEFINED || v == VALUE_MUST_BE_TRUE;
+        n.mustBeTrueHead += v == VALUE_MUST_BE_TRUE;
+    }
+    bool bodyFalse = false;
+    for (const GLITERAL& l : r.body.positive()) {
+        int32_t v = I.value[l.atom];
+        bodyFalse |= v == VALUE_FALSE;
+        n.undefinedPositive += v == VALUE_UNDEFINED || v == VALUE_MUST_BE_TRUE;
+        n.mustBeTruePositive += v == VALUE_MUST_BE_TRUE;
+    }
+    for (const GLITERAL& l : r.body.negative()) {
+        int32_t v = I.value[l.atom];
+        bodyFalse |= v != VALUE_UNDEFINED && v != VALUE_FALSE;
+        n.undefinedNegative += v == VALUE_UNDEFINED;
+    }
+    n.status = (trueHeads ? RULE_HEAD_TRUE : 0) | (bodyFalse ? RULE_BODY_FALSE : 0);
+    n.trueHeadIndex = trueHeads == 1 && !bodyFalse ? position : 0;
+    return n;
+}
+
+// Adds `delta` to the support count of every head atom the rule supports.
+void addSupport(std::vector<uint32_t>& counts, const GRULE& r, int32_t status, uint32_t trueHeadIndex,
+                int delta) {
+    if (trueHeadIndex != 0)
+        counts[r.head[trueHeadIndex - 1]] += delta;
+    else if (status == RULE_OPEN)
+        for (uint32_t h : r.head) counts[h] += delta;
+}
+
+template <class CONSTRAINT>
+bool recountConstraint(CONSTRAINT& c, const INTERPRETATION& I, bool checkOnly) {
+    int32_t satisfied = 0;
+    uint32_t positive = 0, negative = 0;
+    for (const GLITERAL& l : c.body.positive()) {
+        satisfied |= I.value[l.atom] == VALUE_FALSE;
+        positive += I.value[l.atom] == VALUE_UNDEFINED;
+    }
+    for (const GLITERAL& l : c.body.negative()) {
+        satisfied |= I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE;
+        negative += I.value[l.atom] == VALUE_UNDEFINED;
+    }
+    if (checkOnly)
+        return c.satisfied != satisfied ||
+               (!satisfied && (c.undefinedPositive != positive || c.undefinedNegative != negative));
+    c.satisfied = satisfied;
+    c.undefinedPositive = positive;
+    c.undefinedNegative = negative;
+    return true;
+}
+
+}  // namespace
+
+bool MODELGENERATOR::recountRule(GRULE& r, const INTERPRETATION& I, bool checkOnly) {
+    const RULECOUNTS n = countRule(r, I);
+    if (checkOnly) {
+        if (r.status != n.status || r.trueHeadIndex != n.trueHeadIndex) return true;
+        if (n.status == RULE_OPEN)
+            return r.undefinedHead != n.undefinedHead || r.undefinedPositive != n.undefinedPositive ||
+                   r.undefinedNegative != n.undefinedNegative || r.mustBeTrueHead != n.mustBeTrueHead ||
+                   r.mustBeTruePositive != n.mustBeTruePositive;
+        if (n.status == RULE_HEAD_TRUE)
+            return r.undefinedPositive != n.undefinedPositive || r.undefinedNegative != n.undefinedNegative;
+        return false;
+    }
+    addSupport(supportCount, r, r.status, r.trueHeadIndex, -1);
+    addSupport(supportCount, r, n.status, n.trueHeadIndex, +1);
+    r.status = n.status;
+    r.undefinedHead = n.undefinedHead;
+    r.undefinedPositive = n.undefinedPositive;
+    r.undefinedNegative = n.undefinedNegative;
+    r.mustBeTrueHead = n.mustBeTrueHead;
+    r.mustBeTruePositive = n.mustBeTruePositive;
+    r.trueHeadIndex = n.trueHeadIndex;
+    return true;
+}
+
+bool MODELGENERATOR::recountRules(const INTERPRETATION& I, bool checkOnly) {
+    if (!checkOnly) {
+        for (GRULE& r : *rules) recountRule(r, I, false);
+        return true;
+    }
+    bool differs = false;
+    std::vector<uint32_t> expected(supportCount.size(), 0);
+    for (GRULE& r : *rules) {
+        differs |= recountRule(r, I, true);
+        const RULECOUNTS n = countRule(r, I);
+        addSupport(expected, r, n.status, n.trueHeadIndex, +1);
+    }
+    return differs || expected != supportCount;
+}
+
+bool MODELGENERATOR::recountProgram(const INTERPRETATION& I, bool checkOnly) {
+    bool differs = recountRules(I, checkOnly);
+    for (GCONSTRAINT& c : *constraints) differs |= recountConstraint(c, I, checkOnly);
+    for (GWEAKCONSTRAINT& w : *weakConstraints) differs |= recountConstraint(w, I, checkOnly);
+    return checkOnly ? differs : true;
+}
+
+// ---- dumps ----
+
+void MODELGENERATOR::printRules(std::ostream& out) const {
+    for (const GRULE& r : *rules)
+        out << r << " has " << r.undefinedHead << "/" << r.undefinedPositive << "/" << r.undefinedNegative
+            << " undefined literals in H/B+/B-\n";
+}
+
+void MODELGENERATOR::printConstraints(std::ostream& out) const {
+    for (const GCONSTRAINT& c : *constraints)
+        out << c << " has " << c.undefinedPositive << "/" << c.undefinedNegative
+            << " undefined literals in B+/B-\n";
+}
+
+void MODELGENERATOR::printAtomOccurrences(std::ostream& out) const {
+    out << "Ground atoms and where they occur:\n";
+    auto list = [&out](const char* heading, auto rules, auto constraints) {
+        if (rules.empty() && constraints.empty()) return;
+        out << heading << "\n";
+        for (auto* r : rules) out << "\t   " << *r << "\n";
+        for (auto* c : constraints) out << "\t   " << *c << "\n";
+    };
+    const std::span<GCONSTRAINT* const> none;
+    for (uint32_t a = 0; a < supportCount.size(); ++a) {
+        if (headOccurrences.of(a).empty() && positiveOccurrences.of(a).empty() &&
+            negativeOccurrences.of(a).empty() && constraintPositiveOccurrences.of(a).empty() &&
+            constraintNegativeOccurrences.of(a).empty())
+            continue;
+        printGAtom(out, a) << " has " << supportCount[a] << " rule(s) potentially supporting it and occurs\n";
+        list("\tin the head of ", headOccurrences.of(a), none);
+        list("\tin the positive body of ", positiveOccurrences.of(a), constraintPositiveOccurrences.of(a));
+        list("\tin the negative body of ", negativeOccurrences.of(a), constraintNegativeOccurrences.of(a));
+    }
+}

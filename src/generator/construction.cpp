@@ -1,0 +1,281 @@
+// Construction of the generator, the per-run initialisation of the occurrence
+// lists, counters and support counts, and the release at the end of a run.
+#include <algorithm>
+
+#include "generator/modelgenerator.h"
+
+MODELGENERATOR::MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
+                               std::vector<GWEAKCONSTRAINT>& weakConstraints, const CONJUNCTION*,
+                               const ATOMSTORE* edbFacts, const ATOMSTORE* derivedAtoms,
+                               const int* modelsToCompute, const COST* upperBound, int flags,
+                               MODELCALLBACK modelCallback, MODELCALLBACK candidateFilter, bool hasAggregates,
+                               const COST* initialCost, bool weakConstraintsMatter, bool hasWeakConstraints,
+                               bool wctrace, bool costBoundGiven, int levelCount, int aggregateFunctionCount,
+                               std::vector<unsigned> heuristicCriteria,
+                               std::vector<unsigned> combinationKinds)
+    : rules(&rules),
+      constraints(&constraints),
+      weakConstraints(&weakConstraints),
+      edbFacts(edbFacts),
+      derivedAtoms(derivedAtoms),
+      modelCallback(modelCallback),
+      candidateFilter(candidateFilter),
+      hasAggregates(hasAggregates),
+      witness(groundAtoms.size(), 0),
+      levelCount(levelCount),
+      aggregateFunctionCount(aggregateFunctionCount),
+      runningCounters(levelCount),
+      lookAheadValues(levelCount),
+      complementLookAheadValues(levelCount),
+      heuristicCriteria(std::move(heuristicCriteria)),
+      combinationKinds(std::move(combinationKinds)),
+      flags(flags),
+      modelsToCompute(modelsToCompute ? (unsigned)*modelsToCompute : 0),
+      optimumKnown(levelCount == 0),
+      weakConstraintsMatter(weakConstraintsMatter),
+      hasWeakConstraints(hasWeakConstraints),
+      wctrace(wctrace),
+      costBoundGiven(costBoundGiven),
+      gusMarks(groundAtoms.size(), levelCount) {
+    if (upperBound) {
+        this->upperBound = *upperBound;
+    } else {
+        this->upperBound.words.assign(levelCount, UINT32_MAX);
+    }
+    this->initialCost = initialCost ? *initialCost : COST(levelCount);
+    bestCost = this->upperBound;
+
+    depgraphTimer.start();
+    static const std::vector<GCONSTRAINT> noConstraints;
+    groundGraph = std::make_unique<GDG>(rules, noConstraints, 0);
+    depgraphTimer.stop();
+
+    // Every cyclic head-cycle-free component starts queued for the unfounded-set check.
+    if ((flags & 4) && groundGraph->isCyclic()) {
+        for (uint32_t c = 0; c < groundGraph->componentCount(); ++c) {
+            if (!groundGraph->isCyclic(c) || groundGraph->hasHeadEdge(c)) continue;
+            if (!gusActive) {
+                gusActive = true;
+                componentQueued.assign(groundGraph->componentCount(), 0);
+            }
+            queueComponent(c);
+        }
+    }
+}
+
+void MODELGENERATOR::queueComponent(uint32_t c) {
+    if (c == NO_COMPONENT || !groundGraph->isCyclic(c) || groundGraph->hasHeadEdge(c) || componentQueued[c])
+        return;
+    componentQueue.push_back(c);
+    componentQueued[c] = 1;
+}
+
+// Fills per-atom lists in two passes over the same walk: `walk(emit)` calls
+// emit(atom, record, front) for every occurrence in registration order. Front
+// entries stand first, in reverse order of registration; the others follow in
+// order.
+template <class RECORD, class WALK>
+static void buildOccurrences(OCCURRENCES<RECORD>& lists, uint32_t atoms, WALK walk) {
+    std::vector<uint32_t> total(atoms, 0), front(atoms, 0);
+    walk([&](uint32_t atom, RECORD*, bool isFront) {
+        ++total[atom];
+        front[atom] += isFront;
+    });
+    lists.start.assign(atoms + 1, 0);
+    lists.split.assign(atoms, 0);
+    for (uint32_t a = 0; a < atoms; ++a) {
+        lists.start[a + 1] = lists.start[a] + total[a];
+        lists.split[a] = lists.start[a] + front[a];
+    }
+    lists.items.assign(lists.start[atoms], nullptr);
+    std::fill(total.begin(), total.end(), 0);
+    std::fill(front.begin(), front.end(), 0);
+    walk([&](uint32_t atom, RECORD* record, bool isFront) {
+        if (isFront)
+            lists.items[lists.split[atom] - 1 - front[atom]++] = record;
+        else
+            lists.items[lists.split[atom] + total[atom]++] = record;
+    });
+}
+
+// Whether another head atom of the rule lies in the atom's component; atoms
+// that are no graph node count as one component.
+static bool headHasOtherAtomInComponent(const GDG& graph, const GRULE& rule, uint32_t atom) {
+    uint32_t c = graph.componentOf(atom);
+    for (uint32_t h : rule.head)
+        if (h != atom && graph.componentOf(h) == c) return true;
+    return false;
+}
+
+bool MODELGENERATOR::initialize(INTERPRETATION& I) {
+    const uint32_t atoms = groundAtoms.size();
+    level = 0;
+    checkMarks.assign(atoms, 0);
+    markedAtoms.clear();
+    supportCount.assign(atoms, 0);
+    propagationQueue.records.reserve(2 * (size_t)atoms);
+
+    const GDG& graph = *groundGraph;
+    auto isFront = [&](const GRULE& r, uint32_t a) {
+        return gusActive && headHasOtherAtomInComponent(graph, r, a);
+    };
+    buildOccurrences(headOccurrences, atoms, [&](auto emit) {
+        for (GRULE& r : *rules)
+            for (uint32_t a : r.head) emit(a, &r, isFront(r, a));
+    });
+    buildOccurrences(positiveOccurrences, atoms, [&](auto emit) {
+        for (GRULE& r : *rules)
+            for (const GLITERAL& l : r.body.positive()) emit(l.atom, &r, isFront(r, l.atom));
+    });
+    buildOccurrences(negativeOccurrences, atoms, [&](auto emit) {
+        for (GRULE& r : *rules)
+            for (const GLITERAL& l : r.body.negative()) emit(l.atom, &r, false);
+    });
+    auto constraintLists = [atoms](auto& all, auto& positive, auto& negative) {
+        buildOccurrences(positive, atoms, [&](auto emit) {
+            for (auto& c : all)
+                for (const GLITERAL& l : c.body.positive()) emit(l.atom, &c, false);
+        });
+        buildOccurrences(negative, atoms, [&](auto emit) {
+            for (auto& c : all)
+                for (const GLITERAL& l : c.body.negative()) emit(l.atom, &c, false);
+        });
+    };
+    constraintLists(*constraints, constraintPositiveOccurrences, constraintNegativeOccurrences);
+    constraintLists(*weakConstraints, weakPositiveOccurrences, weakNegativeOccurrences);
+
+    if (!initRules(I) || !initConstraints(I)) return false;
+    initWeakConstraints(I);
+    return true;
+}
+
+// Counters of every rule from I; a rule that nothing can satisfy any more
+// (head all false, body true) stops the initialisation.
+bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
+    for (GRULE& r : *rules) {
+        r.status = RULE_OPEN;
+        r.undefinedHead = r.undefinedPositive = r.undefinedNegative = 0;
+        r.mustBeTrueHead = r.mustBeTruePositive = r.trueHeadIndex = 0;
+        bool violated = true;
+        for (uint32_t p = 0; p < r.head.size(); ++p) {
+            int32_t v = I.value[r.head[p]];
+            if (v == VALUE_UNDEFINED) {
+                ++r.undefinedHead;
+                violated = false;
+            } else if (v == VALUE_MUST_BE_TRUE) {
+                ++r.mustBeTrueHead;
+                ++r.undefinedHead;
+                violated = false;
+            } else if (isTrueValue(v)) {
+                if (r.status == RULE_OPEN) {
+                    r.status = RULE_HEAD_TRUE;
+                    r.trueHeadIndex = p + 1;
+                } else {
+                    r.trueHeadIndex = 0;
+                }
+                violated = false;
+            }
+        }
+        for (const GLITERAL& l : r.body.positive()) {
+            int32_t v = I.value[l.atom];
+            if (v == VALUE_UNDEFINED) {
+                ++r.undefinedPositive;
+                violated = false;
+            } else if (v == VALUE_MUST_BE_TRUE) {
+                ++r.mustBeTruePositive;
+                ++r.undefinedPositive;
+            } else if (v == VALUE_FALSE) {
+                r.status |= RULE_BODY_FALSE;
+                r.trueHeadIndex = 0;
+                violated = false;
+            }
+        }
+        for (const GLITERAL& l : r.body.negative()) {
+            int32_t v = I.value[l.atom];
+            if (v == VALUE_UNDEFINED) {
+                ++r.undefinedNegative;
+                violated = false;
+            } else if (v != VALUE_FALSE) {
+                r.status |= RULE_BODY_FALSE;
+                r.trueHeadIndex = 0;
+                violated = false;
+            }
+        }
+        if (r.trueHeadIndex != 0)
+            ++supportCount[r.head[r.trueHeadIndex - 1]];
+        else if (r.status == RULE_OPEN)
+            for (uint32_t h : r.head) ++supportCount[h];
+        if (violated) return false;
+    }
+    return true;
+}
+
+// Counters of a constraint body from I; true when every literal holds (a
+// must-be-true positive atom counts as true).
+template <class CONSTRAINT>
+static bool countConstraint(CONSTRAINT& c, const INTERPRETATION& I) {
+    c.satisfied = 0;
+    c.undefinedPositive = c.undefinedNegative = 0;
+    for (const GLITERAL& l : c.body.positive()) {
+        int32_t v = I.value[l.atom];
+        if (v == VALUE_UNDEFINED)
+            ++c.undefinedPositive;
+        else if (v == VALUE_FALSE)
+            c.satisfied = 1;
+    }
+    for (const GLITERAL& l : c.body.negative()) {
+        int32_t v = I.value[l.atom];
+        if (v == VALUE_UNDEFINED)
+            ++c.undefinedNegative;
+        else if (v != VALUE_FALSE)
+            c.satisfied = 1;
+    }
+    return !c.satisfied && c.undefinedPositive == 0 && c.undefinedNegative == 0;
+}
+
+bool MODELGENERATOR::initConstraints(const INTERPRETATION& I) {
+    for (GCONSTRAINT& c : *constraints)
+        if (countConstraint(c, I)) return false;
+    return true;
+}
+
+void MODELGENERATOR::initWeakConstraints(INTERPRETATION& I) {
+    for (GWEAKCONSTRAINT& c : *weakConstraints)
+        if (countConstraint(c, I)) I.addCost((unsigned)c.level.number(), (uint32_t)c.weight.number());
+}
+
+void MODELGENERATOR::markNonHCFRules() {
+    const GDG& graph = *groundGraph;
+    for (uint32_t c = 0; c < graph.componentCount(); ++c) {
+        if (!graph.isCyclic(c) || !graph.hasHeadEdge(c)) continue;
+        for (uint32_t a : graph.componentNodes(c))
+            for (GRULE* r : headOccurrences.of(a)) r->outsideNonHCF = 0;
+    }
+}
+
+void MODELGENERATOR::clearOccurrenceLists() {
+    headOccurrences.clear();
+    positiveOccurrences.clear();
+    negativeOccurrences.clear();
+    constraintPositiveOccurrences.clear();
+    constraintNegativeOccurrences.clear();
+    weakPositiveOccurrences.clear();
+    weakNegativeOccurrences.clear();
+    supportCount.clear();
+}
+
+// The trails are reset first: they still point into the support counts.
+void MODELGENERATOR::finish() {
+    counterTrail.reset();
+    supportTrail.reset();
+    aggregateTrail.reset();
+    clearOccurrenceLists();
+    checkMarks.clear();
+    markedAtoms.clear();
+    propagationQueue.clear();
+    if (gusActive) {
+        std::fill(componentQueued.begin(), componentQueued.end(), 0);
+        componentQueue.clear();
+        componentQueueHead = 0;
+    }
+}

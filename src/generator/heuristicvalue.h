@@ -1,0 +1,47 @@
+// HEURISTICVALUE: the event counters that propagation bumps and a look-ahead
+// keeps as a literal's score, their arithmetic, and compareHeuristicValues,
+// which compares two records by one numbered criterion.
+//
+// The two cost vectors have one word per weak-constraint level and no words in
+// a program without levels; their comparisons then never decide.
+#pragma once
+
+#include <cstdint>
+
+#include "generator/interpretation.h"
+
+struct HEURISTICVALUE {
+    int32_t mbtResolved = 0;           // must-be-true atoms that became true
+    int32_t mbtResolved2 = 0;          // of those, with support count 2 at that moment
+    int32_t mbtLeft3 = 0;              // resolved with support count 3, or dropped from 3 to 2
+    int32_t mbtNew = 0;                // atoms that became must-be-true
+    int32_t mbtEntered2 = 0;           // entered must-be-true with support 2, or dropped to 2
+    int32_t mbtEntered3 = 0;           // entered must-be-true with support 3, or dropped to 3
+    int32_t rulesSatisfied = 0;        // rules and constraints that became satisfied
+    int32_t closedRulesSatisfied = 0;  // of those, constraints and rules without open head or body
+    int32_t bodiesTrue = 0;            // rule bodies that became true, heads that became all false
+    int32_t atomsAssigned = 0;         // atoms that received a value while undefined
+    int32_t supportingRules = 0;       // true-head rules of non-hcf components whose body became true
+    int32_t trueInNonHCF = 0;          // atoms made true in cyclic components with head-head edges
+    COST violatedCost;                 // the cost after the look-ahead; lower is better
+    COST satisfiedCost;                // weights of weak constraints satisfied; higher is better
+
+    HEURISTICVALUE() = default;
+    explicit HEURISTICVALUE(unsigned levels) : violatedCost(levels), satisfiedCost(levels) {}
+
+    // Zeroes every counter and cost word.
+    void reset();
+    // Every counter and cost word times `factor`.
+    HEURISTICVALUE operator*(int32_t factor) const;
+    // Field by field; cost words level by level when both records have them.
+    HEURISTICVALUE operator+(const HEURISTICVALUE& other) const;
+    HEURISTICVALUE operator*(const HEURISTICVALUE& other) const;
+    // Adds 1 to each counter; the costs stay.
+    HEURISTICVALUE& increment();
+};
+
+// Positive when `a` is better by `criterion`, negative when `b` is, 0 when
+// the criterion does not decide. A criterion of 1000 or more is the negation
+// of criterion - 1000. An unknown criterion ends the run with
+// "<n>: Invalid heuristic comparison index." and exit status 1.
+int compareHeuristicValues(unsigned criterion, const HEURISTICVALUE& a, const HEURISTICVALUE& b);

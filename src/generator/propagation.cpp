@@ -1,0 +1,466 @@
+// Propagation: the four assignment steps, the queue that announces every new
+// value, and the consequences of each value for the rules, constraints and
+// weak constraints that mention the atom.
+//
+// Basic idea:
+//  - Every rule keeps counts of its undefined head and body atoms (must-be-true
+//    atoms counted apart), every constraint of its undefined literals; one open
+//    literal left forces it, none left is a conflict. Counters change only
+//    through set(), which records the old value on the counter trail.
+//  - supportCount[a] is the number of rules that can still support a: open
+//    rules with a in the head, and rules whose only true head atom is a (its
+//    trueHeadIndex). A support count of 0 makes an undefined atom false; a
+//    true or must-be-true atom with one support left forces that rule.
+//  - Must-be-true atoms count as true in constraints and in negative bodies,
+//    but cannot make a body true for support: a rule with a must-be-true head
+//    atom turns it true only once its body is true without them.
+// Invariant at a fixpoint (queue empty): every maintained counter equals its
+// recount from the interpretation (consistency.cpp).
+#include "generator/modelgenerator.h"
+
+// ---- assignment steps ----
+
+bool MODELGENERATOR::inNonHCFComponent(uint32_t atom) const {
+    if (isAggregateAtom(atom)) return false;
+    uint32_t c = groundGraph->componentOf(atom);
+    return c != NO_COMPONENT && groundGraph->isCyclic(c) && groundGraph->hasHeadEdge(c);
+}
+
+void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I) {
+    ++runningCounters.atomsAssigned;
+    I.assign(atom, VALUE_FALSE);
+    propagationQueue.push(VALUE_FALSE, atom);
+}
+
+void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I) {
+    ++runningCounters.atomsAssigned;
+    ++runningCounters.mbtNew;
+    if (supportCount[atom] == 2) ++runningCounters.mbtEntered2;
+    if (supportCount[atom] == 3) ++runningCounters.mbtEntered3;
+    ++I.mustBeTrueCount;
+    I.assign(atom, VALUE_MUST_BE_TRUE);
+    propagationQueue.push(VALUE_MUST_BE_TRUE, atom);
+}
+
+void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I) {
+    ++runningCounters.mbtResolved;
+    if (supportCount[atom] == 2) ++runningCounters.mbtResolved2;
+    if (supportCount[atom] == 3) ++runningCounters.mbtLeft3;
+    --I.mustBeTrueCount;
+    I.assign(atom, VALUE_TRUE);
+    propagationQueue.push(VALUE_TRUE, atom);
+    if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
+}
+
+void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I) {
+    I.assign(atom, VALUE_TRUE_BY_CHOICE);
+    propagationQueue.push(VALUE_TRUE_BY_CHOICE, atom);
+    ++runningCounters.atomsAssigned;
+    if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
+}
+
+bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) const {
+    if (I.value[atom] != VALUE_UNDEFINED) return false;
+    if (hasAggregates && isAggregateAtom(atom)) {
+        const uint32_t c = groundGraph->componentOf(atom);
+        for (const GRULE* r : positiveOccurrences.of(atom))
+            for (uint32_t h : r->head)
+                if (h != atom && groundGraph->componentOf(h) == c) return true;
+        return false;
+    }
+    for (const GRULE* r : headOccurrences.of(atom))
+        if (r->status == RULE_OPEN && r->undefinedPositive + r->undefinedNegative == 0) return true;
+    return false;
+}
+
+// ---- decision levels ----
+
+void MODELGENERATOR::openLevel(INTERPRETATION& I) {
+    I.openLevel();
+    ++level;
+}
+
+void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
+    I.undoLevel();
+    --level;
+    counterTrail.undo(level);
+    supportTrail.undo(level);
+    aggregateTrail.undo(level);
+}
+
+// ---- the propagation loop ----
+
+bool MODELGENERATOR::propagate(INTERPRETATION& I) {
+    bool consistent = true;
+    do {
+        weakConstraintRecheck = false;
+        while (consistent && !propagationQueue.empty()) {
+            QUEUED q = propagationQueue.pop();
+            switch (q.kind) {
+                case VALUE_FALSE:
+                    consistent = propagateFalse(q.atom, I);
+                    break;
+                case VALUE_MUST_BE_TRUE:
+                    consistent = propagateMustBeTrue(q.atom, I);
+                    break;
+                case VALUE_TRUE:
+                    consistent = propagateTrue(q.atom, I);
+                    break;
+                default:
+                    consistent = propagateTrueFromUndefined(q.atom, I);
+                    break;
+            }
+        }
+        while (consistent && gusActive && componentQueueHead < componentQueue.size()) {
+            uint32_t c = componentQueue[componentQueueHead++];
+            consistent = checkComponentGUS(c, I);
+            componentQueued[c] = 0;
+        }
+        if (gusActive && componentQueueHead == componentQueue.size()) {
+            componentQueue.clear();
+            componentQueueHead = 0;
+        }
+        if (consistent && weakConstraintRecheck)
+            for (GWEAKCONSTRAINT& w : *weakConstraints)
+                if (!w.satisfied && w.undefinedPositive + w.undefinedNegative == 1) forceWeakConstraint(w, I);
+    } while (consistent && !propagationQueue.empty());
+    if (!consistent) {
+        propagationQueue.clear();
+        if (gusActive) {
+            for (size_t i = componentQueueHead; i < componentQueue.size(); ++i)
+                componentQueued[componentQueue[i]] = 0;
+            componentQueue.clear();
+            componentQueueHead = 0;
+        }
+    }
+    return consistent;
+}
+
+// ---- shared steps ----
+
+// The first literal whose atom is undefined, or none: an atom whose value is
+// set but still queued is passed over.
+static const GLITERAL* firstUndefined(std::span<const GLITERAL> literals, const INTERPRETATION& I) {
+    for (const GLITERAL& l : literals)
+        if (I.value[l.atom] == VALUE_UNDEFINED) return &l;
+    return nullptr;
+}
+
+void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I) {
+    const GLITERAL* l = firstUndefined(negativePart ? body.negative() : body.positive(), I);
+    if (!l) return;
+    if (negativePart)
+        assignMustBeTrue(l->atom, I);
+    else
+        assignFalse(l->atom, I);
+}
+
+// Too expensive: while the optimum is unknown a violation may not reach the
+// best cost, once it is known it may not exceed it.
+void MODELGENERATOR::forceWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I) {
+    int order = I.cost.compareWithAdded((unsigned)w.level.number(), (uint32_t)w.weight.number(), bestCost);
+    if (order > 0 || (order == 0 && !optimumKnown)) forceLiteral(w.body, w.undefinedPositive != 1, I);
+}
+
+void MODELGENERATOR::satisfyConstraint(GCONSTRAINT& c) {
+    set(c.satisfied, 1);
+    ++runningCounters.rulesSatisfied;
+    ++runningCounters.closedRulesSatisfied;
+}
+
+void MODELGENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT& w) {
+    set(w.satisfied, 1);
+    if (runningCounters.satisfiedCost.count())
+        runningCounters.satisfiedCost.add((unsigned)w.level.number(), (uint32_t)w.weight.number());
+}
+
+bool MODELGENERATOR::constraintLiteralTrue(GCONSTRAINT& c, bool negative, INTERPRETATION& I) {
+    uint32_t& count = negative ? c.undefinedNegative : c.undefinedPositive;
+    set(count, count - 1);
+    if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
+    if (c.undefinedPositive == 0 && c.undefinedNegative == 0) return false;
+    forceLiteral(c.body, c.undefinedPositive != 1, I);
+    return true;
+}
+
+bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRETATION& I) {
+    uint32_t& count = negative ? w.undefinedNegative : w.undefinedPositive;
+    set(count, count - 1);
+    uint32_t open = w.undefinedPositive + w.undefinedNegative;
+    if (open == 1) forceWeakConstraint(w, I);
+    if (open != 0) return true;
+    I.addCost((unsigned)w.level.number(), (uint32_t)w.weight.number());
+    int order = COST::compare(I.cost, bestCost);
+    if (order > 0 || (order == 0 && !optimumKnown)) return false;
+    weakConstraintRecheck = true;
+    return true;
+}
+
+bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
+    supportTrail.push(level, &supportCount[h]);
+    uint32_t count = --supportCount[h];
+    int32_t v = I.value[h];
+    if (gusActive && v != VALUE_FALSE) queueComponent(groundGraph->componentOf(h));
+    switch (count) {
+        case 0:
+            if (v == VALUE_UNDEFINED) assignFalse(h, I);
+            return v != VALUE_MUST_BE_TRUE;
+        case 1:
+            return !(v == VALUE_MUST_BE_TRUE || isTrueValue(v)) || propagateSingleSupport(h, I);
+        case 2:
+            if (v == VALUE_MUST_BE_TRUE) {
+                ++runningCounters.mbtEntered2;
+                ++runningCounters.mbtLeft3;
+            }
+            return true;
+        case 3:
+            if (v == VALUE_MUST_BE_TRUE) ++runningCounters.mbtEntered3;
+            return true;
+        default:
+            return true;
+    }
+}
+
+bool MODELGENERATOR::dropTrueHeadSupport(GRULE& r) {
+    uint32_t h = r.head[r.trueHeadIndex - 1];
+    supportTrail.push(level, &supportCount[h]);
+    --supportCount[h];
+    if (gusActive) queueComponent(groundGraph->componentOf(h));
+    if (supportCount[h] == 0) return false;
+    set(r.trueHeadIndex, 0);
+    return true;
+}
+
+bool MODELGENERATOR::resolveMustBeTrueHead(GRULE& r, INTERPRETATION& I) {
+    for (size_t i = 0; i < r.head.size(); ++i) {
+        uint32_t h = r.head[i];
+        int32_t v = I.value[h];
+        if (isTrueValue(v)) return true;
+        if (v != VALUE_MUST_BE_TRUE) continue;
+        if (supportCount[h] == 1 && r.mustBeTrueHead > 1) return false;
+        for (size_t j = i + 1; j < r.head.size(); ++j)
+            if (I.isTrue(r.head[j])) return true;
+        assignTrueFromMustBeTrue(h, I);
+        checkMarks[h] = 1;
+        markedAtoms.push_back(h);
+        return true;
+    }
+    return true;
+}
+
+bool MODELGENERATOR::headBecameTrue(GRULE& r, uint32_t atom, INTERPRETATION& I) {
+    switch (r.status) {
+        case RULE_OPEN:
+            if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
+            ++runningCounters.rulesSatisfied;
+            set(r.status, RULE_HEAD_TRUE);
+            if (bodyTrueForSupport(r) && r.outsideNonHCF == 0) ++runningCounters.supportingRules;
+            return removeSupport(r, atom, I);
+        case RULE_BODY_FALSE:
+            set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE);
+            return true;
+        case RULE_HEAD_TRUE:
+            return r.trueHeadIndex == 0 || dropTrueHeadSupport(r);
+        default:
+            return true;
+    }
+}
+
+// ---- consequences of false and must-be-true atoms ----
+
+bool MODELGENERATOR::propagateBodyFalse(GRULE& r, INTERPRETATION& I) {
+    if (r.status != RULE_OPEN) {
+        if (r.status == RULE_HEAD_TRUE) set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE);
+        return r.trueHeadIndex == 0 || dropTrueHeadSupport(r);
+    }
+    if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
+    ++runningCounters.rulesSatisfied;
+    set(r.status, RULE_BODY_FALSE);
+    for (uint32_t h : r.head)
+        if (!loseSupport(h, I)) return false;
+    return true;
+}
+
+bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
+    for (GRULE* r : positiveOccurrences.of(a))
+        if (!propagateBodyFalse(*r, I)) return false;
+    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
+        if (!c->satisfied) satisfyConstraint(*c);
+    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
+        if (!w->satisfied) satisfyWeakConstraint(*w);
+    for (GRULE* r : negativeOccurrences.of(a)) {
+        if (r->status != RULE_OPEN && r->status != RULE_HEAD_TRUE) continue;
+        set(r->undefinedNegative, r->undefinedNegative - 1);
+        if (r->status == RULE_HEAD_TRUE) {
+            if (bodyTrueForSupport(*r) && r->outsideNonHCF == 0) ++runningCounters.supportingRules;
+            continue;
+        }
+        if (openCount(*r) < 2) {
+            if (!propagateRule(*r, I)) return false;
+        } else if (r->mustBeTrueHead != 0 && bodyTrueForSupport(*r)) {
+            if (!resolveMustBeTrueHead(*r, I)) return false;
+        }
+        if (bodyOpenCount(*r) == 0) ++runningCounters.bodiesTrue;
+    }
+    for (GRULE* r : headOccurrences.of(a)) {
+        if (r->status != RULE_OPEN) continue;
+        set(r->undefinedHead, r->undefinedHead - 1);
+        if (openCount(*r) < 2 && !propagateRule(*r, I)) return false;
+        if (r->undefinedHead == 0) ++runningCounters.bodiesTrue;
+    }
+    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
+        if (!c->satisfied && !constraintLiteralTrue(*c, true, I)) return false;
+    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
+        if (!w->satisfied && !weakLiteralTrue(*w, true, I)) return false;
+    return true;
+}
+
+bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
+    for (GRULE* r : negativeOccurrences.of(a))
+        if (!propagateBodyFalse(*r, I)) return false;
+    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
+        if (!c->satisfied) satisfyConstraint(*c);
+    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
+        if (!w->satisfied) satisfyWeakConstraint(*w);
+    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
+    for (GRULE* r : headOccurrences.of(a)) {
+        if (r->status != RULE_OPEN) continue;
+        set(r->mustBeTrueHead, r->mustBeTrueHead + 1);
+        if (bodyTrueForSupport(*r) && !resolveMustBeTrueHead(*r, I)) return false;
+    }
+    for (GRULE* r : positiveOccurrences.of(a)) {
+        if (r->status != RULE_OPEN) continue;
+        set(r->mustBeTruePositive, r->mustBeTruePositive + 1);
+        if (openCount(*r) < 2 && !propagateRule(*r, I)) return false;
+        if (bodyOpenCount(*r) == 0) ++runningCounters.bodiesTrue;
+    }
+    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
+        if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
+    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
+        if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
+    return true;
+}
+
+// ---- consequences of true atoms ----
+
+bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
+    for (GRULE* r : headOccurrences.of(a))
+        if (!headBecameTrue(*r, a, I)) return false;
+    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
+    for (GRULE* r : positiveOccurrences.of(a)) {
+        if (r->status != RULE_OPEN && r->status != RULE_HEAD_TRUE) continue;
+        set(r->undefinedPositive, r->undefinedPositive - 1);
+        if (r->status == RULE_HEAD_TRUE) {
+            if (bodyTrueForSupport(*r) && r->outsideNonHCF == 0) ++runningCounters.supportingRules;
+            continue;
+        }
+        set(r->mustBeTruePositive, r->mustBeTruePositive - 1);
+        if (openCount(*r) < 2) {
+            if (!propagateRule(*r, I)) return false;
+        } else if (r->mustBeTrueHead != 0 && bodyTrueForSupport(*r)) {
+            if (!resolveMustBeTrueHead(*r, I)) return false;
+        }
+    }
+    return true;
+}
+
+bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
+    for (GRULE* r : negativeOccurrences.of(a))
+        if (!propagateBodyFalse(*r, I)) return false;
+    for (GRULE* r : headOccurrences.of(a))
+        if (!headBecameTrue(*r, a, I)) return false;
+    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
+        if (!c->satisfied) satisfyConstraint(*c);
+    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
+        if (!w->satisfied) satisfyWeakConstraint(*w);
+    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
+    for (GRULE* r : positiveOccurrences.of(a)) {
+        if (r->status != RULE_OPEN && r->status != RULE_HEAD_TRUE) continue;
+        set(r->undefinedPositive, r->undefinedPositive - 1);
+        if (r->status == RULE_HEAD_TRUE) {
+            if (bodyTrueForSupport(*r) && r->outsideNonHCF == 0) ++runningCounters.supportingRules;
+            continue;
+        }
+        if (openCount(*r) < 2) {
+            if (!propagateRule(*r, I)) return false;
+        } else if (r->mustBeTrueHead != 0 && bodyTrueForSupport(*r)) {
+            if (!resolveMustBeTrueHead(*r, I)) return false;
+        }
+        if (bodyOpenCount(*r) == 0) ++runningCounters.bodiesTrue;
+    }
+    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
+        if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
+    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
+        if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
+    return true;
+}
+
+// ---- rule inference and support ----
+
+// With a must-be-true positive body atom the body cannot support yet: the last
+// open head atom then becomes must-be-true instead of true.
+bool MODELGENERATOR::propagateRule(GRULE& r, INTERPRETATION& I) {
+    const bool mustBeTrueBody = r.mustBeTruePositive != 0;
+    if (r.undefinedHead == 1) {
+        for (uint32_t h : r.head) {
+            int32_t v = I.value[h];
+            if (v == VALUE_UNDEFINED) {
+                if (mustBeTrueBody)
+                    assignMustBeTrue(h, I);
+                else
+                    assignTrueFromUndefined(h, I);
+                return true;
+            }
+            if (v == VALUE_MUST_BE_TRUE) {
+                if (!mustBeTrueBody) assignTrueFromMustBeTrue(h, I);
+                return true;
+            }
+        }
+        return true;
+    }
+    if (r.undefinedPositive - r.mustBeTruePositive == 1 || r.undefinedNegative == 1) {
+        forceLiteral(r.body, r.undefinedPositive - r.mustBeTruePositive != 1, I);
+        return true;
+    }
+    return false;
+}
+
+bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
+    GRULE* support = nullptr;
+    for (GRULE* r : headOccurrences.of(a)) {
+        if (r->trueHeadIndex == 0 ? r->status == RULE_OPEN : r->head[r->trueHeadIndex - 1] == a) {
+            support = r;
+            break;
+        }
+    }
+    if (!support) return true;
+    GRULE& r = *support;
+    if (r.mustBeTrueHead >= 2) return false;
+    for (const GLITERAL& l : r.body.positive())
+        if (I.value[l.atom] == VALUE_FALSE) return false;
+    for (const GLITERAL& l : r.body.negative())
+        if (I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE) return false;
+    for (uint32_t h : r.head) {
+        if (h == a) continue;
+        int32_t v = I.value[h];
+        if (v == VALUE_UNDEFINED)
+            assignFalse(h, I);
+        else if (v != VALUE_FALSE)
+            return false;
+    }
+    for (const GLITERAL& l : r.body.positive())
+        if (I.value[l.atom] == VALUE_UNDEFINED) assignMustBeTrue(l.atom, I);
+    for (const GLITERAL& l : r.body.negative())
+        if (I.value[l.atom] == VALUE_UNDEFINED) assignFalse(l.atom, I);
+    return true;
+}
+
+bool MODELGENERATOR::removeSupport(GRULE& r, uint32_t a, INTERPRETATION& I) {
+    for (uint32_t i = 0; i < r.head.size(); ++i) {
+        if (r.head[i] == a)
+            set(r.trueHeadIndex, i + 1);
+        else if (!loseSupport(r.head[i], I))
+            return false;
+    }
+    return true;
+}

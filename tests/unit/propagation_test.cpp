@@ -1,0 +1,629 @@
+// Propagation over small ground programs: counters against their recount,
+// fixpoints against a re-scan of every local inference, and the values against
+// the answer sets found by brute force; undo against snapshots.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "generator_fixture.h"
+
+namespace {
+
+struct Solver {
+    GroundFixture program;
+    std::unique_ptr<MODELGENERATOR> generator;
+    INTERPRETATION I;
+
+    explicit Solver(const std::string& text, bool gus = false, const COST* bound = nullptr,
+                    bool costBound = false)
+        : program(text),
+          generator(program.generator(gus, bound, costBound)),
+          I(groundAtoms.size(), program.levels) {}
+    bool initialize() { return generator->initialize(I); }
+    bool wellFounded() { return initialize() && generator->computeWellFounded(I); }
+    int32_t value(const std::string& name) { return I.value[program.atom(name)]; }
+    uint32_t support(const std::string& name) { return generator->supportCount[program.atom(name)]; }
+    bool countersAgree() { return !generator->recountProgram(I, true); }
+    // Chooses a value for an undefined atom at a new level and propagates.
+    bool choose(const std::string& name, int32_t v) {
+        generator->openLevel(I);
+        uint32_t a = program.atom(name);
+        if (v == VALUE_FALSE)
+            generator->assignFalse(a, I);
+        else if (v == VALUE_MUST_BE_TRUE)
+            generator->assignMustBeTrue(a, I);
+        else
+            generator->assignTrueFromUndefined(a, I);
+        return generator->propagate(I);
+    }
+};
+
+}  // namespace
+
+TEST(ModelGenerator, InitializeCountsLiteralsAndSupport) {
+    Solver run("a v b :- c, not d. a :- not b. c. :- a, not b. :~ c. [2:1] :~ . [3:2]");
+    ASSERT_TRUE(run.initialize());
+    const GRULE& r = run.program.rules[0];
+    EXPECT_EQ(r.undefinedHead, 2u);
+    EXPECT_EQ(r.undefinedPositive, 1u);
+    EXPECT_EQ(r.undefinedNegative, 1u);
+    EXPECT_EQ(run.support("a"), 2u);
+    EXPECT_EQ(run.support("b"), 1u);
+    EXPECT_EQ(run.support("d"), 0u);
+    EXPECT_EQ(run.program.constraints[0].undefinedPositive, 1u);
+    EXPECT_EQ(run.program.constraints[0].undefinedNegative, 1u);
+    EXPECT_EQ(run.I.cost.words, (std::vector<uint32_t>{0, 3000}));  // the empty weak constraint is violated
+    EXPECT_TRUE(run.countersAgree());
+    EXPECT_TRUE(run.generator->optimumKnown == false);
+    auto heads = run.generator->headOccurrences.of(run.program.atom("a"));
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0], &run.program.rules[0]);
+    EXPECT_EQ(run.generator->negativeOccurrences.of(run.program.atom("b")).size(), 1u);
+}
+
+TEST(ModelGenerator, AConstraintWithoutLiteralsMakesTheProgramInconsistent) {
+    Solver run("a :- not b. :- .");
+    EXPECT_FALSE(run.initialize());
+}
+
+TEST(ModelGenerator, WithoutLevelsTheOptimumIsKnownAndCostsAreEmpty) {
+    Solver run("a :- not b.");
+    EXPECT_TRUE(run.generator->optimumKnown);
+    EXPECT_EQ(run.generator->runningCounters.violatedCost.count(), 0u);
+    EXPECT_EQ(run.I.cost.count(), 0u);
+}
+
+TEST(ModelGenerator, GusPutsRulesIntoTheComponentFirst) {
+    // p and q form a cyclic head-cycle-free component; the rule from r leads out of it.
+    Solver run("p :- q. q :- p. s :- p. q :- r. r :- not t. t :- not r.", true);
+    EXPECT_TRUE(run.generator->gusActive);
+    ASSERT_TRUE(run.initialize());
+    const uint32_t p = run.program.atom("p");
+    auto positive = run.generator->positiveOccurrences.of(p);
+    ASSERT_EQ(positive.size(), 2u);
+    EXPECT_EQ(run.generator->positiveOccurrences.front(p).size(), 1u);
+    EXPECT_EQ(positive[0], &run.program.rules[1]);  // q :- p. stays inside
+    EXPECT_EQ(positive[1], &run.program.rules[2]);
+    EXPECT_EQ(run.generator->componentQueue.size(), 1u);
+}
+
+TEST(ModelGenerator, GusFrontPartFollowsTheComponentOfEachHeadAtom) {
+    // a and b form a component with a head-head edge; p and q one without, which turns GUS on.
+    Solver run("p :- q. q :- p. a :- x. a v b :- c. a :- b. b :- a.", true);
+    ASSERT_TRUE(run.generator->gusActive);
+    ASSERT_TRUE(run.initialize());
+    for (const char* name : {"a", "b"}) {
+        auto front = run.generator->headOccurrences.front(run.program.atom(name));
+        ASSERT_EQ(front.size(), 1u) << name;
+        EXPECT_EQ(front[0], &run.program.rules[3]) << name;
+    }
+    // a :- x. stands behind the front part; b :- a. leads back into the component
+    EXPECT_EQ(run.generator->headOccurrences.of(run.program.atom("a")).back(), &run.program.rules[4]);
+    EXPECT_EQ(run.generator->positiveOccurrences.front(run.program.atom("a")).size(), 1u);
+    EXPECT_EQ(run.generator->positiveOccurrences.front(run.program.atom("c")).size(), 0u);
+}
+
+TEST(ModelGenerator, ASecondRunStartsWithNoComponentQueued) {
+    Solver run("p :- q. q :- p. q :- r. r :- not s. s :- not r.", true);
+    ASSERT_TRUE(run.wellFounded());
+    EXPECT_TRUE(run.generator->componentQueue.empty());
+    EXPECT_EQ(run.value("p"), VALUE_UNDEFINED);
+    run.generator->finish();
+    INTERPRETATION fresh(groundAtoms.size(), 0);
+    ASSERT_TRUE(run.generator->initialize(fresh));
+    EXPECT_TRUE(run.generator->componentQueue.empty());
+    EXPECT_TRUE(run.generator->computeWellFounded(fresh));
+    EXPECT_FALSE(run.generator->recountProgram(fresh, true));
+}
+
+TEST(ModelGenerator, DumpsShowCountersAndOccurrences) {
+    Solver run("a v b :- c, not d. c. :- a, not b.");
+    ASSERT_TRUE(run.initialize());
+    std::ostringstream rules, constraints, occurrences;
+    run.generator->printRules(rules);
+    run.generator->printConstraints(constraints);
+    run.generator->printAtomOccurrences(occurrences);
+    const std::string p = run.program.prefix;
+    EXPECT_EQ(rules.str(), p + "a v " + p + "b :- " + p + "c, not " + p +
+                               "d. has 2/1/1 undefined literals in H/B+/B-\n" + p +
+                               "c. has 1/0/0 undefined literals in H/B+/B-\n");
+    EXPECT_EQ(constraints.str(), ":- " + p + "a, not " + p + "b. has 1/1 undefined literals in B+/B-\n");
+    EXPECT_NE(occurrences.str().find(p +
+                                     "d has 0 rule(s) potentially supporting it and occurs\n"
+                                     "\tin the negative body of \n\t   " +
+                                     p + "a v " + p + "b :- " + p + "c, not " + p + "d.\n"),
+              std::string::npos)
+        << occurrences.str();
+}
+
+TEST(ModelGenerator, GusStaysOffWhenEveryCyclicComponentHasHeadCycles) {
+    Solver run("a v b :- c. a :- b. b :- a. c :- not d. d :- not c.", true);
+    EXPECT_FALSE(run.generator->gusActive);
+    ASSERT_TRUE(run.initialize());
+    EXPECT_EQ(run.generator->headOccurrences.front(run.program.atom("a")).size(), 0u);
+    run.generator->markNonHCFRules();
+    EXPECT_EQ(run.program.rules[0].outsideNonHCF, 0);
+    EXPECT_EQ(run.program.rules[1].outsideNonHCF, 0);
+    EXPECT_EQ(run.program.rules[3].outsideNonHCF, 1);
+}
+
+TEST(ModelGenerator, OddLoopSurvivesTheInitialPropagationAndFailsEitherWay) {
+    for (int32_t v : {VALUE_TRUE_BY_CHOICE, VALUE_FALSE}) {
+        Solver run("a :- not b. b :- not c. c :- not a.");
+        ASSERT_TRUE(run.wellFounded());
+        EXPECT_EQ(run.value("a"), VALUE_UNDEFINED);
+        EXPECT_EQ(run.value("c"), VALUE_UNDEFINED);
+        run.I.recording = true;
+        EXPECT_FALSE(run.choose("a", v));
+        EXPECT_TRUE(run.generator->propagationQueue.empty());
+        run.generator->undoLevel(run.I);
+        EXPECT_TRUE(run.countersAgree());
+        EXPECT_EQ(run.value("b"), VALUE_UNDEFINED);
+    }
+}
+
+TEST(ModelGenerator, ASelfDefeatingAtomIsNoCandidateAndFailsWhenFalse) {
+    Solver run("a :- not a.");
+    ASSERT_TRUE(run.wellFounded());
+    EXPECT_EQ(run.value("a"), VALUE_UNDEFINED);
+    EXPECT_FALSE(run.generator->isPossiblyTrue(run.program.atom("a"), run.I));
+    run.I.recording = true;
+    EXPECT_FALSE(run.choose("a", VALUE_FALSE));
+}
+
+TEST(ModelGenerator, AMustBeTrueBodyAtomKeepsTheHeadFromBeingACandidate) {
+    Solver run("a v g :- b. b :- x. b :- y. x :- not p. p :- not x. y :- not q. q :- not y.");
+    ASSERT_TRUE(run.wellFounded());
+    const uint32_t a = run.program.atom("a");
+    EXPECT_FALSE(run.generator->isPossiblyTrue(a, run.I));
+    run.I.recording = true;
+    ASSERT_TRUE(run.choose("b", VALUE_MUST_BE_TRUE));
+    EXPECT_FALSE(run.generator->isPossiblyTrue(a, run.I));
+    ASSERT_TRUE(run.choose("p", VALUE_FALSE));  // x :- not p. makes x true
+    EXPECT_EQ(run.value("b"), VALUE_TRUE);
+    EXPECT_EQ(run.I.mustBeTrueCount, 0);
+    EXPECT_EQ(run.value("x"), VALUE_TRUE_BY_CHOICE);
+    EXPECT_TRUE(run.generator->isPossiblyTrue(a, run.I));
+    EXPECT_TRUE(run.countersAgree());
+    run.generator->undoLevel(run.I);
+    EXPECT_EQ(run.value("b"), VALUE_MUST_BE_TRUE);
+    EXPECT_EQ(run.I.mustBeTrueCount, 1);
+    EXPECT_TRUE(run.countersAgree());
+}
+
+TEST(ModelGenerator, MustBeTrueFromAConstraintIsResolvedThroughItsOnlySupport) {
+    Solver run("x :- y. y :- not z. z :- not y. :- not x.");
+    ASSERT_TRUE(run.wellFounded());
+    EXPECT_EQ(run.value("x"), VALUE_TRUE);
+    EXPECT_EQ(run.value("y"), VALUE_TRUE);
+    EXPECT_EQ(run.value("z"), VALUE_FALSE);
+    EXPECT_EQ(run.I.mustBeTrueCount, 0);
+    EXPECT_TRUE(run.countersAgree());
+}
+
+TEST(ModelGenerator, InitialPropagationCases) {
+    struct Case {
+        const char* program;
+        bool consistent;
+        std::vector<std::pair<const char*, int32_t>> values;
+    };
+    const Case cases[] = {
+        {"a :- b. c :- not b.", true, {{"b", VALUE_FALSE}, {"a", VALUE_FALSE}, {"c", VALUE_TRUE_BY_CHOICE}}},
+        {"a. b :- a, not c.",
+         true,
+         {{"a", VALUE_TRUE_BY_CHOICE}, {"b", VALUE_TRUE_BY_CHOICE}, {"c", VALUE_FALSE}}},
+        {"a :- not b. b :- not a. :- a.", true, {{"a", VALUE_FALSE}, {"b", VALUE_TRUE_BY_CHOICE}}},
+        {"a :- not b. b :- not a. :- not a. :- not b.", false, {}},
+        {"a :- not b. :- a.", false, {}},
+        {"a v b. :- a.", true, {{"a", VALUE_FALSE}, {"b", VALUE_TRUE_BY_CHOICE}}},
+        {"a v b. c :- a. :- not c.", true, {{"a", VALUE_TRUE}, {"b", VALUE_FALSE}, {"c", VALUE_TRUE}}},
+        // a must be true but its only rule also has b, which must be true as well
+        {"a v b :- c. c :- not d. d :- not c. :- not a. :- not b.", false, {}},
+        // a single negative literal left in a constraint: d must be true, so c is false
+        {"c :- not d. d :- not c. :- not d.", true, {{"d", VALUE_TRUE}, {"c", VALUE_FALSE}}},
+    };
+    for (const Case& c : cases) {
+        Solver run(c.program);
+        EXPECT_EQ(run.wellFounded(), c.consistent) << c.program;
+        if (!c.consistent) continue;
+        for (auto [name, v] : c.values) EXPECT_EQ(run.value(name), v) << c.program << " " << name;
+        EXPECT_TRUE(run.countersAgree()) << c.program;
+    }
+}
+
+TEST(ModelGenerator, UnfoundedLoopsAreFalse) {
+    {
+        Solver run("a :- b. b :- a.", true);
+        ASSERT_TRUE(run.wellFounded());
+        EXPECT_EQ(run.value("a"), VALUE_FALSE);
+        EXPECT_EQ(run.value("b"), VALUE_FALSE);
+    }
+    {
+        Solver run("a :- b. b :- a. :- not a.", true);
+        EXPECT_FALSE(run.wellFounded());
+    }
+    {
+        Solver run("a :- b. b :- a. a :- c. c :- not d. d :- not c.", true);
+        ASSERT_TRUE(run.wellFounded());
+        EXPECT_EQ(run.value("a"), VALUE_UNDEFINED);
+        run.I.recording = true;
+        ASSERT_TRUE(run.choose("c", VALUE_FALSE));
+        EXPECT_EQ(run.value("a"), VALUE_FALSE);
+        EXPECT_EQ(run.value("b"), VALUE_FALSE);
+        EXPECT_TRUE(run.countersAgree());
+        run.generator->undoLevel(run.I);
+        EXPECT_EQ(run.value("a"), VALUE_UNDEFINED);
+        EXPECT_TRUE(run.countersAgree());
+    }
+    {
+        // a's rule is satisfied by c outside the loop, so it does not support a.
+        Solver run("a v c :- b. b :- a. c. x :- not a.", true);
+        ASSERT_TRUE(run.wellFounded());
+        EXPECT_EQ(run.value("a"), VALUE_FALSE);
+        EXPECT_EQ(run.value("x"), VALUE_TRUE_BY_CHOICE);
+    }
+}
+
+TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
+    {
+        // a true makes "a v b." support a alone, so b, with no other support left, is false.
+        Solver run("a v b. b :- c. c :- not d. d :- not c.");
+        ASSERT_TRUE(run.wellFounded());
+        run.I.recording = true;
+        ASSERT_TRUE(run.choose("a", VALUE_TRUE_BY_CHOICE));
+        EXPECT_EQ(run.value("b"), VALUE_FALSE);
+        EXPECT_EQ(run.value("c"), VALUE_FALSE);
+        EXPECT_EQ(run.value("d"), VALUE_TRUE_BY_CHOICE);
+        EXPECT_TRUE(run.countersAgree());
+    }
+    {
+        Solver run("a v b. a :- e. b :- c. c :- not d. d :- not c. e :- not f. f :- not e.");
+        ASSERT_TRUE(run.wellFounded());
+        run.I.recording = true;
+        ASSERT_TRUE(run.choose("a", VALUE_TRUE_BY_CHOICE));
+        EXPECT_EQ(run.support("a"), 2u);
+        EXPECT_EQ(run.support("b"), 1u);  // only b :- c. is left
+        EXPECT_TRUE(run.countersAgree());
+        // b true as well: "a v b." supports neither; a keeps a :- e.
+        ASSERT_TRUE(run.choose("c", VALUE_TRUE_BY_CHOICE));
+        EXPECT_EQ(run.value("b"), VALUE_TRUE_BY_CHOICE);
+        EXPECT_EQ(run.support("a"), 1u);
+        EXPECT_EQ(run.program.rules[0].trueHeadIndex, 0u);
+        EXPECT_TRUE(run.countersAgree());
+        // and losing that one leaves a true atom without support
+        EXPECT_FALSE(run.choose("e", VALUE_FALSE));
+        run.generator->undoLevel(run.I);
+        EXPECT_TRUE(run.countersAgree());
+        run.generator->undoLevel(run.I);
+        EXPECT_EQ(run.support("a"), 2u);
+        EXPECT_EQ(run.program.rules[0].trueHeadIndex, 1u);
+        EXPECT_TRUE(run.countersAgree());
+    }
+}
+
+TEST(ModelGenerator, CostBoundForcesTheLastLiteralOfAnExpensiveWeakConstraint) {
+    for (uint32_t bound : {2000u, 3000u}) {
+        COST cost(1);
+        cost.words = {bound};
+        Solver run("a :- not b. b :- not a. :~ a. [3:1]", false, &cost, true);
+        ASSERT_TRUE(run.wellFounded());
+        EXPECT_EQ(run.value("a"), bound < 3000 ? VALUE_FALSE : VALUE_UNDEFINED) << bound;
+        EXPECT_TRUE(run.generator->optimumKnown);
+    }
+    COST cost(1);
+    cost.words = {4000};
+    Solver run("a :- not b. b :- not a. c :- not d. d :- not c. :~ a. [3:1] :~ c. [2:1]", false, &cost, true);
+    ASSERT_TRUE(run.wellFounded());
+    run.I.recording = true;
+    ASSERT_TRUE(run.choose("a", VALUE_TRUE_BY_CHOICE));
+    EXPECT_EQ(run.I.cost.words[0], 3000u);
+    EXPECT_EQ(run.value("c"), VALUE_FALSE);  // 5 would exceed the bound of 4
+    EXPECT_TRUE(run.countersAgree());
+    run.generator->undoLevel(run.I);
+    EXPECT_EQ(run.I.cost.words[0], 0u);
+    EXPECT_EQ(run.value("c"), VALUE_UNDEFINED);
+}
+
+TEST(ModelGenerator, MustBeTrueUnderNotSatisfiesAWeakConstraintWithoutCost) {
+    Solver run("a :- not b. b :- not a. :~ c, not a. [5:1] c.");
+    ASSERT_TRUE(run.wellFounded());
+    run.I.recording = true;
+    ASSERT_TRUE(run.choose("a", VALUE_MUST_BE_TRUE));
+    EXPECT_EQ(run.value("a"), VALUE_TRUE);
+    EXPECT_EQ(run.I.cost.words[0], 0u);
+    EXPECT_TRUE(run.program.weakConstraints[0].satisfied);
+    run.generator->undoLevel(run.I);
+    ASSERT_TRUE(run.choose("a", VALUE_FALSE));
+    EXPECT_EQ(run.I.cost.words[0], 5000u);
+}
+
+TEST(ModelGenerator, SecondRunRebuildsEverything) {
+    Solver run("a :- not b. b :- not a. c :- a.", true);
+    ASSERT_TRUE(run.wellFounded());
+    run.generator->finish();
+    EXPECT_TRUE(run.generator->supportCount.empty());
+    INTERPRETATION fresh(groundAtoms.size(), 0);
+    ASSERT_TRUE(run.generator->initialize(fresh));
+    EXPECT_TRUE(!run.generator->recountProgram(fresh, true));
+    EXPECT_EQ(run.generator->supportCount[run.program.atom("c")], 1u);
+}
+
+// ---- random programs against brute force ----
+
+namespace {
+
+// The answer sets of the fixture's program over its own atoms, as bit masks:
+// models of the program that are minimal models of their reduct.
+std::vector<uint32_t> answerSets(GroundFixture& p) {
+    const size_t k = p.names.size();
+    std::vector<uint32_t> bit(groundAtoms.size(), 0);
+    for (size_t i = 0; i < k; ++i) bit[p.atom(p.names[i])] = 1u << i;
+    auto holds = [&](const GCONJUNCTION& body, uint32_t m, uint32_t reductOf, bool reduct) {
+        for (const GLITERAL& l : body.positive())
+            if (!(bit[l.atom] & m)) return false;
+        for (const GLITERAL& l : body.negative())
+            if (bit[l.atom] & (reduct ? reductOf : m)) return false;
+        return true;
+    };
+    auto model = [&](uint32_t m, uint32_t reductOf, bool reduct) {
+        for (const GRULE& r : p.rules) {
+            if (!holds(r.body, m, reductOf, reduct)) continue;
+            bool head = false;
+            for (uint32_t h : r.head) head |= (bit[h] & m) != 0;
+            if (!head) return false;
+        }
+        return true;
+    };
+    std::vector<uint32_t> result;
+    for (uint32_t m = 0; m < (1u << k); ++m) {
+        if (!model(m, m, false)) continue;
+        bool violated = false;
+        for (const GCONSTRAINT& c : p.constraints) violated |= holds(c.body, m, m, false);
+        if (violated) continue;
+        bool minimal = true;
+        for (uint32_t s = (m - 1) & m; minimal && s != m; s = (s - 1) & m) {
+            if (model(s, m, true)) minimal = false;
+            if (s == 0) break;
+        }
+        if (minimal) result.push_back(m);
+    }
+    return result;
+}
+
+std::string randomProgram(std::mt19937& rng, int atoms) {
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    auto name = [&]() { return std::string(1, (char)('a' + pick(atoms))); };
+    std::string text;
+    auto body = [&](int max) {
+        std::string b;
+        int n = pick(max + 1);
+        for (int i = 0; i < n; ++i) b += (i ? ", " : "") + std::string(pick(3) == 0 ? "not " : "") + name();
+        return b;
+    };
+    for (int i = 0, rules = 4 + pick(7); i < rules; ++i) {
+        std::string head = name();
+        if (pick(4) == 0) {
+            std::string other = name();
+            if (other != head) head += " v " + other;
+        }
+        std::string b = body(3);
+        text += head + (b.empty() ? "" : " :- " + b) + ". ";
+    }
+    for (int i = 0, n = pick(3); i < n; ++i) {
+        std::string b = body(2);
+        if (!b.empty()) text += ":- " + b + ". ";
+    }
+    for (int i = 0, n = pick(3); i < n; ++i) {
+        std::string b = body(2);
+        if (!b.empty())
+            text +=
+                ":~ " + b + ". [" + std::to_string(1 + pick(3)) + ":" + std::to_string(1 + pick(2)) + "] ";
+    }
+    return text;
+}
+
+// Removes the duplicate literals a random text may hold (the grounders store none).
+std::string withoutDuplicates(const std::string& text) {
+    std::string out, statement;
+    for (char ch : text) {
+        statement += ch;
+        if (ch != '.') continue;
+        size_t arrow = statement.find(":-");
+        if (arrow == std::string::npos) arrow = statement.find(":~");
+        if (arrow != std::string::npos) {
+            std::string head = statement.substr(0, arrow + 2), rest = statement.substr(arrow + 2);
+            rest.pop_back();
+            std::vector<std::string> seen;
+            std::string literal, kept;
+            std::istringstream in(rest);
+            while (std::getline(in, literal, ',')) {
+                size_t a = literal.find_first_not_of(' ');
+                literal = a == std::string::npos ? "" : literal.substr(a);
+                if (literal.empty() || std::find(seen.begin(), seen.end(), literal) != seen.end()) continue;
+                seen.push_back(literal);
+                kept += (kept.empty() ? " " : ", ") + literal;
+            }
+            statement = head + kept + ".";
+        }
+        out += statement;
+        statement.clear();
+    }
+    return out + statement;
+}
+
+// Every cell the trails restore, with the values and the cost.
+std::vector<int64_t> snapshot(Solver& run) {
+    std::vector<int64_t> cells;
+    for (const std::string& name : run.program.names) {
+        const uint32_t a = run.program.atom(name);
+        cells.push_back(run.I.value[a]);
+        cells.push_back(run.generator->supportCount[a]);
+    }
+    cells.push_back(run.I.mustBeTrueCount);
+    for (uint32_t w : run.I.cost.words) cells.push_back(w);
+    for (const GRULE& r : run.program.rules)
+        for (int64_t x : {(int64_t)r.status, (int64_t)r.undefinedHead, (int64_t)r.undefinedPositive,
+                          (int64_t)r.undefinedNegative, (int64_t)r.mustBeTrueHead,
+                          (int64_t)r.mustBeTruePositive, (int64_t)r.trueHeadIndex})
+            cells.push_back(x);
+    auto constraint = [&](const GCONSTRAINT& c) {
+        for (int64_t x : {(int64_t)c.satisfied, (int64_t)c.undefinedPositive, (int64_t)c.undefinedNegative})
+            cells.push_back(x);
+    };
+    for (const GCONSTRAINT& c : run.program.constraints) constraint(c);
+    for (const GWEAKCONSTRAINT& c : run.program.weakConstraints) constraint(c);
+    return cells;
+}
+
+// A closed fixpoint: re-running the unit inference of every open rule, and the
+// single-support inference of every must-be-true atom, finds nothing new. (A
+// true atom whose support drops to one through a second true head atom is not
+// re-examined by the propagation; its last support is still guarded.) The
+// values the inferences write are put back afterwards.
+void expectClosed(Solver& run, const std::string& where) {
+    MODELGENERATOR& g = *run.generator;
+    std::vector<int32_t> values;
+    for (const std::string& name : run.program.names) values.push_back(run.I.value[run.program.atom(name)]);
+    const int32_t mustBeTrue = run.I.mustBeTrueCount;
+    const bool recording = run.I.recording;
+    run.I.recording = false;
+    for (GRULE& r : run.program.rules)
+        if (r.status == RULE_OPEN && openCount(r) < 2) {
+            EXPECT_TRUE(g.propagateRule(r, run.I)) << where << " rule " << r;
+            EXPECT_TRUE(g.propagationQueue.empty()) << where << " rule " << r;
+        }
+    for (const GCONSTRAINT& c : run.program.constraints)
+        if (!c.satisfied) {
+            EXPECT_GE(c.undefinedPositive + c.undefinedNegative, 2u) << where << " " << c;
+        }
+    for (const std::string& name : run.program.names) {
+        uint32_t a = run.program.atom(name);
+        int32_t v = run.I.value[a];
+        if (v != VALUE_FALSE) {
+            EXPECT_GT(g.supportCount[a], 0u) << where << " " << name;
+        }
+        if (v == VALUE_MUST_BE_TRUE && g.supportCount[a] == 1) {
+            EXPECT_TRUE(g.propagateSingleSupport(a, run.I)) << where << " " << name;
+            EXPECT_TRUE(g.propagationQueue.empty()) << where << " " << name;
+        }
+    }
+    g.propagationQueue.clear();
+    for (size_t i = 0; i < values.size(); ++i)
+        run.I.value[run.program.atom(run.program.names[i])] = values[i];
+    run.I.mustBeTrueCount = mustBeTrue;
+    run.I.recording = recording;
+}
+
+// The cost of the violated weak constraints, per level.
+std::vector<uint32_t> violatedCost(Solver& run) {
+    std::vector<uint32_t> words(run.program.levels, 0);
+    for (const GWEAKCONSTRAINT& w : run.program.weakConstraints) {
+        bool all = true;
+        for (const GLITERAL& l : w.body.positive()) all &= run.I.isTrueOrMustBeTrue(l.atom);
+        for (const GLITERAL& l : w.body.negative()) all &= run.I.value[l.atom] == VALUE_FALSE;
+        if (all) words[w.level.number() - 1] += (uint32_t)w.weight.number();
+    }
+    return words;
+}
+
+}  // namespace
+
+TEST(ModelGenerator, RandomProgramsAgreeWithTheirAnswerSetsAndUndoExactly) {
+    std::mt19937 rng(12345);
+    int consistentRuns = 0, conflicts = 0, checkedLevels = 0;
+    for (int round = 0; round < 700; ++round) {
+        const std::string text = withoutDuplicates(randomProgram(rng, 4 + (int)(rng() % 4)));
+        Solver run(text, round % 2 == 0);
+        const std::string where = text + (round % 2 == 0 ? " [GUS]" : "");
+        const std::vector<uint32_t> all = answerSets(run.program);
+        const size_t k = run.program.names.size();
+        std::vector<uint32_t> atomOf(k);
+        for (size_t i = 0; i < k; ++i) atomOf[i] = run.program.atom(run.program.names[i]);
+        // The values hold in every answer set that agrees with the choices made.
+        struct Choice {
+            uint32_t bit;
+            bool isTrue;
+        };
+        std::vector<Choice> choices;
+        std::vector<std::string> trace;
+        auto agreeing = [&]() {
+            std::vector<uint32_t> result;
+            for (uint32_t m : all) {
+                bool ok = true;
+                for (const Choice& c : choices) ok &= ((m & c.bit) != 0) == c.isTrue;
+                if (ok) result.push_back(m);
+            }
+            return result;
+        };
+        auto expectSound = [&](const std::string& at) {
+            for (uint32_t m : agreeing())
+                for (size_t i = 0; i < k; ++i) {
+                    int32_t v = run.I.value[atomOf[i]];
+                    bool in = (m >> i) & 1;
+                    if (v == VALUE_FALSE || v == VALUE_MUST_BE_TRUE || isTrueValue(v)) {
+                        EXPECT_EQ(in, v != VALUE_FALSE) << at << " " << run.program.names[i];
+                    }
+                }
+        };
+        ASSERT_TRUE(run.initialize()) << where;
+        ASSERT_TRUE(run.countersAgree()) << where;
+        if (!run.generator->computeWellFounded(run.I)) {
+            EXPECT_TRUE(all.empty()) << where;
+            continue;
+        }
+        ++consistentRuns;
+        EXPECT_TRUE(run.countersAgree()) << where;
+        expectSound(where);
+        expectClosed(run, where);
+        EXPECT_EQ(run.I.cost.words, violatedCost(run)) << where;
+        run.I.recording = true;
+        std::vector<std::vector<int64_t>> saved;
+        for (int step = 0; step < 12; ++step) {
+            std::vector<uint32_t> open;
+            for (size_t i = 0; i < k; ++i)
+                if (run.I.value[atomOf[i]] == VALUE_UNDEFINED) open.push_back((uint32_t)i);
+            if (!open.empty() && (saved.empty() || rng() % 3 != 0)) {
+                saved.push_back(snapshot(run));
+                uint32_t i = open[rng() % open.size()];
+                // True only as the search chooses it: an atom that a rule with a true body can derive.
+                int32_t v = (int32_t[]){VALUE_FALSE, VALUE_MUST_BE_TRUE, VALUE_TRUE_BY_CHOICE}[rng() % 3];
+                if (v == VALUE_TRUE_BY_CHOICE && !run.generator->isPossiblyTrue(atomOf[i], run.I))
+                    v = VALUE_FALSE;
+                choices.push_back({1u << i, v != VALUE_FALSE});
+                trace.push_back(run.program.names[i] + "=" + std::to_string(v));
+                std::string at = where + " after choosing";
+                for (const std::string& t : trace) at += " " + t;
+                if (run.choose(run.program.names[i], v)) {
+                    EXPECT_TRUE(run.countersAgree()) << at;
+                    expectSound(at);
+                    expectClosed(run, at);
+                    EXPECT_EQ(run.I.cost.words, violatedCost(run)) << at;
+                    ++checkedLevels;
+                    continue;
+                }
+                ++conflicts;
+                EXPECT_TRUE(agreeing().empty()) << at;
+                EXPECT_TRUE(run.generator->propagationQueue.empty());
+            } else if (saved.empty()) {
+                break;
+            }
+            run.generator->undoLevel(run.I);
+            choices.pop_back();
+            trace.pop_back();
+            EXPECT_EQ(snapshot(run), saved.back()) << where << " undo at step " << step;
+            saved.pop_back();
+            EXPECT_TRUE(run.countersAgree()) << where;
+        }
+        while (!saved.empty()) {
+            run.generator->undoLevel(run.I);
+            EXPECT_EQ(snapshot(run), saved.back()) << where;
+            saved.pop_back();
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(consistentRuns, 400);
+    EXPECT_GT(conflicts, 500);
+    EXPECT_GT(checkedLevels, 800);
+}
