@@ -1,0 +1,45 @@
+// ATOMSTORE: the atoms of each predicate, one ordered set per predicate
+// number, in ATOM::compare order. A predicate beyond the end of the store has
+// no atoms. EDB, the program's facts, is one.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "model/atom.h"
+
+class ATOMSTORE {
+  public:
+    using Set = std::set<ATOM, AtomLess>;
+
+    // Inserts unless an equal atom is present; returns whether it was new.
+    // The store first grows to the current number of predicates.
+    bool add(const ATOM& atom);
+    bool add(ATOM&& atom);
+    bool contains(const ATOM& atom) const;
+    // The atoms of a predicate in order; an empty set beyond the end.
+    const Set& predicateRange(uint32_t predicate) const;
+    const Set& predicateRange(const ATOM& atom) const { return predicateRange(atom.predicate); }
+    // Removes all atoms of one predicate.
+    void clear(uint32_t predicate);
+    void clear() { sets_.clear(); }
+    bool erase(const ATOM& atom);
+
+    // Number of predicate slots (not of atoms) and of atoms overall.
+    size_t predicates() const { return sets_.size(); }
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+
+    // Walks all atoms in predicate order, then set order.
+    template <class F>
+    void forEach(F&& visit) const {
+        for (const Set& s : sets_)
+            for (const ATOM& a : s) visit(a);
+    }
+
+  private:
+    void growFor(uint32_t predicate);
+    std::vector<Set> sets_;
+};
+
+extern ATOMSTORE EDB;

@@ -1,0 +1,63 @@
+// Strongly connected components of a dependency graph, numbered in evaluation order.
+//
+//   FLATGRAPH            successor lists in compressed form (one offset array, one target array)
+//   DEPEDGE              a negative-body or head-to-head dependency, kept beside the successor lists
+//   searchComponents     iterative Tarjan search: components in completion order, plus the
+//                        inter-component edges it met
+//   evaluationOrder      the full numbering used by the dependency graph: search, grouping by weak
+//                        connectivity, and the optional pass that moves negatively used components
+//                        before their users
+//
+// Everything here works on dense node indices and flat arrays; it knows nothing of rules or atoms.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+inline constexpr uint32_t NO_COMPONENT = UINT32_MAX;
+
+// Successor lists of nodes 0 .. size()-1: the successors of v are
+// targets[start[v] .. start[v+1]), in insertion order, repeats allowed.
+struct FLATGRAPH {
+    std::vector<uint32_t> start{0};
+    std::vector<uint32_t> targets;
+
+    uint32_t size() const { return (uint32_t)start.size() - 1; }
+    std::span<const uint32_t> successors(uint32_t v) const {
+        return {targets.data() + start[v], targets.data() + start[v + 1]};
+    }
+};
+
+// Builds a FLATGRAPH from (from, to) pairs over nodeCount nodes; each list keeps the pairs' order.
+FLATGRAPH flatGraphFromPairs(uint32_t nodeCount, std::span<const std::pair<uint32_t, uint32_t>> pairs);
+
+// kind 0: a negative body literal over `from` in a rule with head atom `to`;
+// kind 1: `from` and `to` are two head atoms of one rule (recorded in both directions).
+struct DEPEDGE {
+    int from;
+    int to;
+    int kind;
+};
+
+struct COMPONENTNUMBERING {
+    std::vector<uint32_t> componentOf;  // per node; NO_COMPONENT for nodes that are not present
+    uint32_t count = 0;
+};
+
+struct COMPONENTSEARCH : COMPONENTNUMBERING {
+    // Edges (v, w) found to leave v's component: tree edges into a component root, and edges to
+    // an already completed component visited before v's current low point.
+    std::vector<std::pair<uint32_t, uint32_t>> recorded;
+};
+
+// Tarjan's search, started at every unvisited node in ascending order; present nodes are numbered
+// in the order their components complete. `present` may be empty, meaning every node is present.
+COMPONENTSEARCH searchComponents(const FLATGRAPH& graph, std::span<const uint8_t> present);
+
+// Component numbers in evaluation order (per node, NO_COMPONENT for absent nodes) and their count.
+// `orderingPass` moves, where no cycle forbids it, the component of a negatively used node before
+// the component of the rule head that uses it.
+COMPONENTNUMBERING evaluationOrder(const FLATGRAPH& graph, std::span<const uint8_t> present,
+                                   std::span<const DEPEDGE> edges, bool orderingPass);
