@@ -12,6 +12,7 @@
 #include "driver/reading.h"
 #include "generator/modelgenerator.h"
 #include "grounding/groundprogram.h"
+#include "grounding/instantiator.h"
 #include "grounding/propositional.h"
 #include "language/objects.h"
 #include "language/registration.h"
@@ -120,6 +121,16 @@ bool groundBodyHolds(const GCONJUNCTION& body) {
     terminate(0);
 }
 
+// The program graph over the rules (ordering pass, predicates as nodes) lives
+// only while the instantiator grounds the program.
+bool groundWithInstantiator(bool printing, bool* error) {
+    timers[TIMER_DEPGRAPH].start();
+    PROGRAMGRAPH graph(IDB, {}, DEPGRAPHBASE::ORDERING_PASS | DEPGRAPHBASE::NAMES_ONLY);
+    timers[TIMER_DEPGRAPH].stop();
+    INSTANTIATOR instantiator(graph, printing);
+    return instantiator.instantiate(error);
+}
+
 void printVerdict() { printFinalVerdict(derivedAtoms.trueAtoms); }
 
 }  // namespace
@@ -155,11 +166,12 @@ int quarnMain(int argc, char** argv) {
 
     timers[TIMER_INSTANTIATION].start();
     bool consistent;
+    bool groundingError = false;
     if (OGp && allRulesGround && allConstraintsGround && allWeakConstraintsGround && queryGround && !usesBuiltins)
         consistent = groundPropositionalProgram(IDB, constraints, weakConstraints, EDB, groundRules, groundConstraints,
                                                 groundWeakConstraints, violatedWeakConstraints, run.instantiateOnly);
     else
-        notSupported("Grounding of programs with variables or built-in predicates");
+        consistent = groundWithInstantiator(run.instantiateOnly, &groundingError);
     timers[TIMER_INSTANTIATION].stop();
     printProgramAfterGrounding(run.printSwitches);
 
@@ -174,11 +186,11 @@ int quarnMain(int argc, char** argv) {
     if (run.instantiateOnly) {
         printInstantiation();
         timers[TIMER_TOTAL].stop();
-        terminate(0);
+        terminate(groundingError ? 1 : 0);
     }
     if (!consistent) {
         timers[TIMER_TOTAL].stop();
-        terminate(0);
+        terminate(groundingError ? 1 : 0);
     }
     if (groundRules.empty()) answerDecidedProgram(callback, initialCost);
     notSupported("The answer-set search");
