@@ -18,14 +18,17 @@ static bool hasArgument(const ATOM& atom, TERM t) {
     return std::find(atom.arguments.begin(), atom.arguments.end(), t) != atom.arguments.end();
 }
 
-static TERM guardTerm(GUARD guard) { return TERM{guard.type, guard.value}; }
+static TERM guardTerm(GUARD guard) {
+    return TERM{guard.type, guard.value};
+}
 
 ATOM* makeAggregateLiteral(std::optional<TERM> lower, bool lowerInclusive, std::optional<TERM> upper,
                            bool upperInclusive, PARSEDAGGREGATE* aggregate) {
     std::unique_ptr<PARSEDAGGREGATE> parsed(aggregate);
     GUARD upperGuard = upper ? makeGuard(*upper, upperInclusive, false)
                              : GUARD{TERM_INTEGER, (int)INTEGERS::add(INT_MAX), true};
-    GUARD lowerGuard = lower ? makeGuard(*lower, lowerInclusive, true) : GUARD{TERM_INTEGER, (int)INTEGERS::add(0), true};
+    GUARD lowerGuard =
+        lower ? makeGuard(*lower, lowerInclusive, true) : GUARD{TERM_INTEGER, (int)INTEGERS::add(0), true};
     return new ATOM(makeAggregateAtom(lowerGuard, upperGuard, std::move(*parsed)));
 }
 
@@ -107,7 +110,8 @@ static bool boundByBinder(const CONJUNCTION& conjunction, TERM variable) {
                        [&](const LITERAL& l) { return isBinder(l) && hasArgument(l.atom, variable); });
 }
 
-std::pair<CONJUNCTION, bool> checkAggregateConjunction(const CONJUNCTION& body, const CONJUNCTION& conjunction) {
+std::pair<CONJUNCTION, bool> checkAggregateConjunction(const CONJUNCTION& body,
+                                                       const CONJUNCTION& conjunction) {
     std::vector<LITERAL> sorted;
     for (const LITERAL& literal : conjunction) {
         if (isTestingLiteral(literal)) {
@@ -123,7 +127,8 @@ std::pair<CONJUNCTION, bool> checkAggregateConjunction(const CONJUNCTION& body, 
     return {CONJUNCTION(std::move(sorted)), true};
 }
 
-std::pair<CONJUNCTION, bool> extendAggregateConjunction(const CONJUNCTION& body, const CONJUNCTION& conjunction) {
+std::pair<CONJUNCTION, bool> extendAggregateConjunction(const CONJUNCTION& body,
+                                                        const CONJUNCTION& conjunction) {
     auto [checked, safe] = checkAggregateConjunction(body, conjunction);
     if (!safe) return {std::move(checked), false};
     std::vector<const LITERAL*> noted;
@@ -175,7 +180,8 @@ static std::string auxName(const std::vector<TERM>& variables, const CONJUNCTION
     return name + "|" + std::to_string(arity);
 }
 
-std::string auxPredicateName(const std::vector<TERM>& variables, const CONJUNCTION& extended, unsigned arity) {
+std::string auxPredicateName(const std::vector<TERM>& variables, const CONJUNCTION& extended,
+                             unsigned arity) {
     std::vector<std::pair<int, unsigned>> renumbering;
     return auxName(variables, extended, arity, renumbering);
 }
@@ -198,7 +204,8 @@ static std::vector<TERM> sharedVariables(const AGGREGATEATOM& aggregate, const C
     for (const LITERAL& literal : function.conjunction)
         for (TERM t : literal.atom.arguments)
             if (t.isVariable() &&
-                std::find(function.variables.begin(), function.variables.end(), t) == function.variables.end() &&
+                std::find(function.variables.begin(), function.variables.end(), t) ==
+                    function.variables.end() &&
                 std::find(shared.begin(), shared.end(), t) == shared.end() && occursOutside(t))
                 shared.push_back(t);
     return shared;
@@ -229,8 +236,8 @@ bool makeAuxiliaryAtom(const AGGREGATEATOM& aggregate, const CONJUNCTION& body, 
     if (!ok) {
         if (PREDICATES::arity(predicate) == arity) internalError("ATOM constructor");
         std::cout.flush();
-        std::cerr << name << ", first used with arity " << PREDICATES::arity(predicate) << ", now seen with arity "
-                  << arity << ".\n";
+        std::cerr << name << ", first used with arity " << PREDICATES::arity(predicate)
+                  << ", now seen with arity " << arity << ".\n";
         std::exit(1);
     }
     if (known == -1) auxSharedPattern[predicate] = pattern;
@@ -243,7 +250,8 @@ bool makeAuxiliaryAtom(const AGGREGATEATOM& aggregate, const CONJUNCTION& body, 
 static bool needsNoRewriting(const CONJUNCTION& extended, const std::vector<TERM>& aggregated) {
     if (extended.size() != 1) return false;
     for (TERM t : extended[0].atom.arguments)
-        if (t.isVariable() && std::find(aggregated.begin(), aggregated.end(), t) == aggregated.end()) return false;
+        if (t.isVariable() && std::find(aggregated.begin(), aggregated.end(), t) == aggregated.end())
+            return false;
     return true;
 }
 

@@ -20,9 +20,9 @@
 
 // An aggregate as written between its keyword and the closing brace.
 struct PARSEDAGGREGATE {
-    int kind;                  // AggregateKind
-    std::vector<TERM> terms;   // the aggregated terms, before ":"
-    CONJUNCTION conjunction;   // after ":"
+    int kind;                 // AggregateKind
+    std::vector<TERM> terms;  // the aggregated terms, before ":"
+    CONJUNCTION conjunction;  // after ":"
 };
 
 // The aggregate atom for the written guards (absent: 0 below, 2147483647
@@ -38,10 +38,12 @@ bool aggregateVariablesFree(const AGGREGATEATOM& aggregate, const CONJUNCTION& b
 // The conjunction sorted (positives first, each part in ATOM order) without
 // duplicates, and whether every variable its testing literals need has a
 // binder in the body or the conjunction (reported when not).
-std::pair<CONJUNCTION, bool> checkAggregateConjunction(const CONJUNCTION& body, const CONJUNCTION& conjunction);
+std::pair<CONJUNCTION, bool> checkAggregateConjunction(const CONJUNCTION& body,
+                                                       const CONJUNCTION& conjunction);
 // The checked conjunction plus, for each variable only the body binds, the
 // first body literal that binds it.
-std::pair<CONJUNCTION, bool> extendAggregateConjunction(const CONJUNCTION& body, const CONJUNCTION& conjunction);
+std::pair<CONJUNCTION, bool> extendAggregateConjunction(const CONJUNCTION& body,
+                                                        const CONJUNCTION& conjunction);
 // The name part of a term under the renumbering of the name being built.
 std::string termKey(TERM term, std::vector<std::pair<int, unsigned>>& renumbering);
 std::string auxPredicateName(const std::vector<TERM>& variables, const CONJUNCTION& extended, unsigned arity);

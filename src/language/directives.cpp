@@ -20,8 +20,8 @@ void defineMaxint(TERM bound) {
     }
     maxint = bound.number();
     if (maxint < largestInteger)
-        reportInputError("#maxint must not be less than the maximum integer (" + std::to_string(largestInteger) +
-                         ") occurring in input");
+        reportInputError("#maxint must not be less than the maximum integer (" +
+                         std::to_string(largestInteger) + ") occurring in input");
 }
 
 char* unquotePart(char* text, const char* message) {
@@ -39,7 +39,9 @@ void checkTypeKeyword(const char* word) {
     if (std::strcmp(word, "type") != 0) reportInputError("type definition must be start with keyword 'type'");
 }
 
-char* joinTypeNames(const char* list, const char* name) { return strdup((std::string(list) + ", " + name).c_str()); }
+char* joinTypeNames(const char* list, const char* name) {
+    return strdup((std::string(list) + ", " + name).c_str());
+}
 
 void addImport(const char* dataSource, const char* user, const char* password, const char* query,
                const char* predicate, const char* types) {

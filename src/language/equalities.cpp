@@ -4,7 +4,9 @@
 
 #include "model/aggregate.h"
 
-static bool isConstantTerm(TERM t) { return t.type == TERM_CONSTANT || t.type == TERM_INTEGER; }
+static bool isConstantTerm(TERM t) {
+    return t.type == TERM_CONSTANT || t.type == TERM_INTEGER;
+}
 
 static void replaceIn(std::vector<TERM>& terms, TERM replacement, TERM target) {
     std::replace(terms.begin(), terms.end(), target, replacement);

@@ -29,7 +29,9 @@ void registerObject(std::string_view name, const std::vector<int>* parents) {
     currentObject = (int)objects.size() - 1;
 }
 
-void closeObject() { currentObject = 0; }
+void closeObject() {
+    currentObject = 0;
+}
 
 void lookupObject(std::vector<int>& parents, std::string_view name) {
     long constant = CONSTANTS::find(name);
@@ -44,8 +46,12 @@ void lookupObject(std::vector<int>& parents, std::string_view name) {
     reportInputError("Undefined object identifier");
 }
 
-std::vector<RULE>& currentRules() { return *objects[currentObject].rules; }
-ATOMSTORE& currentFacts() { return *objects[currentObject].facts; }
+std::vector<RULE>& currentRules() {
+    return *objects[currentObject].rules;
+}
+ATOMSTORE& currentFacts() {
+    return *objects[currentObject].facts;
+}
 
 static bool definesAtom(const OBJECT& object, const ATOM& atom) {
     if (object.facts->contains(atom)) return true;

@@ -18,11 +18,11 @@
 #include "model/rule.h"
 
 struct OBJECT {
-    TERM id;                                // the object's name as a symbolic constant
+    TERM id;                                  // the object's name as a symbolic constant
     std::optional<std::vector<int>> parents;  // absent without a parent list
     ATOMSTORE* facts;
     std::vector<RULE>* rules;
-    ATOMSTORE::Set* overridden;             // null for object 0
+    ATOMSTORE::Set* overridden;  // null for object 0
 
     std::unique_ptr<ATOMSTORE> ownFacts;
     std::unique_ptr<std::vector<RULE>> ownRules;

@@ -9,7 +9,9 @@
 
 bool allRulesGround = true, allConstraintsGround = true, allWeakConstraintsGround = true;
 
-static bool isFact(const RULE& rule) { return rule.head.size() == 1 && !rule.body; }
+static bool isFact(const RULE& rule) {
+    return rule.head.size() == 1 && !rule.body;
+}
 
 // Makes the head predicate IDB; facts of it stored so far move into IDB as
 // bodiless rules, in atom order, ahead of the rule that caused the move.
@@ -18,7 +20,8 @@ static void promoteToIDB(const ATOM& headAtom) {
     if (kind == KIND_IDB) return;
     PREDICATES::setKind(headAtom.predicate, KIND_IDB);
     if (kind == KIND_OPEN) return;
-    for (const ATOM& fact : EDB.predicateRange(headAtom.predicate)) IDB.emplace_back(std::vector<ATOM>{fact}, std::nullopt);
+    for (const ATOM& fact : EDB.predicateRange(headAtom.predicate))
+        IDB.emplace_back(std::vector<ATOM>{fact}, std::nullopt);
     EDB.clear(headAtom.predicate);
 }
 
@@ -70,7 +73,9 @@ void addConstraint(const CONJUNCTION& parsed) {
     endStatement();
 }
 
-static bool isNumberOrVariable(TERM t) { return t.type == TERM_VARIABLE || t.type == TERM_INTEGER; }
+static bool isNumberOrVariable(TERM t) {
+    return t.type == TERM_VARIABLE || t.type == TERM_INTEGER;
+}
 
 // The checks in order; only the first failing one is reported.
 static void checkAndStoreWeakConstraint(CONJUNCTION& body, const WEIGHTLEVEL& wl) {

@@ -17,7 +17,9 @@
 void parseRuleFile(FILE* file);
 bool parseProgramText(std::ostringstream& text);
 
-// The scanner's side: switch to a new input, in normal mode.
+// The scanner: the next token (0 at the end of the input), and the switch to
+// a new input in normal mode.
+int yylex();
 void startRuleInput(FILE* file);
 void* startRuleText(const char* text);
 void endRuleText(void* buffer);

@@ -31,9 +31,9 @@ struct StackTerm {
 #include "language/directives.h"
 #include "language/objects.h"
 #include "language/parse_error.h"
+#include "language/rule_input.h"
 #include "language/terms.h"
 
-int yylex();
 static void yyerror(const char* message) { parseError(message); }
 
 static TERM toTerm(StackTerm t) { return TERM{t.type, t.value}; }

@@ -4,9 +4,13 @@
 
 #include "model/aggregate.h"
 
-static bool isAggregate(const LITERAL& literal) { return PREDICATES::kind(literal.atom.predicate) == KIND_AGGREGATE; }
+static bool isAggregate(const LITERAL& literal) {
+    return PREDICATES::kind(literal.atom.predicate) == KIND_AGGREGATE;
+}
 
-static bool isConstantTerm(TERM t) { return t.type == TERM_CONSTANT || t.type == TERM_INTEGER; }
+static bool isConstantTerm(TERM t) {
+    return t.type == TERM_CONSTANT || t.type == TERM_INTEGER;
+}
 
 static bool hasArgument(const ATOM& atom, TERM t) {
     return std::find(atom.arguments.begin(), atom.arguments.end(), t) != atom.arguments.end();
@@ -37,7 +41,8 @@ static bool bindsVariable(const LITERAL& literal, TERM variable) {
 }
 
 bool isBound(const CONJUNCTION& body, TERM variable) {
-    return std::any_of(body.begin(), body.end(), [&](const LITERAL& l) { return bindsVariable(l, variable); });
+    return std::any_of(body.begin(), body.end(),
+                       [&](const LITERAL& l) { return bindsVariable(l, variable); });
 }
 
 static bool argumentsBound(const ATOM& atom, const CONJUNCTION& body) {
@@ -46,7 +51,9 @@ static bool argumentsBound(const ATOM& atom, const CONJUNCTION& body) {
     return true;
 }
 
-static bool guardBound(TERM guard, const CONJUNCTION& body) { return !guard.isVariable() || isBound(body, guard); }
+static bool guardBound(TERM guard, const CONJUNCTION& body) {
+    return !guard.isVariable() || isBound(body, guard);
+}
 
 // A testing aggregate needs its variable guards bound by the body, and the
 // testing literals of its conjunction their variables bound by the body or

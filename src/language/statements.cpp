@@ -33,7 +33,8 @@ TERM makeWeight(int wholePart, const char* fraction) {
     if (fraction) {
         size_t digits = std::strlen(fraction);
         if (digits > WEIGHT_DIGITS) parseError("Number has more precision than supported. Truncated");
-        for (size_t i = 0; i < WEIGHT_DIGITS; ++i) thousandths = thousandths * 10 + (i < digits ? fraction[i] - '0' : 0);
+        for (size_t i = 0; i < WEIGHT_DIGITS; ++i)
+            thousandths = thousandths * 10 + (i < digits ? fraction[i] - '0' : 0);
     }
     long long weight = (long long)wholePart * DEFAULT_WEIGHT + thousandths;
     if (weight > INT_MAX) {

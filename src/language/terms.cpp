@@ -18,7 +18,9 @@ void endStatement() {
     variableCount = 0;
 }
 
-static bool startsUpperCase(std::string_view name) { return !name.empty() && name[0] >= 'A' && name[0] <= 'Z'; }
+static bool startsUpperCase(std::string_view name) {
+    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+}
 
 TERM makeTerm(std::string_view name) {
     if (!startsUpperCase(name)) return TERM::constant((int32_t)CONSTANTS::add(name));
@@ -35,7 +37,9 @@ TERM nameTerm(std::string_view name) {
     return makeTerm(name);
 }
 
-TERM anonymousVariable() { return TERM::variable(variableCount++); }
+TERM anonymousVariable() {
+    return TERM::variable(variableCount++);
+}
 
 void checkIntegerRange(int number) {
     if (maxint != -1 && number > maxint) reportInputError("number outside of given integer range");

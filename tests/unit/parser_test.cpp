@@ -1,0 +1,184 @@
+// The scanner, the parser on generated text, registration into the program
+// containers, objects, the directive store, and a seeded fuzz loop.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+#include "language/objects.h"
+#include "language/parse_error.h"
+#include "language/rule_input.h"
+#include "model/atomstore.h"
+#include "odbc/directives.h"
+#include "rule_parser.tab.hpp"
+
+extern YYSTYPE yylval;
+
+// Parses generated text; returns its answer and what went to standard error.
+static std::pair<bool, std::string> parseText(const std::string& program) {
+    std::ostringstream text;
+    text << program;
+    testing::internal::CaptureStderr();
+    bool ok = parseProgramText(text);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(text.str().empty());
+    return {ok, errors};
+}
+
+static std::vector<int> tokens(const char* text) {
+    void* buffer = startRuleText(text);
+    std::vector<int> result;
+    for (int token; (token = yylex()) != 0;) {
+        result.push_back(token);
+        if (token == TOK_IDENTIFIER || token == TOK_NUMBER) std::free(yylval.text);
+    }
+    endRuleText(buffer);
+    return result;
+}
+
+TEST(RuleScanner, TokenTable) {
+    struct Case {
+        const char* text;
+        std::vector<int> expected;
+    } cases[] = {
+        {"a v b.", {TOK_IDENTIFIER, TOK_V, TOK_IDENTIFIER, TOK_DOT}},
+        {"av b", {TOK_IDENTIFIER, TOK_IDENTIFIER}},
+        {"not note non none", {TOK_NOT, TOK_IDENTIFIER, TOK_NOT, TOK_IDENTIFIER}},
+        {"<- :- <> != ~ -", {TOK_IMPLIES, TOK_IMPLIES, TOK_NE, TOK_NE, TOK_MINUS, TOK_MINUS}},
+        {"#maxint #maxi", {TOK_MAXINT, TOK_MAX, TOK_IDENTIFIER}},
+        {"1p _X", {TOK_NUMBER, TOK_IDENTIFIER, TOK_ANONYMOUS, TOK_IDENTIFIER}},
+        {"T$1 $time", {TOK_IDENTIFIER, TOK_IDENTIFIER}},
+        {"\"a\nb\" % c\n:~", {TOK_IDENTIFIER, TOK_WEAK}},
+        {" #import(x)\n.", {TOK_IMPORT, TOK_LPAREN, TOK_IDENTIFIER, TOK_RPAREN, TOK_NEWLINE, TOK_DOT}},
+        {"a #import", {TOK_IDENTIFIER, TOK_ERROR, TOK_IDENTIFIER}},
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) EXPECT_EQ(tokens(c.text), c.expected) << c.text;
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(RuleScanner, QuotedStringsDoNotCountLines) {
+    lineNumber = 1;
+    tokens("\"a\nb\" c\nd");
+    EXPECT_EQ(lineNumber, 2);
+}
+
+TEST(GeneratedText, DollarNamesAndErrorsAreReportedWithoutLocation) {
+    size_t rules = IDB.size();
+    auto [ok, errors] = parseText("gt_a($time).\ngt_b(T$1) :- gt_c(T$1).\ngt_d(X) :- not gt_e(X).\ngt_f.\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(errors, "Internal parser invocation: Rule is not safe.\n");
+    ASSERT_EQ(IDB.size(), rules + 1);
+    EXPECT_EQ((std::ostringstream() << IDB.back()).str(), "gt_b(_0) :- gt_c(_0).");
+    EXPECT_TRUE(EDB.contains(ATOM("gt_f", nullptr, KIND_OPEN)));
+    EXPECT_TRUE(parseText("gt_g.").first);
+}
+
+TEST(Registration, FactsMoveToRulesWhenThePredicateGetsARule) {
+    ASSERT_TRUE(parseText("rg_p(b). rg_p(a). rg_p(X) :- rg_q(X). rg_p(c).").first);
+    std::ostringstream out;
+    for (size_t i = IDB.size() - 4; i < IDB.size(); ++i) out << IDB[i] << " ";
+    EXPECT_EQ(out.str(), "rg_p(b). rg_p(a). rg_p(_0) :- rg_q(_0). rg_p(c). ");
+    long p = PREDICATES::find("rg_p");
+    EXPECT_EQ(PREDICATES::kind((unsigned)p), KIND_IDB);
+    EXPECT_TRUE(EDB.predicateRange((uint32_t)p).empty());
+}
+
+TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {
+    ASSERT_TRUE(parseText("ob_bird { ob_flies(tweety). } ob_penguin : ob_bird { -ob_flies(tweety). }").first);
+    const OBJECT& bird = objects[objects.size() - 2];
+    ASSERT_EQ(bird.overridden->size(), 1u);
+    EXPECT_EQ((std::ostringstream() << *bird.overridden->begin()).str(), "ob_flies(tweety)");
+    EXPECT_EQ(currentObject, 0);
+    const OBJECT& penguin = objects.back();
+    EXPECT_EQ(penguin.parents, std::vector<int>{(int)objects.size() - 2});
+    EXPECT_EQ(penguin.facts->size(), 1u);
+}
+
+TEST(Objects, MarkingStopsAtAnAncestorThatHasTheMarkAlready) {
+    ASSERT_TRUE(
+        parseText("om_a { om_p. } om_b { om_p. } om_x : om_a { -om_p. } om_c : om_a, om_b { -om_p. }").first);
+    size_t n = objects.size();
+    EXPECT_EQ(objects[n - 4].overridden->size(), 1u);  // om_a, by om_x
+    EXPECT_TRUE(objects[n - 3].overridden->empty());   // om_b is not visited for om_c
+}
+
+TEST(Directives, ImportsOfOneSourceStayTogetherAndExportsKeepTheirParts) {
+    importDirectives.clear();
+    exportDirectives.clear();
+    ASSERT_TRUE(parseText("#import(db1, \"u\", \"p\", \"q1\", a).\n"
+                          "#import(db2, \"u\", \"p\", \"q2\", b, type: U_INT, CONST).\n"
+                          "#import(db1, \"u\", \"\", \"q3\", c).\n"
+                          "#export(db, \"u\", \"p\", pred, tab).\n"
+                          "#exportQueryResult(db, \"u\", \"p\", tab2, \"x > 1\").\n")
+                    .first);
+    ASSERT_EQ(importDirectives.size(), 3u);
+    EXPECT_EQ(importDirectives[0].queryOrTable, "q3");
+    EXPECT_EQ(importDirectives[0].password, "");
+    EXPECT_EQ(importDirectives[1].queryOrTable, "q1");
+    EXPECT_EQ(importDirectives[2].typesOrReplace, "U_INT, CONST");
+    ASSERT_EQ(exportDirectives.size(), 2u);
+    EXPECT_EQ(exportDirectives[0].queryOrTable, "tab");
+    EXPECT_EQ(exportDirectives[0].predicate, "pred");
+    EXPECT_EQ(exportDirectives[1].queryOrTable, "tab2");
+    EXPECT_EQ(exportDirectives[1].predicate, "");
+    EXPECT_EQ(exportDirectives[1].typesOrReplace, "x > 1");
+}
+
+// Bad input of any kind must end in a report, never in a crash: each input is
+// parsed in a child process, which may only end normally with status 0 or 1
+// (an arity clash ends the run with 1). Under the sanitizer build a leak or a
+// memory error makes the child fail as well.
+static void expectCleanParse(const std::string& program) {
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        internalParserInvocation = false;
+        std::ostringstream text;
+        text << program;
+        parseProgramText(text);
+        std::exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "status " << status << " for input:\n"
+                                                               << program;
+}
+
+static const char* const sampleProgram =
+    "#maxint = 20.\n#const n = 3.\nfz_p(1..n). fz_q(a, \"s t\").\n"
+    "fz_r(X) v -fz_s(X) :- fz_p(X), not fz_t(X), X < n, Y = X + 1, #int(Y).\n"
+    ":- fz_p(X), 1 < #count{Y : fz_q(Y, Z), not fz_t(Z)} <= 2.\n"
+    ":~ fz_p(X), fz_u(W). [W:X]\n:~ fz_p(X). [1.5:1]\n"
+    "fz_o : fz_o2 { fz_v :- fz_w. } fz_o3 { fz_v! }\n"
+    "#import(db, \"u\", \"p\", \"select\", fz_i, type: U_INT).\n"
+    "fz_p(X), not fz_t(X)?\n";
+
+TEST(Fuzz, TruncatedProgramsAndRandomInputNeverCrash) {
+    std::string program = sampleProgram;
+    for (size_t length = 0; length <= program.size(); length += 3)
+        expectCleanParse(program.substr(0, length));
+
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes(random() % 80, '\0');
+        for (char& c : bytes) c = (char)(random() % 256);
+        expectCleanParse(bytes);
+    }
+    static const char* const lexemes[] = {
+        "fz_a", "X",  "_", "1",     "v",         "not",  "(",    ")",       ",",          ".",
+        ":-",   ":~", "?", "!",     "{",         "}",    "[",    "]",       ":",          "=",
+        "<",    "<=", "+", "-",     "#count",    "#sum", "#max", "#maxint", "#const",     "#int",
+        "#avg", "|",  ";", "\"q\"", "\n#import", "\n",   "%",    "$x",      "12345678901"};
+    for (int round = 0; round < 300; ++round) {
+        std::string soup;
+        for (int i = random() % 40; i > 0; --i)
+            soup += std::string(lexemes[random() % std::size(lexemes)]) + " ";
+        expectCleanParse(soup);
+    }
+}
