@@ -8,14 +8,9 @@ void DEPGRAPHBASE::numberComponents() {
     COMPONENTNUMBERING numbering = evaluationOrder(adjacency_, present_, edges_, flags_ & ORDERING_PASS);
     componentOf_ = std::move(numbering.componentOf);
     componentCount_ = numbering.count;
-    memberStart_.assign(componentCount_ + 1, 0);
-    for (uint32_t c : componentOf_)
-        if (c != NO_COMPONENT) memberStart_[c + 1]++;
-    std::partial_sum(memberStart_.begin(), memberStart_.end(), memberStart_.begin());
-    memberList_.resize(memberStart_.back());
-    std::vector<uint32_t> fill(memberStart_.begin(), memberStart_.end() - 1);
-    for (uint32_t v = 0; v < componentOf_.size(); v++)
-        if (componentOf_[v] != NO_COMPONENT) memberList_[fill[componentOf_[v]]++] = v;
+    members_ = bucketItems(
+        componentCount_, componentOf_.size(), [&](size_t v) { return componentOf_[v]; },
+        [](size_t v) { return (uint32_t)v; });
     selfRecursive_.assign(componentCount_, 0);
 }
 
@@ -133,7 +128,8 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::walkRuleEdges(const std::vector<RULETYP
                 if (negative && record) edges_.push_back({(int)from, (int)to, 0});
                 if constexpr (GROUND) {
                     if (aggregate) {
-                        for (const AGGREGATEELEMENT& element : groundAtoms.aggregate(literal.atom).func().set()) {
+                        for (const AGGREGATEELEMENT& element :
+                             groundAtoms.aggregate(literal.atom).func().set()) {
                             if (record) registerNode(element.atom);
                             edge(element.atom, literal.atom);
                         }
@@ -194,7 +190,9 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeRules(const std::vector<RULET
     };
     exitCount_.assign(n, 0);
     std::vector<uint32_t> recursiveCount(n, 0);
-    walk([&](uint32_t c, bool isRecursive, const RULETYPE*) { (isRecursive ? recursiveCount : exitCount_)[c]++; });
+    walk([&](uint32_t c, bool isRecursive, const RULETYPE*) {
+        (isRecursive ? recursiveCount : exitCount_)[c]++;
+    });
     ruleStart_.assign(n + 1, 0);
     for (uint32_t c = 0; c < n; c++) ruleStart_[c + 1] = ruleStart_[c] + exitCount_[c] + recursiveCount[c];
     ruleList_.resize(ruleStart_[n]);
@@ -205,10 +203,12 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeRules(const std::vector<RULET
     });
 }
 
-// A constraint belongs to the latest component among its literals' nodes. A positive literal that
-// is no node can never be true, so such a constraint is listed nowhere; so is one without nodes.
+// A constraint is listed under the latest component among its literals' nodes. One with a positive
+// literal that is no node is listed nowhere, nor is one without any node; a negative literal that
+// is no node is ignored.
 template <class RULETYPE, class CONSTRAINTTYPE>
-void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeConstraints(const std::vector<CONSTRAINTTYPE>& constraints) {
+void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeConstraints(
+    const std::vector<CONSTRAINTTYPE>& constraints) {
     using N = DEPNODES<RULETYPE>;
     const uint32_t n = componentCount_;
     constraintStart_.assign(n + 1, 0);
@@ -227,24 +227,17 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeConstraints(const std::vector
                 break;
             }
         }
-        if (met && !dropped) {
-            target[k] = latest;
-            constraintStart_[latest + 1]++;
-        }
+        if (met && !dropped) target[k] = latest;
     }
-    std::partial_sum(constraintStart_.begin(), constraintStart_.end(), constraintStart_.begin());
-    std::vector<uint32_t> order(constraintStart_[n]);
-    std::vector<uint32_t> fill(constraintStart_.begin(), constraintStart_.end() - 1);
-    for (uint32_t k = 0; k < constraints.size(); k++)
-        if (target[k] != NO_COMPONENT) order[fill[target[k]]++] = k;
-    constraintList_.reserve(order.size());
-    for (uint32_t k : order) constraintList_.push_back(constraints[k]);
+    const FLATGRAPH order = bucketItems(
+        n, constraints.size(), [&](size_t k) { return target[k]; }, [](size_t k) { return (uint32_t)k; });
+    constraintStart_ = order.start;
+    constraintList_.reserve(order.targets.size());
+    for (uint32_t k : order.targets) constraintList_.push_back(constraints[k]);
 }
 
 template <class RULETYPE, class CONSTRAINTTYPE>
-uint32_t DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::componentOfAtom(const ATOM& atom) const
-    requires(!GROUND)
-{
+uint32_t DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::componentOfAtom(const ATOM& atom) const requires(!GROUND) {
     const uint32_t index = DEPNODES<RULE>::node(atom);
     return isNode(index) ? componentOf_[index] : NO_COMPONENT;
 }

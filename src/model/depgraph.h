@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <ostream>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "model/component_order.h"
@@ -28,7 +29,7 @@
 
 // Everything that does not depend on the kind of node: numbering, members, classification.
 class DEPGRAPHBASE {
-public:
+  public:
     enum : int { NAMES_ONLY = 0x1, WITH_NEGATIONS = 0x10, ORDERING_PASS = 0x10000 };
 
     // Node indices run from 0 to nodeCount()-1; an index is a node when some rule mentions it.
@@ -42,9 +43,7 @@ public:
 
     uint32_t componentCount() const { return componentCount_; }
     // The nodes of component c in ascending index.
-    std::span<const uint32_t> componentNodes(uint32_t c) const {
-        return {memberList_.data() + memberStart_[c], memberList_.data() + memberStart_[c + 1]};
-    }
+    std::span<const uint32_t> componentNodes(uint32_t c) const { return members_.successors(c); }
     // The component of a node index; NO_COMPONENT when it is no node.
     uint32_t componentOf(uint32_t index) const {
         return index < componentOf_.size() ? componentOf_[index] : NO_COMPONENT;
@@ -53,7 +52,7 @@ public:
     // Per component. A component is cyclic when it has more than one node or a rule with a body
     // literal over one of its own head atoms (of either sign).
     bool isSelfRecursive(uint32_t c) const { return selfRecursive_[c]; }
-    uint32_t componentSize(uint32_t c) const { return memberStart_[c + 1] - memberStart_[c]; }
+    uint32_t componentSize(uint32_t c) const { return members_.start[c + 1] - members_.start[c]; }
     bool isCyclic(uint32_t c) const { return selfRecursive_[c] || componentSize(c) > 1; }
     bool hasNegativeEdge(uint32_t c) const { return properties()[c] & NEGATIVE_INSIDE; }
     bool hasHeadEdge(uint32_t c) const { return properties()[c] & HEAD_INSIDE; }
@@ -72,7 +71,7 @@ public:
     bool isHCF() const;
     bool isStronglyHCF() const;
 
-protected:
+  protected:
     explicit DEPGRAPHBASE(int flags)
         : namesOnly_(flags & NAMES_ONLY), withNegations_(flags & WITH_NEGATIONS), flags_(flags) {}
 
@@ -100,11 +99,10 @@ protected:
     std::vector<uint8_t> ruleSelfRecursive_;
     uint32_t componentCount_ = 0;
     std::vector<uint32_t> componentOf_;
-    std::vector<uint32_t> memberStart_{0};
-    std::vector<uint32_t> memberList_;
+    FLATGRAPH members_;  // the nodes of each component
     std::vector<uint8_t> selfRecursive_;
 
-private:
+  private:
     mutable bool propertiesComputed_ = false;
     mutable std::vector<uint8_t> properties_;
     mutable int cyclicCache_ = -1;
@@ -125,11 +123,10 @@ struct COMPONENTRULES {
 
 template <class RULETYPE, class CONSTRAINTTYPE>
 class DEPGRAPH : public DEPGRAPHBASE {
-public:
+  public:
     static constexpr bool GROUND = std::is_same_v<RULETYPE, GRULE>;
 
-    DEPGRAPH(const std::vector<RULETYPE>& rules, const std::vector<CONSTRAINTTYPE>& constraints,
-             int flags);
+    DEPGRAPH(const std::vector<RULETYPE>& rules, const std::vector<CONSTRAINTTYPE>& constraints, int flags);
     DEPGRAPH(const DEPGRAPH&) = delete;
     DEPGRAPH& operator=(const DEPGRAPH&) = delete;
 
@@ -144,19 +141,16 @@ public:
     // Program graph: the first occurrence of a node (null for an index that is no node), and the
     // component of an atom's predicate (an aggregate atom stands for the first literal of its
     // conjunction), NO_COMPONENT when that is no node.
-    const ATOM* firstOccurrence(uint32_t index) const
-        requires(!GROUND)
-    {
+    const ATOM* firstOccurrence(uint32_t index) const requires(!GROUND) {
         return index < occurrences_.size() ? occurrences_[index] : nullptr;
     }
-    uint32_t componentOfAtom(const ATOM& atom) const
-        requires(!GROUND);
+    uint32_t componentOfAtom(const ATOM& atom) const requires(!GROUND);
 
     // The --depgraph layout: header, whole-graph tests (graphs without negations), node list,
     // edge-count matrix, then per component its classification, nodes, rules and constraints.
     void print(std::ostream& out) const;
 
-private:
+  private:
     template <class EDGE>
     void walkRuleEdges(const std::vector<RULETYPE>& rules, bool record, EDGE&& edge);
     void collectNodes(const std::vector<RULETYPE>& rules);

@@ -42,7 +42,8 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::print(std::ostream& out) const {
             out << (isStratified(c) ? "  stratified" : "  not stratified")
                 << (isDisjunctive(c) ? "  disjunctive" : "  not disjunctive");
         } else {
-            out << (isHCF(c) ? "  hcf" : "  not hcf") << (isStronglyHCF(c) ? "  strongly hcf" : "  not strongly hcf")
+            out << (isHCF(c) ? "  hcf" : "  not hcf")
+                << (isStronglyHCF(c) ? "  strongly hcf" : "  not strongly hcf")
                 << (isCyclic(c) ? "  cyclic" : "  acyclic");
         }
         out << "\n   { ";

@@ -294,7 +294,8 @@ TEST(DependencyGraph, RulesPerComponent) {
     Program split("rs_", {"p", "q", "r"}, "p v q :- q, r.");
     PROGRAMGRAPH two(split.rules, split.constraints, 0x1);
     ASSERT_EQ(split.order(two), (Names{"r", "q", "p"}));
-    EXPECT_EQ(rulesText(two), (Text{{"", ""}, {"", "rs_p v rs_q :- rs_q, rs_r. "}, {"rs_p v rs_q :- rs_q, rs_r. ", ""}}));
+    EXPECT_EQ(rulesText(two),
+              (Text{{"", ""}, {"", "rs_p v rs_q :- rs_q, rs_r. "}, {"rs_p v rs_q :- rs_q, rs_r. ", ""}}));
 
     // An aggregate literal never makes a rule recursive, not even over its own component.
     Program aggregate("ra_", {"p", "q"}, "p :- #count{q}. q :- p.");
@@ -317,7 +318,8 @@ TEST(DependencyGraph, ConstraintsPerComponent) {
         GDG ground(program.groundRules, program.groundConstraints, flags & 0x10);
         auto listed = [](const auto& g, uint32_t node) {
             std::ostringstream text;
-            for (const auto& constraint : g.componentConstraints(g.componentOf(node))) text << constraint << ' ';
+            for (const auto& constraint : g.componentConstraints(g.componentOf(node)))
+                text << constraint << ' ';
             return text.str();
         };
         // Under the latest component of its nodes; a positive non-node drops it, a negative one is
@@ -428,11 +430,12 @@ TEST(DependencyGraph, PrintDependencyGraphsSections) {
     testing::internal::CaptureStdout();
     printDependencyGraphs(program.rules, program.constraints, program.groundRules, program.groundConstraints);
     const std::string out = testing::internal::GetCapturedStdout();
-    const char* heads[] = {"The nonground DG without negation and disjunction uses Zirra's ordering.\n"
-                           "DG with negations and disjunctions:\n\nDEPGRAPH: (",
-                           "\n\n\nDG without negations and disjunctions:\n\nDEPGRAPH: (",
-                           "\n\n\nGDG with negations and disjunctions:\n\nDEPGRAPH: (",
-                           "\n\n\nGDG without negations and disjunctions:\n\nDEPGRAPH: ("};
+    const char* heads[] = {
+        "The nonground DG without negation and disjunction uses Zirra's ordering.\n"
+        "DG with negations and disjunctions:\n\nDEPGRAPH: (",
+        "\n\n\nDG without negations and disjunctions:\n\nDEPGRAPH: (",
+        "\n\n\nGDG with negations and disjunctions:\n\nDEPGRAPH: (",
+        "\n\n\nGDG without negations and disjunctions:\n\nDEPGRAPH: ("};
     size_t at = 0;
     for (const char* head : heads) {
         at = out.find(head, at);
@@ -445,11 +448,7 @@ TEST(DependencyGraph, PrintDependencyGraphsSections) {
 // closed into a ring, one component of a million atoms. The recursive search would nest a million
 // calls deep.
 TEST(DependencyGraph, MillionAtomGroundChain) {
-#if defined(__SANITIZE_ADDRESS__)
-    const uint32_t n = 200000;
-#else
     const uint32_t n = 1000000;
-#endif
     const uint32_t predicate = PREDICATES::add("chain_x", 1, KIND_IDB).first;
     std::vector<uint32_t> atoms(n);
     for (uint32_t i = 0; i < n; i++) {
@@ -458,11 +457,13 @@ TEST(DependencyGraph, MillionAtomGroundChain) {
     }
     std::vector<GRULE> rules;
     rules.reserve(n);
-    for (uint32_t i = 1; i < n; i++) rules.emplace_back(std::vector<uint32_t>{atoms[i]}, GCONJUNCTION({{atoms[i - 1], false}}));
+    for (uint32_t i = 1; i < n; i++)
+        rules.emplace_back(std::vector<uint32_t>{atoms[i]}, GCONJUNCTION({{atoms[i - 1], false}}));
 
     auto started = std::chrono::steady_clock::now();
     GDG chain(rules, {}, 0);
-    const double chainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double chainSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(chain.componentCount(), n);
     for (uint32_t i = 1; i < n; i++) ASSERT_LT(chain.componentOf(atoms[i - 1]), chain.componentOf(atoms[i]));
     EXPECT_FALSE(chain.isCyclic());
@@ -471,7 +472,8 @@ TEST(DependencyGraph, MillionAtomGroundChain) {
     rules.emplace_back(std::vector<uint32_t>{atoms[0]}, GCONJUNCTION({{atoms[n - 1], false}}));
     started = std::chrono::steady_clock::now();
     GDG ring(rules, {}, 0);
-    const double ringSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double ringSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(ring.componentCount(), 1u);
     EXPECT_EQ(ring.componentNodes(0).size(), n);
     EXPECT_EQ(ring.componentRules(0).recursiveRules().size(), n);
@@ -479,7 +481,8 @@ TEST(DependencyGraph, MillionAtomGroundChain) {
     EXPECT_TRUE(ring.isHCF());
     RecordProperty("chain_seconds", std::to_string(chainSeconds));
     RecordProperty("ring_seconds", std::to_string(ringSeconds));
-    std::cout << "ground chain of " << n << " atoms: " << chainSeconds << " s, ring: " << ringSeconds << " s\n";
+    std::cout << "ground chain of " << n << " atoms: " << chainSeconds << " s, ring: " << ringSeconds
+              << " s\n";
 }
 
 }  // namespace
