@@ -109,12 +109,17 @@ bool groundBodyHolds(const GCONJUNCTION& body) {
     timers[TIMER_TOTAL].stop();
     if (frontEndState == 0) {
         bool weighted = !weakConstraints.empty();
+        bool violated = !violatedWeakConstraints.empty();
         for (const GWEAKCONSTRAINT& w : groundWeakConstraints)
-            if (groundBodyHolds(w.body)) cost.add((unsigned)w.level.number(), (uint32_t)w.weight.number());
+            if (groundBodyHolds(w.body)) {
+                cost.add((unsigned)w.level.number(), (uint32_t)w.weight.number());
+                violated = true;
+            }
         if (weighted) std::cout << "Best model: ";
         printModel(std::cout, &derivedAtoms.trueAtoms, nullptr);
         std::cout << "\n";
-        if (weighted) printCostLine(std::cout, cost);
+        // Without a violated weak constraint the cost line shows no levels.
+        if (weighted) printCostLine(std::cout, violated ? cost : COST());
     } else {
         callback(nullptr, &derivedAtoms.trueAtoms, nullptr);
     }
