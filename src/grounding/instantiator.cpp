@@ -88,7 +88,7 @@ bool INSTANTIATOR::instantiate(bool* error) {
     for (const CONSTRAINT& c : constraints) {
         if (isConstraintImpliedByDisjunction(c)) continue;
         timedStatement(printConstraint, &c, [&] { instantiateStatement(c, STATEMENT_CONSTRAINT); });
-        if (reportError(printConstraint, &c, error)) {
+        if (reportError(printConstraint, &c, &c.body, error)) {
             timers[TIMER_CONSTRAINTS].stop();
             return false;
         }
@@ -96,7 +96,7 @@ bool INSTANTIATOR::instantiate(bool* error) {
     timers[TIMER_CONSTRAINTS].stop();
     for (const WEAKCONSTRAINT& w : weakConstraints) {
         timedStatement(printWeak, &w, [&] { instantiateStatement(w, STATEMENT_WEAK_CONSTRAINT); });
-        if (reportError(printWeak, &w, error)) return false;
+        if (reportError(printWeak, &w, &w.body, error)) return false;
     }
     return true;
 }
@@ -120,7 +120,7 @@ bool INSTANTIATOR::groundComponent(uint32_t component, bool* error) {
             }
             if (belongsEarlier(*rule)) continue;
             timedStatement(printRule, rule, [&] { instantiateRule(*rule, exitMode, iteration, component); });
-            if (reportError(printRule, rule, error)) return false;
+            if (reportError(printRule, rule, rule->body ? &*rule->body : nullptr, error)) return false;
         }
         return true;
     };
@@ -244,10 +244,22 @@ void INSTANTIATOR::mergeNewAtoms(const DERIVEDATOMS& store, std::vector<int32_t>
         }
 }
 
+// A matcher stopped by an error leaves the aggregate literal it stood at
+// evaluated; the statement is reported as written.
+static void resetAggregates(const CONJUNCTION& body) {
+    for (const LITERAL& literal : body)
+        if (literal.atom.isAggregate()) {
+            AGGREGATEFUNCTION& function = literal.atom.aggregate->func();
+            function.reset();
+            if (function.groundSet) function.groundSet = GROUNDSET();
+        }
+}
+
 bool INSTANTIATOR::reportError(std::ostream& (*printStatement)(std::ostream&, const void*), const void* statement,
-                               bool* error) {
+                               const CONJUNCTION* body, bool* error) {
     *error = false;
     if (status == 2) {
+        if (body) resetAggregates(*body);
         *error = true;
         std::cout.flush();
         std::cerr << "Error occurs in \n";
