@@ -13,6 +13,7 @@
 #include "driver/statistics.h"
 #include "generator/modelgenerator.h"
 #include "grounding/groundprogram.h"
+#include "grounding/instantiator.h"
 #include "grounding/propositional.h"
 #include "language/objects.h"
 #include "language/registration.h"
@@ -95,17 +96,32 @@ bool groundBodyHolds(const GCONJUNCTION& body) {
     timers[TIMER_TOTAL].stop();
     if (frontEndState == 0) {
         bool weighted = !weakConstraints.empty();
+        bool violated = !violatedWeakConstraints.empty();
         for (const GWEAKCONSTRAINT& w : groundWeakConstraints)
-            if (groundBodyHolds(w.body)) cost.add((unsigned)w.level.number(), (uint32_t)w.weight.number());
+            if (groundBodyHolds(w.body)) {
+                cost.add((unsigned)w.level.number(), (uint32_t)w.weight.number());
+                violated = true;
+            }
         if (weighted) std::cout << "Best model: ";
         printModel(std::cout, &derivedAtoms.trueAtoms, nullptr);
         std::cout << "\n";
-        if (weighted) printCostLine(std::cout, cost);
+        // Without a violated weak constraint the cost line shows no levels.
+        if (weighted) printCostLine(std::cout, violated ? cost : COST());
     } else {
         callback(nullptr, &derivedAtoms.trueAtoms, nullptr);
     }
     if (statsLevel) printTimings(nullptr);
     terminate(0);
+}
+
+// The program graph over the rules (ordering pass, predicates as nodes) lives
+// only while the instantiator grounds the program.
+bool groundWithInstantiator(bool printing, bool* error) {
+    timers[TIMER_DEPGRAPH].start();
+    PROGRAMGRAPH graph(IDB, {}, DEPGRAPHBASE::ORDERING_PASS | DEPGRAPHBASE::NAMES_ONLY);
+    timers[TIMER_DEPGRAPH].stop();
+    INSTANTIATOR instantiator(graph, printing);
+    return instantiator.instantiate(error);
 }
 
 void printVerdict() { printFinalVerdict(derivedAtoms.trueAtoms); }
@@ -147,11 +163,12 @@ int quarnMain(int argc, char** argv) {
 
     timers[TIMER_INSTANTIATION].start();
     bool consistent;
+    bool groundingError = false;
     if (OGp && allRulesGround && allConstraintsGround && allWeakConstraintsGround && queryGround && !usesBuiltins)
         consistent = groundPropositionalProgram(IDB, constraints, weakConstraints, EDB, groundRules, groundConstraints,
                                                 groundWeakConstraints, violatedWeakConstraints, run.instantiateOnly);
     else
-        notSupported("Grounding of programs with variables or built-in predicates");
+        consistent = groundWithInstantiator(run.instantiateOnly, &groundingError);
     timers[TIMER_INSTANTIATION].stop();
     printProgramAfterGrounding(run.printSwitches);
 
@@ -167,7 +184,7 @@ int quarnMain(int argc, char** argv) {
     if (run.instantiateOnly || !consistent) {
         timers[TIMER_TOTAL].stop();
         if (statsLevel) printTimings(nullptr);
-        terminate(0);
+        terminate(groundingError ? 1 : 0);
     }
     if (groundRules.empty()) answerDecidedProgram(callback, initialCost);
     notSupported("The answer-set search");

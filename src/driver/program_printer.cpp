@@ -58,11 +58,21 @@ void printInstantiation() {
         std::cout << "% Facts derived to be true in every answer set:\n";
         derivedAtoms.trueAtoms.forEach([](const ATOM& a) { std::cout << a << ".\n"; });
     }
-    if (!groundRules.empty() || !groundConstraints.empty() || !groundWeakConstraints.empty())
+    if (!groundRules.empty() || !groundConstraints.empty() || !groundWeakConstraints.empty() ||
+        !violatedWeakConstraints.empty())
         std::cout << "% Residual ground instantiation of the program:\n";
     printList(groundRules);
     printGroundConstraints();
-    printGroundWeakConstraints();
+    printGWeakConstraints(std::cout, groundWeakConstraints, "\n");
+    // Weak constraints the facts already violate have an empty ground body; a
+    // negated atom that no program defines reads back to the same cost.
+    for (size_t i = 0; i < violatedWeakConstraints.size(); ++i) {
+        if (i || !groundWeakConstraints.empty()) std::cout << "\n";
+        const GWEAKCONSTRAINT& w = violatedWeakConstraints[i];
+        std::cout << ":~ not a_Constant_Never_Occurring_In_Regular_Programs. [";
+        printThousandths(std::cout, w.weight.number()) << ':' << w.level.number() << ']';
+    }
+    std::cout << "\n";
     if (satlike)
         for (uint32_t i = 0; i < groundAtomCount; ++i) {
             std::cout << i << "\t";

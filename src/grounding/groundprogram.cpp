@@ -2,7 +2,6 @@
 
 uint32_t maxLevel = 0;
 uint32_t groundAggregateCount = 0;
-DERIVEDATOMS derivedAtoms;
 
 uint32_t internGroundAtom(const ATOM& atom) {
     uint32_t index = groundAtoms.intern(atom);

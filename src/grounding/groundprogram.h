@@ -5,19 +5,11 @@
 
 #include <cstdint>
 
-#include "model/atomstore.h"
+#include "grounding/derivedatoms.h"
 #include "model/ground.h"
 
 extern uint32_t maxLevel;
 extern uint32_t groundAggregateCount;
-
-// The atoms grounding derived true in every answer set, and those it left
-// undefined.
-struct DERIVEDATOMS {
-    ATOMSTORE trueAtoms;
-    ATOMSTORE undefinedAtoms;
-};
-extern DERIVEDATOMS derivedAtoms;
 
 // Interns a ground atom; an aggregate atom's ground set and function are then
 // moved into the shared tables, so that equal aggregates share one function.

@@ -1,0 +1,3 @@
+#include "grounding/derivedatoms.h"
+
+DERIVEDATOMS derivedAtoms;

@@ -1,0 +1,269 @@
+#include "grounding/instantiator.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <iostream>
+
+#include "driver/options.h"
+#include "driver/pipeline.h"
+#include "grounding/groundprogram.h"
+#include "grounding/matchbody.h"
+
+INSTANTIATOR::INSTANTIATOR(const PROGRAMGRAPH& graph, bool printGrounding)
+    : graph_(graph),
+      printGrounding_(printGrounding),
+      newAtoms_(std::make_unique<DERIVEDATOMS>()),
+      nextAtoms_(std::make_unique<DERIVEDATOMS>()) {
+    const unsigned n = PREDICATES::count();
+    deterministic_.assign(n, 1);
+    complete_.assign(n, 1);
+    extensionSizes_.assign(n, 0);
+    newCounts_.assign(n, 0);
+    nextCounts_.assign(n, 0);
+    predicateIndex = &index_;
+    // A predicate is complete from the start when no rule mentions it; an EDB
+    // predicate of a rule body is a node of its own component, which completes
+    // it before any component that uses it.
+    for (unsigned p = 0; p < n; ++p) {
+        int kind = PREDICATES::kind(p);
+        if (kind == KIND_BUILTIN || kind == KIND_AGGREGATE || graph.componentOf(p) != NO_COMPONENT)
+            complete_[p] = 0;
+    }
+    for (uint32_t p = 0; p < EDB.predicates() && p < n; ++p)
+        extensionSizes_[p] = (int32_t)EDB.predicateRange(p).size();
+    facts = &EDB;
+    settled = &derivedAtoms;
+    delta = nullptr;
+    deterministic = deterministic_.data();
+    complete = complete_.data();
+    extensionSizes = extensionSizes_.data();
+}
+
+INSTANTIATOR::~INSTANTIATOR() {
+    if (predicateIndex == &index_) predicateIndex = nullptr;
+}
+
+// Statement printers for the -stats-grounding++ lines and the error reports.
+static std::ostream& printRule(std::ostream& out, const void* s) { return out << *(const RULE*)s; }
+static std::ostream& printConstraint(std::ostream& out, const void* s) { return out << *(const CONSTRAINT*)s; }
+static std::ostream& printWeak(std::ostream& out, const void* s) { return out << *(const WEAKCONSTRAINT*)s; }
+
+void printInstantiationTime() {
+    const TIMER& t = timers[TIMER_GROUNDING_RULE];
+    if (t.seconds < 0 || t.microseconds < 0)
+        std::cerr << "TIMING ERROR.";
+    else
+        std::cerr << std::setw(5) << std::setfill(' ') << t.seconds << '.' << std::setw(6) << std::setfill('0')
+                  << t.microseconds << std::setfill(' ');
+    std::cerr << "   inst. time \n               ------------------------------\n\n";
+}
+
+// Runs one statement's grounding, framed by its -stats-grounding++ block.
+template <class F>
+static void timedStatement(std::ostream& (*print)(std::ostream&, const void*), const void* statement, F&& ground) {
+    if (statsGrounding) {
+        std::cerr << "               ";
+        print(std::cerr, statement) << '\n';
+        timers[TIMER_GROUNDING_RULE].start();
+    }
+    ground();
+    if (statsGrounding) {
+        timers[TIMER_GROUNDING_RULE].stop();
+        printInstantiationTime();
+        timers[TIMER_GROUNDING_RULE] = TIMER();
+    }
+}
+
+bool INSTANTIATOR::instantiate(bool* error) {
+    for (uint32_t c = 0; c < graph_.componentCount(); ++c)
+        if (!groundComponent(c, error)) return false;
+
+    timers[TIMER_POSTPROCESSING].start();
+    if (!derivedAtoms.trueAtoms.empty()) simplifyResidualProgram();
+    index_.clear();
+    timers[TIMER_POSTPROCESSING].stop();
+
+    delta = nullptr;
+    timers[TIMER_CONSTRAINTS].start();
+    for (const CONSTRAINT& c : constraints) {
+        if (isConstraintImpliedByDisjunction(c)) continue;
+        timedStatement(printConstraint, &c, [&] { instantiateStatement(c, STATEMENT_CONSTRAINT); });
+        if (reportError(printConstraint, &c, &c.body, error)) {
+            timers[TIMER_CONSTRAINTS].stop();
+            return false;
+        }
+    }
+    timers[TIMER_CONSTRAINTS].stop();
+    for (const WEAKCONSTRAINT& w : weakConstraints) {
+        timedStatement(printWeak, &w, [&] { instantiateStatement(w, STATEMENT_WEAK_CONSTRAINT); });
+        if (reportError(printWeak, &w, &w.body, error)) return false;
+    }
+    return true;
+}
+
+bool INSTANTIATOR::groundComponent(uint32_t component, bool* error) {
+    newAtoms_->clear();
+    nextAtoms_->clear();
+    COMPONENTRULES<RULE> rules = graph_.componentRules(component);
+    // A rule is listed under the component of every head predicate; it is
+    // grounded with the earliest of them.
+    auto belongsEarlier = [&](const RULE& rule) {
+        for (const ATOM& h : rule.head)
+            if (graph_.componentOfAtom(h) < component) return true;
+        return false;
+    };
+    auto groundAll = [&](std::span<const RULE* const> list, bool exitMode, int iteration) {
+        for (const RULE* rule : list) {
+            if (checkAggregateRecursion(*rule, component)) {
+                *error = true;
+                return false;
+            }
+            if (belongsEarlier(*rule)) continue;
+            timedStatement(printRule, rule, [&] { instantiateRule(*rule, exitMode, iteration, component); });
+            if (reportError(printRule, rule, rule->body ? &*rule->body : nullptr, error)) return false;
+        }
+        return true;
+    };
+
+    delta = newAtoms_.get();
+    if (!groundAll(rules.exitRules(), true, 1)) return false;
+    for (int iteration = 0;; ++iteration) {
+        changed_ = false;
+        std::swap(newAtoms_, nextAtoms_);
+        std::swap(newCounts_, nextCounts_);
+        nextAtoms_->clear();
+        delta = newAtoms_.get();
+        if (!groundAll(rules.recursiveRules(), false, iteration)) return false;
+        mergeNewAtoms(*newAtoms_, newCounts_);
+        for (uint32_t p = 0; p < complete_.size(); ++p)
+            if (!complete_[p]) index_.invalidate(p);
+        if (!changed_) break;
+    }
+    for (uint32_t p : graph_.componentNodes(component))
+        if (p < complete_.size()) complete_[p] = 1;
+    return true;
+}
+
+// The predicate an aggregate ranges over: the first literal of its
+// conjunction, looked through one nested aggregate.
+static uint32_t aggregatePredicate(const ATOM& atom) {
+    const ATOM* inner = &atom.aggregate->func().conjunction[0].atom;
+    if (inner->isAggregate()) inner = &inner->aggregate->func().conjunction[0].atom;
+    return inner->predicate;
+}
+
+bool INSTANTIATOR::checkAggregateRecursion(const RULE& rule, uint32_t component) const {
+    if (!rule.body) return false;
+    for (const LITERAL& literal : *rule.body) {
+        if (PREDICATES::kind(literal.atom.predicate) != KIND_AGGREGATE) continue;
+        if (graph_.componentOf(aggregatePredicate(literal.atom)) < component) continue;
+        std::cout.flush();
+        std::cerr << "Error on rule " << rule
+                  << " : the predicates appearing in the aggregate atom cannot be recursive with the head of the "
+                     "rule."
+                  << std::endl;
+        return true;
+    }
+    return false;
+}
+
+void INSTANTIATOR::instantiateRule(const RULE& rule, bool exitMode, int iteration, uint32_t component) {
+    if (!rule.body) {
+        groundRule(rule);
+        return;
+    }
+    for (const LITERAL& literal : rule.body->positive())
+        if (PREDICATES::kind(literal.atom.predicate) == KIND_OPEN) return;
+    ORDEREDBODY body(const_cast<CONJUNCTION&>(*rule.body), extensionSizes_.data(), newCounts_.data(),
+                     complete_.data(), deterministic_.data(), exitMode, iteration);
+    if (body.hasError()) {
+        status = 2;
+        return;
+    }
+    if (exitMode && body.isEmpty()) return;
+    while (body.isEmpty()) {
+        if (body.isLastDeltaLiteral()) return;
+        body.nextDeltaLiteral();
+    }
+    headVariables_.clear();
+    for (const ATOM& h : rule.head)
+        for (TERM t : h.arguments)
+            if (t.isVariable() && std::find(headVariables_.begin(), headVariables_.end(), (uint32_t)t.value) ==
+                                      headVariables_.end())
+                headVariables_.push_back((uint32_t)t.value);
+    matchStatement(body, STATEMENT_RULE, exitMode, &rule, &headVariables_);
+}
+
+template <class STATEMENT>
+void INSTANTIATOR::instantiateStatement(const STATEMENT& statement, StatementKind kind) {
+    ORDEREDBODY body(const_cast<CONJUNCTION&>(statement.body), extensionSizes_.data(), nullptr, complete_.data(),
+                     deterministic_.data(), true, 1);
+    if (body.hasError()) {
+        status = 2;
+        return;
+    }
+    if (body.isEmpty()) return;
+    matchStatement(body, kind, true, &statement, nullptr);
+}
+
+void INSTANTIATOR::matchStatement(ORDEREDBODY& body, StatementKind kind, bool exitMode, const void* statement,
+                                  const std::vector<uint32_t>* headVariables) {
+    matchBody(body, *this, kind, exitMode, headVariables, [&] { onInstance(kind, statement); });
+}
+
+void INSTANTIATOR::onInstance(StatementKind kind, const void* statement) {
+    switch (kind) {
+        case STATEMENT_RULE:
+            groundRule(*(const RULE*)statement);
+            break;
+        case STATEMENT_CONSTRAINT:
+            groundConstraint(*(const CONSTRAINT*)statement);
+            break;
+        case STATEMENT_WEAK_CONSTRAINT:
+            groundWeakConstraint(*(const WEAKCONSTRAINT*)statement);
+            break;
+    }
+}
+
+// Settles one iteration store: its true atoms leave the undefined ones of
+// derivedAtoms, its undefined atoms join them. The sizes only estimate (an
+// atom merged as undefined and later as true counts twice).
+void INSTANTIATOR::mergeNewAtoms(const DERIVEDATOMS& store, std::vector<int32_t>& counts) {
+    for (uint32_t p = 0; p < store.trueAtoms.predicates(); ++p)
+        for (const ATOM& atom : store.trueAtoms.predicateRange(p)) {
+            ++extensionSizes_[p];
+            counts[p] = 0;
+            derivedAtoms.trueAtoms.add(atom);
+            derivedAtoms.undefinedAtoms.erase(atom);
+        }
+    for (uint32_t p = 0; p < store.undefinedAtoms.predicates(); ++p)
+        for (const ATOM& atom : store.undefinedAtoms.predicateRange(p)) {
+            ++extensionSizes_[p];
+            counts[p] = 0;
+            derivedAtoms.undefinedAtoms.add(atom);
+        }
+}
+
+// A matcher stopped by an error leaves the aggregate literal it stood at
+// evaluated; the statement is reported as written.
+static void resetAggregates(const CONJUNCTION& body) {
+    for (const LITERAL& literal : body)
+        if (literal.atom.isAggregate()) {
+            AGGREGATEFUNCTION& function = literal.atom.aggregate->func();
+            function.reset();
+            if (function.groundSet) function.groundSet = GROUNDSET();
+        }
+}
+
+bool INSTANTIATOR::reportError(std::ostream& (*printStatement)(std::ostream&, const void*), const void* statement,
+                               const CONJUNCTION* body, bool* error) {
+    *error = false;
+    if (status == 2) {
+        if (body) resetAggregates(*body);
+        *error = true;
+        std::cout.flush();
+        std::cerr << "Error occurs in \n";
+        printStatement(std::cerr, statement) << std::endl;
+    }
+    return status != 0;
+}

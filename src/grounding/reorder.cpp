@@ -1,0 +1,160 @@
+// Dynamic body reordering (-OGo2): fills the positions one after another with
+// the cheapest literal not yet placed, given the variables bound by the ones
+// placed before it. Literals are first ranked by readiness class (evaluable
+// built-ins, bound lookups, bound negations, open lookups, ready aggregates,
+// open built-ins, open negations, unready aggregates); open lookups (class 3)
+// are ranked by a cost estimate: the size, scaled for each repeated or bound
+// variable by the predicate's column statistics against the variable's
+// domain estimates D0 (initial) and D (narrowed by the literals placed so far).
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "driver/options.h"
+#include "grounding/orderedbody.h"
+#include "grounding/predicateindex.h"
+#include "grounding/substitution.h"
+
+struct ORDEREDBODY::Estimates {
+    std::vector<uint8_t> bound = std::vector<uint8_t>(SUBSTITUTION::SIZE, 0);
+    std::vector<double> D0 = std::vector<double>(SUBSTITUTION::SIZE, 0.0);
+    std::vector<double> D = std::vector<double>(SUBSTITUTION::SIZE, 0.0);
+    std::vector<unsigned> occurrences = std::vector<unsigned>(SUBSTITUTION::SIZE, 0);
+};
+
+bool ORDEREDBODY::aggregateReady(const LITERAL& literal, unsigned index, const std::vector<uint8_t>& bound) const {
+    unsigned unbound = 0;
+    for (uint32_t v : variables_[index]) unbound += !bound[v];
+    if (unbound == 0) return true;
+    const AGGREGATEATOM& a = *literal.atom.aggregate;
+    if (unbound != 1 || !a.assignment) return false;
+    // The one unbound variable must be the assignment's; the inner predicate
+    // must be decided so the value can be computed once and for all.
+    const ATOM& inner = aggregateInnerAtom(literal.atom);
+    for (TERM t : inner.arguments)
+        if (t.isVariable() && !bound[(unsigned)t.value] &&
+            std::find(variables_[index].begin(), variables_[index].end(), (uint32_t)t.value) !=
+                variables_[index].end())
+            return false;
+    return complete_[inner.predicate] && deterministic_[inner.predicate];
+}
+
+int ORDEREDBODY::literalClass(const LITERAL& literal, const std::vector<uint8_t>& bound, unsigned index) const {
+    const uint32_t p = literal.atom.predicate;
+    if (literal.atom.isAggregate()) return aggregateReady(literal, index, bound) ? 4 : 8;
+    const int boundCount = countBoundArgumentsOf(bound, literal);
+    if (PREDICATES::kind(p) == KIND_BUILTIN) {
+        if (boundCount >= 2 || ((p == BUILTIN_INT || p == BUILTIN_SUCC) && boundCount == 1)) return 0;
+        return p >= BUILTIN_INT ? 5 : 6;
+    }
+    const bool allBound = (unsigned)boundCount == PREDICATES::arity(p);
+    if (literal.negative) return allBound ? 2 : 7;
+    return allBound ? 1 : 3;
+}
+
+double ORDEREDBODY::estimateCost(const LITERAL& literal, unsigned size, const Estimates& e) const {
+    double cost = size;
+    const ATOM& atom = literal.atom;
+    const bool incomplete = isIncompletePredicate(atom.predicate);
+    for (unsigned i = 0; i < atom.arity(); ++i) {
+        TERM t = atom.arguments[i];
+        if (!t.isVariable()) continue;
+        const unsigned v = (unsigned)t.value;
+        const double d0Squared = e.D0[v] * e.D0[v];
+        if (e.occurrences[v] > 1) cost = cost * e.D[v] / d0Squared;
+        if (e.bound[v]) cost = cost * predicateIndex->selectivity(atom, incomplete, i, size) / d0Squared;
+    }
+    return cost;
+}
+
+// Whether the current best literal stays best against a later candidate: the
+// lower class wins, the earlier literal on equal classes; among open lookups
+// the cheaper, then the smaller, then the one with more unbound arguments, the
+// candidate on a complete tie (and whenever a cost is not a number).
+bool ORDEREDBODY::keepCurrentLiteral(unsigned current, unsigned candidate, int currentClass, int candidateClass,
+                                     const Estimates& e) const {
+    if (currentClass != 3 || candidateClass != 3) return currentClass <= candidateClass;
+    const LITERAL& c = literalAt(current);
+    const LITERAL& n = literalAt(candidate);
+    const unsigned sc = literalSizeEstimate(order_[current]), sn = literalSizeEstimate(order_[candidate]);
+    const double costC = estimateCost(c, sc, e), costN = estimateCost(n, sn, e);
+    if (costN > costC || (costN == costC && sc < sn)) return true;
+    if (costN != costC || sc != sn) return false;
+    const int unboundC = (int)PREDICATES::arity(c.atom.predicate) - countBoundArgumentsOf(e.bound, c);
+    const int unboundN = (int)PREDICATES::arity(n.atom.predicate) - countBoundArgumentsOf(e.bound, n);
+    return unboundC > unboundN;
+}
+
+void ORDEREDBODY::applySelectivity(const LITERAL& literal, unsigned size, Estimates& e) const {
+    const ATOM& atom = literal.atom;
+    const bool builtin = PREDICATES::kind(atom.predicate) == KIND_BUILTIN;
+    const bool incomplete = isIncompletePredicate(atom.predicate);
+    for (unsigned i = 0; i < atom.arity(); ++i) {
+        TERM t = atom.arguments[i];
+        if (!t.isVariable()) continue;
+        const unsigned v = (unsigned)t.value;
+        double x = builtin ? 1.0 : predicateIndex->selectivity(atom, incomplete, i, size);
+        e.D[v] = x * e.D[v] / e.D0[v];
+    }
+}
+
+void ORDEREDBODY::initDomainEstimates(Estimates& e) const {
+    for (unsigned p = 0; p < literalCount_; ++p) {
+        const LITERAL& l = literalAt(p);
+        if (l.negative || l.atom.isAggregate() || l.atom.arguments.empty()) continue;
+        const bool builtin = PREDICATES::kind(l.atom.predicate) == KIND_BUILTIN;
+        const bool incomplete = isIncompletePredicate(l.atom.predicate);
+        const unsigned size = literalSizeEstimate(order_[p]);
+        for (unsigned i = 0; i < l.atom.arity(); ++i) {
+            TERM t = l.atom.arguments[i];
+            if (!t.isVariable()) continue;
+            const unsigned v = (unsigned)t.value;
+            e.occurrences[v]++;
+            double x = builtin ? (double)maxint : predicateIndex->selectivity(l.atom, incomplete, i, size);
+            if (x > e.D0[v]) e.D0[v] = x;
+        }
+    }
+}
+
+void ORDEREDBODY::reorder() {
+    const unsigned rangeEnd = literalCount_ - endCount_;
+    if (aggregateStatus_ == 0 && rangeEnd <= 1) return;
+    Estimates e;
+    initDomainEstimates(e);
+    e.D = e.D0;
+    for (unsigned p = 0; p < rangeEnd; ++p) {
+        unsigned best = p;
+        int bestClass = literalClass(literalAt(p), e.bound, order_[p]);
+        for (unsigned q = p + 1; q < rangeEnd; ++q) {
+            int c = literalClass(literalAt(q), e.bound, order_[q]);
+            if (!keepCurrentLiteral(best, q, bestClass, c, e)) {
+                best = q;
+                bestClass = c;
+            }
+        }
+        if (bestClass == 8) {
+            const LITERAL& l = literalAt(best);
+            const ATOM& inner = aggregateInnerAtom(l.atom);
+            if (complete_[inner.predicate] && deterministic_[inner.predicate]) {
+                std::cout.flush();
+                std::cerr << "Cyclic assignment dependency for _" << (uint32_t)l.atom.aggregate->lowerGuard.value
+                          << " in " << l << std::endl;
+                aggregateStatus_ = 2;
+            }
+            return;
+        }
+        swapBodyPositions(p, best);
+        const LITERAL& l = literalAt(p);
+        if (l.atom.isAggregate()) {
+            const ATOM& inner = aggregateInnerAtom(l.atom);
+            if (!predicateIndex->isPrepared(inner.predicate)) predicateIndex->prepare(inner, false, 1, true);
+            const AGGREGATEATOM& a = *l.atom.aggregate;
+            if (!l.negative && a.assignment && a.lowerGuard.isVariable()) e.bound[(unsigned)a.lowerGuard.value] = 1;
+        } else if (!l.negative && !l.atom.arguments.empty()) {
+            applySelectivity(l, literalSizeEstimate(order_[p]), e);
+            for (TERM t : l.atom.arguments)
+                if (t.isVariable()) e.bound[(unsigned)t.value] = 1;
+        }
+    }
+    if (statsGrounding) print(std::cerr);
+}
