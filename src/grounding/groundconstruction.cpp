@@ -13,8 +13,9 @@
 bool INSTANTIATOR::isHeadSatisfied(const std::vector<ATOM>& head) {
     for (const ATOM& h : head) {
         const ATOM& ground = groundInstance(h);
-        if (derivedAtoms.trueAtoms.contains(ground) || newAtoms_->trueAtoms.contains(ground) ||
-            nextAtoms_->trueAtoms.contains(ground))
+        // The iteration stores are small: they are asked first.
+        if (nextAtoms_->trueAtoms.contains(ground) || newAtoms_->trueAtoms.contains(ground) ||
+            derivedAtoms.trueAtoms.contains(ground))
             return true;
     }
     return false;
@@ -61,7 +62,7 @@ void INSTANTIATOR::groundBody(GCONJUNCTION& out, const CONJUNCTION& body, const 
                 const ATOM& ground = groundInstance(literal.atom);
                 bool keep;
                 if (!literal.negative)
-                    keep = !inFamily(ground, FAMILY_TRUE) && !(fresh && fresh->trueAtoms.contains(ground));
+                    keep = !(fresh && fresh->trueAtoms.contains(ground)) && !inFamily(ground, FAMILY_TRUE);
                 else if (!complete_[p])
                     keep = true;
                 else if (deterministic_[p])

@@ -226,22 +226,27 @@ void INSTANTIATOR::onInstance(StatementKind kind, const void* statement) {
 }
 
 // Settles one iteration store: its true atoms leave the undefined ones of
-// derivedAtoms, its undefined atoms join them. The sizes only estimate (an
-// atom merged as undefined and later as true counts twice).
-void INSTANTIATOR::mergeNewAtoms(const DERIVEDATOMS& store, std::vector<int32_t>& counts) {
-    for (uint32_t p = 0; p < store.trueAtoms.predicates(); ++p)
-        for (const ATOM& atom : store.trueAtoms.predicateRange(p)) {
-            ++extensionSizes_[p];
-            counts[p] = 0;
-            derivedAtoms.trueAtoms.add(atom);
-            derivedAtoms.undefinedAtoms.erase(atom);
-        }
-    for (uint32_t p = 0; p < store.undefinedAtoms.predicates(); ++p)
-        for (const ATOM& atom : store.undefinedAtoms.predicateRange(p)) {
-            ++extensionSizes_[p];
-            counts[p] = 0;
-            derivedAtoms.undefinedAtoms.add(atom);
-        }
+// derivedAtoms, its undefined atoms join them. The atoms are moved, not
+// copied: nothing reads the store again before the next exchange empties it.
+// The sizes only estimate (an atom merged as undefined and later as true
+// counts twice).
+void INSTANTIATOR::mergeNewAtoms(DERIVEDATOMS& store, std::vector<int32_t>& counts) {
+    for (uint32_t p = 0; p < store.trueAtoms.predicates(); ++p) {
+        const ATOMSTORE::Set& atoms = store.trueAtoms.predicateRange(p);
+        if (atoms.empty()) continue;
+        extensionSizes_[p] += (int32_t)atoms.size();
+        counts[p] = 0;
+        if (!derivedAtoms.undefinedAtoms.predicateRange(p).empty())
+            for (const ATOM& atom : atoms) derivedAtoms.undefinedAtoms.erase(atom);
+        derivedAtoms.trueAtoms.mergeFrom(store.trueAtoms, p);
+    }
+    for (uint32_t p = 0; p < store.undefinedAtoms.predicates(); ++p) {
+        const ATOMSTORE::Set& atoms = store.undefinedAtoms.predicateRange(p);
+        if (atoms.empty()) continue;
+        extensionSizes_[p] += (int32_t)atoms.size();
+        counts[p] = 0;
+        derivedAtoms.undefinedAtoms.mergeFrom(store.undefinedAtoms, p);
+    }
 }
 
 // A matcher stopped by an error leaves the aggregate literal it stood at

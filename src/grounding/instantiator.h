@@ -69,7 +69,7 @@ class INSTANTIATOR : public MATCHCONTEXT {
                         const std::vector<uint32_t>* headVariables);
     void onInstance(StatementKind kind, const void* statement);
     bool checkAggregateRecursion(const RULE& rule, uint32_t component) const;
-    void mergeNewAtoms(const DERIVEDATOMS& store, std::vector<int32_t>& counts);
+    void mergeNewAtoms(DERIVEDATOMS& store, std::vector<int32_t>& counts);
     // After a statement: true when grounding must stop; an error (status 2)
     // is reported with the statement.
     bool reportError(std::ostream& (*printStatement)(std::ostream&, const void*), const void* statement,
