@@ -195,7 +195,13 @@ static bool evaluateArithmetic(SUBSTITUTION& s, const ATOM& atom, unsigned built
                 if (other % x != 0) continue;
                 y = other / x;
             }
-            if (y < 0 || y > M) return false;
+            if (y < 0) return false;
+            if (y > M) {
+                // A computed third argument only grows with x; a computed second
+                // one (Z - x, Z / x) shrinks back into range.
+                if (u2 == 2 || builtin == BUILTIN_SUCC) return false;
+                continue;
+            }
             v[u1] = x;
             v[u2] = y;
             if (!repeatHolds(a, v)) continue;
