@@ -24,6 +24,7 @@
 #include "grounding/matchbody.h"
 #include "grounding/orderedbody.h"
 #include "grounding/predicateindex.h"
+#include "model/aggregate.h"
 
 namespace groundingtest {
 
@@ -96,6 +97,30 @@ inline CONJUNCTION parseBody(const std::string& text, Variables& vars) {
         body.add(LITERAL(parseAtom(negative ? part.substr(4) : part, vars), negative));
     }
     return body;
+}
+
+struct Guard {
+    TERM term;
+    bool inclusive = true;
+};
+
+// An aggregate literal "#kind{V : inner}" with guards; the inner atom shares the body's variables.
+inline LITERAL aggregateLiteral(int kind, const std::string& variable, const std::string& inner, Variables& vars,
+                         Guard lower, Guard upper, bool assignment = false, bool negative = false) {
+    AGGREGATEATOM a;
+    a.function = AGGREGATEFUNCTION::create(kind);
+    a.function->variables.push_back(TERM::variable(vars.of(variable)));
+    a.function->conjunction.add(LITERAL(parseAtom(inner, vars), false));
+    a.lowerGuard = lower.term;
+    a.lowerInclusive = lower.inclusive;
+    a.upperGuard = upper.term;
+    a.upperInclusive = upper.inclusive;
+    a.assignment = assignment;
+    // A predicate of its own per keyword keeps the tests off the name tables' "#count" entry.
+    ATOM atom;
+    atom.predicate = PREDICATES::add(std::string(aggregateKeyword(kind)) + "_test", 0, KIND_AGGREGATE).first;
+    atom.aggregate = std::make_unique<AGGREGATEATOM>(std::move(a));
+    return LITERAL(std::move(atom), negative);
 }
 
 inline ATOM parseGround(const std::string& text) {

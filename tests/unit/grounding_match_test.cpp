@@ -68,8 +68,30 @@ struct Reference {
         if (p == BUILTIN_PLUS) return v[0] + v[1] == v[2];
         return v[0] * v[1] == v[2];
     }
+    // Aggregates in these tests range over facts: the count of distinct values is decided.
+    static bool aggregateHolds(const LITERAL& l, const Binding& b) {
+        const AGGREGATEATOM& a = *l.atom.aggregate;
+        const ATOM& inner = a.func().conjunction[0].atom;
+        const unsigned aggregated = (unsigned)a.func().variables[0].value;
+        std::set<Binding, TermLess> values;
+        for (const ATOM& f : EDB.predicateRange(inner.predicate)) {
+            bool match = true;
+            for (unsigned i = 0; i < inner.arity() && match; ++i) {
+                TERM t = inner.arguments[i];
+                if (t.isVariable() && (unsigned)t.value == aggregated) continue;
+                match = (t.isVariable() ? b[(unsigned)t.value] : t) == f.arguments[i];
+            }
+            if (match)
+                for (unsigned i = 0; i < inner.arity(); ++i)
+                    if (inner.arguments[i] == a.func().variables[0]) values.insert({f.arguments[i]});
+        }
+        const int64_t count = (int64_t)values.size();
+        const bool within = count >= a.lowerGuard.number() && count <= a.upperGuard.number();
+        return within != l.negative;
+    }
     // 0 fails, 1 holds over settled atoms, 2 holds only through the previous iteration's atoms.
     int holds(const LITERAL& l, const Binding& b) const {
+        if (l.atom.isAggregate()) return aggregateHolds(l, b);
         ATOM g = ground(l.atom, b);
         const int kind = PREDICATES::kind(g.predicate);
         if (kind == KIND_BUILTIN) return builtinHolds(g);
@@ -299,7 +321,17 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
         Variables vars;
         std::string text = s.body(true);
         CONJUNCTION body = parseBody(text, vars);
-        const unsigned count = (unsigned)vars.numbers.size();
+        const unsigned count = (unsigned)vars.numbers.size();  // the aggregated variable is not enumerated
+        if (s.chance(40) && !s.positiveVariables.empty()) {
+            // #count{Y : eb(X,Y)} within [k, k+j], X bound by a positive literal, maybe negated.
+            const std::string x = s.positiveVariables[(size_t)s.pick((int)s.positiveVariables.size())];
+            const int k = s.pick(3), j = s.pick(3);
+            const bool negative = s.chance(30);
+            body.add(aggregateLiteral(AGGREGATE_COUNT, "Agg", "eb(" + x + ",Agg)", vars, {TERM::integer(k), true},
+                                      {TERM::integer(k + j), true}, false, negative));
+            text += std::string(", ") + (negative ? "not " : "") + std::to_string(k) + " <= #count{Agg : eb(" + x +
+                    ",Agg)} <= " + std::to_string(k + j);
+        }
         Reference ref{w, true};
         std::vector<uint32_t> head;
         for (unsigned v = 0; v < count; ++v)
