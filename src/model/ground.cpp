@@ -34,7 +34,9 @@ static uint32_t plainHash(uint32_t predicate, const TERM* arguments, unsigned co
     return h * 0x85EBCA6Bu;
 }
 
-// Hashes only fields that AGGREGATEATOM::compare requires to be equal.
+// Hashes only fields that AGGREGATEATOM::compare requires to be equal and that
+// stay fixed while the atom is in the table: not the bounds, which the search
+// updates in a shared function.
 static uint32_t aggregateHash(const ATOM& atom) {
     const AGGREGATEATOM& a = *atom.aggregate;
     const AGGREGATEFUNCTION& f = a.func();
@@ -43,7 +45,6 @@ static uint32_t aggregateHash(const ATOM& atom) {
     h = mix(h, ((uint32_t)a.upperGuard.type << 28) ^ (uint32_t)a.upperGuard.value);
     h = mix(h, (uint32_t)a.lowerInclusive | (uint32_t)a.upperInclusive << 1 | (uint32_t)a.assignment << 2);
     h = mix(h, f.set().hash());
-    h = mix(h, (uint32_t)f.lower);
     return h * 0x85EBCA6Bu;
 }
 

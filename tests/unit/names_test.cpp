@@ -41,7 +41,8 @@ TEST(Predicates, InternalNames) {
     } rows[] = {{"aux#12", true},  {"#count", true},   {"__prec", true}, {"\"_proj1\"", true},
                 {"_single", false}, {"auxiliary", false}, {"Abc", false},  {"\"x_\"", false}};
     for (const Row& r : rows) {
-        auto [p, ok] = PREDICATES::add(r.name, 1, KIND_OPEN);
+        // Arity 0, the arity the aggregate predicates such as "#count" have.
+        auto [p, ok] = PREDICATES::add(r.name, 0, KIND_OPEN);
         ASSERT_TRUE(ok) << r.name;
         EXPECT_EQ(PREDICATES::isInternal(p), r.internal) << r.name;
     }
