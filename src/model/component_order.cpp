@@ -4,14 +4,9 @@
 #include <unordered_set>
 
 FLATGRAPH flatGraphFromPairs(uint32_t nodeCount, std::span<const std::pair<uint32_t, uint32_t>> pairs) {
-    FLATGRAPH graph;
-    graph.start.assign(nodeCount + 1, 0);
-    for (auto [from, to] : pairs) graph.start[from + 1]++;
-    std::partial_sum(graph.start.begin(), graph.start.end(), graph.start.begin());
-    graph.targets.resize(pairs.size());
-    std::vector<uint32_t> fill(graph.start.begin(), graph.start.end() - 1);
-    for (auto [from, to] : pairs) graph.targets[fill[from]++] = to;
-    return graph;
+    return bucketItems(
+        nodeCount, pairs.size(), [&](size_t i) { return pairs[i].first; },
+        [&](size_t i) { return pairs[i].second; });
 }
 
 // Tarjan's algorithm with an explicit frame stack in place of recursion, so that a path of
@@ -99,14 +94,11 @@ namespace {
 std::vector<uint32_t> numbersFromGroups(const std::vector<uint32_t>& groupOf, uint32_t groupCount,
                                         bool descendingWithinGroup) {
     const uint32_t n = (uint32_t)groupOf.size();
-    std::vector<uint32_t> next(groupCount + 1, 0);
-    for (uint32_t g : groupOf) next[g + 1]++;
-    std::partial_sum(next.begin(), next.end(), next.begin());
+    auto component = [&](size_t i) { return (uint32_t)(descendingWithinGroup ? n - 1 - i : i); };
+    const FLATGRAPH layout = bucketItems(
+        groupCount, n, [&](size_t i) { return groupOf[component(i)]; }, component);
     std::vector<uint32_t> number(n);
-    for (uint32_t i = 0; i < n; i++) {
-        const uint32_t c = descendingWithinGroup ? n - 1 - i : i;
-        number[c] = n - 1 - next[groupOf[c]]++;
-    }
+    for (uint32_t position = 0; position < n; position++) number[layout.targets[position]] = n - 1 - position;
     return number;
 }
 

@@ -1,6 +1,7 @@
 // Strongly connected components of a dependency graph, numbered in evaluation order.
 //
 //   FLATGRAPH            successor lists in compressed form (one offset array, one target array)
+//   bucketItems          builds such lists by counting sort
 //   DEPEDGE              a negative-body or head-to-head dependency, kept beside the successor lists
 //   searchComponents     iterative Tarjan search: components in completion order, plus the
 //                        inter-component edges it met
@@ -18,7 +19,7 @@
 
 inline constexpr uint32_t NO_COMPONENT = UINT32_MAX;
 
-// Successor lists of nodes 0 .. size()-1: the successors of v are
+// Lists 0 .. size()-1 in compressed form, used for successor lists and member lists: list v is
 // targets[start[v] .. start[v+1]), in insertion order, repeats allowed.
 struct FLATGRAPH {
     std::vector<uint32_t> start{0};
@@ -30,7 +31,12 @@ struct FLATGRAPH {
     }
 };
 
-// Builds a FLATGRAPH from (from, to) pairs over nodeCount nodes; each list keeps the pairs' order.
+// Lists 0 .. listCount-1 from items 0 .. itemCount-1 by counting sort: item i goes to list key(i)
+// as value(i), or nowhere when key(i) is NO_COMPONENT; each list keeps the items' order.
+template <class KEY, class VALUE>
+FLATGRAPH bucketItems(uint32_t listCount, size_t itemCount, KEY key, VALUE value);
+
+// Successor lists over nodeCount nodes from (from, to) pairs, each list in the pairs' order.
 FLATGRAPH flatGraphFromPairs(uint32_t nodeCount, std::span<const std::pair<uint32_t, uint32_t>> pairs);
 
 // kind 0: a negative body literal over `from` in a rule with head atom `to`;
@@ -61,3 +67,17 @@ COMPONENTSEARCH searchComponents(const FLATGRAPH& graph, std::span<const uint8_t
 // the component of the rule head that uses it.
 COMPONENTNUMBERING evaluationOrder(const FLATGRAPH& graph, std::span<const uint8_t> present,
                                    std::span<const DEPEDGE> edges, bool orderingPass);
+
+template <class KEY, class VALUE>
+FLATGRAPH bucketItems(uint32_t listCount, size_t itemCount, KEY key, VALUE value) {
+    FLATGRAPH lists;
+    lists.start.assign(listCount + 1, 0);
+    for (size_t i = 0; i < itemCount; i++)
+        if (key(i) != NO_COMPONENT) lists.start[key(i) + 1]++;
+    for (uint32_t l = 0; l < listCount; l++) lists.start[l + 1] += lists.start[l];
+    lists.targets.resize(lists.start.back());
+    std::vector<uint32_t> fill(lists.start.begin(), lists.start.end() - 1);
+    for (size_t i = 0; i < itemCount; i++)
+        if (key(i) != NO_COMPONENT) lists.targets[fill[key(i)]++] = value(i);
+    return lists;
+}

@@ -135,11 +135,7 @@ TEST(ComponentSearch, MatchesRecursiveFormulationOnRandomGraphs) {
 // singleton components, and one single component of all nodes. The recursive formulation
 // would need a million nested calls here.
 TEST(ComponentSearch, MillionNodeChain) {
-#if defined(__SANITIZE_ADDRESS__)
-    const uint32_t n = 200000;
-#else
     const uint32_t n = 1000000;
-#endif
     Pairs forward, cycle;
     for (uint32_t v = 0; v + 1 < n; v++) forward.emplace_back(v, v + 1);
     cycle = forward;
@@ -148,8 +144,7 @@ TEST(ComponentSearch, MillionNodeChain) {
     const auto started = std::chrono::steady_clock::now();
     const COMPONENTNUMBERING chain = evaluationOrder(flatGraphFromPairs(n, forward), {}, {}, false);
     const COMPONENTNUMBERING ring = evaluationOrder(flatGraphFromPairs(n, cycle), {}, {}, false);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", std::to_string(seconds));
 
     ASSERT_EQ(chain.count, n);

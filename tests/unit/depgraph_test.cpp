@@ -1,0 +1,488 @@
+// Dependency graphs of small propositional programs, as program graph and as ground graph.
+#include "model/depgraph.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "driver/options.h"
+
+namespace {
+
+using G = DEPGRAPHBASE;
+
+// A propositional program written as text: "h1 v h2 :- b1, not b2." rules, ":- b." constraints,
+// and "#count{q}" for an aggregate over q. Every name gets a prefix unique to the fixture, and the
+// names listed first are registered first (as predicates and as ground atoms), so that the
+// relative node numbers are known.
+struct Program {
+    std::string prefix;
+    std::vector<RULE> rules;
+    std::vector<CONSTRAINT> constraints;
+    std::vector<GRULE> groundRules;
+    std::vector<GCONSTRAINT> groundConstraints;
+
+    Program(std::string prefix, const std::vector<const char*>& names, const std::string& text)
+        : prefix(std::move(prefix)) {
+        for (const char* name : names) groundAtom(name);
+        std::istringstream in(text);
+        std::string statement;
+        while (std::getline(in, statement, '.')) add(statement);
+    }
+
+    ATOM atom(const std::string& name) { return ATOM(prefix + name, nullptr, KIND_OPEN); }
+    uint32_t groundAtom(const std::string& name) {
+        if (name.starts_with("#count{")) return groundAtoms.intern(aggregate(name, true));
+        return groundAtoms.intern(atom(name));
+    }
+    uint32_t predicate(const std::string& name) { return atom(name).predicate; }
+
+    // #count{a;b}: over a in the program; over the ground atoms a and b in the ground program.
+    ATOM aggregate(const std::string& text, bool ground) {
+        AGGREGATEATOM aggregate;
+        aggregate.function = AGGREGATEFUNCTION::create(AGGREGATE_COUNT);
+        const std::string inner = text.substr(7, text.size() - 8);
+        std::istringstream in(inner);
+        std::string element;
+        int value = 0;
+        while (std::getline(in, element, ';')) {
+            if (!ground && aggregate.function->conjunction.empty())
+                aggregate.function->conjunction.add(LITERAL(atom(element), false));
+            if (ground) aggregate.function->ownSet().insert({TERM::integer(++value), groundAtom(element)});
+        }
+        return ATOM("#count", std::move(aggregate));
+    }
+
+    static std::vector<std::string> split(const std::string& text, const std::string& separator) {
+        std::vector<std::string> parts;
+        size_t from = 0;
+        while (true) {
+            size_t at = text.find(separator, from);
+            std::string part = text.substr(from, at == std::string::npos ? std::string::npos : at - from);
+            part.erase(0, part.find_first_not_of(' '));
+            part.erase(part.find_last_not_of(' ') + 1);
+            if (!part.empty()) parts.push_back(part);
+            if (at == std::string::npos) return parts;
+            from = at + separator.size();
+        }
+    }
+
+    void add(std::string statement) {
+        if (statement.find_first_not_of(" \n") == std::string::npos) return;
+        const size_t arrow = statement.find(":-");
+        const std::vector<std::string> heads = split(statement.substr(0, arrow), " v ");
+        std::optional<CONJUNCTION> body;
+        std::optional<GCONJUNCTION> groundBody;
+        if (arrow != std::string::npos) {
+            body.emplace();
+            groundBody.emplace();
+            for (std::string literal : split(statement.substr(arrow + 2), ",")) {
+                const bool negative = literal.starts_with("not ");
+                if (negative) literal = literal.substr(4);
+                const bool isAggregate = literal.starts_with("#count{");
+                body->add(LITERAL(isAggregate ? aggregate(literal, false) : atom(literal), negative));
+                groundBody->add({groundAtom(literal), negative});
+            }
+        }
+        if (heads.empty()) {
+            constraints.push_back({*body, false});
+            groundConstraints.push_back({*groundBody});
+            return;
+        }
+        std::vector<ATOM> head;
+        std::vector<uint32_t> groundHead;
+        for (const std::string& h : heads) {
+            head.push_back(atom(h));
+            groundHead.push_back(groundAtom(h));
+        }
+        rules.emplace_back(std::move(head), std::move(body));
+        groundRules.emplace_back(std::move(groundHead), std::move(groundBody));
+    }
+
+    std::string name(uint32_t p) const { return PREDICATES::name(p).substr(prefix.size()); }
+    std::string groundName(uint32_t a) const { return name(groundAtoms.predicate(a)); }
+
+    // The components in evaluation order, each as its node names joined by ",".
+    template <class GRAPH>
+    std::vector<std::string> order(const GRAPH& graph) const {
+        std::vector<std::string> result;
+        for (uint32_t c = 0; c < graph.componentCount(); c++) {
+            std::string text;
+            for (uint32_t v : graph.componentNodes(c)) {
+                if (!text.empty()) text += ",";
+                text += GRAPH::GROUND ? groundName(v) : name(v);
+            }
+            result.push_back(text);
+        }
+        return result;
+    }
+    std::vector<std::string> order(int flags) const { return order(PROGRAMGRAPH(rules, constraints, flags)); }
+    std::vector<std::string> groundOrder(int flags) const {
+        return order(GDG(groundRules, groundConstraints, flags));
+    }
+};
+
+using Names = std::vector<std::string>;
+
+struct OrderCase {
+    const char* name;
+    std::vector<const char*> predicates;
+    const char* text;
+    int flags;
+    Names expected;
+};
+
+TEST(DependencyGraph, EvaluationOrder) {
+    const std::vector<OrderCase> cases = {
+        {"chain", {"a", "b", "c"}, "a :- b. b :- c.", 0x10001, {"c", "b", "a"}},
+        {"mutual recursion", {"p", "q"}, "p :- q. q :- p.", 0x10001, {"p,q"}},
+        {"two unrelated parts", {"a", "b", "c", "d"}, "a :- b. c :- d.", 0x10001, {"d", "c", "b", "a"}},
+        {"negation, no ordering pass", {"q", "r", "p"}, "q :- r. p :- not q.", 0x1, {"p", "r", "q"}},
+        {"negation, ordering pass", {"q", "r", "p"}, "q :- r. p :- not q.", 0x10001, {"r", "q", "p"}},
+        {"negative cycle, a first", {"a", "b"}, "a :- not b. b :- not a.", 0x10001, {"b", "a"}},
+        {"negative cycle, b first", {"b", "a"}, "a :- not b. b :- not a.", 0x10001, {"b", "a"}},
+        {"negative cycle with negations", {"a", "b"}, "a :- not b. b :- not a.", 0x11, {"a,b"}},
+        {"negation as edge", {"q", "p"}, "p :- not q.", 0x11, {"q", "p"}},
+        {"disjunction with negations", {"p", "q", "r"}, "p v q :- r.", 0x11, {"r", "p,q"}},
+        {"disjunction without negations", {"p", "q", "r"}, "p v q :- r.", 0x1, {"r", "q", "p"}},
+        {"aggregate literal", {"p", "q", "r", "aux"}, "p :- #count{q}. q :- r.", 0x10001, {"r", "q", "p"}},
+        {"negative aggregate literal", {"p", "q"}, "p :- not #count{q}.", 0x1, {"q", "p"}},
+        {"constraints make no nodes", {"a", "b"}, ":- a. b.", 0x10001, {"b"}},
+        {"no rules", {"a"}, "", 0x10001, {}},
+    };
+    int fixture = 0;
+    for (const OrderCase& c : cases) {
+        Program program("eo" + std::to_string(fixture++) + "_", c.predicates, c.text);
+        EXPECT_EQ(program.order(c.flags), c.expected) << c.name;
+    }
+}
+
+TEST(DependencyGraph, NodesAndNumbering) {
+    Program program("nn_", {"p", "unused", "q", "r"}, "p :- q. q :- r.");
+    PROGRAMGRAPH graph(program.rules, program.constraints, 0x10001);
+    const uint32_t p = program.predicate("p"), unused = program.predicate("unused");
+    // Every predicate number up to the largest one in a rule counts, the built-ins included.
+    EXPECT_EQ(graph.nodeCount(), program.predicate("r") + 1);
+    EXPECT_FALSE(graph.isNode(unused));
+    EXPECT_FALSE(graph.isNode(BUILTIN_EQ));
+    EXPECT_EQ(graph.componentOf(unused), NO_COMPONENT);
+    EXPECT_EQ(graph.componentOf(graph.nodeCount() + 5), NO_COMPONENT);
+    EXPECT_EQ(graph.componentOf(p), 2u);
+    EXPECT_EQ(graph.componentOfAtom(program.atom("q")), 1u);
+    EXPECT_EQ(graph.componentOfAtom(program.atom("unused")), NO_COMPONENT);
+    EXPECT_EQ(graph.componentOfAtom(program.aggregate("#count{r}", false)), 0u);
+    EXPECT_EQ(graph.firstOccurrence(unused), nullptr);
+    ASSERT_NE(graph.firstOccurrence(p), nullptr);
+    EXPECT_EQ(graph.firstOccurrence(p)->predicate, p);
+}
+
+TEST(DependencyGraph, EdgeRecords) {
+    Program program("er_", {"p", "q", "r", "s"}, "p v q :- r, not s.");
+    PROGRAMGRAPH plain(program.rules, program.constraints, 0x1);
+    const int p = program.predicate("p"), q = program.predicate("q"), r = program.predicate("r"),
+              s = program.predicate("s");
+    ASSERT_EQ(plain.edges().size(), 4u);
+    const std::vector<std::tuple<int, int, int>> expected = {{p, q, 1}, {q, p, 1}, {s, p, 0}, {s, q, 0}};
+    for (size_t i = 0; i < expected.size(); i++) {
+        const DEPEDGE& e = plain.edges()[i];
+        EXPECT_EQ(std::make_tuple(e.from, e.to, e.kind), expected[i]) << i;
+    }
+    // Successor lists in insertion order: without negations only r's edges.
+    auto list = [](const DEPGRAPHBASE& g, int v) {
+        return std::vector<uint32_t>(g.successors(v).begin(), g.successors(v).end());
+    };
+    EXPECT_EQ(list(plain, r), (std::vector<uint32_t>{(uint32_t)p, (uint32_t)q}));
+    EXPECT_TRUE(list(plain, s).empty());
+    EXPECT_TRUE(list(plain, p).empty());
+    PROGRAMGRAPH full(program.rules, program.constraints, 0x11);
+    EXPECT_EQ(list(full, q), (std::vector<uint32_t>{(uint32_t)p}));
+    EXPECT_EQ(list(full, p), (std::vector<uint32_t>{(uint32_t)q}));
+    EXPECT_EQ(list(full, s), (std::vector<uint32_t>{(uint32_t)p, (uint32_t)q}));
+}
+
+struct ClassCase {
+    const char* name;
+    std::vector<const char*> predicates;
+    const char* text;
+    bool cyclic, hcf, stronglyHcf;
+};
+
+// Whole-graph answers, for the program graph (flags 1) and for the ground graph of the same
+// propositional program (flags 0): they must agree.
+TEST(DependencyGraph, WholeGraphClassification) {
+    const std::vector<ClassCase> cases = {
+        {"no rules", {}, "", false, true, true},
+        {"acyclic chain", {"a", "b"}, "a :- b.", false, true, true},
+        {"positive loop", {"p", "q", "r"}, "p :- q. q :- p, r.", true, true, true},
+        {"self loop", {"p"}, "p :- p.", true, true, false},
+        {"negative self loop", {"p"}, "p :- not p.", true, true, false},
+        {"head cycle", {"a", "b", "c"}, "a v b :- c. a :- b. b :- a.", true, false, false},
+        {"disjunction without cycle", {"a", "b"}, "a v b.", false, true, true},
+        {"head atom in the body", {"p", "q"}, "p v q :- p.", true, true, false},
+        {"aggregate is no self loop", {"p", "q"}, "p :- #count{q}. q :- r.", false, true, true},
+    };
+    int fixture = 0;
+    for (const ClassCase& c : cases) {
+        Program program("wc" + std::to_string(fixture++) + "_", c.predicates, c.text);
+        PROGRAMGRAPH graph(program.rules, program.constraints, 0x1);
+        GDG ground(program.groundRules, program.groundConstraints, 0);
+        for (const DEPGRAPHBASE* g : {(const DEPGRAPHBASE*)&graph, (const DEPGRAPHBASE*)&ground}) {
+            const char* kind = g == &graph ? " (program)" : " (ground)";
+            EXPECT_EQ(g->isCyclic(), c.cyclic) << c.name << kind;
+            EXPECT_EQ(g->isHCF(), c.hcf) << c.name << kind;
+            EXPECT_EQ(g->isStronglyHCF(), c.stronglyHcf) << c.name << kind;
+            // Cached answers stay.
+            EXPECT_EQ(g->isHCF(), c.hcf) << c.name << kind;
+        }
+    }
+}
+
+TEST(DependencyGraph, ComponentClassification) {
+    // With negations: a negative cycle is one unstratified component, a disjunction one disjunctive.
+    Program program("cc_", {"a", "b", "p", "q", "r"}, "a :- not b. b :- not a. p v q :- a. r :- not p.");
+    PROGRAMGRAPH graph(program.rules, program.constraints, 0x11);
+    ASSERT_EQ(program.order(graph), (Names{"a,b", "p,q", "r"}));
+    EXPECT_FALSE(graph.isStratified(0));
+    EXPECT_FALSE(graph.isDisjunctive(0));
+    EXPECT_TRUE(graph.isStratified(1));
+    EXPECT_TRUE(graph.isDisjunctive(1));
+    EXPECT_TRUE(graph.isStratified(2));
+    EXPECT_FALSE(graph.isDisjunctive(2));
+    EXPECT_TRUE(graph.isCyclic(0));
+    EXPECT_TRUE(graph.isCyclic(1));
+    EXPECT_FALSE(graph.isCyclic(2));
+
+    // Without negations the head pair of p v q :- p does not join p and q; q's component is still
+    // marked self-recursive by the rule, so it is cyclic although q does not depend on itself.
+    Program loop("cl_", {"p", "q"}, "p v q :- p.");
+    PROGRAMGRAPH plain(loop.rules, loop.constraints, 0x1);
+    ASSERT_EQ(loop.order(plain), (Names{"p", "q"}));
+    EXPECT_TRUE(plain.isSelfRecursive(1));
+    EXPECT_TRUE(plain.isCyclic(1));
+    EXPECT_FALSE(plain.isDisjunctive(1));
+    EXPECT_TRUE(plain.isHCF(1));
+    EXPECT_FALSE(plain.isStronglyHCF(1));
+}
+
+// The rules under each component as text, exit rules and recursive ones apart.
+template <class GRAPH>
+std::vector<std::pair<std::string, std::string>> rulesText(const GRAPH& graph) {
+    std::vector<std::pair<std::string, std::string>> result;
+    for (uint32_t c = 0; c < graph.componentCount(); c++) {
+        std::ostringstream exits, recursives;
+        for (auto* rule : graph.componentRules(c).exitRules()) exits << *rule << ' ';
+        for (auto* rule : graph.componentRules(c).recursiveRules()) recursives << *rule << ' ';
+        result.emplace_back(exits.str(), recursives.str());
+    }
+    return result;
+}
+
+TEST(DependencyGraph, RulesPerComponent) {
+    Program program("rc_", {"p", "q", "r", "a", "b", "c"},
+                    "p :- q. q :- p, r. r. a v b :- c. a :- b. b :- a. c :- not a.");
+    PROGRAMGRAPH graph(program.rules, program.constraints, 0x10001);
+    ASSERT_EQ(program.order(graph), (Names{"r", "p,q", "c", "a,b"}));
+    using Text = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(rulesText(graph), (Text{{"rc_r. ", ""},
+                                      {"", "rc_p :- rc_q. rc_q :- rc_p, rc_r. "},
+                                      {"rc_c :- not rc_a. ", ""},
+                                      {"rc_a v rc_b :- rc_c. ", "rc_a :- rc_b. rc_b :- rc_a. "}}));
+    EXPECT_FALSE(graph.isHCF(3));
+
+    // One disjunctive rule under two components: recursive in q's, exit in p's.
+    Program split("rs_", {"p", "q", "r"}, "p v q :- q, r.");
+    PROGRAMGRAPH two(split.rules, split.constraints, 0x1);
+    ASSERT_EQ(split.order(two), (Names{"r", "q", "p"}));
+    EXPECT_EQ(rulesText(two),
+              (Text{{"", ""}, {"", "rs_p v rs_q :- rs_q, rs_r. "}, {"rs_p v rs_q :- rs_q, rs_r. ", ""}}));
+
+    // An aggregate literal never makes a rule recursive, not even over its own component.
+    Program aggregate("ra_", {"p", "q"}, "p :- #count{q}. q :- p.");
+    PROGRAMGRAPH withAggregate(aggregate.rules, aggregate.constraints, 0x10001);
+    ASSERT_EQ(aggregate.order(withAggregate), (Names{"p,q"}));
+    EXPECT_EQ(withAggregate.componentRules(0).firstRecursive, 1u);
+    EXPECT_EQ(withAggregate.componentRules(0).exitRules()[0], &aggregate.rules[0]);
+
+    // The ground graph sorts ground rules the same way.
+    GDG ground(program.groundRules, program.groundConstraints, 0x10);
+    EXPECT_EQ(rulesText(ground).size(), ground.componentCount());
+    EXPECT_EQ(ground.componentRules(ground.componentOf(program.groundAtom("p"))).recursiveRules().size(), 2u);
+}
+
+TEST(DependencyGraph, ConstraintsPerComponent) {
+    Program program("cp_", {"a", "b", "c", "p", "e"},
+                    "a :- b. b :- c. p :- c. :- a, c. :- e, p. :- not e, p. :- not e. :- c, not e, b.");
+    for (int flags : {0x10001, 0x11}) {
+        PROGRAMGRAPH graph(program.rules, program.constraints, flags);
+        GDG ground(program.groundRules, program.groundConstraints, flags & 0x10);
+        auto listed = [](const auto& g, uint32_t node) {
+            std::ostringstream text;
+            for (const auto& constraint : g.componentConstraints(g.componentOf(node)))
+                text << constraint << ' ';
+            return text.str();
+        };
+        // Under the latest component of its nodes; a positive non-node drops it, a negative one is
+        // ignored, a constraint without nodes is nowhere.
+        EXPECT_EQ(listed(graph, program.predicate("a")), ":- cp_a, cp_c. ") << flags;
+        EXPECT_EQ(listed(graph, program.predicate("p")), ":- cp_p, not cp_e. ") << flags;
+        EXPECT_EQ(listed(graph, program.predicate("b")), ":- cp_c, cp_b, not cp_e. ") << flags;
+        EXPECT_EQ(listed(graph, program.predicate("c")), "") << flags;
+        EXPECT_EQ(listed(ground, program.groundAtom("a")), ":- cp_a, cp_c. ") << flags;
+        EXPECT_EQ(listed(ground, program.groundAtom("p")), ":- cp_p, not cp_e. ") << flags;
+        size_t total = 0;
+        for (uint32_t c = 0; c < graph.componentCount(); c++) total += graph.componentConstraints(c).size();
+        EXPECT_EQ(total, 3u);
+    }
+}
+
+TEST(DependencyGraph, GroundAggregateEdges) {
+    // The set atoms of an aggregate lead to it, once per head atom of the rule; they become
+    // nodes although no rule mentions them.
+    Program program("ga_", {"h", "k", "e1", "e2"}, "h v k :- #count{e1;e2}.");
+    const uint32_t aggregate = program.groundRules[0].body[0].atom;
+    const uint32_t e1 = program.groundAtom("e1"), e2 = program.groundAtom("e2");
+    GDG graph(program.groundRules, program.groundConstraints, 0);
+    EXPECT_TRUE(graph.isNode(e1));
+    EXPECT_TRUE(graph.isNode(e2));
+    EXPECT_EQ(std::vector<uint32_t>(graph.successors(e1).begin(), graph.successors(e1).end()),
+              (std::vector<uint32_t>{aggregate, aggregate}));
+    EXPECT_LT(graph.componentOf(e2), graph.componentOf(aggregate));
+    EXPECT_LT(graph.componentOf(aggregate), graph.componentOf(program.groundAtom("h")));
+}
+
+TEST(DependencyGraph, PrintLayout) {
+    Program program("pl_", {"q", "p"}, "p :- not q. :- p.");
+    const uint32_t q = program.predicate("q"), size = program.predicate("p") + 1;
+    std::string zeros, qRow;
+    for (uint32_t i = 0; i < size; i++) {
+        zeros += "0 ";
+        qRow += i == q + 1 ? "1 " : "0 ";
+    }
+    std::string matrix, matrixWithNegation;
+    for (uint32_t v = 0; v < size; v++) {
+        matrix += zeros + "\n";
+        matrixWithNegation += (v == q ? qRow : zeros) + "\n";
+    }
+    std::ostringstream without, with;
+    PROGRAMGRAPH(program.rules, program.constraints, 0x10001).print(without);
+    EXPECT_EQ(without.str(), "DEPGRAPH: (" + std::to_string(size) +
+                                 " atoms, 2 components)\n"
+                                 "DEPGRAPH::isCyclic() : false\n"
+                                 "DEPGRAPH::isHCF() : true\n"
+                                 "DEPGRAPH::isStronglyHCF() : true\n"
+                                 "\n"
+                                 "pl_q pl_p \n" +
+                                 matrix +
+                                 "\n"
+                                 "COMPONENT 1:  hcf  strongly hcf  acyclic\n"
+                                 "   { pl_q }\n"
+                                 "COMPONENT 2:  hcf  strongly hcf  acyclic\n"
+                                 "   { pl_p }\n"
+                                 "   pl_p :- not pl_q.\n"
+                                 "   :- pl_p.\n");
+    PROGRAMGRAPH(program.rules, program.constraints, 0x11).print(with);
+    EXPECT_EQ(with.str(), "DEPGRAPH: (" + std::to_string(size) +
+                              " atoms, 2 components)\n"
+                              "\n"
+                              "pl_q pl_p \n" +
+                              matrixWithNegation +
+                              "\n"
+                              "COMPONENT 1:  stratified  not disjunctive\n"
+                              "   { pl_q }\n"
+                              "COMPONENT 2:  stratified  not disjunctive\n"
+                              "   { pl_p }\n"
+                              "   pl_p :- not pl_q.\n"
+                              "   :- pl_p.\n");
+}
+
+TEST(DependencyGraph, PrintEmptyAndGround) {
+    std::ostringstream empty;
+    PROGRAMGRAPH({}, {}, 0x10001).print(empty);
+    EXPECT_EQ(empty.str(),
+              "DEPGRAPH: (0 atoms, 0 components)\n"
+              "DEPGRAPH::isCyclic() : false\n"
+              "DEPGRAPH::isHCF() : true\n"
+              "DEPGRAPH::isStronglyHCF() : true\n"
+              "\n\n\n");
+
+    // A ground graph lists its atoms, with -satlike as their numbers.
+    Program program("pg_", {"a", "b"}, "a v b.");
+    std::vector<GRULE> rules = {program.groundRules.back()};
+    const uint32_t a = program.groundAtom("a"), b = program.groundAtom("b");
+    GDG graph(rules, {}, 0x10);
+    std::ostringstream text;
+    graph.print(text);
+    const std::string out = text.str();
+    EXPECT_NE(out.find("COMPONENT 1:  stratified  disjunctive\n   { pg_a , pg_b }\n   pg_a v pg_b.\n"),
+              std::string::npos)
+        << out;
+    satlike = true;
+    std::ostringstream numbers;
+    graph.print(numbers);
+    satlike = false;
+    EXPECT_NE(numbers.str().find("   { " + std::to_string(a) + " , " + std::to_string(b) + " }\n"),
+              std::string::npos);
+}
+
+TEST(DependencyGraph, PrintDependencyGraphsSections) {
+    Program program("pd_", {"p", "q"}, "p :- q.");
+    testing::internal::CaptureStdout();
+    printDependencyGraphs(program.rules, program.constraints, program.groundRules, program.groundConstraints);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const char* heads[] = {
+        "The nonground DG without negation and disjunction uses Zirra's ordering.\n"
+        "DG with negations and disjunctions:\n\nDEPGRAPH: (",
+        "\n\n\nDG without negations and disjunctions:\n\nDEPGRAPH: (",
+        "\n\n\nGDG with negations and disjunctions:\n\nDEPGRAPH: (",
+        "\n\n\nGDG without negations and disjunctions:\n\nDEPGRAPH: ("};
+    size_t at = 0;
+    for (const char* head : heads) {
+        at = out.find(head, at);
+        ASSERT_NE(at, std::string::npos) << head;
+    }
+    EXPECT_TRUE(out.ends_with("   pd_p :- pd_q.\n\n\n"));
+}
+
+// A ground chain x1 :- x0, x2 :- x1, ...: a million singleton components in chain order, and
+// closed into a ring, one component of a million atoms. The recursive search would nest a million
+// calls deep.
+TEST(DependencyGraph, MillionAtomGroundChain) {
+    const uint32_t n = 1000000;
+    const uint32_t predicate = PREDICATES::add("chain_x", 1, KIND_IDB).first;
+    std::vector<uint32_t> atoms(n);
+    for (uint32_t i = 0; i < n; i++) {
+        const TERM argument = TERM::integer((int32_t)i);
+        atoms[i] = groundAtoms.intern(predicate, &argument, 1);
+    }
+    std::vector<GRULE> rules;
+    rules.reserve(n);
+    for (uint32_t i = 1; i < n; i++)
+        rules.emplace_back(std::vector<uint32_t>{atoms[i]}, GCONJUNCTION({{atoms[i - 1], false}}));
+
+    auto started = std::chrono::steady_clock::now();
+    GDG chain(rules, {}, 0);
+    const double chainSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(chain.componentCount(), n);
+    for (uint32_t i = 1; i < n; i++) ASSERT_LT(chain.componentOf(atoms[i - 1]), chain.componentOf(atoms[i]));
+    EXPECT_FALSE(chain.isCyclic());
+    EXPECT_EQ(chain.componentRules(chain.componentOf(atoms[n - 1])).exitRules().size(), 1u);
+
+    rules.emplace_back(std::vector<uint32_t>{atoms[0]}, GCONJUNCTION({{atoms[n - 1], false}}));
+    started = std::chrono::steady_clock::now();
+    GDG ring(rules, {}, 0);
+    const double ringSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(ring.componentCount(), 1u);
+    EXPECT_EQ(ring.componentNodes(0).size(), n);
+    EXPECT_EQ(ring.componentRules(0).recursiveRules().size(), n);
+    EXPECT_TRUE(ring.isCyclic());
+    EXPECT_TRUE(ring.isHCF());
+    RecordProperty("chain_seconds", std::to_string(chainSeconds));
+    RecordProperty("ring_seconds", std::to_string(ringSeconds));
+    std::cout << "ground chain of " << n << " atoms: " << chainSeconds << " s, ring: " << ringSeconds
+              << " s\n";
+}
+
+}  // namespace
