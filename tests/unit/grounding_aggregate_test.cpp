@@ -19,6 +19,7 @@ Result run(World& w, CONJUNCTION& body, unsigned count, int oGo) {
     int savedOGo = OGo;
     OGo = oGo;
     MATCHCONTEXT c = w.context();
+    w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
     Result r{0, {}};
     if (!ordered.isEmpty() && !ordered.hasError())
@@ -91,6 +92,7 @@ TEST(AggregateLiterals, UndefinedElementsLeaveTheLiteralUndecided) {
     CONJUNCTION body = parseBody("eone(X)", vars);
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gu(Y)", vars, integer(2), noUpper()));
     MATCHCONTEXT c = w.context();
+    w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
     int instances = 0;
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
@@ -116,6 +118,7 @@ TEST(AggregateLiterals, AssignmentOverAnUndecidedPredicateIsAnError) {
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gv(Y)", vars, {n, true}, {n, true}, true));
     MATCHCONTEXT c = w.context();
     OGo = 0;
+    w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
     testing::internal::CaptureStderr();
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [] {});
@@ -135,6 +138,7 @@ TEST(AggregateLiterals, CyclicAssignmentsAreReportedByTheReordering) {
     body.add(aggregateLiteral(AGGREGATE_COUNT, "X", "ecp(X,M)", vars, {n, true}, {n, true}, true));
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "ecq(Y,N)", vars, {m, true}, {m, true}, true));
     testing::internal::CaptureStderr();
+    w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
     EXPECT_TRUE(ordered.hasAggregateError());
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Cyclic assignment dependency for _0 in _0 <= #count", 0), 0u);

@@ -166,7 +166,20 @@ struct World {
         index = std::make_unique<PREDICATEINDEX>();
         predicateIndex = index.get();
     }
+    // Flags for predicates registered after finish() (bodies read later): they
+    // have no atoms, so they are complete, deterministic and empty.
+    void cover() {
+        const unsigned n = PREDICATES::count();
+        for (unsigned p = (unsigned)complete.size(); p < n; ++p) {
+            int kind = PREDICATES::kind(p);
+            complete.push_back(kind != KIND_BUILTIN && kind != KIND_AGGREGATE);
+            deterministic.push_back(1);
+            extensionSizes.push_back(0);
+            newCounts.push_back(0);
+        }
+    }
     MATCHCONTEXT context() {
+        cover();
         MATCHCONTEXT c;
         c.delta = &delta;
         c.complete = complete.data();

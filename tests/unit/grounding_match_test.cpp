@@ -321,6 +321,7 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
         Variables vars;
         std::string text = s.body(true);
         CONJUNCTION body = parseBody(text, vars);
+        w.cover();
         const unsigned count = (unsigned)vars.numbers.size();  // the aggregated variable is not enumerated
         if (s.chance(40) && !s.positiveVariables.empty()) {
             // #count{Y : eb(X,Y)} within [k, k+j], X bound by a positive literal, maybe negated.
@@ -331,6 +332,7 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
                                       {TERM::integer(k + j), true}, false, negative));
             text += std::string(", ") + (negative ? "not " : "") + std::to_string(k) + " <= #count{Agg : eb(" + x +
                     ",Agg)} <= " + std::to_string(k + j);
+            w.cover();
         }
         Reference ref{w, true};
         std::vector<uint32_t> head;
@@ -370,6 +372,7 @@ TEST(BodyMatching, SemiNaiveVariantsMatchTheReference) {
         Variables vars;
         std::string text = s.body(true);
         CONJUNCTION body = parseBody(text, vars);
+        w.cover();
         const unsigned count = (unsigned)vars.numbers.size();
         Reference ref{w, false};
         std::vector<uint32_t> all;
@@ -420,6 +423,7 @@ TEST(BodyMatching, FirstIterationReadsAllNewAtoms) {
         Variables vars;
         std::string text = s.body(true);
         CONJUNCTION body = parseBody(text, vars);
+        w.cover();
         const unsigned count = (unsigned)vars.numbers.size();
         Reference ref{w, false};
         std::vector<uint32_t> all;

@@ -45,6 +45,7 @@ std::string orderOf(const ORDEREDBODY& body) {
 std::string order(World& w, const std::string& text, bool exitMode = true, int iteration = 1) {
     Variables vars;
     CONJUNCTION body = parseBody(text, vars);
+    w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(), w.deterministic.data(),
                         exitMode, iteration);
     return orderOf(ordered);
@@ -121,6 +122,7 @@ TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {
     w.finish({"ra"});
     Variables vars;
     CONJUNCTION body = parseBody("ra(X,Y), eb(Y,Z), ra(Z,W)", vars);
+    w.cover();
     ORDEREDBODY later(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(), w.deterministic.data(),
                       false, 2);
     EXPECT_EQ(later.deltaLiteral(), 0);
@@ -134,6 +136,7 @@ TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {
     EXPECT_TRUE(later.isLastDeltaLiteral());
 
     OGs = false;
+    w.cover();
     ORDEREDBODY plain(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(), w.deterministic.data(),
                       false, 2);
     EXPECT_EQ(plain.deltaLiteral(), -1);
@@ -148,6 +151,7 @@ TEST(BodyOrder, AnEmptyNonDeltaLiteralExhaustsTheBody) {
     w.finish();
     Variables vars;
     CONJUNCTION body = parseBody("eb(X,Y), ea(X)", vars);
+    w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
     EXPECT_TRUE(ordered.isEmpty());
     EXPECT_TRUE(ordered.isLastDeltaLiteral());
@@ -162,6 +166,7 @@ TEST(BodyOrder, MoreVariablesThanTheSubstitutionHoldsIsAnError) {
     for (int v = 0; v <= (int)SUBSTITUTION::SIZE; ++v) args.push_back(TERM::variable(v));
     body.add(LITERAL(ATOM("ewide", args, KIND_EDB), false));
     testing::internal::CaptureStderr();
+    w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("contains too many variables"), std::string::npos);
     EXPECT_TRUE(ordered.hasError());
@@ -177,6 +182,7 @@ TEST(Backjumping, TablesFollowTheFirstBinders) {
     w.finish();
     Variables vars;
     CONJUNCTION body = parseBody("ep(X), eqb(X,Y), esb(Z), not er(Y)", vars);
+    w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
     BACKJUMPINFO jumps(ordered, nullptr);
     jumps.init(w.deterministic.data(), w.complete.data(), STATEMENT_WEAK_CONSTRAINT);
@@ -223,6 +229,7 @@ TEST(Backjumping, AnInstanceCallbackSettingStatusOneEndsTheMatching) {
     Variables vars;
     CONJUNCTION body = parseBody("ep(X)", vars);
     MATCHCONTEXT c = w.context();
+    w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
     int calls = 0;
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
