@@ -66,8 +66,10 @@ ArithmeticArguments classify(const SUBSTITUTION& s, const ATOM& atom) {
             continue;
         }
         TERM v = s.value(t);
-        if (v.type != TERM_INTEGER) a.notInteger = true;
-        else a.value[i] = v.number();
+        if (v.type != TERM_INTEGER)
+            a.notInteger = true;
+        else
+            a.value[i] = v.number();
     }
     for (unsigned i = 0; i < a.unboundCount && !a.hasRepeat; ++i)
         for (unsigned j = i + 1; j < a.unboundCount; ++j)
@@ -86,8 +88,10 @@ bool repeatHolds(const ArithmeticArguments& a, const int64_t* candidate) {
     int64_t first = -1;
     for (unsigned i = 0; i < a.count; ++i) {
         if (!a.repeated[i]) continue;
-        if (first < 0) first = candidate[i];
-        else if (candidate[i] != first) return false;
+        if (first < 0)
+            first = candidate[i];
+        else if (candidate[i] != first)
+            return false;
     }
     return true;
 }

@@ -7,8 +7,12 @@ using namespace groundingtest;
 
 namespace {
 
-Guard integer(int v, bool inclusive = true) { return {TERM::integer(v), inclusive}; }
-Guard noUpper() { return integer(2147483647); }
+Guard integer(int v, bool inclusive = true) {
+    return {TERM::integer(v), inclusive};
+}
+Guard noUpper() {
+    return integer(2147483647);
+}
 
 struct Result {
     size_t instances;
@@ -20,7 +24,8 @@ Result run(World& w, CONJUNCTION& body, unsigned count, int oGo) {
     OGo = oGo;
     MATCHCONTEXT c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+                        true, 1);
     Result r{0, {}};
     if (!ordered.isEmpty() && !ordered.hasError())
         matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
@@ -93,7 +98,8 @@ TEST(AggregateLiterals, UndefinedElementsLeaveTheLiteralUndecided) {
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gu(Y)", vars, integer(2), noUpper()));
     MATCHCONTEXT c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+                        true, 1);
     int instances = 0;
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
         const AGGREGATEFUNCTION& f = body[1].atom.aggregate->func();
@@ -119,12 +125,14 @@ TEST(AggregateLiterals, AssignmentOverAnUndecidedPredicateIsAnError) {
     MATCHCONTEXT c = w.context();
     OGo = 0;
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+                        true, 1);
     testing::internal::CaptureStderr();
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [] {});
     OGo = 2;
     EXPECT_EQ(c.status, 2);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Aggregate function cannot be applied"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Aggregate function cannot be applied"),
+              std::string::npos);
 }
 
 TEST(AggregateLiterals, CyclicAssignmentsAreReportedByTheReordering) {
@@ -139,9 +147,12 @@ TEST(AggregateLiterals, CyclicAssignmentsAreReportedByTheReordering) {
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "ecq(Y,N)", vars, {m, true}, {m, true}, true));
     testing::internal::CaptureStderr();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+                        true, 1);
     EXPECT_TRUE(ordered.hasAggregateError());
-    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Cyclic assignment dependency for _0 in _0 <= #count", 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(
+                  "Cyclic assignment dependency for _0 in _0 <= #count", 0),
+              0u);
 }
 
 TEST(AggregateLiteralsDeath, AGuardBoundToAConstantEndsTheRun) {
@@ -151,6 +162,7 @@ TEST(AggregateLiteralsDeath, AGuardBoundToAConstantEndsTheRun) {
     w.finish();
     Variables vars;
     CONJUNCTION body = parseBody("ekc(X)", vars);
-    body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "ek(Y)", vars, {TERM::variable(vars.of("X")), false}, noUpper()));
+    body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "ek(Y)", vars, {TERM::variable(vars.of("X")), false},
+                              noUpper()));
     EXPECT_EXIT(run(w, body, 1, 0), testing::ExitedWithCode(1), "Lower guard must be an integer in ");
 }

@@ -96,7 +96,7 @@ TEST(Builtins, ComparisonsOrderConstantsByNameThenIntegersThenNull) {
         const char* literal;
         bool holds;
     } cases[] = {
-        {"ab < abc", true}, {"abc < b", true}, {"b < ab", false}, {"zz < 1", true}, {"1 < zz", false},
+        {"ab < abc", true}, {"abc < b", true}, {"b < ab", false}, {"zz < 1", true},  {"1 < zz", false},
         {"1 == 1", true},   {"1 != ka", true}, {"2 <= 2", true},  {"3 >= 4", false}, {"10 > 9", true},
     };
     for (const auto& c : cases) EXPECT_EQ(yields(c.literal).size(), c.holds ? 1u : 0u) << c.literal;

@@ -105,8 +105,9 @@ struct Guard {
 };
 
 // An aggregate literal "#kind{V : inner}" with guards; the inner atom shares the body's variables.
-inline LITERAL aggregateLiteral(int kind, const std::string& variable, const std::string& inner, Variables& vars,
-                         Guard lower, Guard upper, bool assignment = false, bool negative = false) {
+inline LITERAL aggregateLiteral(int kind, const std::string& variable, const std::string& inner,
+                                Variables& vars, Guard lower, Guard upper, bool assignment = false,
+                                bool negative = false) {
     AGGREGATEATOM a;
     a.function = AGGREGATEFUNCTION::create(kind);
     a.function->variables.push_back(TERM::variable(vars.of(variable)));
@@ -156,11 +157,15 @@ struct World {
         deterministic.assign(n, 1);
         for (unsigned p = 0; p < n; ++p) {
             int kind = PREDICATES::kind(p);
-            if (kind == KIND_BUILTIN || kind == KIND_AGGREGATE || growing.count(PREDICATES::name(p))) complete[p] = 0;
-            extensionSizes[p] = (int32_t)(EDB.predicateRange(p).size() + derivedAtoms.trueAtoms.predicateRange(p).size() +
-                                          derivedAtoms.undefinedAtoms.predicateRange(p).size());
-            newCounts[p] = (int32_t)(delta.trueAtoms.predicateRange(p).size() + delta.undefinedAtoms.predicateRange(p).size());
-            if (!derivedAtoms.undefinedAtoms.predicateRange(p).empty() || !delta.undefinedAtoms.predicateRange(p).empty())
+            if (kind == KIND_BUILTIN || kind == KIND_AGGREGATE || growing.count(PREDICATES::name(p)))
+                complete[p] = 0;
+            extensionSizes[p] =
+                (int32_t)(EDB.predicateRange(p).size() + derivedAtoms.trueAtoms.predicateRange(p).size() +
+                          derivedAtoms.undefinedAtoms.predicateRange(p).size());
+            newCounts[p] = (int32_t)(delta.trueAtoms.predicateRange(p).size() +
+                                     delta.undefinedAtoms.predicateRange(p).size());
+            if (!derivedAtoms.undefinedAtoms.predicateRange(p).empty() ||
+                !delta.undefinedAtoms.predicateRange(p).empty())
                 deterministic[p] = 0;
         }
         index = std::make_unique<PREDICATEINDEX>();
@@ -213,8 +218,8 @@ struct RunOptions {
 inline BindingBag runMatcher(World& w, CONJUNCTION& body, unsigned variableCount, const RunOptions& o) {
     BindingBag found;
     MATCHCONTEXT c = w.context();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), o.exitMode ? nullptr : w.newCounts.data(), w.complete.data(),
-                        w.deterministic.data(), o.exitMode, o.iteration);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), o.exitMode ? nullptr : w.newCounts.data(),
+                        w.complete.data(), w.deterministic.data(), o.exitMode, o.iteration);
     EXPECT_FALSE(ordered.hasError());
     if (o.exitMode) {
         if (ordered.isEmpty()) return found;

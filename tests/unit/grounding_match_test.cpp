@@ -54,7 +54,7 @@ struct Reference {
         const uint32_t p = g.predicate;
         if (p < BUILTIN_INT) {
             int c = compareBuiltinTerms(g.arguments[0], g.arguments[1]);
-            const bool r[] = {c == 0, c != 0, c < 0, c > 0, c <= 0, c >= 0};
+            const bool r[] = {c == 0, c != 0, c<0, c> 0, c <= 0, c >= 0};
             return r[p];
         }
         int64_t v[3];
@@ -101,7 +101,8 @@ struct Reference {
         }
         if (kind == KIND_EDB) return EDB.contains(g);
         if (derivedAtoms.trueAtoms.contains(g) || derivedAtoms.undefinedAtoms.contains(g)) return 1;
-        if (recursive(l) && (world.delta.trueAtoms.contains(g) || world.delta.undefinedAtoms.contains(g))) return 2;
+        if (recursive(l) && (world.delta.trueAtoms.contains(g) || world.delta.undefinedAtoms.contains(g)))
+            return 2;
         return 0;
     }
     // All instances; with `needNew`, only those with some recursive literal on a new atom.
@@ -210,7 +211,8 @@ struct Scenario {
         return value();
     }
     std::string boundTerm(bool integerOnly) {
-        if (!boundVariables.empty() && chance(70)) return boundVariables[(size_t)pick((int)boundVariables.size())];
+        if (!boundVariables.empty() && chance(70))
+            return boundVariables[(size_t)pick((int)boundVariables.size())];
         return integerOnly ? integer() : value();
     }
     std::string freshVariable() {
@@ -250,7 +252,8 @@ struct Scenario {
                 }
                 case 3: {
                     std::string w = freshVariable();
-                    add(chance(50) ? "#succ(" + boundTerm(true) + "," + w + ")" : "#succ(" + w + "," + boundTerm(true) + ")");
+                    add(chance(50) ? "#succ(" + boundTerm(true) + "," + w + ")"
+                                   : "#succ(" + w + "," + boundTerm(true) + ")");
                     boundVariables.push_back(w);
                     break;
                 }
@@ -303,7 +306,8 @@ std::vector<uint8_t> outputVariables(World& w, const CONJUNCTION& body, unsigned
     return out;
 }
 
-const Settings allSettings[] = {{0, true, 3}, {1, true, 3}, {2, true, 3}, {0, false, 3}, {1, false, 3}, {2, false, 3}};
+const Settings allSettings[] = {{0, true, 3},  {1, true, 3},  {2, true, 3},
+                                {0, false, 3}, {1, false, 3}, {2, false, 3}};
 
 std::string describe(const std::string& body, const Settings& s, int kind) {
     return "body: " + body + "  -OGo" + std::to_string(s.oGo) + (s.oGs ? " -OGs" : " -OGs-") + " kind " +
@@ -328,10 +332,11 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
             const std::string x = s.positiveVariables[(size_t)s.pick((int)s.positiveVariables.size())];
             const int k = s.pick(3), j = s.pick(3);
             const bool negative = s.chance(30);
-            body.add(aggregateLiteral(AGGREGATE_COUNT, "Agg", "eb(" + x + ",Agg)", vars, {TERM::integer(k), true},
-                                      {TERM::integer(k + j), true}, false, negative));
-            text += std::string(", ") + (negative ? "not " : "") + std::to_string(k) + " <= #count{Agg : eb(" + x +
-                    ",Agg)} <= " + std::to_string(k + j);
+            body.add(aggregateLiteral(AGGREGATE_COUNT, "Agg", "eb(" + x + ",Agg)", vars,
+                                      {TERM::integer(k), true}, {TERM::integer(k + j), true}, false,
+                                      negative));
+            text += std::string(", ") + (negative ? "not " : "") + std::to_string(k) +
+                    " <= #count{Agg : eb(" + x + ",Agg)} <= " + std::to_string(k + j);
             w.cover();
         }
         Reference ref{w, true};
@@ -354,7 +359,8 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
                     continue;
                 }
                 for (const Binding& b : found) ASSERT_TRUE(expected.count(b)) << "not an instance";
-                auto out = outputVariables(w, body, count, kind, kind == STATEMENT_RULE ? head : std::vector<uint32_t>{});
+                auto out = outputVariables(w, body, count, kind,
+                                           kind == STATEMENT_RULE ? head : std::vector<uint32_t>{});
                 ASSERT_EQ(project(found, out), project(expected, out));
             }
         }

@@ -46,8 +46,8 @@ std::string order(World& w, const std::string& text, bool exitMode = true, int i
     Variables vars;
     CONJUNCTION body = parseBody(text, vars);
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(), w.deterministic.data(),
-                        exitMode, iteration);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
+                        w.deterministic.data(), exitMode, iteration);
     return orderOf(ordered);
 }
 
@@ -84,7 +84,8 @@ TEST(BodyOrderDeath, OGo0RefusesAComparisonOnUnboundVariables) {
     w.fact("erx(1,2)");
     w.finish();
     EXPECT_EXIT(order(w, "eq(X), X < Y, erx(X,Y)"), testing::ExitedWithCode(1),
-                "Simple built-in predicate used on unbound parameters.\nCould not compensate due to -OGo0 - giving up.");
+                "Simple built-in predicate used on unbound parameters.\nCould not compensate due to -OGo0 - "
+                "giving up.");
 }
 
 TEST(BodyOrder, OGo1PlacesAComparisonAfterTheBinderOfItsOwnVariable) {
@@ -123,8 +124,8 @@ TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {
     Variables vars;
     CONJUNCTION body = parseBody("ra(X,Y), eb(Y,Z), ra(Z,W)", vars);
     w.cover();
-    ORDEREDBODY later(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(), w.deterministic.data(),
-                      false, 2);
+    ORDEREDBODY later(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
+                      w.deterministic.data(), false, 2);
     EXPECT_EQ(later.deltaLiteral(), 0);
     EXPECT_EQ(later.selectorAt(later.positionOfIndex(0)), 1);
     EXPECT_EQ(later.selectorAt(later.positionOfIndex(2)), 2);
@@ -137,8 +138,8 @@ TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {
 
     OGs = false;
     w.cover();
-    ORDEREDBODY plain(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(), w.deterministic.data(),
-                      false, 2);
+    ORDEREDBODY plain(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
+                      w.deterministic.data(), false, 2);
     EXPECT_EQ(plain.deltaLiteral(), -1);
     EXPECT_EQ(plain.selectorAt(plain.positionOfIndex(0)), 2);
     EXPECT_TRUE(plain.isLastDeltaLiteral());
@@ -152,7 +153,8 @@ TEST(BodyOrder, AnEmptyNonDeltaLiteralExhaustsTheBody) {
     Variables vars;
     CONJUNCTION body = parseBody("eb(X,Y), ea(X)", vars);
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+                        true, 1);
     EXPECT_TRUE(ordered.isEmpty());
     EXPECT_TRUE(ordered.isLastDeltaLiteral());
 }
@@ -167,7 +169,8 @@ TEST(BodyOrder, MoreVariablesThanTheSubstitutionHoldsIsAnError) {
     body.add(LITERAL(ATOM("ewide", args, KIND_EDB), false));
     testing::internal::CaptureStderr();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+                        true, 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("contains too many variables"), std::string::npos);
     EXPECT_TRUE(ordered.hasError());
     EXPECT_TRUE(ordered.isEmpty());
@@ -183,7 +186,8 @@ TEST(Backjumping, TablesFollowTheFirstBinders) {
     Variables vars;
     CONJUNCTION body = parseBody("ep(X), eqb(X,Y), esb(Z), not er(Y)", vars);
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+                        true, 1);
     BACKJUMPINFO jumps(ordered, nullptr);
     jumps.init(w.deterministic.data(), w.complete.data(), STATEMENT_WEAK_CONSTRAINT);
     EXPECT_EQ(jumps.firstBinder(0), 0);
@@ -230,7 +234,8 @@ TEST(Backjumping, AnInstanceCallbackSettingStatusOneEndsTheMatching) {
     CONJUNCTION body = parseBody("ep(X)", vars);
     MATCHCONTEXT c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(), true, 1);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+                        true, 1);
     int calls = 0;
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
         if (++calls == 2) c.status = 1;
@@ -269,7 +274,8 @@ TEST(PredicateIndex, ValueIndexesCoverAnyColumnInSetOrder) {
     FAMILYVIEW& view = predicateIndex->view(parseGround("ec3(a,x,1)").predicate, FAMILY_FACTS, EDB);
     CANDIDATERANGE r = view.withValue(1, parseTerm("x", vars));
     std::vector<std::string> names;
-    for (; !r.empty(); ++r.current) names.push_back(CONSTANTS::name((unsigned)(*r.current)->arguments[0].value));
+    for (; !r.empty(); ++r.current)
+        names.push_back(CONSTANTS::name((unsigned)(*r.current)->arguments[0].value));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "d"}));
     EXPECT_TRUE(view.withValue(2, TERM::integer(7)).empty());
     std::vector<TERM> args = {parseTerm("b", vars), parseTerm("y", vars), TERM::integer(1)};
