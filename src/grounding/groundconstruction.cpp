@@ -68,12 +68,14 @@ void INSTANTIATOR::groundBody(GCONJUNCTION& out, const CONJUNCTION& body, const 
                 else if (deterministic_[p])
                     keep = false;
                 else
-                    keep = inFamily(ground, FAMILY_UNDEFINED) || (fresh && fresh->undefinedAtoms.contains(ground));
+                    keep = inFamily(ground, FAMILY_UNDEFINED) ||
+                           (fresh && fresh->undefinedAtoms.contains(ground));
                 if (keep) out.add({internInstance(ground), literal.negative});
                 break;
             }
             case KIND_AGGREGATE:
-                if (keepsAggregateLiteral(literal)) out.add({internAggregateLiteral(literal), literal.negative});
+                if (keepsAggregateLiteral(literal))
+                    out.add({internAggregateLiteral(literal), literal.negative});
                 break;
             default:  // facts and built-ins were decided while matching; an open predicate has no atoms
                 break;

@@ -1,10 +1,10 @@
 // Ground forms of atoms under a substitution: bound variables replaced,
 // unbound ones kept, aggregate guards made inclusive integer bounds.
+#include "grounding/groundform.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "grounding/groundform.h"
 
 namespace {
 
