@@ -17,7 +17,7 @@ import sys
 
 def closure(n, rng):
     arcs = set()
-    while len(arcs) < 2 * n:
+    while len(arcs) < min(2 * n, n * (n - 1)):
         a, b = rng.randrange(n), rng.randrange(n)
         if a != b:
             arcs.add((a, b))
@@ -47,7 +47,7 @@ def join(n, rng):
 
 def guess(n, rng):
     edges = set()
-    while len(edges) < 3 * n:
+    while len(edges) < min(3 * n, n * (n - 1) // 2):
         a, b = rng.randrange(n), rng.randrange(n)
         if a < b:
             edges.add((a, b))
@@ -55,7 +55,7 @@ def guess(n, rng):
     out += ["edge(%d,%d)." % e for e in sorted(edges)]
     out += ["col(red). col(green). col(blue).",
             "colour(X,red) v colour(X,green) v colour(X,blue) :- node(X).",
-            ":- edge(X,Y), colour(X,C), colour(Y,C)."]
+            ":- edge(X,Y), col(C), colour(X,C), colour(Y,C)."]
     return out
 
 

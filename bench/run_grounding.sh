@@ -4,7 +4,8 @@
 # for its grounder (clingo --mode=gringo on the program translated by
 # ../shared/bench/to_clingo.py) side by side.
 #   bench/run_grounding.sh QUARN_BINARY [FAMILY:SIZE]...
-# Default: closure:1000 closure:2000 join:20000 guess:100000
+# Default: closure:1000 closure:2000 join:20000 guess:100000. The peer gets
+# PEER_TIMEOUT seconds (default 120); "timeout" marks a run it did not finish.
 here=$(dirname "$0")
 quarn=$1
 [ -x "$quarn" ] || { echo "usage: $0 QUARN_BINARY [FAMILY:SIZE]..."; exit 2; }
@@ -33,8 +34,9 @@ for spec in "$@"; do
     qs=$1 qm=$2
     ps=- pm=-
     if command -v clingo >/dev/null 2>&1 && [ -f "$peer" ] && python3 "$peer" "$work/p.dl" > "$work/p.lp" 2>/dev/null; then
-        set -- $(measure clingo --mode=gringo "$work/p.lp")
+        set -- $(measure timeout "${PEER_TIMEOUT:-120}" clingo --mode=gringo "$work/p.lp")
         ps=$1 pm=$2
+        grep -q "Exit status: 124" "$work/time" && ps=timeout pm=-
     fi
     printf "%-16s %10s %10s %10s %10s\n" "$spec" "$qs" "$qm" "$ps" "$pm"
 done

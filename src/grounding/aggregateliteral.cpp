@@ -12,7 +12,9 @@
     std::exit(1);
 }
 
-static bool holdsInteger(const SUBSTITUTION& s, TERM guard) { return s.value(guard).type == TERM_INTEGER; }
+static bool holdsInteger(const SUBSTITUTION& s, TERM guard) {
+    return s.value(guard).type == TERM_INTEGER;
+}
 
 void computeAggregateLiteral(const LITERAL& literal, MATCHCONTEXT& context) {
     AGGREGATEATOM& aggregate = *literal.atom.aggregate;
@@ -64,9 +66,10 @@ bool checkAggregateGuards(const LITERAL& literal, MATCHCONTEXT& context) {
             const uint32_t p = aggregateInnerAtom(literal.atom).predicate;
             if (!context.deterministic[p]) {
                 std::cout.flush();
-                std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, if "
-                             "it is used in an assignment with an unbounded variable."
-                          << std::endl;
+                std::cerr
+                    << "Aggregate function cannot be applied on disjunctive or unstratified predicates, if "
+                       "it is used in an assignment with an unbounded variable."
+                    << std::endl;
                 context.status = 2;
                 return false;
             }
@@ -78,7 +81,8 @@ bool checkAggregateGuards(const LITERAL& literal, MATCHCONTEXT& context) {
     } else {
         lower = aggregate.lowerGuard.number();
     }
-    if (aggregate.upperGuard.isVariable() && !holdsInteger(s, aggregate.upperGuard)) guardError("Upper", literal);
+    if (aggregate.upperGuard.isVariable() && !holdsInteger(s, aggregate.upperGuard))
+        guardError("Upper", literal);
     const int64_t upper = s.value(aggregate.upperGuard).number();
     const int64_t L = aggregate.lowerInclusive ? lower : lower + 1;
     const int64_t U = aggregate.upperInclusive ? upper : upper - 1;

@@ -27,8 +27,10 @@ void BACKJUMPINFO::reset(const std::vector<uint32_t>* headVariables) {
     greatestSolutionBinder_ = -1;
 }
 
-bool BACKJUMPINFO::isOpen(const LITERAL& literal, const uint8_t* deterministic, const uint8_t* complete) const {
-    const uint32_t p = literal.atom.isAggregate() ? aggregateInnerAtom(literal.atom).predicate : literal.atom.predicate;
+bool BACKJUMPINFO::isOpen(const LITERAL& literal, const uint8_t* deterministic,
+                          const uint8_t* complete) const {
+    const uint32_t p =
+        literal.atom.isAggregate() ? aggregateInnerAtom(literal.atom).predicate : literal.atom.predicate;
     return !complete[p] || !deterministic[p];
 }
 

@@ -66,8 +66,10 @@ ArithmeticArguments classify(const SUBSTITUTION& s, const ATOM& atom) {
             continue;
         }
         TERM v = s.value(t);
-        if (v.type != TERM_INTEGER) a.notInteger = true;
-        else a.value[i] = v.number();
+        if (v.type != TERM_INTEGER)
+            a.notInteger = true;
+        else
+            a.value[i] = v.number();
     }
     for (unsigned i = 0; i < a.unboundCount && !a.hasRepeat; ++i)
         for (unsigned j = i + 1; j < a.unboundCount; ++j)
@@ -86,8 +88,10 @@ bool repeatHolds(const ArithmeticArguments& a, const int64_t* candidate) {
     int64_t first = -1;
     for (unsigned i = 0; i < a.count; ++i) {
         if (!a.repeated[i]) continue;
-        if (first < 0) first = candidate[i];
-        else if (candidate[i] != first) return false;
+        if (first < 0)
+            first = candidate[i];
+        else if (candidate[i] != first)
+            return false;
     }
     return true;
 }
@@ -195,7 +199,13 @@ static bool evaluateArithmetic(SUBSTITUTION& s, const ATOM& atom, unsigned built
                 if (other % x != 0) continue;
                 y = other / x;
             }
-            if (y < 0 || y > M) return false;
+            if (y < 0) return false;
+            if (y > M) {
+                // A computed third argument only grows with x; a computed second
+                // one (Z - x, Z / x) shrinks back into range.
+                if (u2 == 2 || builtin == BUILTIN_SUCC) return false;
+                continue;
+            }
             v[u1] = x;
             v[u2] = y;
             if (!repeatHolds(a, v)) continue;

@@ -13,8 +13,9 @@
 bool INSTANTIATOR::isHeadSatisfied(const std::vector<ATOM>& head) {
     for (const ATOM& h : head) {
         const ATOM& ground = groundInstance(h);
-        if (derivedAtoms.trueAtoms.contains(ground) || newAtoms_->trueAtoms.contains(ground) ||
-            nextAtoms_->trueAtoms.contains(ground))
+        // The iteration stores are small: they are asked first.
+        if (nextAtoms_->trueAtoms.contains(ground) || newAtoms_->trueAtoms.contains(ground) ||
+            derivedAtoms.trueAtoms.contains(ground))
             return true;
     }
     return false;
@@ -61,18 +62,20 @@ void INSTANTIATOR::groundBody(GCONJUNCTION& out, const CONJUNCTION& body, const 
                 const ATOM& ground = groundInstance(literal.atom);
                 bool keep;
                 if (!literal.negative)
-                    keep = !inFamily(ground, FAMILY_TRUE) && !(fresh && fresh->trueAtoms.contains(ground));
+                    keep = !(fresh && fresh->trueAtoms.contains(ground)) && !inFamily(ground, FAMILY_TRUE);
                 else if (!complete_[p])
                     keep = true;
                 else if (deterministic_[p])
                     keep = false;
                 else
-                    keep = inFamily(ground, FAMILY_UNDEFINED) || (fresh && fresh->undefinedAtoms.contains(ground));
+                    keep = inFamily(ground, FAMILY_UNDEFINED) ||
+                           (fresh && fresh->undefinedAtoms.contains(ground));
                 if (keep) out.add({internInstance(ground), literal.negative});
                 break;
             }
             case KIND_AGGREGATE:
-                if (keepsAggregateLiteral(literal)) out.add({internAggregateLiteral(literal), literal.negative});
+                if (keepsAggregateLiteral(literal))
+                    out.add({internAggregateLiteral(literal), literal.negative});
                 break;
             default:  // facts and built-ins were decided while matching; an open predicate has no atoms
                 break;

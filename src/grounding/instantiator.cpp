@@ -44,23 +44,30 @@ INSTANTIATOR::~INSTANTIATOR() {
 }
 
 // Statement printers for the -stats-grounding++ lines and the error reports.
-static std::ostream& printRule(std::ostream& out, const void* s) { return out << *(const RULE*)s; }
-static std::ostream& printConstraint(std::ostream& out, const void* s) { return out << *(const CONSTRAINT*)s; }
-static std::ostream& printWeak(std::ostream& out, const void* s) { return out << *(const WEAKCONSTRAINT*)s; }
+static std::ostream& printRule(std::ostream& out, const void* s) {
+    return out << *(const RULE*)s;
+}
+static std::ostream& printConstraint(std::ostream& out, const void* s) {
+    return out << *(const CONSTRAINT*)s;
+}
+static std::ostream& printWeak(std::ostream& out, const void* s) {
+    return out << *(const WEAKCONSTRAINT*)s;
+}
 
 void printInstantiationTime() {
     const TIMER& t = timers[TIMER_GROUNDING_RULE];
     if (t.seconds < 0 || t.microseconds < 0)
         std::cerr << "TIMING ERROR.";
     else
-        std::cerr << std::setw(5) << std::setfill(' ') << t.seconds << '.' << std::setw(6) << std::setfill('0')
-                  << t.microseconds << std::setfill(' ');
+        std::cerr << std::setw(5) << std::setfill(' ') << t.seconds << '.' << std::setw(6)
+                  << std::setfill('0') << t.microseconds << std::setfill(' ');
     std::cerr << "   inst. time \n               ------------------------------\n\n";
 }
 
 // Runs one statement's grounding, framed by its -stats-grounding++ block.
 template <class F>
-static void timedStatement(std::ostream& (*print)(std::ostream&, const void*), const void* statement, F&& ground) {
+static void timedStatement(std::ostream& (*print)(std::ostream&, const void*), const void* statement,
+                           F&& ground) {
     if (statsGrounding) {
         std::cerr << "               ";
         print(std::cerr, statement) << '\n';
@@ -119,7 +126,7 @@ bool INSTANTIATOR::groundComponent(uint32_t component, bool* error) {
                 return false;
             }
             if (belongsEarlier(*rule)) continue;
-            timedStatement(printRule, rule, [&] { instantiateRule(*rule, exitMode, iteration, component); });
+            timedStatement(printRule, rule, [&] { instantiateRule(*rule, exitMode, iteration); });
             if (reportError(printRule, rule, rule->body ? &*rule->body : nullptr, error)) return false;
         }
         return true;
@@ -158,16 +165,17 @@ bool INSTANTIATOR::checkAggregateRecursion(const RULE& rule, uint32_t component)
         if (PREDICATES::kind(literal.atom.predicate) != KIND_AGGREGATE) continue;
         if (graph_.componentOf(aggregatePredicate(literal.atom)) < component) continue;
         std::cout.flush();
-        std::cerr << "Error on rule " << rule
-                  << " : the predicates appearing in the aggregate atom cannot be recursive with the head of the "
-                     "rule."
-                  << std::endl;
+        std::cerr
+            << "Error on rule " << rule
+            << " : the predicates appearing in the aggregate atom cannot be recursive with the head of the "
+               "rule."
+            << std::endl;
         return true;
     }
     return false;
 }
 
-void INSTANTIATOR::instantiateRule(const RULE& rule, bool exitMode, int iteration, uint32_t component) {
+void INSTANTIATOR::instantiateRule(const RULE& rule, bool exitMode, int iteration) {
     if (!rule.body) {
         groundRule(rule);
         return;
@@ -188,16 +196,16 @@ void INSTANTIATOR::instantiateRule(const RULE& rule, bool exitMode, int iteratio
     headVariables_.clear();
     for (const ATOM& h : rule.head)
         for (TERM t : h.arguments)
-            if (t.isVariable() && std::find(headVariables_.begin(), headVariables_.end(), (uint32_t)t.value) ==
-                                      headVariables_.end())
+            if (t.isVariable() && std::find(headVariables_.begin(), headVariables_.end(),
+                                            (uint32_t)t.value) == headVariables_.end())
                 headVariables_.push_back((uint32_t)t.value);
     matchStatement(body, STATEMENT_RULE, exitMode, &rule, &headVariables_);
 }
 
 template <class STATEMENT>
 void INSTANTIATOR::instantiateStatement(const STATEMENT& statement, StatementKind kind) {
-    ORDEREDBODY body(const_cast<CONJUNCTION&>(statement.body), extensionSizes_.data(), nullptr, complete_.data(),
-                     deterministic_.data(), true, 1);
+    ORDEREDBODY body(const_cast<CONJUNCTION&>(statement.body), extensionSizes_.data(), nullptr,
+                     complete_.data(), deterministic_.data(), true, 1);
     if (body.hasError()) {
         status = 2;
         return;
@@ -226,22 +234,27 @@ void INSTANTIATOR::onInstance(StatementKind kind, const void* statement) {
 }
 
 // Settles one iteration store: its true atoms leave the undefined ones of
-// derivedAtoms, its undefined atoms join them. The sizes only estimate (an
-// atom merged as undefined and later as true counts twice).
-void INSTANTIATOR::mergeNewAtoms(const DERIVEDATOMS& store, std::vector<int32_t>& counts) {
-    for (uint32_t p = 0; p < store.trueAtoms.predicates(); ++p)
-        for (const ATOM& atom : store.trueAtoms.predicateRange(p)) {
-            ++extensionSizes_[p];
-            counts[p] = 0;
-            derivedAtoms.trueAtoms.add(atom);
-            derivedAtoms.undefinedAtoms.erase(atom);
-        }
-    for (uint32_t p = 0; p < store.undefinedAtoms.predicates(); ++p)
-        for (const ATOM& atom : store.undefinedAtoms.predicateRange(p)) {
-            ++extensionSizes_[p];
-            counts[p] = 0;
-            derivedAtoms.undefinedAtoms.add(atom);
-        }
+// derivedAtoms, its undefined atoms join them. The atoms are moved, not
+// copied: nothing reads the store again before the next exchange empties it.
+// The sizes only estimate (an atom merged as undefined and later as true
+// counts twice).
+void INSTANTIATOR::mergeNewAtoms(DERIVEDATOMS& store, std::vector<int32_t>& counts) {
+    for (uint32_t p = 0; p < store.trueAtoms.predicates(); ++p) {
+        const ATOMSTORE::Set& atoms = store.trueAtoms.predicateRange(p);
+        if (atoms.empty()) continue;
+        extensionSizes_[p] += (int32_t)atoms.size();
+        counts[p] = 0;
+        if (!derivedAtoms.undefinedAtoms.predicateRange(p).empty())
+            for (const ATOM& atom : atoms) derivedAtoms.undefinedAtoms.erase(atom);
+        derivedAtoms.trueAtoms.mergeFrom(store.trueAtoms, p);
+    }
+    for (uint32_t p = 0; p < store.undefinedAtoms.predicates(); ++p) {
+        const ATOMSTORE::Set& atoms = store.undefinedAtoms.predicateRange(p);
+        if (atoms.empty()) continue;
+        extensionSizes_[p] += (int32_t)atoms.size();
+        counts[p] = 0;
+        derivedAtoms.undefinedAtoms.mergeFrom(store.undefinedAtoms, p);
+    }
 }
 
 // A matcher stopped by an error leaves the aggregate literal it stood at
@@ -255,8 +268,8 @@ static void resetAggregates(const CONJUNCTION& body) {
         }
 }
 
-bool INSTANTIATOR::reportError(std::ostream& (*printStatement)(std::ostream&, const void*), const void* statement,
-                               const CONJUNCTION* body, bool* error) {
+bool INSTANTIATOR::reportError(std::ostream& (*printStatement)(std::ostream&, const void*),
+                               const void* statement, const CONJUNCTION* body, bool* error) {
     *error = false;
     if (status == 2) {
         if (body) resetAggregates(*body);

@@ -29,8 +29,8 @@
 #include <memory>
 #include <vector>
 
-#include "grounding/derivedatoms.h"
 #include "grounding/backjump.h"
+#include "grounding/derivedatoms.h"
 #include "grounding/literalstate.h"
 #include "grounding/orderedbody.h"
 #include "grounding/predicateindex.h"
@@ -59,8 +59,7 @@ class INSTANTIATOR : public MATCHCONTEXT {
 
   private:
     bool groundComponent(uint32_t component, bool* error);
-    void groundRuleTimed(const RULE& rule, bool exitMode, int iteration, uint32_t component);
-    void instantiateRule(const RULE& rule, bool exitMode, int iteration, uint32_t component);
+    void instantiateRule(const RULE& rule, bool exitMode, int iteration);
     template <class STATEMENT>
     void instantiateStatement(const STATEMENT& statement, StatementKind kind);
     // Runs the matcher over all variants of an ordered body, calling the
@@ -69,7 +68,7 @@ class INSTANTIATOR : public MATCHCONTEXT {
                         const std::vector<uint32_t>* headVariables);
     void onInstance(StatementKind kind, const void* statement);
     bool checkAggregateRecursion(const RULE& rule, uint32_t component) const;
-    void mergeNewAtoms(const DERIVEDATOMS& store, std::vector<int32_t>& counts);
+    void mergeNewAtoms(DERIVEDATOMS& store, std::vector<int32_t>& counts);
     // After a statement: true when grounding must stop; an error (status 2)
     // is reported with the statement.
     bool reportError(std::ostream& (*printStatement)(std::ostream&, const void*), const void* statement,

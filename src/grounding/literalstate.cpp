@@ -19,8 +19,12 @@ const ATOMSTORE* MATCHCONTEXT::familyStore(AtomFamily family) const {
 }
 
 // Phases of derived atoms a selector walks, first to last.
-static int firstPhase(int selector) { return selector == 1 ? FAMILY_NEW_TRUE : FAMILY_TRUE; }
-static int lastPhase(int selector) { return selector == 0 ? FAMILY_UNDEFINED : FAMILY_NEW_UNDEFINED; }
+static int firstPhase(int selector) {
+    return selector == 1 ? FAMILY_NEW_TRUE : FAMILY_TRUE;
+}
+static int lastPhase(int selector) {
+    return selector == 0 ? FAMILY_UNDEFINED : FAMILY_NEW_UNDEFINED;
+}
 
 void LITERALSTATE::enter(const LITERAL& literal, MATCHCONTEXT& context, int sel, uint8_t* flagStorage) {
     const ATOM& atom = literal.atom;
@@ -71,7 +75,8 @@ void LITERALSTATE::openFrom(const LITERAL& literal, const MATCHCONTEXT& context,
 
 void LITERALSTATE::advance(const LITERAL& literal, const MATCHCONTEXT& context) {
     ++range.current;
-    if (range.empty() && kind != KIND_EDB && phase < lastPhase(selector)) openFrom(literal, context, phase + 1);
+    if (range.empty() && kind != KIND_EDB && phase < lastPhase(selector))
+        openFrom(literal, context, phase + 1);
 }
 
 void LITERALSTATE::unbind(const LITERAL& literal, SUBSTITUTION& substitution) const {

@@ -33,8 +33,8 @@ struct MATCHCONTEXT {
     const uint8_t* deterministic = nullptr;
     const uint8_t* complete = nullptr;
     const int32_t* extensionSizes = nullptr;
-    int status = 0;  // 0 fine, 1 a constraint is always violated, 2 error
-    ATOM scratch;    // ground instance of a lookup; its argument vector is reused
+    int status = 0;                       // 0 fine, 1 a constraint is always violated, 2 error
+    ATOM scratch;                         // ground instance of a lookup; its argument vector is reused
     std::vector<uint8_t> aggregateFlags;  // free flags of an aggregate's inner literal
 
     // The store of a family; null for the previous iteration's families without a delta.

@@ -23,7 +23,9 @@ static void addVariable(std::vector<uint32_t>& set, TERM t) {
         set.push_back((uint32_t)t.value);
 }
 
-static bool isComparison(uint32_t predicate) { return predicate < BUILTIN_INT; }
+static bool isComparison(uint32_t predicate) {
+    return predicate < BUILTIN_INT;
+}
 
 ORDEREDBODY::ORDEREDBODY(CONJUNCTION& body, const int32_t* extensionSizes, const int32_t* newCounts,
                          const uint8_t* complete, const uint8_t* deterministic, bool exitMode, int iteration)

@@ -81,11 +81,11 @@ class ORDEREDBODY {
     bool aggregateReady(const LITERAL& literal, unsigned index, const std::vector<uint8_t>& bound) const;
 
     CONJUNCTION* body_;
-    std::vector<uint32_t> order_;     // literal index at each position
-    std::vector<uint8_t> recursive_;  // by literal index
-    std::vector<int32_t> selector_;   // by literal index
-    std::vector<uint32_t> position_;  // by literal index
-    std::vector<uint32_t> sizes_;     // size estimate at placement, by literal index
+    std::vector<uint32_t> order_;                   // literal index at each position
+    std::vector<uint8_t> recursive_;                // by literal index
+    std::vector<int32_t> selector_;                 // by literal index
+    std::vector<uint32_t> position_;                // by literal index
+    std::vector<uint32_t> sizes_;                   // size estimate at placement, by literal index
     std::vector<std::vector<uint32_t>> variables_;  // by literal index
     std::vector<uint32_t> occurrences_;             // by variable number
     int deltaLiteral_ = -1;

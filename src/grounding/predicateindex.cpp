@@ -8,7 +8,9 @@ PREDICATEINDEX* predicateIndex = nullptr;
 
 namespace {
 
-uint32_t hashTerm(TERM t) { return ((uint32_t)t.value * 0x9E3779B1u) ^ ((uint32_t)t.type << 30); }
+uint32_t hashTerm(TERM t) {
+    return ((uint32_t)t.value * 0x9E3779B1u) ^ ((uint32_t)t.type << 30);
+}
 
 uint32_t hashArguments(const TERM* arguments, unsigned count) {
     uint32_t h = count;
@@ -31,7 +33,9 @@ size_t tableSizeFor(size_t entries) {
 
 }  // namespace
 
-void FAMILYVIEW::reset() { *this = FAMILYVIEW(); }
+void FAMILYVIEW::reset() {
+    *this = FAMILYVIEW();
+}
 
 void FAMILYVIEW::build(const ATOMSTORE::Set& source) {
     reset();
@@ -107,7 +111,9 @@ bool FAMILYVIEW::contains(const TERM* arguments, unsigned count) {
     return false;
 }
 
-PREDICATEINDEX::PREDICATEINDEX() { growFor(PREDICATES::count() ? PREDICATES::count() - 1 : 0); }
+PREDICATEINDEX::PREDICATEINDEX() {
+    growFor(PREDICATES::count() ? PREDICATES::count() - 1 : 0);
+}
 
 void PREDICATEINDEX::growFor(uint32_t predicate) {
     size_t wanted = std::max<size_t>(PREDICATES::count(), (size_t)predicate + 1);
@@ -182,5 +188,6 @@ void PREDICATEINDEX::clear() {
 void PREDICATEINDEX::invalidate(uint32_t predicate) {
     if (predicate >= prepared_.size()) return;
     prepared_[predicate] = 0;
-    for (int f = FAMILY_TRUE; f <= FAMILY_NEW_UNDEFINED; ++f) views_[(size_t)predicate * FAMILY_COUNT + f].reset();
+    for (int f = FAMILY_TRUE; f <= FAMILY_NEW_UNDEFINED; ++f)
+        views_[(size_t)predicate * FAMILY_COUNT + f].reset();
 }

@@ -81,7 +81,7 @@ class PREDICATEINDEX {
     // The view of one predicate's atoms in one family store.
     FAMILYVIEW& view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store);
 
-    // Statistics of the atom's predicate (Algorithms of prepare/buildIndex):
+    // Statistics of the atom's predicate:
     // distinct values per column at which `atom` has a variable, counted over
     // the facts or the settled derived atoms; or, for a predicate that may still
     // grow, base^(1/arity) in every column.
@@ -91,8 +91,8 @@ class PREDICATEINDEX {
     bool isPrepared(uint32_t predicate) const { return predicate < prepared_.size() && prepared_[predicate]; }
     double statistic(uint32_t predicate, unsigned column) const;
 
-    void reset();                        // unprepares everything and zeroes the statistics
-    void clear();                        // unprepares everything and drops all views
+    void reset();                         // unprepares everything and zeroes the statistics
+    void clear();                         // unprepares everything and drops all views
     void invalidate(uint32_t predicate);  // unprepares it and drops its derived-atom views
 
   private:
@@ -101,8 +101,8 @@ class PREDICATEINDEX {
 
     std::vector<uint8_t> prepared_;
     std::vector<std::vector<double>> statistics_;  // per predicate, one value per argument column
-    std::unordered_set<uint64_t> seenValues_;       // (value word, column) pairs of one preparation
-    std::vector<FAMILYVIEW> views_;                 // predicate * FAMILY_COUNT + family
+    std::unordered_set<uint64_t> seenValues_;      // (value word, column) pairs of one preparation
+    std::vector<FAMILYVIEW> views_;                // predicate * FAMILY_COUNT + family
 };
 
 // The one index of the instantiation; set by whoever owns it.

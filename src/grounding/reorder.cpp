@@ -22,7 +22,8 @@ struct ORDEREDBODY::Estimates {
     std::vector<unsigned> occurrences = std::vector<unsigned>(SUBSTITUTION::SIZE, 0);
 };
 
-bool ORDEREDBODY::aggregateReady(const LITERAL& literal, unsigned index, const std::vector<uint8_t>& bound) const {
+bool ORDEREDBODY::aggregateReady(const LITERAL& literal, unsigned index,
+                                 const std::vector<uint8_t>& bound) const {
     unsigned unbound = 0;
     for (uint32_t v : variables_[index]) unbound += !bound[v];
     if (unbound == 0) return true;
@@ -39,7 +40,8 @@ bool ORDEREDBODY::aggregateReady(const LITERAL& literal, unsigned index, const s
     return complete_[inner.predicate] && deterministic_[inner.predicate];
 }
 
-int ORDEREDBODY::literalClass(const LITERAL& literal, const std::vector<uint8_t>& bound, unsigned index) const {
+int ORDEREDBODY::literalClass(const LITERAL& literal, const std::vector<uint8_t>& bound,
+                              unsigned index) const {
     const uint32_t p = literal.atom.predicate;
     if (literal.atom.isAggregate()) return aggregateReady(literal, index, bound) ? 4 : 8;
     const int boundCount = countBoundArgumentsOf(bound, literal);
@@ -71,8 +73,8 @@ double ORDEREDBODY::estimateCost(const LITERAL& literal, unsigned size, const Es
 // lower class wins, the earlier literal on equal classes; among open lookups
 // the cheaper, then the smaller, then the one with more unbound arguments, the
 // candidate on a complete tie (and whenever a cost is not a number).
-bool ORDEREDBODY::keepCurrentLiteral(unsigned current, unsigned candidate, int currentClass, int candidateClass,
-                                     const Estimates& e) const {
+bool ORDEREDBODY::keepCurrentLiteral(unsigned current, unsigned candidate, int currentClass,
+                                     int candidateClass, const Estimates& e) const {
     if (currentClass != 3 || candidateClass != 3) return currentClass <= candidateClass;
     const LITERAL& c = literalAt(current);
     const LITERAL& n = literalAt(candidate);
@@ -137,8 +139,8 @@ void ORDEREDBODY::reorder() {
             const ATOM& inner = aggregateInnerAtom(l.atom);
             if (complete_[inner.predicate] && deterministic_[inner.predicate]) {
                 std::cout.flush();
-                std::cerr << "Cyclic assignment dependency for _" << (uint32_t)l.atom.aggregate->lowerGuard.value
-                          << " in " << l << std::endl;
+                std::cerr << "Cyclic assignment dependency for _"
+                          << (uint32_t)l.atom.aggregate->lowerGuard.value << " in " << l << std::endl;
                 aggregateStatus_ = 2;
             }
             return;
@@ -149,7 +151,8 @@ void ORDEREDBODY::reorder() {
             const ATOM& inner = aggregateInnerAtom(l.atom);
             if (!predicateIndex->isPrepared(inner.predicate)) predicateIndex->prepare(inner, false, 1, true);
             const AGGREGATEATOM& a = *l.atom.aggregate;
-            if (!l.negative && a.assignment && a.lowerGuard.isVariable()) e.bound[(unsigned)a.lowerGuard.value] = 1;
+            if (!l.negative && a.assignment && a.lowerGuard.isVariable())
+                e.bound[(unsigned)a.lowerGuard.value] = 1;
         } else if (!l.negative && !l.atom.arguments.empty()) {
             applySelectivity(l, literalSizeEstimate(order_[p]), e);
             for (TERM t : l.atom.arguments)

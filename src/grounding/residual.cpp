@@ -47,7 +47,9 @@ void simplifyResidualProgram() {
 
 // Two argument lists are the same when they have the same length and pairwise
 // equal terms (interned constants and integers compare by index).
-static bool sameArguments(const ATOM& a, const ATOM& b) { return a.arguments == b.arguments; }
+static bool sameArguments(const ATOM& a, const ATOM& b) {
+    return a.arguments == b.arguments;
+}
 
 // The only rule of the list with a head atom of the literal's predicate, or
 // null when none or several have one.

@@ -35,6 +35,12 @@ bool ATOMSTORE::erase(const ATOM& atom) {
     return atom.predicate < sets_.size() && sets_[atom.predicate].erase(atom) != 0;
 }
 
+void ATOMSTORE::mergeFrom(ATOMSTORE& source, uint32_t predicate) {
+    if (predicate >= source.sets_.size()) return;
+    growFor(predicate);
+    sets_[predicate].merge(source.sets_[predicate]);
+}
+
 size_t ATOMSTORE::size() const {
     size_t n = 0;
     for (const Set& s : sets_) n += s.size();

@@ -24,6 +24,9 @@ class ATOMSTORE {
     void clear(uint32_t predicate);
     void clear() { sets_.clear(); }
     bool erase(const ATOM& atom);
+    // Moves the atoms of one predicate from `source` into this store without
+    // copying them; atoms already here stay behind in `source`.
+    void mergeFrom(ATOMSTORE& source, uint32_t predicate);
 
     // Number of predicate slots (not of atoms) and of atoms overall.
     size_t predicates() const { return sets_.size(); }

@@ -32,6 +32,7 @@ int32_t TERM::number() const { return INTEGERS::number((unsigned)value); }
 
 int TERM::compare(TERM a, TERM b) {
     if (a.type != b.type) return a.type - b.type;
+    if (a.value == b.value) return 0;  // interned: the same index is the same term
     switch (a.type) {
         case TERM_VARIABLE:
         case TERM_CONSTANT:

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "grounding/matchbody.h"
 #include "grounding/orderedbody.h"
 #include "grounding/predicateindex.h"
+#include "model/aggregate.h"
 
 namespace groundingtest {
 
@@ -97,6 +99,31 @@ inline CONJUNCTION parseBody(const std::string& text, Variables& vars) {
     return body;
 }
 
+struct Guard {
+    TERM term;
+    bool inclusive = true;
+};
+
+// An aggregate literal "#kind{V : inner}" with guards; the inner atom shares the body's variables.
+inline LITERAL aggregateLiteral(int kind, const std::string& variable, const std::string& inner,
+                                Variables& vars, Guard lower, Guard upper, bool assignment = false,
+                                bool negative = false) {
+    AGGREGATEATOM a;
+    a.function = AGGREGATEFUNCTION::create(kind);
+    a.function->variables.push_back(TERM::variable(vars.of(variable)));
+    a.function->conjunction.add(LITERAL(parseAtom(inner, vars), false));
+    a.lowerGuard = lower.term;
+    a.lowerInclusive = lower.inclusive;
+    a.upperGuard = upper.term;
+    a.upperInclusive = upper.inclusive;
+    a.assignment = assignment;
+    // A predicate of its own per keyword keeps the tests off the name tables' "#count" entry.
+    ATOM atom;
+    atom.predicate = PREDICATES::add(std::string(aggregateKeyword(kind)) + "_test", 0, KIND_AGGREGATE).first;
+    atom.aggregate = std::make_unique<AGGREGATEATOM>(std::move(a));
+    return LITERAL(std::move(atom), negative);
+}
+
 inline ATOM parseGround(const std::string& text) {
     Variables none;
     return parseAtom(text, none);
@@ -130,17 +157,34 @@ struct World {
         deterministic.assign(n, 1);
         for (unsigned p = 0; p < n; ++p) {
             int kind = PREDICATES::kind(p);
-            if (kind == KIND_BUILTIN || kind == KIND_AGGREGATE || growing.count(PREDICATES::name(p))) complete[p] = 0;
-            extensionSizes[p] = (int32_t)(EDB.predicateRange(p).size() + derivedAtoms.trueAtoms.predicateRange(p).size() +
-                                          derivedAtoms.undefinedAtoms.predicateRange(p).size());
-            newCounts[p] = (int32_t)(delta.trueAtoms.predicateRange(p).size() + delta.undefinedAtoms.predicateRange(p).size());
-            if (!derivedAtoms.undefinedAtoms.predicateRange(p).empty() || !delta.undefinedAtoms.predicateRange(p).empty())
+            if (kind == KIND_BUILTIN || kind == KIND_AGGREGATE || growing.count(PREDICATES::name(p)))
+                complete[p] = 0;
+            extensionSizes[p] =
+                (int32_t)(EDB.predicateRange(p).size() + derivedAtoms.trueAtoms.predicateRange(p).size() +
+                          derivedAtoms.undefinedAtoms.predicateRange(p).size());
+            newCounts[p] = (int32_t)(delta.trueAtoms.predicateRange(p).size() +
+                                     delta.undefinedAtoms.predicateRange(p).size());
+            if (!derivedAtoms.undefinedAtoms.predicateRange(p).empty() ||
+                !delta.undefinedAtoms.predicateRange(p).empty())
                 deterministic[p] = 0;
         }
         index = std::make_unique<PREDICATEINDEX>();
         predicateIndex = index.get();
     }
+    // Flags for predicates registered after finish() (bodies read later): they
+    // have no atoms, so they are complete, deterministic and empty.
+    void cover() {
+        const unsigned n = PREDICATES::count();
+        for (unsigned p = (unsigned)complete.size(); p < n; ++p) {
+            int kind = PREDICATES::kind(p);
+            complete.push_back(kind != KIND_BUILTIN && kind != KIND_AGGREGATE);
+            deterministic.push_back(1);
+            extensionSizes.push_back(0);
+            newCounts.push_back(0);
+        }
+    }
     MATCHCONTEXT context() {
+        cover();
         MATCHCONTEXT c;
         c.delta = &delta;
         c.complete = complete.data();
@@ -174,8 +218,8 @@ struct RunOptions {
 inline BindingBag runMatcher(World& w, CONJUNCTION& body, unsigned variableCount, const RunOptions& o) {
     BindingBag found;
     MATCHCONTEXT c = w.context();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), o.exitMode ? nullptr : w.newCounts.data(), w.complete.data(),
-                        w.deterministic.data(), o.exitMode, o.iteration);
+    ORDEREDBODY ordered(body, w.extensionSizes.data(), o.exitMode ? nullptr : w.newCounts.data(),
+                        w.complete.data(), w.deterministic.data(), o.exitMode, o.iteration);
     EXPECT_FALSE(ordered.hasError());
     if (o.exitMode) {
         if (ordered.isEmpty()) return found;

@@ -54,7 +54,7 @@ struct Reference {
         const uint32_t p = g.predicate;
         if (p < BUILTIN_INT) {
             int c = compareBuiltinTerms(g.arguments[0], g.arguments[1]);
-            const bool r[] = {c == 0, c != 0, c < 0, c > 0, c <= 0, c >= 0};
+            const bool r[] = {c == 0, c != 0, c<0, c> 0, c <= 0, c >= 0};
             return r[p];
         }
         int64_t v[3];
@@ -68,8 +68,30 @@ struct Reference {
         if (p == BUILTIN_PLUS) return v[0] + v[1] == v[2];
         return v[0] * v[1] == v[2];
     }
+    // Aggregates in these tests range over facts: the count of distinct values is decided.
+    static bool aggregateHolds(const LITERAL& l, const Binding& b) {
+        const AGGREGATEATOM& a = *l.atom.aggregate;
+        const ATOM& inner = a.func().conjunction[0].atom;
+        const unsigned aggregated = (unsigned)a.func().variables[0].value;
+        std::set<Binding, TermLess> values;
+        for (const ATOM& f : EDB.predicateRange(inner.predicate)) {
+            bool match = true;
+            for (unsigned i = 0; i < inner.arity() && match; ++i) {
+                TERM t = inner.arguments[i];
+                if (t.isVariable() && (unsigned)t.value == aggregated) continue;
+                match = (t.isVariable() ? b[(unsigned)t.value] : t) == f.arguments[i];
+            }
+            if (match)
+                for (unsigned i = 0; i < inner.arity(); ++i)
+                    if (inner.arguments[i] == a.func().variables[0]) values.insert({f.arguments[i]});
+        }
+        const int64_t count = (int64_t)values.size();
+        const bool within = count >= a.lowerGuard.number() && count <= a.upperGuard.number();
+        return within != l.negative;
+    }
     // 0 fails, 1 holds over settled atoms, 2 holds only through the previous iteration's atoms.
     int holds(const LITERAL& l, const Binding& b) const {
+        if (l.atom.isAggregate()) return aggregateHolds(l, b);
         ATOM g = ground(l.atom, b);
         const int kind = PREDICATES::kind(g.predicate);
         if (kind == KIND_BUILTIN) return builtinHolds(g);
@@ -79,7 +101,8 @@ struct Reference {
         }
         if (kind == KIND_EDB) return EDB.contains(g);
         if (derivedAtoms.trueAtoms.contains(g) || derivedAtoms.undefinedAtoms.contains(g)) return 1;
-        if (recursive(l) && (world.delta.trueAtoms.contains(g) || world.delta.undefinedAtoms.contains(g))) return 2;
+        if (recursive(l) && (world.delta.trueAtoms.contains(g) || world.delta.undefinedAtoms.contains(g)))
+            return 2;
         return 0;
     }
     // All instances; with `needNew`, only those with some recursive literal on a new atom.
@@ -188,7 +211,8 @@ struct Scenario {
         return value();
     }
     std::string boundTerm(bool integerOnly) {
-        if (!boundVariables.empty() && chance(70)) return boundVariables[(size_t)pick((int)boundVariables.size())];
+        if (!boundVariables.empty() && chance(70))
+            return boundVariables[(size_t)pick((int)boundVariables.size())];
         return integerOnly ? integer() : value();
     }
     std::string freshVariable() {
@@ -228,7 +252,8 @@ struct Scenario {
                 }
                 case 3: {
                     std::string w = freshVariable();
-                    add(chance(50) ? "#succ(" + boundTerm(true) + "," + w + ")" : "#succ(" + w + "," + boundTerm(true) + ")");
+                    add(chance(50) ? "#succ(" + boundTerm(true) + "," + w + ")"
+                                   : "#succ(" + w + "," + boundTerm(true) + ")");
                     boundVariables.push_back(w);
                     break;
                 }
@@ -281,7 +306,8 @@ std::vector<uint8_t> outputVariables(World& w, const CONJUNCTION& body, unsigned
     return out;
 }
 
-const Settings allSettings[] = {{0, true, 3}, {1, true, 3}, {2, true, 3}, {0, false, 3}, {1, false, 3}, {2, false, 3}};
+const Settings allSettings[] = {{0, true, 3},  {1, true, 3},  {2, true, 3},
+                                {0, false, 3}, {1, false, 3}, {2, false, 3}};
 
 std::string describe(const std::string& body, const Settings& s, int kind) {
     return "body: " + body + "  -OGo" + std::to_string(s.oGo) + (s.oGs ? " -OGs" : " -OGs-") + " kind " +
@@ -299,7 +325,20 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
         Variables vars;
         std::string text = s.body(true);
         CONJUNCTION body = parseBody(text, vars);
-        const unsigned count = (unsigned)vars.numbers.size();
+        w.cover();
+        const unsigned count = (unsigned)vars.numbers.size();  // the aggregated variable is not enumerated
+        if (s.chance(40) && !s.positiveVariables.empty()) {
+            // #count{Y : eb(X,Y)} within [k, k+j], X bound by a positive literal, maybe negated.
+            const std::string x = s.positiveVariables[(size_t)s.pick((int)s.positiveVariables.size())];
+            const int k = s.pick(3), j = s.pick(3);
+            const bool negative = s.chance(30);
+            body.add(aggregateLiteral(AGGREGATE_COUNT, "Agg", "eb(" + x + ",Agg)", vars,
+                                      {TERM::integer(k), true}, {TERM::integer(k + j), true}, false,
+                                      negative));
+            text += std::string(", ") + (negative ? "not " : "") + std::to_string(k) +
+                    " <= #count{Agg : eb(" + x + ",Agg)} <= " + std::to_string(k + j);
+            w.cover();
+        }
         Reference ref{w, true};
         std::vector<uint32_t> head;
         for (unsigned v = 0; v < count; ++v)
@@ -320,7 +359,8 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
                     continue;
                 }
                 for (const Binding& b : found) ASSERT_TRUE(expected.count(b)) << "not an instance";
-                auto out = outputVariables(w, body, count, kind, kind == STATEMENT_RULE ? head : std::vector<uint32_t>{});
+                auto out = outputVariables(w, body, count, kind,
+                                           kind == STATEMENT_RULE ? head : std::vector<uint32_t>{});
                 ASSERT_EQ(project(found, out), project(expected, out));
             }
         }
@@ -338,6 +378,7 @@ TEST(BodyMatching, SemiNaiveVariantsMatchTheReference) {
         Variables vars;
         std::string text = s.body(true);
         CONJUNCTION body = parseBody(text, vars);
+        w.cover();
         const unsigned count = (unsigned)vars.numbers.size();
         Reference ref{w, false};
         std::vector<uint32_t> all;
@@ -388,6 +429,7 @@ TEST(BodyMatching, FirstIterationReadsAllNewAtoms) {
         Variables vars;
         std::string text = s.body(true);
         CONJUNCTION body = parseBody(text, vars);
+        w.cover();
         const unsigned count = (unsigned)vars.numbers.size();
         Reference ref{w, false};
         std::vector<uint32_t> all;

@@ -10,10 +10,16 @@
 
 namespace {
 
-uint32_t atomOf(const char* name) { return groundAtoms.intern(ATOM(name, nullptr, KIND_IDB)); }
+uint32_t atomOf(const char* name) {
+    return groundAtoms.intern(ATOM(name, nullptr, KIND_IDB));
+}
 
-GLITERAL pos(const char* name) { return {atomOf(name), false}; }
-GLITERAL neg(const char* name) { return {atomOf(name), true}; }
+GLITERAL pos(const char* name) {
+    return {atomOf(name), false};
+}
+GLITERAL neg(const char* name) {
+    return {atomOf(name), true};
+}
 
 GRULE rule(std::vector<const char*> head, std::optional<std::vector<GLITERAL>> body) {
     std::vector<uint32_t> atoms;
@@ -49,7 +55,7 @@ class Residual : public testing::Test {
 
 TEST_F(Residual, DeletedRuleIsReplacedByTheLastOneWhichIsExaminedInItsPlace) {
     makeTrue("rs_t");
-    groundRules.push_back(rule({"rs_t", "rs_x"}, std::nullopt));     // satisfied
+    groundRules.push_back(rule({"rs_t", "rs_x"}, std::nullopt));      // satisfied
     groundRules.push_back(rule({"rs_b"}, std::vector{neg("rs_c")}));  // stays
     groundRules.push_back(rule({"rs_d"}, std::vector{pos("rs_t"), neg("rs_e")}));
     simplifyResidualProgram();
