@@ -171,6 +171,8 @@ class MODELGENERATOR {
     // level 1, clean-up. The answer sets go to the model callback; bestModel,
     // bestCost, optimumKnown and the statistics survive the run.
     void run();
+    // search() from level 1, on a stack deep enough for one level per atom.
+    void searchFromTop(INTERPRETATION& I);
     // One decision level: chooses literals until none is left, branching on
     // each and asserting its complement afterwards. The outcome is in
     // stopFlag and in what was handed over.
@@ -284,6 +286,7 @@ class MODELGENERATOR {
     bool checkFailed = false;
     bool modelCheckUnavailable = false;  // a candidate needed the missing model checker
     unsigned lastPassedCheckLevel = 0, lastCandidateLevel = 0;
+    size_t openRuleFloor = 0;  // no rule before it is open at the current level
 
     COST upperBound, initialCost, bestCost;
     unsigned bestCostChanges = 0;  // how often modelFound lowered bestCost

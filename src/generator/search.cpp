@@ -15,8 +15,41 @@
 //    levels above test again before they go on.
 // Invariant: when branch() returns without stopping, the interpretation, the
 // counters, the support counts and the check marks are as before it.
+#include <pthread.h>
+
 #include "driver/options.h"
 #include "generator/modelgenerator.h"
+
+// The search recurses once per decision level, and a run can have as many
+// levels as atoms. A stack of this many bytes per atom holds the deepest
+// search; programs that could need more than the usual stack search on a
+// thread of their own with such a stack while the caller waits.
+static constexpr size_t STACK_PER_LEVEL = 1024;
+static constexpr size_t USUAL_STACK = 4u << 20;
+
+void MODELGENERATOR::searchFromTop(INTERPRETATION& I) {
+    const size_t size = (I.value.size() + 16) * STACK_PER_LEVEL;
+    if (size <= USUAL_STACK) return search(I);
+    struct CALL {
+        MODELGENERATOR* generator;
+        INTERPRETATION* I;
+    } call{this, &I};
+    auto body = [](void* argument) -> void* {
+        CALL* c = static_cast<CALL*>(argument);
+        c->generator->search(*c->I);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_t thread;
+    pthread_attr_init(&attributes);
+    const bool started = pthread_attr_setstacksize(&attributes, size + USUAL_STACK) == 0 &&
+                         pthread_create(&thread, &attributes, body, &call) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started)
+        pthread_join(thread, nullptr);
+    else
+        search(I);
+}
 
 void MODELGENERATOR::run() {
     lastPassedCheckLevel = lastCandidateLevel = 0;
@@ -37,7 +70,8 @@ void MODELGENERATOR::run() {
     if (consistent) {
         level = 1;
         I.recording = true;
-        search(I);
+        openRuleFloor = 0;
+        searchFromTop(I);
         I.recording = false;
     }
     if (modelsPrinted == 0) firstAnswerTimer.stop();
@@ -111,10 +145,14 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         }
     }
 
+    // Rules closed at a level stay closed below it, so the scan for the first
+    // choice starts at the first rule that was open at the level above.
     RULESCAN scan;
     heuristicsTimer.start();
+    size_t floor = openRuleFloor;
+    while (floor < rules->size() && (*rules)[floor].status != RULE_OPEN) ++floor;
     bool found = false;
-    for (size_t r = 0; r < rules->size() && !found; ++r) found = nextChoiceCandidate(scan, r, I);
+    for (size_t r = floor; r < rules->size() && !found; ++r) found = nextChoiceCandidate(scan, r, I);
     heuristicsTimer.stop();
     if (!found) {
         candidateFound(I);
@@ -126,6 +164,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
     while (true) {
         const CHOICE literal = choiceAt(scan);
         const unsigned boundBefore = bestCostChanges;
+        openRuleFloor = floor;
         branch(consistent, true, literal, I);
         if (stopFlag == 2) {
             if (!(flags & 2) || markedAtoms.empty()) {

@@ -188,3 +188,34 @@ TEST(Search, RandomProgramsHandOverExactlyTheirAnswerSets) {
     EXPECT_GT(refused, 900);
     EXPECT_GT(withAnswers, 750);
 }
+
+namespace {
+
+int countOnly(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION*) {
+    if (generator->optimumKnown) ++generator->modelsPrinted;
+    if (generator->modelsPrinted == 1) generator->stopFlag = 1;
+    return 1;
+}
+
+}  // namespace
+
+// One decision level per pair of atoms: a hundred thousand levels deep.
+TEST(Search, ADeepSearchFitsItsStack) {
+    std::string text;
+    const int pairs = 100000;
+    for (int i = 0; i < pairs; ++i) {
+        const std::string n = std::to_string(i);
+        text += "a" + n + " :- not b" + n + ". b" + n + " :- not a" + n + ". ";
+    }
+    GroundFixture program(text);
+    const int one = 1;
+    MODELGENERATOR g(program.rules, program.constraints, program.weakConstraints, nullptr, nullptr, nullptr,
+                     &one, nullptr, 2 | 4, countOnly, nullptr, false, nullptr, false, false, false, false, 0, 0,
+                     std::vector<unsigned>{}, std::vector<unsigned>{});
+    g.run();
+    EXPECT_EQ(g.modelsPrinted, 1);
+    EXPECT_GE(g.deepestLevel, (unsigned)pairs);
+    ASSERT_TRUE(g.bestModel);
+    EXPECT_TRUE(g.bestModel->isTrue(program.atom("a0")));
+    EXPECT_TRUE(g.bestModel->isTrue(program.atom("a" + std::to_string(pairs - 1))));
+}
