@@ -24,7 +24,7 @@ struct GroundFixture {
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weakConstraints;
-    std::vector<std::string> names;  // in order of first use
+    std::vector<std::string> names;                   // in order of first use
     std::unordered_map<std::string, uint32_t> known;  // name to ground atom
     int levels = 0;
 

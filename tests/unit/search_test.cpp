@@ -58,15 +58,15 @@ std::unique_ptr<MODELGENERATOR> generatorFor(GroundFixture& p, const Options& o,
 }
 
 // The run of the driver: a second search lists the optimal answer sets when
-// the first one ended without knowing the optimum.
-void runLikeTheDriver(MODELGENERATOR& g) {
+// the first one ended without knowing the optimum. True when it did.
+bool runLikeTheDriver(MODELGENERATOR& g) {
     const COST initial = g.initialCost;
     g.run();
-    if (g.bestModel && !g.optimumKnown) {
-        g.optimumKnown = true;
-        g.initialCost = initial;
-        g.run();
-    }
+    if (!g.bestModel || g.optimumKnown) return false;
+    g.optimumKnown = true;
+    g.initialCost = initial;
+    g.run();
+    return true;
 }
 
 // The cost of an interpretation, per level.
@@ -210,12 +210,105 @@ TEST(Search, ADeepSearchFitsItsStack) {
     GroundFixture program(text);
     const int one = 1;
     MODELGENERATOR g(program.rules, program.constraints, program.weakConstraints, nullptr, nullptr, nullptr,
-                     &one, nullptr, 2 | 4, countOnly, nullptr, false, nullptr, false, false, false, false, 0, 0,
-                     std::vector<unsigned>{}, std::vector<unsigned>{});
+                     &one, nullptr, 2 | 4, countOnly, nullptr, false, nullptr, false, false, false, false, 0,
+                     0, std::vector<unsigned>{}, std::vector<unsigned>{});
     g.run();
     EXPECT_EQ(g.modelsPrinted, 1);
     EXPECT_GE(g.deepestLevel, (unsigned)pairs);
     ASSERT_TRUE(g.bestModel);
     EXPECT_TRUE(g.bestModel->isTrue(program.atom("a0")));
     EXPECT_TRUE(g.bestModel->isTrue(program.atom("a" + std::to_string(pairs - 1))));
+}
+
+namespace {
+
+// The names true in each handed-over model, in order.
+std::vector<std::string> namesOf(const GroundFixture& p, const Collected& seen) {
+    std::vector<std::string> result;
+    for (uint32_t m : seen.models) {
+        std::string s;
+        for (size_t i = 0; i < p.names.size(); ++i)
+            if (m & (1u << i)) s += p.names[i];
+        result.push_back("{" + s + "}");
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST(Search, HandOverCases) {
+    struct Case {
+        const char* name;
+        const char* program;
+        Options options;
+        bool secondRun;  // the driver's optimal-model pass runs
+        std::vector<std::string> handedOver;
+        int computed;
+    };
+    Options wctrace;
+    wctrace.wctrace = true;
+    Options two;
+    two.modelsToCompute = 2;
+    Options unchecked;
+    unchecked.modelChecks = false;
+    const Case cases[] = {
+        {"no weak constraints: every answer set at once",
+         "a :- not b. b :- not a.",
+         {},
+         false,
+         {"{a}", "{b}"},
+         2},
+        {"-n=2 stops after the second", "a v b v c.", two, false, {"{a}", "{b}"}, 2},
+        {"the forced cost is met: optimal in the first run",
+         "a :- not b. b :- not a. :~ a. [1:1]",
+         {},
+         false,
+         {"{b}"},
+         1},
+        {"the optimum is known only at the end: a second run lists it",
+         "a v b. :~ a. [2:1] :~ b. [1:1]",
+         {},
+         true,
+         {"{b}"},
+         1},
+        {"-wctrace: each improvement, then the optimal ones",
+         "a v b. :~ a. [2:1] :~ b. [1:1]",
+         wctrace,
+         true,
+         {"{a}", "{b}", "{b}"},
+         1},
+        {"higher levels weigh more", "a v b. :~ a. [1:2] :~ b. [9:1]", {}, true, {"{b}"}, 1},
+        {"an atom a constraint needs loses its only support",
+         "a :- not b. b :- not a. c :- a. :- not c.",
+         {},
+         false,
+         {"{ac}"},
+         1},
+        {"head cycles without model checks: candidates go out unchecked",
+         "a v b. a :- b. b :- a.",
+         unchecked,
+         false,
+         {"{ab}"},
+         1},
+    };
+    for (const Case& c : cases) {
+        GroundFixture program(c.program);
+        Collected seen;
+        auto g = generatorFor(program, c.options, seen);
+        EXPECT_EQ(runLikeTheDriver(*g), c.secondRun) << c.name;
+        EXPECT_EQ(namesOf(program, seen), c.handedOver) << c.name;
+        EXPECT_EQ(g->modelsComputed, c.computed) << c.name;
+        EXPECT_FALSE(g->modelCheckUnavailable) << c.name;
+    }
+}
+
+TEST(Search, ACandidateThatNeedsTheMissingModelCheckStopsTheRun) {
+    GroundFixture program("a v b. a :- b. b :- a. c :- not d. d :- not c.");
+    Collected seen;
+    auto g = generatorFor(program, {}, seen);
+    EXPECT_TRUE(g->needsModelChecker());
+    g->run();
+    EXPECT_TRUE(g->modelCheckUnavailable);
+    EXPECT_TRUE(seen.models.empty());
+    EXPECT_EQ(g->stopFlag, 1);
 }
