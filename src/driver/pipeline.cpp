@@ -126,6 +126,65 @@ bool groundWithInstantiator(bool printing, bool* error) {
 
 void printVerdict() { printFinalVerdict(derivedAtoms.trueAtoms); }
 
+// Whether the program is head-cycle-free, asked of the small program graph
+// only when the ground program is much larger; otherwise the model generator
+// finds out on its own ground graph.
+bool knownHeadCycleFree() {
+    if (groundRules.size() <= 3 * IDB.size()) return false;
+    static const std::vector<CONSTRAINT> noConstraints;
+    return PROGRAMGRAPH(IDB, noConstraints, 1).isHCF();
+}
+
+// Per level the -costbound value in thousandths; unbounded levels hold all ones.
+COST costUpperBound(const RunSettings& run) {
+    COST bound(maxLevel);
+    for (unsigned l = 1; l <= maxLevel; ++l) {
+        unsigned value = l <= run.costBounds.size() ? run.costBounds[l - 1] : NO_COST_BOUND;
+        bound.words[l - 1] = value == NO_COST_BOUND ? UINT32_MAX : value * 1000u;
+    }
+    return bound;
+}
+
+// Runs the model generator over the ground program. When the search ends
+// without meeting the cost that initial propagation forces, its best answer
+// set is optimal: with -n=1 it is printed alone, otherwise a second search
+// bounded by the optimum lists every optimal answer set.
+[[noreturn]] void generateModels(const RunSettings& run, MODELCALLBACK callback, const COST& initialCost,
+                                 bool headCycleFree, bool usesAggregates) {
+    fillDefaultHeuristics();
+    timers[TIMER_TOTAL].stop();
+    const int flags = (headCycleFree ? 1 : 0) | (run.modelChecksOff ? 0 : 2) | (GUS ? 4 : 0);
+    const bool weakConstraintsMatter = !groundWeakConstraints.empty() || !violatedWeakConstraints.empty();
+    const int modelLimit = (int)run.modelLimit;
+    const COST bound = costUpperBound(run);
+    MODELGENERATOR generator(groundRules, groundConstraints, groundWeakConstraints, query ? &*query : nullptr,
+                             &EDB, &derivedAtoms.trueAtoms, &modelLimit, &bound, flags, callback, nullptr,
+                             usesAggregates, &initialCost, weakConstraintsMatter, !weakConstraints.empty(),
+                             wctrace, costboundGiven, (int)maxLevel, (int)groundAggregateCount, heuristic,
+                             combineheuristic);
+    if (run.detOnly) notSupported("Printing the deterministic consequences");
+    if ((flags & 2) && generator.needsModelChecker())
+        notSupported("The model check of answer-set candidates");
+    generator.run();
+    if (generator.bestModel && !generator.optimumKnown) {
+        generator.optimumKnown = true;
+        if (run.modelLimit == 1) {
+            generator.generatorTimer.start();
+            if (generator.modelsPrinted == 0) generator.firstAnswerTimer.start();
+            generator.callbackTimer.start();
+            if (callback) callback(&generator, &derivedAtoms.trueAtoms, generator.bestModel.get());
+            generator.callbackTimer.stop();
+            generator.generatorTimer.stop();
+        } else {
+            generator.initialCost = initialCost;
+            generator.run();
+        }
+    }
+    if (generator.modelCheckUnavailable) notSupported("The model check of answer-set candidates");
+    if (statsLevel) printTimings(&generator);
+    terminate(0);
+}
+
 }  // namespace
 
 int quarnMain(int argc, char** argv) {
@@ -186,6 +245,7 @@ int quarnMain(int argc, char** argv) {
         if (statsLevel) printTimings(nullptr);
         terminate(groundingError ? 1 : 0);
     }
+    const bool headCycleFree = knownHeadCycleFree();
     if (groundRules.empty()) answerDecidedProgram(callback, initialCost);
-    notSupported("The answer-set search");
+    generateModels(run, callback, initialCost, headCycleFree, rewriting.usesAggregates);
 }

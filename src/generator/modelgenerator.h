@@ -12,6 +12,10 @@
 //                      inference and support counting, decision levels
 //   unfounded.cpp      the unfounded-set check of head-cycle-free components
 //   wellfounded.cpp    computeWellFounded, the initial propagation of a run
+//   search.cpp         run, the depth-first search with its rule-scan choice,
+//                      candidates and the hand-over of answer sets
+//   optimisation.cpp   the cost bound of the branch and bound and the forcing
+//                      of weak constraints too expensive to violate
 //   consistency.cpp    recount of every counter from an interpretation (the
 //                      independent definition of the counters) and the dumps
 //   statistics.cpp     printStatistics, printTimings
@@ -149,6 +153,64 @@ class MODELGENERATOR {
     // when the program has no answer set under the cost bound.
     bool computeWellFounded(INTERPRETATION& I);
 
+    // ---- search.cpp ----
+
+    // A choice literal: the atom, or with `positive` false its negation.
+    struct CHOICE {
+        uint32_t atom;
+        bool positive;
+    };
+    // Where the rule scan stands: a rule, its part (head or negative body) and
+    // the position of the offered atom in that part.
+    struct RULESCAN {
+        size_t rule = 0;
+        bool head = true;
+        uint32_t position = 0;
+    };
+    // One complete search: initialisation, initial propagation, search from
+    // level 1, clean-up. The answer sets go to the model callback; bestModel,
+    // bestCost, optimumKnown and the statistics survive the run.
+    void run();
+    // search() from level 1, on a stack deep enough for one level per atom.
+    void searchFromTop(INTERPRETATION& I);
+    // One decision level: chooses literals until none is left, branching on
+    // each and asserting its complement afterwards. The outcome is in
+    // stopFlag and in what was handed over.
+    void search(INTERPRETATION& I);
+    // One branch one level deeper: the literal itself or its complement,
+    // propagated and searched, then undone (unless the run stops).
+    void branch(bool& consistentAtThisLevel, bool takeLiteral, CHOICE literal, INTERPRETATION& I);
+    // A complete choice: the open atoms become false; a candidate without
+    // must-be-true atoms that passes the checks goes to modelFound.
+    void candidateFound(INTERPRETATION& I);
+    // Keeps the answer set as bestModel, counts it and calls the model callback.
+    void modelFound(INTERPRETATION& I);
+    // Whether the candidate is unfounded-free. Without a model checker only
+    // head-cycle-free programs whose unfounded sets propagation already rules
+    // out pass; any other candidate stops the run with modelCheckUnavailable.
+    bool modelCheck(INTERPRETATION& I);
+    // Whether some candidate of this program may need the model checker.
+    bool needsModelChecker() const;
+    // Whether the rule offers a choice: an open rule with no undefined
+    // positive body atom offers its first undefined head atom, or with
+    // --negpts its first undefined negative body atom while it has one.
+    bool nextChoiceCandidate(RULESCAN& scan, size_t rule, const INTERPRETATION& I) const;
+    // The next choice of the rule scan after `scan`, wrapping around the rules.
+    bool nextChoice(RULESCAN& scan, const INTERPRETATION& I) const;
+    CHOICE choiceAt(const RULESCAN& scan) const;
+
+    // ---- optimisation.cpp ----
+
+    // Whether adding `weight` at `level` makes the cost too expensive: while
+    // optimising it may not reach bestCost, once the optimum is known it may
+    // not exceed it, and under -costbound no level may exceed its own bound.
+    bool tooExpensive(const COST& cost, unsigned level, uint32_t weight) const;
+    // A weak constraint with one open literal whose violation would be too expensive.
+    bool exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) const;
+    // Queues the last open literal of the weak constraint so that it stays
+    // satisfied; false when it has none.
+    bool propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);
+
     // ---- consistency.cpp ----
 
     // Recomputes the rule's counters from I. With checkOnly: true when a
@@ -222,8 +284,12 @@ class MODELGENERATOR {
     std::vector<uint32_t> markedAtoms;
     std::vector<uint8_t> witness;
     bool checkFailed = false;
+    bool modelCheckUnavailable = false;  // a candidate needed the missing model checker
+    unsigned lastPassedCheckLevel = 0, lastCandidateLevel = 0;
+    size_t openRuleFloor = 0;  // no rule before it is open at the current level
 
     COST upperBound, initialCost, bestCost;
+    unsigned bestCostChanges = 0;  // how often modelFound lowered bestCost
     bool weakConstraintRecheck = false;
     int levelCount = 0;
     int aggregateFunctionCount = 0;
@@ -275,7 +341,9 @@ class MODELGENERATOR {
     bool constraintLiteralTrue(GCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
     bool weakLiteralTrue(GWEAKCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
     // Forces the last open literal of a weak constraint whose violation is too expensive.
-    void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I);
+    void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I) {
+        if (exceedsCostBound(constraint, I.cost)) propagateWeakConstraint(constraint, I);
+    }
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I);

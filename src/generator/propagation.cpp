@@ -155,13 +155,6 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
         assignFalse(l->atom, I);
 }
 
-// Too expensive: while the optimum is unknown a violation may not reach the
-// best cost, once it is known it may not exceed it.
-void MODELGENERATOR::forceWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I) {
-    int order = I.cost.compareWithAdded((unsigned)w.level.number(), (uint32_t)w.weight.number(), bestCost);
-    if (order > 0 || (order == 0 && !optimumKnown)) forceLiteral(w.body, w.undefinedPositive != 1, I);
-}
-
 void MODELGENERATOR::satisfyConstraint(GCONSTRAINT& c) {
     set(c.satisfied, 1);
     ++runningCounters.rulesSatisfied;
@@ -189,9 +182,9 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     uint32_t open = w.undefinedPositive + w.undefinedNegative;
     if (open == 1) forceWeakConstraint(w, I);
     if (open != 0) return true;
+    const bool over = tooExpensive(I.cost, (unsigned)w.level.number(), (uint32_t)w.weight.number());
     I.addCost((unsigned)w.level.number(), (uint32_t)w.weight.number());
-    int order = COST::compare(I.cost, bestCost);
-    if (order > 0 || (order == 0 && !optimumKnown)) return false;
+    if (over) return false;
     weakConstraintRecheck = true;
     return true;
 }
@@ -203,8 +196,10 @@ bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     if (gusActive && v != VALUE_FALSE) queueComponent(groundGraph->componentOf(h));
     switch (count) {
         case 0:
+            // A true atom without support cannot be part of an answer set,
+            // however it became true.
             if (v == VALUE_UNDEFINED) assignFalse(h, I);
-            return v != VALUE_MUST_BE_TRUE;
+            return v == VALUE_UNDEFINED || v == VALUE_FALSE;
         case 1:
             return !(v == VALUE_MUST_BE_TRUE || isTrueValue(v)) || propagateSingleSupport(h, I);
         case 2:

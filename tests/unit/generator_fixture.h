@@ -11,6 +11,7 @@
 
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "generator/modelgenerator.h"
@@ -23,7 +24,8 @@ struct GroundFixture {
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weakConstraints;
-    std::vector<std::string> names;  // in order of first use
+    std::vector<std::string> names;                   // in order of first use
+    std::unordered_map<std::string, uint32_t> known;  // name to ground atom
     int levels = 0;
 
     explicit GroundFixture(const std::string& text) : prefix(nextPrefix()) {
@@ -33,10 +35,12 @@ struct GroundFixture {
     }
 
     uint32_t atom(const std::string& name) {
-        for (const std::string& known : names)
-            if (known == name) return groundAtoms.intern(ATOM(prefix + name, nullptr, KIND_IDB));
-        names.push_back(name);
-        return groundAtoms.intern(ATOM(prefix + name, nullptr, KIND_IDB));
+        auto [at, added] = known.try_emplace(name, 0);
+        if (added) {
+            names.push_back(name);
+            at->second = groundAtoms.intern(ATOM(prefix + name, nullptr, KIND_IDB));
+        }
+        return at->second;
     }
 
     // A generator with --GUS as asked, no bound, no callbacks.

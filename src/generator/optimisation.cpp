@@ -1,0 +1,29 @@
+// The cost side of the branch and bound over weak constraints.
+//
+// Basic idea:
+//  - bestCost is the bound: while the optimum is unknown it is the cost of the
+//    last answer set found (or the -costbound vector), and only cheaper
+//    assignments survive; once the optimum is known, assignments that cost
+//    as much as it survive too, so every optimal answer set is listed.
+//  - Under -costbound each level is bounded on its own: an assignment is too
+//    expensive as soon as one level exceeds its bound, whatever the others.
+//  - A weak constraint with one open literal whose violation would be too
+//    expensive has that literal forced, so the violation is never explored.
+#include "generator/modelgenerator.h"
+
+bool MODELGENERATOR::tooExpensive(const COST& cost, unsigned level, uint32_t weight) const {
+    if (costBoundGiven) return (uint64_t)cost.words[level - 1] + weight > bestCost.words[level - 1];
+    const int order = cost.compareWithAdded(level, weight, bestCost);
+    return order > 0 || (order == 0 && !optimumKnown);
+}
+
+bool MODELGENERATOR::exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) const {
+    if (w.undefinedPositive + w.undefinedNegative != 1) return false;
+    return tooExpensive(cost, (unsigned)w.level.number(), (uint32_t)w.weight.number());
+}
+
+bool MODELGENERATOR::propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I) {
+    if (w.undefinedPositive != 1 && w.undefinedNegative != 1) return false;
+    forceLiteral(w.body, w.undefinedPositive != 1, I);
+    return true;
+}

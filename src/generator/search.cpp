@@ -1,0 +1,315 @@
+// The answer-set search: a depth-first search with one decision level per
+// activation of search(), choosing literals by a scan over the ground rules.
+//
+// Basic idea:
+//  - At every level the rule scan offers a literal: the first undefined head
+//    atom of an open rule whose positive body holds, or with --negpts, while
+//    the rule has an undefined negative body atom, the negation of the first
+//    one. branch() takes the literal one level deeper; afterwards its
+//    complement is asserted at this level and the scan goes on, so both sides
+//    of every choice are explored once.
+//  - When nothing is offered, candidateFound() makes the open atoms false,
+//    rejects a candidate that keeps a must-be-true atom, checks it and hands
+//    the answer set to modelFound().
+//  - stopFlag 1 ends the run at once; 2 marks a rejected branch that the
+//    levels above test again before they go on.
+// Invariant: when branch() returns without stopping, the interpretation, the
+// counters, the support counts and the check marks are as before it.
+#include <pthread.h>
+
+#include "driver/options.h"
+#include "generator/modelgenerator.h"
+
+// The search recurses once per decision level, and a run can have as many
+// levels as atoms. A stack of this many bytes per atom holds the deepest
+// search; programs that could need more than the usual stack search on a
+// thread of their own with such a stack while the caller waits.
+static constexpr size_t STACK_PER_LEVEL = 1024;
+static constexpr size_t USUAL_STACK = 4u << 20;
+
+void MODELGENERATOR::searchFromTop(INTERPRETATION& I) {
+    const size_t size = (I.value.size() + 16) * STACK_PER_LEVEL;
+    if (size <= USUAL_STACK) return search(I);
+    struct CALL {
+        MODELGENERATOR* generator;
+        INTERPRETATION* I;
+    } call{this, &I};
+    auto body = [](void* argument) -> void* {
+        CALL* c = static_cast<CALL*>(argument);
+        c->generator->search(*c->I);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_t thread;
+    pthread_attr_init(&attributes);
+    const bool started = pthread_attr_setstacksize(&attributes, size + USUAL_STACK) == 0 &&
+                         pthread_create(&thread, &attributes, body, &call) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started)
+        pthread_join(thread, nullptr);
+    else
+        search(I);
+}
+
+void MODELGENERATOR::run() {
+    lastPassedCheckLevel = lastCandidateLevel = 0;
+    generatorTimer.start();
+    firstAnswerTimer.start();
+    stopFlag = 0;
+    INTERPRETATION I(groundAtoms.size(), levelCount);
+    I.cost = initialCost;
+    initTimer.start();
+    bool consistent = initialize(I);
+    markNonHCFRules();
+    initTimer.stop();
+    wellFoundedTimer.start();
+    consistent = consistent && computeWellFounded(I);
+    wellFoundedTimer.stop();
+    wellFoundedInconsistent = !consistent;
+    initialCost = I.cost;
+    if (consistent) {
+        level = 1;
+        I.recording = true;
+        openRuleFloor = 0;
+        searchFromTop(I);
+        I.recording = false;
+    }
+    if (modelsPrinted == 0) firstAnswerTimer.stop();
+    generatorTimer.stop();
+    finish();
+}
+
+// ---- the rule scan ----
+
+bool MODELGENERATOR::nextChoiceCandidate(RULESCAN& scan, size_t rule, const INTERPRETATION& I) const {
+    const GRULE& r = (*rules)[rule];
+    if (r.status != RULE_OPEN || r.undefinedPositive != 0) return false;
+    scan.rule = rule;
+    scan.head = !negpts || r.undefinedNegative == 0;
+    if (scan.head) {
+        for (uint32_t p = 0; p < r.head.size(); ++p)
+            if (I.value[r.head[p]] == VALUE_UNDEFINED) return scan.position = p, true;
+        return false;
+    }
+    std::span<const GLITERAL> negative = r.body.negative();
+    for (uint32_t p = 0; p < negative.size(); ++p)
+        if (I.value[negative[p].atom] == VALUE_UNDEFINED) return scan.position = p, true;
+    return false;
+}
+
+bool MODELGENERATOR::nextChoice(RULESCAN& scan, const INTERPRETATION& I) const {
+    const GRULE& r = (*rules)[scan.rule];
+    if (scan.head) {
+        for (uint32_t p = scan.position + 1; p < r.head.size(); ++p)
+            if (I.value[r.head[p]] == VALUE_UNDEFINED) return scan.position = p, true;
+    } else {
+        std::span<const GLITERAL> negative = r.body.negative();
+        for (uint32_t p = scan.position + 1; p < negative.size(); ++p)
+            if (I.value[negative[p].atom] == VALUE_UNDEFINED) return scan.position = p, true;
+    }
+    const size_t current = scan.rule, count = rules->size();
+    for (size_t i = 1; i <= count; ++i)
+        if (nextChoiceCandidate(scan, (current + i) % count, I)) return true;
+    return false;
+}
+
+MODELGENERATOR::CHOICE MODELGENERATOR::choiceAt(const RULESCAN& scan) const {
+    const GRULE& r = (*rules)[scan.rule];
+    if (scan.head) return {r.head[scan.position], true};
+    return {r.body.negative()[scan.position].atom, false};
+}
+
+// ---- the search ----
+
+void MODELGENERATOR::search(INTERPRETATION& I) {
+    if ((unsigned)level > deepestLevel) {
+        deepestLevel = level;
+        if (statsLevel >= 2) levelReached.push_back(1);
+    } else if (statsLevel >= 2) {
+        ++levelReached[level - 1];
+    }
+
+    // A partial check a third of the way from the last level that passed one
+    // down to the last candidate prunes a failing subtree early.
+    const unsigned passed = lastPassedCheckLevel, middle = passed + (lastCandidateLevel - passed) / 3;
+    if ((flags & 2) && OPf && !markedAtoms.empty() && !groundGraph->isHCF() && passed != 0 &&
+        middle > passed && (unsigned)level == middle) {
+        ++forwardChecks;
+        partialCheckTimer.start();
+        const bool ok = modelCheck(I);
+        partialCheckTimer.stop();
+        if (!ok) {
+            stopFlag = modelCheckUnavailable ? 1 : 2;
+            ++failedForwardChecks;
+            return;
+        }
+    }
+
+    // Rules closed at a level stay closed below it, so the scan for the first
+    // choice starts at the first rule that was open at the level above.
+    RULESCAN scan;
+    heuristicsTimer.start();
+    size_t floor = openRuleFloor;
+    while (floor < rules->size() && (*rules)[floor].status != RULE_OPEN) ++floor;
+    bool found = false;
+    for (size_t r = floor; r < rules->size() && !found; ++r) found = nextChoiceCandidate(scan, r, I);
+    heuristicsTimer.stop();
+    if (!found) {
+        candidateFound(I);
+        return;
+    }
+    ++choicePoints;
+
+    bool consistent = false;
+    while (true) {
+        const CHOICE literal = choiceAt(scan);
+        const unsigned boundBefore = bestCostChanges;
+        openRuleFloor = floor;
+        branch(consistent, true, literal, I);
+        if (stopFlag == 2) {
+            if (!(flags & 2) || markedAtoms.empty()) {
+                stopFlag = 0;
+            } else {
+                ++backtrackChecks;
+                partialCheckTimer.start();
+                const bool ok = modelCheck(I);
+                partialCheckTimer.stop();
+                if (!ok) {
+                    if (modelCheckUnavailable) stopFlag = 1;
+                    return;
+                }
+                lastPassedCheckLevel = level;
+                stopFlag = 0;
+            }
+        } else if (stopFlag == 1) {
+            return;
+        }
+        // The branch may have lowered the bound below what this level already
+        // costs: nothing cheaper can follow here. Otherwise the weak
+        // constraints that the lower bound makes too expensive are forced,
+        // together with the complement.
+        if (!optimumKnown) {
+            if (COST::compare(I.cost, bestCost) >= 0) return;
+            if (boundBefore != bestCostChanges)
+                for (const GWEAKCONSTRAINT& w : *weakConstraints)
+                    if (!w.satisfied && exceedsCostBound(w, I.cost)) propagateWeakConstraint(w, I);
+        }
+
+        // The complement; the forcing above may already have decided the atom.
+        const int32_t v = I.value[literal.atom];
+        if (literal.positive) {
+            if (v != VALUE_UNDEFINED && v != VALUE_FALSE) return;
+            if (v == VALUE_UNDEFINED) assignFalse(literal.atom, I);
+        } else {
+            if (v == VALUE_FALSE) return;
+            if (v == VALUE_UNDEFINED) assignMustBeTrue(literal.atom, I);
+        }
+        if (!propagate(I)) return;
+
+        heuristicsTimer.start();
+        found = nextChoice(scan, I);
+        heuristicsTimer.stop();
+        if (!found) {
+            candidateFound(I);
+            return;
+        }
+    }
+}
+
+void MODELGENERATOR::branch(bool& consistentAtThisLevel, bool takeLiteral, CHOICE literal,
+                            INTERPRETATION& I) {
+    openLevel(I);
+    const size_t marked = markedAtoms.size();
+    const uint32_t a = literal.atom;
+    if (literal.positive && takeLiteral) {
+        assignTrueFromUndefined(a, I);
+        checkMarks[a] = 1;
+        markedAtoms.push_back(a);
+    } else if (literal.positive || takeLiteral) {
+        assignFalse(a, I);
+    } else {
+        assignMustBeTrue(a, I);
+    }
+    if (propagate(I)) {
+        if (!consistentAtThisLevel) {
+            consistentAtThisLevel = true;
+            ++consistentChoicePoints;
+        }
+        search(I);
+        if (stopFlag == 1) return;
+    } else {
+        ++inconsistentChoices;
+    }
+    undoLevel(I);
+    for (size_t i = marked; i < markedAtoms.size(); ++i) checkMarks[markedAtoms[i]] = 0;
+    markedAtoms.resize(marked);
+}
+
+// ---- candidates and answer sets ----
+
+void MODELGENERATOR::candidateFound(INTERPRETATION& I) {
+    ++candidateCount;
+    lastCandidateLevel = level;
+    checkFailed = false;
+    if (I.mustBeTrueCount != 0) return;
+    for (uint32_t a = 0; a < I.value.size(); ++a) {
+        if (I.value[a] == VALUE_MUST_BE_TRUE) return;
+        if (I.value[a] != VALUE_UNDEFINED) continue;
+        assignFalse(a, I);
+        if (!propagate(I)) return;
+    }
+    if ((flags & 2) && !markedAtoms.empty() && !((flags & 4) && (flags & 1))) {
+        ++modelCheckCount;
+        modelCheckTimer.start();
+        const bool ok = modelCheck(I);
+        modelCheckTimer.stop();
+        if (!ok) stopFlag = modelCheckUnavailable ? 1 : 2;
+    }
+    if (candidateFilter && stopFlag == 0) {
+        callbackTimer.start();
+        if (candidateFilter(this, derivedAtoms, &I) == 0) stopFlag = 2;
+        callbackTimer.stop();
+        checkFailed = false;
+    }
+    if (stopFlag != 0) return;
+    modelFound(I);
+    checkFailed = false;
+}
+
+void MODELGENERATOR::modelFound(INTERPRETATION& I) {
+    if (!optimumKnown) {
+        bestCost = I.cost;
+        ++bestCostChanges;
+    }
+    if (!bestModel) bestModel = std::make_unique<INTERPRETATION>();
+    bestModel->value = I.value;
+    bestModel->mustBeTrueCount = I.mustBeTrueCount;
+    bestModel->cost = I.cost;
+    if (optimumKnown) {
+        ++modelsComputed;
+    } else if (levelCount == 0 || COST::compare(I.cost, initialCost) == 0) {
+        optimumKnown = true;
+        ++modelsComputed;
+    }
+    if (!modelCallback) return;
+    if (weakConstraintsMatter && !optimumKnown && !wctrace && !costBoundGiven) return;
+    callbackTimer.start();
+    const int result = modelCallback(this, derivedAtoms, weakConstraintsMatter ? bestModel.get() : &I);
+    callbackTimer.stop();
+    if (result == 0) stopFlag = 1;
+}
+
+// ---- the model check ----
+
+bool MODELGENERATOR::needsModelChecker() const {
+    return !(groundGraph->isHCF() && (gusActive || !groundGraph->isCyclic()));
+}
+
+// Without head cycles every unfounded set lies inside one component: the
+// unfounded-set propagation rules them out in cyclic components, and in an
+// acyclic program a candidate whose true atoms all keep a support is one.
+bool MODELGENERATOR::modelCheck(INTERPRETATION&) {
+    if (!needsModelChecker()) return true;
+    modelCheckUnavailable = true;
+    return false;
+}
