@@ -125,6 +125,7 @@ class MODELGENERATOR {
     bool propagateBodyFalse(GRULE& rule, INTERPRETATION& I);
     // Unit inference on an open rule with at most one open literal.
     bool propagateRule(GRULE& rule, INTERPRETATION& I);
+    bool bodyLiteralBecameTrue(GRULE& rule, uint32_t GRULE::*undefined, INTERPRETATION& I);
     // A true or must-be-true atom with one possible support left: that rule
     // must fire for it alone.
     bool propagateSingleSupport(uint32_t atom, INTERPRETATION& I);

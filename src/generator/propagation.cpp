@@ -283,20 +283,8 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
         if (!c->satisfied) satisfyConstraint(*c);
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
-    for (GRULE* r : negativeOccurrences.of(a)) {
-        if (r->status != RULE_OPEN && r->status != RULE_HEAD_TRUE) continue;
-        set(r->undefinedNegative, r->undefinedNegative - 1);
-        if (r->status == RULE_HEAD_TRUE) {
-            if (bodyTrueForSupport(*r) && r->outsideNonHCF == 0) ++runningCounters.supportingRules;
-            continue;
-        }
-        if (openCount(*r) < 2) {
-            if (!propagateRule(*r, I)) return false;
-        } else if (r->mustBeTrueHead != 0 && bodyTrueForSupport(*r)) {
-            if (!resolveMustBeTrueHead(*r, I)) return false;
-        }
-        if (bodyOpenCount(*r) == 0) ++runningCounters.bodiesTrue;
-    }
+    for (GRULE* r : negativeOccurrences.of(a))
+        if (!bodyLiteralBecameTrue(*r, &GRULE::undefinedNegative, I)) return false;
     for (GRULE* r : headOccurrences.of(a)) {
         if (r->status != RULE_OPEN) continue;
         set(r->undefinedHead, r->undefinedHead - 1);
@@ -369,20 +357,8 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
     for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
-    for (GRULE* r : positiveOccurrences.of(a)) {
-        if (r->status != RULE_OPEN && r->status != RULE_HEAD_TRUE) continue;
-        set(r->undefinedPositive, r->undefinedPositive - 1);
-        if (r->status == RULE_HEAD_TRUE) {
-            if (bodyTrueForSupport(*r) && r->outsideNonHCF == 0) ++runningCounters.supportingRules;
-            continue;
-        }
-        if (openCount(*r) < 2) {
-            if (!propagateRule(*r, I)) return false;
-        } else if (r->mustBeTrueHead != 0 && bodyTrueForSupport(*r)) {
-            if (!resolveMustBeTrueHead(*r, I)) return false;
-        }
-        if (bodyOpenCount(*r) == 0) ++runningCounters.bodiesTrue;
-    }
+    for (GRULE* r : positiveOccurrences.of(a))
+        if (!bodyLiteralBecameTrue(*r, &GRULE::undefinedPositive, I)) return false;
     for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
         if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
@@ -394,6 +370,25 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 
 // With a must-be-true positive body atom the body cannot support yet: the last
 // open head atom then becomes must-be-true instead of true.
+// A body literal of an open rule (or of one whose head is true) became true:
+// one open literal fewer in the counter `undefined`; the rule may now infer,
+// support a must-be-true head atom, or have a true body.
+bool MODELGENERATOR::bodyLiteralBecameTrue(GRULE& r, uint32_t GRULE::*undefined, INTERPRETATION& I) {
+    if (r.status != RULE_OPEN && r.status != RULE_HEAD_TRUE) return true;
+    set(r.*undefined, r.*undefined - 1);
+    if (r.status == RULE_HEAD_TRUE) {
+        if (bodyTrueForSupport(r) && r.outsideNonHCF == 0) ++runningCounters.supportingRules;
+        return true;
+    }
+    if (openCount(r) < 2) {
+        if (!propagateRule(r, I)) return false;
+    } else if (r.mustBeTrueHead != 0 && bodyTrueForSupport(r)) {
+        if (!resolveMustBeTrueHead(r, I)) return false;
+    }
+    if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
+    return true;
+}
+
 bool MODELGENERATOR::propagateRule(GRULE& r, INTERPRETATION& I) {
     const bool mustBeTrueBody = r.mustBeTruePositive != 0;
     if (r.undefinedHead == 1) {
