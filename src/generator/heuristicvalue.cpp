@@ -7,14 +7,7 @@
 // Applies `op` to each of the twelve counters of the three records in step.
 template <class OP>
 static void eachCounter(HEURISTICVALUE& out, const HEURISTICVALUE& a, const HEURISTICVALUE& b, OP op) {
-    int32_t HEURISTICVALUE::*const counters[] = {
-        &HEURISTICVALUE::mbtResolved,     &HEURISTICVALUE::mbtResolved2,
-        &HEURISTICVALUE::mbtLeft3,        &HEURISTICVALUE::mbtNew,
-        &HEURISTICVALUE::mbtEntered2,     &HEURISTICVALUE::mbtEntered3,
-        &HEURISTICVALUE::rulesSatisfied,  &HEURISTICVALUE::closedRulesSatisfied,
-        &HEURISTICVALUE::bodiesTrue,      &HEURISTICVALUE::atomsAssigned,
-        &HEURISTICVALUE::supportingRules, &HEURISTICVALUE::trueInNonHCF};
-    for (auto counter : counters) out.*counter = op(a.*counter, b.*counter);
+    for (auto counter : HEURISTICVALUE::counters) out.*counter = op(a.*counter, b.*counter);
 }
 
 template <class OP>

@@ -26,6 +26,15 @@ struct HEURISTICVALUE {
     COST violatedCost;                 // the cost after the look-ahead; lower is better
     COST satisfiedCost;                // weights of weak constraints satisfied; higher is better
 
+    // The twelve counters, in declaration order.
+    static constexpr int32_t HEURISTICVALUE::*counters[] = {
+        &HEURISTICVALUE::mbtResolved,     &HEURISTICVALUE::mbtResolved2,
+        &HEURISTICVALUE::mbtLeft3,        &HEURISTICVALUE::mbtNew,
+        &HEURISTICVALUE::mbtEntered2,     &HEURISTICVALUE::mbtEntered3,
+        &HEURISTICVALUE::rulesSatisfied,  &HEURISTICVALUE::closedRulesSatisfied,
+        &HEURISTICVALUE::bodiesTrue,      &HEURISTICVALUE::atomsAssigned,
+        &HEURISTICVALUE::supportingRules, &HEURISTICVALUE::trueInNonHCF};
+
     HEURISTICVALUE() = default;
     explicit HEURISTICVALUE(unsigned levels) : violatedCost(levels), satisfiedCost(levels) {}
 

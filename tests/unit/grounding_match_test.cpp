@@ -306,6 +306,17 @@ std::vector<uint8_t> outputVariables(World& w, const CONJUNCTION& body, unsigned
     return out;
 }
 
+// Rules and constraints may skip instances that agree on the output
+// variables: every instance found must be one of the reference, and both
+// must agree once projected onto those variables.
+void expectProjectedInstances(World& w, const CONJUNCTION& body, unsigned count, int kind,
+                              const std::vector<uint32_t>& head, const BindingBag& found,
+                              const BindingBag& expected) {
+    for (const Binding& b : found) ASSERT_TRUE(expected.count(b)) << "not an instance";
+    auto out = outputVariables(w, body, count, kind, head);
+    ASSERT_EQ(project(found, out), project(expected, out));
+}
+
 const Settings allSettings[] = {{0, true, 3},  {1, true, 3},  {2, true, 3},
                                 {0, false, 3}, {1, false, 3}, {2, false, 3}};
 
@@ -358,10 +369,8 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
                     ASSERT_EQ(found, expected);
                     continue;
                 }
-                for (const Binding& b : found) ASSERT_TRUE(expected.count(b)) << "not an instance";
-                auto out = outputVariables(w, body, count, kind,
-                                           kind == STATEMENT_RULE ? head : std::vector<uint32_t>{});
-                ASSERT_EQ(project(found, out), project(expected, out));
+                expectProjectedInstances(w, body, count, kind,
+                                         kind == STATEMENT_RULE ? head : std::vector<uint32_t>{}, found, expected);
             }
         }
     }
@@ -405,9 +414,7 @@ TEST(BodyMatching, SemiNaiveVariantsMatchTheReference) {
                     ASSERT_EQ(found, expected);
                     continue;
                 }
-                for (const Binding& b : found) ASSERT_TRUE(expected.count(b)) << "not an instance";
-                auto out = outputVariables(w, body, count, STATEMENT_RULE, *head);
-                ASSERT_EQ(project(found, out), project(expected, out));
+                expectProjectedInstances(w, body, count, STATEMENT_RULE, *head, found, expected);
             }
         }
     }

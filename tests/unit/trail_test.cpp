@@ -103,15 +103,8 @@ namespace {
 HEURISTICVALUE record(std::initializer_list<int32_t> counters, std::vector<uint32_t> violated = {},
                       std::vector<uint32_t> satisfied = {}) {
     HEURISTICVALUE h;
-    int32_t HEURISTICVALUE::*fields[] = {
-        &HEURISTICVALUE::mbtResolved,     &HEURISTICVALUE::mbtResolved2,
-        &HEURISTICVALUE::mbtLeft3,        &HEURISTICVALUE::mbtNew,
-        &HEURISTICVALUE::mbtEntered2,     &HEURISTICVALUE::mbtEntered3,
-        &HEURISTICVALUE::rulesSatisfied,  &HEURISTICVALUE::closedRulesSatisfied,
-        &HEURISTICVALUE::bodiesTrue,      &HEURISTICVALUE::atomsAssigned,
-        &HEURISTICVALUE::supportingRules, &HEURISTICVALUE::trueInNonHCF};
     size_t i = 0;
-    for (int32_t v : counters) h.*fields[i++] = v;
+    for (int32_t v : counters) h.*HEURISTICVALUE::counters[i++] = v;
     h.violatedCost.words = std::move(violated);
     h.satisfiedCost.words = std::move(satisfied);
     return h;
