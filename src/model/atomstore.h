@@ -1,6 +1,7 @@
 // ATOMSTORE: the atoms of each predicate, one ordered set per predicate
-// number, in ATOM::compare order. A predicate beyond the end of the store has
-// no atoms. EDB, the program's facts, is one.
+// number, in ATOM::compare order, with a hash index over its plain atoms so
+// that membership tests cost no comparisons of the order. A predicate beyond
+// the end of the store has no atoms. EDB, the program's facts, is one.
 #pragma once
 
 #include <set>
@@ -22,27 +23,38 @@ class ATOMSTORE {
     const Set& predicateRange(const ATOM& atom) const { return predicateRange(atom.predicate); }
     // Removes all atoms of one predicate.
     void clear(uint32_t predicate);
-    void clear() { sets_.clear(); }
+    void clear() { families_.clear(); }
     bool erase(const ATOM& atom);
     // Moves the atoms of one predicate from `source` into this store without
     // copying them; atoms already here stay behind in `source`.
     void mergeFrom(ATOMSTORE& source, uint32_t predicate);
 
     // Number of predicate slots (not of atoms) and of atoms overall.
-    size_t predicates() const { return sets_.size(); }
+    size_t predicates() const { return families_.size(); }
     size_t size() const;
     bool empty() const { return size() == 0; }
 
     // Walks all atoms in predicate order, then set order.
     template <class F>
     void forEach(F&& visit) const {
-        for (const Set& s : sets_)
-            for (const ATOM& a : s) visit(a);
+        for (const FAMILY& f : families_)
+            for (const ATOM& a : f.atoms) visit(a);
     }
 
   private:
+    // One predicate's atoms and the index of its plain ones (see atomstore.cpp).
+    struct FAMILY {
+        Set atoms;
+        std::vector<uint64_t> slots;  // empty, or a power of two long
+        size_t filled = 0;               // slots holding an atom or an erased mark
+
+        const ATOM* find(const ATOM& atom) const;
+        void index(const ATOM* atom);
+        void unindex(const ATOM& atom);
+        void reindex();
+    };
     void growFor(uint32_t predicate);
-    std::vector<Set> sets_;
+    std::vector<FAMILY> families_;
 };
 
 extern ATOMSTORE EDB;

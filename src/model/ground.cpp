@@ -22,29 +22,17 @@ std::vector<GWEAKCONSTRAINT> violatedWeakConstraints;
 // at most one half. Plain atoms keep their arguments in the flat pool `terms_`;
 // aggregate atoms (rare) keep an ATOM copy in `aggregates_`.
 
-static inline uint32_t mix(uint32_t h, uint32_t v) {
-    h ^= v + 0x9E3779B9u + (h << 6) + (h >> 2);
-    return h;
-}
-
-static uint32_t plainHash(uint32_t predicate, const TERM* arguments, unsigned count) {
-    uint32_t h = mix(0x811C9DC5u, predicate);
-    for (unsigned i = 0; i < count; ++i)
-        h = mix(h, ((uint32_t)arguments[i].type << 28) ^ (uint32_t)arguments[i].value);
-    return h * 0x85EBCA6Bu;
-}
-
 // Hashes only fields that AGGREGATEATOM::compare requires to be equal and that
 // stay fixed while the atom is in the table: not the bounds, which the search
 // updates in a shared function.
 static uint32_t aggregateHash(const ATOM& atom) {
     const AGGREGATEATOM& a = *atom.aggregate;
     const AGGREGATEFUNCTION& f = a.func();
-    uint32_t h = mix(0x811C9DC5u, atom.predicate);
-    h = mix(h, ((uint32_t)a.lowerGuard.type << 28) ^ (uint32_t)a.lowerGuard.value);
-    h = mix(h, ((uint32_t)a.upperGuard.type << 28) ^ (uint32_t)a.upperGuard.value);
-    h = mix(h, (uint32_t)a.lowerInclusive | (uint32_t)a.upperInclusive << 1 | (uint32_t)a.assignment << 2);
-    h = mix(h, f.set().hash());
+    uint32_t h = hashMix(0x811C9DC5u, atom.predicate);
+    h = hashMix(h, ((uint32_t)a.lowerGuard.type << 28) ^ (uint32_t)a.lowerGuard.value);
+    h = hashMix(h, ((uint32_t)a.upperGuard.type << 28) ^ (uint32_t)a.upperGuard.value);
+    h = hashMix(h, (uint32_t)a.lowerInclusive | (uint32_t)a.upperInclusive << 1 | (uint32_t)a.assignment << 2);
+    h = hashMix(h, f.set().hash());
     return h * 0x85EBCA6Bu;
 }
 
@@ -87,7 +75,7 @@ uint32_t GroundAtomTable::insertAt(size_t slot, Entry entry) {
 
 int64_t GroundAtomTable::find(uint32_t predicate, const TERM* arguments, unsigned count) const {
     size_t slot;
-    return findSlot(plainHash(predicate, arguments, count), predicate, arguments, count, nullptr, slot);
+    return findSlot(hashArguments(predicate, arguments, count), predicate, arguments, count, nullptr, slot);
 }
 
 int64_t GroundAtomTable::find(const ATOM& atom) const {
@@ -97,7 +85,7 @@ int64_t GroundAtomTable::find(const ATOM& atom) const {
 }
 
 uint32_t GroundAtomTable::intern(uint32_t predicate, const TERM* arguments, unsigned count) {
-    uint32_t hash = plainHash(predicate, arguments, count);
+    uint32_t hash = hashArguments(predicate, arguments, count);
     size_t slot;
     int64_t found = findSlot(hash, predicate, arguments, count, nullptr, slot);
     if (found >= 0) return (uint32_t)found;

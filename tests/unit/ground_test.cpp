@@ -4,6 +4,8 @@
 
 #include "test_util.h"
 
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "driver/options.h"
@@ -193,4 +195,51 @@ TEST(AtomStore, SetsPerPredicateInAtomOrder) {
     EXPECT_EQ(store.size(), 2u);
     EXPECT_TRUE(store.erase(atom("stp", {first})));
     EXPECT_EQ(store.size(), 1u);
+}
+
+// The membership index of a store must follow every change of its sets:
+// seeded random adds, erases, clears and merges between two stores against
+// reference sets, with enough atoms per predicate to rebuild the index many
+// times and leave erased marks in its probe chains.
+TEST(AtomStore, IndexFollowsEveryChange) {
+    std::mt19937 rng(17);
+    const char* names[] = {"idxp", "idxq"};
+    auto randomAtom = [&] {
+        return atom(names[rng() % 2], {n((int32_t)(rng() % 40)), n((int32_t)(rng() % 40))});
+    };
+    ATOMSTORE stores[2];
+    std::set<ATOM, AtomLess> reference[2];
+    for (int step = 0; step < 40000; ++step) {
+        const int s = (int)(rng() % 2);
+        ATOM a = randomAtom();
+        switch (rng() % 16) {
+            case 0:
+                ASSERT_EQ(stores[s].erase(a), reference[s].erase(a) != 0);
+                break;
+            case 1:
+                if (rng() % 50 == 0) {
+                    stores[s].clear(a.predicate);
+                    std::erase_if(reference[s], [&](const ATOM& x) { return x.predicate == a.predicate; });
+                }
+                break;
+            case 2:
+                if (rng() % 20 == 0) {
+                    stores[s].mergeFrom(stores[1 - s], a.predicate);
+                    for (auto it = reference[1 - s].begin(); it != reference[1 - s].end();)
+                        if (it->predicate == a.predicate && reference[s].insert(*it).second)
+                            it = reference[1 - s].erase(it);
+                        else
+                            ++it;
+                }
+                break;
+            default:
+                ASSERT_EQ(stores[s].add(a), reference[s].insert(a).second);
+        }
+        ATOM probe = randomAtom();
+        for (int t = 0; t < 2; ++t) ASSERT_EQ(stores[t].contains(probe), reference[t].count(probe) != 0);
+    }
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_EQ(stores[t].size(), reference[t].size());
+        for (const ATOM& x : reference[t]) EXPECT_TRUE(stores[t].contains(x));
+    }
 }
