@@ -14,10 +14,11 @@ std::unique_ptr<INTERPRETATION> answerAccumulator;
 namespace {
 
 // Writes the atoms that pass the internal-predicate test and the filters,
-// with ", " between written atoms only.
+// with ", " between written atoms only; `printedBefore` says whether an atom
+// was written before this writer started.
 class AtomWriter {
 public:
-    explicit AtomWriter(std::ostream& out) : out_(out) {}
+    AtomWriter(std::ostream& out, bool printedBefore) : out_(out), printed_(printedBefore) {}
 
     void write(const ATOM& atom) {
         if (!shown(atom.predicate)) return;
@@ -27,10 +28,13 @@ public:
         else
             out_ << atom;
     }
-    void writeGround(uint32_t index) {
+    // With `numbered` a ground atom other than an aggregate atom is written as its number.
+    void writeGround(uint32_t index, bool numbered) {
         if (!shown(groundAtoms.predicate(index))) return;
         separate();
-        if (objectsPresent)
+        if (numbered && !groundAtoms.isAggregate(index))
+            out_ << index;
+        else if (objectsPresent)
             groundAtoms.atom(index).printWithoutObject(out_);
         else
             groundAtoms.print(out_, index);
@@ -38,6 +42,7 @@ public:
     void writeStore(const ATOMSTORE& store) {
         store.forEach([this](const ATOM& a) { write(a); });
     }
+    bool printed() const { return printed_; }
 
 private:
     static bool shown(uint32_t predicate) {
@@ -48,10 +53,11 @@ private:
         return filter.count(negated ? name.substr(1) : name) || (!negated && pfilter.count(name));
     }
     void separate() {
-        if (written_++) out_ << ", ";
+        if (printed_) out_ << ", ";
+        printed_ = true;
     }
     std::ostream& out_;
-    unsigned written_ = 0;
+    bool printed_;
 };
 
 // Counts an answer set that a callback printed and stops the search at -n.
@@ -99,15 +105,27 @@ void printArguments(std::ostream& out, std::span<const TERM> arguments) {
 
 }  // namespace
 
-void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
-    AtomWriter writer(out);
+bool ATOMSTORE::print(std::ostream& out, bool printedBefore) const {
+    AtomWriter writer(out, printedBefore);
+    writer.writeStore(*this);
+    return writer.printed();
+}
+
+void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE* derivedTrue,
+                      const INTERPRETATION* model, bool numberGroundAtoms) {
     out << "{";
-    if (printFacts) writer.writeStore(EDB);
-    if (derivedTrue) writer.writeStore(*derivedTrue);
-    if (model)
+    bool printed = facts && facts->print(out, false);
+    if (derivedTrue) printed = derivedTrue->print(out, printed);
+    if (model) {
+        AtomWriter writer(out, printed);
         for (uint32_t a = 0; a < model->value.size(); ++a)
-            if (model->isTrue(a)) writer.writeGround(a);
+            if (model->isTrue(a)) writer.writeGround(a, numberGroundAtoms);
+    }
     out << "}";
+}
+
+void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+    printAnswerAtoms(out, printFacts ? &EDB : nullptr, derivedTrue, model, false);
 }
 
 std::ostream& printCostWord(std::ostream& out, uint32_t thousandths) {

@@ -2,6 +2,7 @@
 // cautious reasoning.
 //
 //   printModel        "{" facts, derived true atoms, true atoms of the model "}"
+//   printAnswerAtoms  the same from given sources, also for -det
 //   printCost...      the cost format (thousandths as "5", "1.500") and cost line
 //   onModel, onModelBrave, onModelCautious   the MODELCALLBACKs of modes 0-2
 //   printQueryAnswers the answers of a non-ground query, one line each
@@ -21,6 +22,14 @@ extern bool witnessFound;
 extern std::unique_ptr<INTERPRETATION> answerAccumulator;
 
 void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+// "{", the atoms of the facts (when given), of the derived true atoms and the
+// true atoms of the interpretation, each source in its order, "}". Atoms of
+// internal predicates and those that -filter and -pfilter leave out are
+// skipped; with objects the object argument is not written. With
+// `numberGroundAtoms` the interpretation's atoms, aggregate atoms apart, are
+// written as their numbers.
+void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE* derivedTrue,
+                      const INTERPRETATION* model, bool numberGroundAtoms);
 // A cost word in thousandths: whole units, and "." with three digits when
 // there is a fraction.
 std::ostream& printCostWord(std::ostream& out, uint32_t thousandths);

@@ -180,8 +180,12 @@ bool residualHasAggregates() {
                              usesAggregates, &initialCost, weakConstraintsMatter, !weakConstraints.empty(),
                              wctrace, costboundGiven, (int)maxLevel, (int)groundAggregateCount, heuristic,
                              combineheuristic);
-    if (run.detOnly) notSupported("Printing the deterministic consequences");
     if (residualHasAggregates()) notSupported("Aggregates in the answer-set search");
+    if (run.detOnly) {
+        generator.printDeterministicConsequences();
+        if (statsLevel) printTimings(&generator);
+        terminate(0);
+    }
     if ((flags & 2) && generator.needsModelChecker())
         notSupported("The model check of answer-set candidates");
     generator.run();

@@ -14,6 +14,7 @@
 //   wellfounded.cpp    computeWellFounded, the initial propagation of a run
 //   search.cpp         run, the depth-first search with its rule-scan choice,
 //                      candidates and the hand-over of answer sets
+//   deterministic.cpp  printDeterministicConsequences (-det)
 //   optimisation.cpp   the cost bound of the branch and bound and the forcing
 //                      of weak constraints too expensive to violate
 //   consistency.cpp    recount of every counter from an interpretation (the
@@ -200,6 +201,13 @@ class MODELGENERATOR {
     bool nextChoice(RULESCAN& scan, const INTERPRETATION& I) const;
     CHOICE choiceAt(const RULESCAN& scan) const;
 
+    // ---- deterministic.cpp ----
+
+    // In place of run: initialisation and initial propagation only, then the
+    // facts, the derived true atoms and the true atoms on standard output, or
+    // "Inconsistency!" when the propagation fails.
+    void printDeterministicConsequences();
+
     // ---- optimisation.cpp ----
 
     // Whether adding `weight` at `level` makes the cost too expensive: while
@@ -314,6 +322,8 @@ class MODELGENERATOR {
     bool optimumKnown = false;
     bool weakConstraintsMatter = false, hasWeakConstraints = false, wctrace = false, costBoundGiven = false;
     std::unique_ptr<INTERPRETATION> bestModel;
+    // The report's stopwatches; initTimer and wellFoundedTimer keep their
+    // report lines but never run (that time is in generatorTimer).
     TIMER generatorTimer, firstAnswerTimer, initTimer, wellFoundedTimer, depgraphTimer, modelCheckTimer,
         partialCheckTimer, quickCheckTimer, heuristicsTimer, callbackTimer;
 

@@ -58,13 +58,11 @@ void MODELGENERATOR::run() {
     stopFlag = 0;
     INTERPRETATION I(groundAtoms.size(), levelCount);
     I.cost = initialCost;
-    initTimer.start();
+    // The initialisation and the initial propagation count as generator
+    // time; their own stopwatches stay at zero.
     bool consistent = initialize(I);
     markNonHCFRules();
-    initTimer.stop();
-    wellFoundedTimer.start();
     consistent = consistent && computeWellFounded(I);
-    wellFoundedTimer.stop();
     wellFoundedInconsistent = !consistent;
     initialCost = I.cost;
     if (consistent) {

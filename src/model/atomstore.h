@@ -4,6 +4,7 @@
 // the end of the store has no atoms. EDB, the program's facts, is one.
 #pragma once
 
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -33,6 +34,12 @@ class ATOMSTORE {
     size_t predicates() const { return families_.size(); }
     size_t size() const;
     bool empty() const { return size() == 0; }
+
+    // Writes the atoms that an answer shows (see printAnswerAtoms, defined
+    // with it in driver/output.cpp), each after ", " when an atom was written
+    // before it, in this call or, as `printedBefore` says, earlier. Returns
+    // whether an atom has been written, counting `printedBefore`.
+    bool print(std::ostream& out, bool printedBefore) const;
 
     // Walks all atoms in predicate order, then set order.
     template <class F>

@@ -1,0 +1,183 @@
+// The generator's lines of the -stats and -stats++ reports: which lines each
+// level prints, the per-level counts, and the times formed from several
+// stopwatches.
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <sstream>
+
+#include "driver/options.h"
+#include "generator/modelgenerator.h"
+
+namespace {
+
+struct StatsLevel {
+    explicit StatsLevel(int level) : saved(statsLevel) { statsLevel = level; }
+    ~StatsLevel() { statsLevel = saved; }
+    int saved;
+};
+
+std::string statisticsOf(const MODELGENERATOR& g, int level) {
+    StatsLevel set(level);
+    std::ostringstream out;
+    g.printStatistics(out);
+    return out.str();
+}
+
+std::string timingsOf(const MODELGENERATOR& g, int level) {
+    StatsLevel set(level);
+    std::ostringstream out;
+    g.printTimings(out);
+    return out.str();
+}
+
+const char* const DETAIL_LINES_OF_ZERO =
+    "Lookaheads performed      : 0\n"
+    " Inconsistent lookaheads  : 0\n"
+    " Pruning lookaheads       : 0\n"
+    "Choice Points (internal)  : 0\n"
+    "Partial checks forwards   : 0\n"
+    "         forwards (failed): 0\n"
+    "Partial checks backtracking: 0\n"
+    "      backtracking (quick): 0\n"
+    "Answer set candidates     : 0\n"
+    "Total model checks        : 0\n"
+    "Answer sets computed      : 0\n\n";
+
+}  // namespace
+
+TEST(GeneratorReport, StatisticsWithoutASearch) {
+    MODELGENERATOR noSearch(2), inconsistent(2);
+    inconsistent.wellFoundedInconsistent = true;
+    inconsistent.deepestLevel = 3;  // a search of an earlier run does not count
+    inconsistent.choicePoints = 4;
+    struct Row {
+        const MODELGENERATOR* g;
+        int level;
+        std::string text;
+    } rows[] = {
+        {&noSearch, 1,
+         "Maximum recursion level   : n/a (initial partial model check failed)\n"
+         "Answer sets printed       : 0\n"},
+        {&inconsistent, 1,
+         "Maximum recursion level   : n/a (inconsistency in well-founded computation)\n"
+         "Answer sets printed       : 0\n"},
+        {&noSearch, 2,
+         std::string("Maximum recursion level   : n/a (initial partial model check failed)\n") +
+             DETAIL_LINES_OF_ZERO + "Answer sets printed       : 0\n"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(statisticsOf(*r.g, r.level), r.text);
+}
+
+TEST(GeneratorReport, StatisticsOfASearch) {
+    MODELGENERATOR g(2);
+    g.deepestLevel = 12;
+    g.levelReached = {1, 2, 2, 3, 3, 3, 3, 3, 3, 3, 7, 5};  // entry i: entries into level i + 1
+    g.inconsistentChoices = 6;
+    g.choicePoints = 9;
+    g.lookAheadCount = 10;
+    g.inconsistentLookAheads = 11;
+    g.pruningLookAheads = 12;
+    g.consistentChoicePoints = 13;
+    g.forwardChecks = 14;
+    g.failedForwardChecks = 15;
+    g.backtrackChecks = 16;
+    g.quickBacktrackChecks = 17;
+    g.candidateCount = 18;
+    g.modelCheckCount = 19;
+    g.modelsComputed = 20;
+    g.modelsPrinted = 21;
+    EXPECT_EQ(statisticsOf(g, 1),
+              "Maximum recursion level   : 11\n"
+              "Choice Points             : 9\n"
+              "Answer sets printed       : 21\n");
+    EXPECT_EQ(statisticsOf(g, 2),
+              "Maximum recursion level   : 11\n"
+              "         Reached level   1: 2 times\n"
+              "         Reached level   2: 2 times\n"
+              "         Reached level   3: 3 times\n"
+              "         Reached level   4: 3 times\n"
+              "         Reached level   5: 3 times\n"
+              "         Reached level   6: 3 times\n"
+              "         Reached level   7: 3 times\n"
+              "         Reached level   8: 3 times\n"
+              "         Reached level   9: 3 times\n"
+              "         Reached level  10: 7 times\n"
+              "         Reached level  11: 5 times\n"
+              "=> Consistent choices     : 37\n"
+              "Inconsistent choices      : 6\n"
+              "Choice Points             : 9\n"
+              "Lookaheads performed      : 10\n"
+              " Inconsistent lookaheads  : 11\n"
+              " Pruning lookaheads       : 12\n"
+              "Choice Points (internal)  : 13\n"
+              "Partial checks forwards   : 14\n"
+              "         forwards (failed): 15\n"
+              "Partial checks backtracking: 16\n"
+              "      backtracking (quick): 17\n"
+              "Answer set candidates     : 18\n"
+              "Total model checks        : 19\n"
+              "Answer sets computed      : 20\n"
+              "\n"
+              "Answer sets printed       : 21\n");
+}
+
+TEST(GeneratorReport, TimingsByLevelAndModelChecks) {
+    MODELGENERATOR checks(2), noChecks(0);
+    for (MODELGENERATOR* g : {&checks, &noChecks}) {
+        g->generatorTimer = {5, 100, false};
+        g->modelCheckTimer = {1, 200, false};
+        g->partialCheckTimer = {0, 500000, false};
+        g->callbackTimer = {0, 400000, false};
+        g->heuristicsTimer = {0, 7, false};
+        g->depgraphTimer = {0, 8, false};
+        g->quickCheckTimer = {0, 9, false};
+    }
+    // 5.000100 - 1.000200 - 0.500000 - 0.400000, borrowing at each step.
+    const std::string generatorLine = "Model Generator time      : 3.099900\n";
+    const std::string detail =
+        " DS Initialisation        : 0.000000\n"
+        " Depgraph                 : 0.000008\n"
+        " Well-founded computation : 0.000000\n"
+        " PT computation           : 0.000007\n"
+        " Frontend callbacks       : 0.400000\n";
+    const std::string checkerLine = "Model Checker time        : 1.500200\n";
+    const std::string checkLines =
+        " Total Model Check time   : 1.000200\n"
+        " Partial Model Check time : 0.500000\n";
+    const std::string quickLine = "  Quick Partial Check time: 0.000009\n";
+    struct Row {
+        const MODELGENERATOR* g;
+        int level;
+        std::string text;
+    } rows[] = {
+        {&checks, 1, generatorLine + checkerLine + checkLines},
+        {&checks, 2, generatorLine + detail + checkerLine + checkLines + quickLine},
+        {&noChecks, 1, generatorLine + checkerLine},
+        {&noChecks, 2, generatorLine + detail + checkerLine},
+    };
+    for (const Row& r : rows) EXPECT_EQ(timingsOf(*r.g, r.level), r.text);
+}
+
+TEST(GeneratorReport, RunningStopwatchPrintsTimingErrorAndTheReportGoesOn) {
+    MODELGENERATOR g(2);
+    g.modelCheckTimer.start();
+    const std::string text = timingsOf(g, 1);
+    g.modelCheckTimer.stop();
+    EXPECT_NE(text.find(" Total Model Check time   : TIMING ERROR.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" Partial Model Check time : 0.000000\n"), std::string::npos) << text;
+}
+
+// The zero-filled microseconds must not leave '0' as the stream's fill
+// character: the report's width-3 level numbers that follow are padded with
+// blanks.
+TEST(GeneratorReport, TimingsLeaveTheFillCharacter) {
+    MODELGENERATOR g(2);
+    g.generatorTimer = {1, 5, false};
+    StatsLevel set(2);
+    std::ostringstream out;
+    g.printTimings(out);
+    out.str("");
+    out << std::setw(3) << 7;
+    EXPECT_EQ(out.str(), "  7");
+}
