@@ -182,8 +182,6 @@ bool residualHasAggregates() {
                              combineheuristic);
     if (run.detOnly) notSupported("Printing the deterministic consequences");
     if (residualHasAggregates()) notSupported("Aggregates in the answer-set search");
-    if ((flags & 2) && generator.needsModelChecker())
-        notSupported("The model check of answer-set candidates");
     generator.run();
     if (generator.bestModel && !generator.optimumKnown) {
         generator.optimumKnown = true;
@@ -199,7 +197,6 @@ bool residualHasAggregates() {
             generator.run();
         }
     }
-    if (generator.modelCheckUnavailable) notSupported("The model check of answer-set candidates");
     if (statsLevel) printTimings(&generator);
     terminate(0);
 }

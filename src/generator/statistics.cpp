@@ -1,6 +1,7 @@
 // The search statistics and the generator's timing lines of -stats.
 #include <iomanip>
 
+#include "checker/modelcheck.h"
 #include "driver/options.h"
 #include "generator/modelgenerator.h"
 
@@ -59,6 +60,10 @@ void MODELGENERATOR::printTimings(std::ostream& out) const {
     if (flags & 2) {
         out << " Total Model Check time   : " << modelCheckTimer << "\n"
             << " Partial Model Check time : " << partialCheckTimer << "\n";
-        if (statsLevel >= 2) out << "  Quick Partial Check time: " << quickCheckTimer << "\n";
+        if (statsLevel >= 2) {
+            out << "  Quick Partial Check time: " << quickCheckTimer << "\n";
+            out.flush();
+            printModelCheckStatistics();
+        }
     }
 }
