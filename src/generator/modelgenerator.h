@@ -13,7 +13,9 @@
 //   unfounded.cpp      the unfounded-set check of head-cycle-free components
 //   wellfounded.cpp    computeWellFounded, the initial propagation of a run
 //   search.cpp         run, the depth-first search with its rule-scan choice,
-//                      candidates and the hand-over of answer sets
+//                      candidates, the model checks (src/checker/) forwards,
+//                      while backtracking and of candidates, and the hand-over
+//                      of answer sets
 //   optimisation.cpp   the cost bound of the branch and bound and the forcing
 //                      of weak constraints too expensive to violate
 //   consistency.cpp    recount of every counter from an interpretation (the

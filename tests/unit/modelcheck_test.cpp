@@ -89,8 +89,9 @@ TEST(ModelCheck, CandidatesUnderEveryRoute) {
                 // The witness is a non-empty set of candidate atoms.
                 EXPECT_FALSE(candidate.witnessNames().empty()) << c.name << " -OMm=" << route;
                 for (const std::string& name : program.names) {
-                    if (candidate.witness[program.atom(name)])
+                    if (candidate.witness[program.atom(name)]) {
                         EXPECT_TRUE(candidate.I.isTrueOrMustBeTrue(program.atom(name))) << c.name;
+                    }
                 }
             }
         }

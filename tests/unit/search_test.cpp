@@ -169,8 +169,7 @@ TEST(Search, RandomProgramsHandOverExactlyTheirAnswerSets) {
         // only a negative body literal leaves open; such candidates keep a
         // must-be-true atom. The programs that need the check are compared
         // with negative choices only.
-        const std::vector<GCONSTRAINT> noConstraints;
-        const GDG graph(program.rules, noConstraints, 0);
+        const GDG& graph = *generator->groundGraph;
         const bool needsCheck = candidatesNeedTheCheck(graph, o.gus);
         if (needsCheck && (!o.modelChecks || !negpts)) {
             ++refused;
@@ -357,6 +356,46 @@ TEST(Search, TheModelCheckDecidesCandidatesWithHeadCycles) {
             runLikeTheDriver(*g);
             EXPECT_EQ(sorted(namesOf(program, seen)), sorted(c.handedOver)) << c.name << " -OMm=" << route;
             EXPECT_GT(g->modelCheckCount, 0u) << c.name << " -OMm=" << route;
+        }
+    }
+}
+
+// A failed candidate deep in the search leaves its witness: the levels above re-test it quickly
+// while its atoms stay true, and later descents check forwards. Neither loses an answer set:
+// one of d_i, e_i for every pair, and c exactly with d4.
+TEST(Search, PartialChecksKeepEveryAnswerSet) {
+    const char* text =
+        "d1 :- not e1. e1 :- not d1. d2 :- not e2. e2 :- not d2. d3 :- not e3. e3 :- not d3. "
+        "d4 :- not e4. e4 :- not d4. a v b v c :- d4. a :- b. b :- a. c :- a, b. "
+        "d5 :- not e5. e5 :- not d5. d6 :- not e6. e6 :- not d6. d7 :- not e7. e7 :- not d7.";
+    NegativeChoices positiveChoices(false);
+    for (int route : ROUTES) {
+        for (bool forwards : {true, false}) {
+            CheckRoute checkRoute(route);
+            const bool saved = OPf;
+            OPf = forwards;
+            GroundFixture program(text);
+            Collected seen;
+            auto g = generatorFor(program, {}, seen);
+            g->run();
+            OPf = saved;
+            const std::string where = "-OMm=" + std::to_string(route) + (forwards ? "" : " -OPf-");
+            auto in = [&](uint32_t m, const char* name) { return (m & seen.bit[program.atom(name)]) != 0; };
+            for (uint32_t m : seen.models) {
+                for (int i = 1; i <= 7; ++i) {
+                    const std::string d = "d" + std::to_string(i), e = "e" + std::to_string(i);
+                    EXPECT_NE(in(m, d.c_str()), in(m, e.c_str())) << where;
+                }
+                EXPECT_EQ(in(m, "c"), in(m, "d4")) << where;
+                EXPECT_FALSE(in(m, "a") || in(m, "b")) << where;
+            }
+            std::vector<uint32_t> distinct = sorted(seen.models);
+            EXPECT_EQ(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 128) << where;
+            EXPECT_GT(g->quickBacktrackChecks, 0u) << where;
+            if (forwards)
+                EXPECT_GT(g->forwardChecks, 0u) << where;
+            else
+                EXPECT_EQ(g->forwardChecks, 0u) << where;
         }
     }
 }
