@@ -186,8 +186,6 @@ bool residualHasAggregates() {
         if (statsLevel) printTimings(&generator);
         terminate(0);
     }
-    if ((flags & 2) && generator.needsModelChecker())
-        notSupported("The model check of answer-set candidates");
     generator.run();
     if (generator.bestModel && !generator.optimumKnown) {
         generator.optimumKnown = true;
@@ -203,7 +201,6 @@ bool residualHasAggregates() {
             generator.run();
         }
     }
-    if (generator.modelCheckUnavailable) notSupported("The model check of answer-set candidates");
     if (statsLevel) printTimings(&generator);
     terminate(0);
 }

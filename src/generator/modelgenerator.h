@@ -13,7 +13,9 @@
 //   unfounded.cpp      the unfounded-set check of head-cycle-free components
 //   wellfounded.cpp    computeWellFounded, the initial propagation of a run
 //   search.cpp         run, the depth-first search with its rule-scan choice,
-//                      candidates and the hand-over of answer sets
+//                      candidates, the model checks (src/checker/) forwards,
+//                      while backtracking and of candidates, and the hand-over
+//                      of answer sets
 //   deterministic.cpp  printDeterministicConsequences (-det)
 //   optimisation.cpp   the cost bound of the branch and bound and the forcing
 //                      of weak constraints too expensive to violate
@@ -187,12 +189,16 @@ class MODELGENERATOR {
     void candidateFound(INTERPRETATION& I);
     // Keeps the answer set as bestModel, counts it and calls the model callback.
     void modelFound(INTERPRETATION& I);
-    // Whether the candidate is unfounded-free. Without a model checker only
-    // head-cycle-free programs whose unfounded sets propagation already rules
-    // out pass; any other candidate stops the run with modelCheckUnavailable.
+    // Whether the (possibly partial) interpretation is unfounded-free; a failed
+    // check may leave an unfounded set in witness and set checkFailed.
     bool modelCheck(INTERPRETATION& I);
-    // Whether some candidate of this program may need the model checker.
-    bool needsModelChecker() const;
+    // The partial check while backtracking after a rejected branch: the stored
+    // witness is re-tested quickly while one of its atoms is still true, else
+    // the full check runs. True when the level passes.
+    bool recheckAfterRejection(INTERPRETATION& I);
+    // The first atom from `from` on that is in the witness and true or
+    // must-be-true in I; `none` when there is none.
+    uint32_t firstWitnessAtom(uint32_t from, const INTERPRETATION& I, uint32_t none) const;
     // Whether the rule offers a choice: an open rule with no undefined
     // positive body atom offers its first undefined head atom, or with
     // --negpts its first undefined negative body atom while it has one.
@@ -293,7 +299,8 @@ class MODELGENERATOR {
     std::vector<uint32_t> markedAtoms;
     std::vector<uint8_t> witness;
     bool checkFailed = false;
-    bool modelCheckUnavailable = false;  // a candidate needed the missing model checker
+    uint32_t witnessAtom = 0;                     // a true atom of the witness
+    std::vector<const GRULE*> unfoundedSetRules;  // what the quick re-test of the witness reads
     unsigned lastPassedCheckLevel = 0, lastCandidateLevel = 0;
     size_t openRuleFloor = 0;  // no rule before it is open at the current level
 

@@ -17,6 +17,7 @@
 // counters, the support counts and the check marks are as before it.
 #include <pthread.h>
 
+#include "checker/modelcheck.h"
 #include "driver/options.h"
 #include "generator/modelgenerator.h"
 
@@ -137,8 +138,10 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         const bool ok = modelCheck(I);
         partialCheckTimer.stop();
         if (!ok) {
-            stopFlag = modelCheckUnavailable ? 1 : 2;
+            stopFlag = 2;
             ++failedForwardChecks;
+            unfoundedSetRules.clear();
+            witnessAtom = firstWitnessAtom(0, I, witnessAtom);
             return;
         }
     }
@@ -168,14 +171,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
             if (!(flags & 2) || markedAtoms.empty()) {
                 stopFlag = 0;
             } else {
-                ++backtrackChecks;
-                partialCheckTimer.start();
-                const bool ok = modelCheck(I);
-                partialCheckTimer.stop();
-                if (!ok) {
-                    if (modelCheckUnavailable) stopFlag = 1;
-                    return;
-                }
+                if (!recheckAfterRejection(I)) return;
                 lastPassedCheckLevel = level;
                 stopFlag = 0;
             }
@@ -261,7 +257,11 @@ void MODELGENERATOR::candidateFound(INTERPRETATION& I) {
         modelCheckTimer.start();
         const bool ok = modelCheck(I);
         modelCheckTimer.stop();
-        if (!ok) stopFlag = modelCheckUnavailable ? 1 : 2;
+        if (!ok) {
+            if (checkFailed) witnessAtom = firstWitnessAtom(0, I, witnessAtom);
+            stopFlag = 2;
+            unfoundedSetRules.clear();
+        }
     }
     if (candidateFilter && stopFlag == 0) {
         callbackTimer.start();
@@ -299,15 +299,44 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
 
 // ---- the model check ----
 
-bool MODELGENERATOR::needsModelChecker() const {
-    return !(groundGraph->isHCF() && (gusActive || !groundGraph->isCyclic()));
+// The check reads the values only; nothing it does may reach the trails.
+bool MODELGENERATOR::modelCheck(INTERPRETATION& I) {
+    I.recording = false;
+    const bool ok = I.isUnfoundedFree(*rules, flags & 1, *groundGraph, checkMarks, &witness, &checkFailed);
+    I.recording = true;
+    return ok;
 }
 
-// Without head cycles every unfounded set lies inside one component: the
-// unfounded-set propagation rules them out in cyclic components, and in an
-// acyclic program a candidate whose true atoms all keep a support is one.
-bool MODELGENERATOR::modelCheck(INTERPRETATION&) {
-    if (!needsModelChecker()) return true;
-    modelCheckUnavailable = true;
-    return false;
+uint32_t MODELGENERATOR::firstWitnessAtom(uint32_t from, const INTERPRETATION& I, uint32_t none) const {
+    for (uint32_t a = from; a < witness.size(); ++a)
+        if (witness[a] && I.isTrueOrMustBeTrue(a)) return a;
+    return none;
+}
+
+// A witness that is still unfounded under this level's assignment rejects the
+// level without a full check. The quick test needs a witness atom that is
+// still true: otherwise the set no longer lies among the true atoms.
+bool MODELGENERATOR::recheckAfterRejection(INTERPRETATION& I) {
+    ++backtrackChecks;
+    partialCheckTimer.start();
+    const uint32_t none = (uint32_t)witness.size();
+    if (checkFailed && witnessAtom < witness.size() &&
+        !(witness[witnessAtom] && I.isTrueOrMustBeTrue(witnessAtom)))
+        witnessAtom = firstWitnessAtom(witnessAtom + 1, I, none);
+    if (checkFailed && witnessAtom < none) {
+        quickCheckTimer.start();
+        const bool stillUnfounded = unfoundedSetRules.empty()
+                                        ? collectUnfoundedSetRules(witness, I, *rules, &unfoundedSetRules)
+                                        : isStillUnfounded(witness, I, unfoundedSetRules);
+        quickCheckTimer.stop();
+        if (stillUnfounded) {
+            ++quickBacktrackChecks;
+            partialCheckTimer.stop();
+            return false;
+        }
+    }
+    const bool ok = modelCheck(I);
+    unfoundedSetRules.clear();
+    partialCheckTimer.stop();
+    return ok;
 }

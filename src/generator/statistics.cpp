@@ -1,6 +1,7 @@
 // The search statistics and the generator's timing lines of -stats.
 #include <iomanip>
 
+#include "checker/modelcheck.h"
 #include "driver/options.h"
 #include "generator/modelgenerator.h"
 
@@ -59,8 +60,10 @@ void MODELGENERATOR::printTimings(std::ostream& out) const {
     if (flags & 2) {
         out << " Total Model Check time   : " << modelCheckTimer << "\n"
             << " Partial Model Check time : " << partialCheckTimer << "\n";
-        // At level 2 the model checker's own lines (its worst single check
-        // times and the largest inner check) follow the quick-check time.
-        if (statsLevel >= 2) out << "  Quick Partial Check time: " << quickCheckTimer << "\n";
+        if (statsLevel >= 2) {
+            out << "  Quick Partial Check time: " << quickCheckTimer << "\n";
+            out.flush();
+            printModelCheckStatistics();
+        }
     }
 }

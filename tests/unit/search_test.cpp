@@ -85,7 +85,8 @@ bool cheaper(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     return std::lexicographical_compare(a.rbegin(), a.rend(), b.rbegin(), b.rend());
 }
 
-std::vector<uint32_t> sorted(std::vector<uint32_t> v) {
+template <class T>
+std::vector<T> sorted(std::vector<T> v) {
     std::sort(v.begin(), v.end());
     return v;
 }
@@ -119,11 +120,26 @@ struct NegativeChoices {
     bool saved;
 };
 
+// Selects a model-check route (-OMm) for one scope.
+struct CheckRoute {
+    explicit CheckRoute(int route) : saved(OMm) { OMm = route; }
+    ~CheckRoute() { OMm = saved; }
+    int saved;
+};
+constexpr int ROUTES[] = {0, 1, 5, 9};
+
+// Whether a candidate of the program can be non-minimal although propagation
+// ruled out every unfounded set it can see: head cycles, or cycles without --GUS.
+bool candidatesNeedTheCheck(const GDG& graph, bool gus) {
+    return !(graph.isHCF() && (gus || !graph.isCyclic()));
+}
+
 }  // namespace
 
 TEST(Search, RandomProgramsHandOverExactlyTheirAnswerSets) {
     std::mt19937 rng(4711);
     int compared = 0, disjunctive = 0, weighted = 0, bounded = 0, limited = 0, refused = 0, withAnswers = 0;
+    int headCycles[4] = {0, 0, 0, 0};
     for (int round = 0; round < 2500; ++round) {
         const std::string text = withoutDuplicates(randomProgram(rng, 3 + (int)(rng() % 5)));
         GroundFixture program(text);
@@ -131,6 +147,8 @@ TEST(Search, RandomProgramsHandOverExactlyTheirAnswerSets) {
         o.gus = round % 4 != 3;
         o.modelChecks = round % 5 != 4;
         NegativeChoices choices(round % 3 != 2);
+        const int route = (round / 4) % 4;
+        CheckRoute checkRoute(ROUTES[route]);
         const int kind = (int)(rng() % 4);  // 0 all, 1 -n, 2 -costbound, 3 -wctrace
         std::vector<uint32_t> boundWords;
         COST bound;
@@ -145,13 +163,20 @@ TEST(Search, RandomProgramsHandOverExactlyTheirAnswerSets) {
         Collected seen;
         auto generator = generatorFor(program, o, seen);
         const std::string where = text + (o.gus ? "" : " [noGUS]") + (o.modelChecks ? "" : " [OM-]") +
-                                  (negpts ? "" : " [pospts]") + " kind " + std::to_string(kind);
-        if (generator->needsModelChecker()) {
+                                  (negpts ? "" : " [pospts]") + " kind " + std::to_string(kind) +
+                                  " -OMm=" + std::to_string(OMm);
+        // Without negative choices the rule scan cannot decide an atom that
+        // only a negative body literal leaves open; such candidates keep a
+        // must-be-true atom. The programs that need the check are compared
+        // with negative choices only.
+        const GDG& graph = *generator->groundGraph;
+        const bool needsCheck = candidatesNeedTheCheck(graph, o.gus);
+        if (needsCheck && (!o.modelChecks || !negpts)) {
             ++refused;
             continue;
         }
+        headCycles[route] += !graph.isHCF();
         runLikeTheDriver(*generator);
-        EXPECT_FALSE(generator->modelCheckUnavailable) << where;
         const std::vector<uint32_t> expected =
             expectedAnswerSets(program, seen.bit, o.costBoundGiven ? &boundWords : nullptr);
         // Only the answer sets handed over once the optimum was known count.
@@ -180,13 +205,14 @@ TEST(Search, RandomProgramsHandOverExactlyTheirAnswerSets) {
         withAnswers += !expected.empty();
         if (::testing::Test::HasFailure()) break;
     }
-    EXPECT_GT(compared, 1100);
-    EXPECT_GT(disjunctive, 700);
-    EXPECT_GT(weighted, 550);
-    EXPECT_GT(bounded, 140);
-    EXPECT_GT(limited, 290);
-    EXPECT_GT(refused, 900);
-    EXPECT_GT(withAnswers, 750);
+    EXPECT_GT(compared, 1700);
+    EXPECT_GT(disjunctive, 1200);
+    EXPECT_GT(weighted, 850);
+    EXPECT_GT(bounded, 200);
+    EXPECT_GT(limited, 450);
+    EXPECT_GT(refused, 450);
+    EXPECT_GT(withAnswers, 1150);
+    for (int count : headCycles) EXPECT_GT(count, 60);
 }
 
 namespace {
@@ -298,17 +324,78 @@ TEST(Search, HandOverCases) {
         EXPECT_EQ(runLikeTheDriver(*g), c.secondRun) << c.name;
         EXPECT_EQ(namesOf(program, seen), c.handedOver) << c.name;
         EXPECT_EQ(g->modelsComputed, c.computed) << c.name;
-        EXPECT_FALSE(g->modelCheckUnavailable) << c.name;
     }
 }
 
-TEST(Search, ACandidateThatNeedsTheMissingModelCheckStopsTheRun) {
-    GroundFixture program("a v b. a :- b. b :- a. c :- not d. d :- not c.");
-    Collected seen;
-    auto g = generatorFor(program, {}, seen);
-    EXPECT_TRUE(g->needsModelChecker());
-    g->run();
-    EXPECT_TRUE(g->modelCheckUnavailable);
-    EXPECT_TRUE(seen.models.empty());
-    EXPECT_EQ(g->stopFlag, 1);
+// Candidates that only the model check can reject or accept, under every route.
+TEST(Search, TheModelCheckDecidesCandidatesWithHeadCycles) {
+    struct Case {
+        const char* name;
+        const char* program;
+        std::vector<std::string> handedOver;
+    };
+    const Case cases[] = {
+        {"a head cycle makes both atoms necessary",
+         "a v b. a :- b. b :- a. c :- not d. d :- not c.",
+         {"{abc}", "{abd}"}},
+        {"a non-minimal candidate of a disjunction is rejected", "a v b. a :- b.", {"{a}"}},
+        // 2QBF: exists x forall y with x v nx, y v ny, w saturating; unsatisfied only when x is false.
+        {"saturation: the saturated candidate is the only answer set",
+         "x v nx. y v ny. y :- w. ny :- w. w :- y, x. w :- ny, x. w :- y, nx. w :- ny, nx. :- not w.",
+         {"{xynyw}", "{nxynyw}"}},
+        {"saturation: a candidate that is not saturated everywhere is rejected",
+         "x v nx. y v ny. y :- w. ny :- w. w :- y, x. w :- ny, x. w :- nx, ny. :- not w.",
+         {"{xynyw}"}},
+    };
+    for (int route : ROUTES) {
+        CheckRoute checkRoute(route);
+        for (const Case& c : cases) {
+            GroundFixture program(c.program);
+            Collected seen;
+            auto g = generatorFor(program, {}, seen);
+            runLikeTheDriver(*g);
+            EXPECT_EQ(sorted(namesOf(program, seen)), sorted(c.handedOver)) << c.name << " -OMm=" << route;
+            EXPECT_GT(g->modelCheckCount, 0u) << c.name << " -OMm=" << route;
+        }
+    }
+}
+
+// A failed candidate deep in the search leaves its witness: the levels above re-test it quickly
+// while its atoms stay true, and later descents check forwards. Neither loses an answer set:
+// one of d_i, e_i for every pair, and c exactly with d4.
+TEST(Search, PartialChecksKeepEveryAnswerSet) {
+    const char* text =
+        "d1 :- not e1. e1 :- not d1. d2 :- not e2. e2 :- not d2. d3 :- not e3. e3 :- not d3. "
+        "d4 :- not e4. e4 :- not d4. a v b v c :- d4. a :- b. b :- a. c :- a, b. "
+        "d5 :- not e5. e5 :- not d5. d6 :- not e6. e6 :- not d6. d7 :- not e7. e7 :- not d7.";
+    NegativeChoices positiveChoices(false);
+    for (int route : ROUTES) {
+        for (bool forwards : {true, false}) {
+            CheckRoute checkRoute(route);
+            const bool saved = OPf;
+            OPf = forwards;
+            GroundFixture program(text);
+            Collected seen;
+            auto g = generatorFor(program, {}, seen);
+            g->run();
+            OPf = saved;
+            const std::string where = "-OMm=" + std::to_string(route) + (forwards ? "" : " -OPf-");
+            auto in = [&](uint32_t m, const char* name) { return (m & seen.bit[program.atom(name)]) != 0; };
+            for (uint32_t m : seen.models) {
+                for (int i = 1; i <= 7; ++i) {
+                    const std::string d = "d" + std::to_string(i), e = "e" + std::to_string(i);
+                    EXPECT_NE(in(m, d.c_str()), in(m, e.c_str())) << where;
+                }
+                EXPECT_EQ(in(m, "c"), in(m, "d4")) << where;
+                EXPECT_FALSE(in(m, "a") || in(m, "b")) << where;
+            }
+            std::vector<uint32_t> distinct = sorted(seen.models);
+            EXPECT_EQ(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 128) << where;
+            EXPECT_GT(g->quickBacktrackChecks, 0u) << where;
+            if (forwards)
+                EXPECT_GT(g->forwardChecks, 0u) << where;
+            else
+                EXPECT_EQ(g->forwardChecks, 0u) << where;
+        }
+    }
 }

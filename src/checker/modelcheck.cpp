@@ -1,0 +1,345 @@
+// The model check: removal of supported atoms, check programs and the routes of -OMm.
+//
+// Basic idea:
+//  - The candidate set holds the true and must-be-true atoms (aggregate atoms never). Removal
+//    passes drop every atom that a rule supports from outside the set; what is left contains every
+//    unfounded set. Without head cycles in what is tested, a non-empty remainder already is one.
+//  - Otherwise a check program over the remainder is built: its first rule says that some marked
+//    or must-be-true atom is in the unfounded set U, and each program rule with a head atom in the
+//    set says "if all its true head atoms are in U, one of its positive body atoms in the set is".
+//    A model of it is an unfounded set: satisfiable means the candidate fails.
+//  - Under a partial interpretation undefined atoms stay out of the set, and every support test
+//    treats an undefined body literal as possibly true and an undefined head atom as possibly
+//    false, so a set found unfounded stays unfounded in every completion.
+#include "checker/modelcheck.h"
+
+#include <chrono>
+#include <iostream>
+
+#include "checker/satsolver.h"
+#include "driver/exit.h"
+#include "driver/options.h"
+#include "model/names.h"
+
+double worstModelCheckTime = 0;
+double worstInnerCheckTime = 0;
+unsigned maxInnerCheckAtoms = 0;
+
+namespace {
+
+enum : int { KIND_REMOVAL = 0, KIND_SATISFIABILITY = 2 };
+
+const GRULE& ruleOf(const GRULE& r) {
+    return r;
+}
+const GRULE& ruleOf(const GRULE* r) {
+    return *r;
+}
+
+bool isFalse(const INTERPRETATION& I, uint32_t atom) {
+    return I.value[atom] == VALUE_FALSE;
+}
+
+// Measures a scope and raises `worst` to its duration when longer.
+class WORSTTIME {
+  public:
+    explicit WORSTTIME(double& worst) : worst_(worst), start_(std::chrono::steady_clock::now()) {}
+    ~WORSTTIME() {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        if (seconds > worst_) worst_ = seconds;
+    }
+
+  private:
+    double& worst_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// One removal pass over rules in order; a rule's body is tested once, when the pass first meets
+// a head atom of it in the set.
+template <class RULES>
+bool removalPass(const RULES& rules, const INTERPRETATION& I, std::vector<uint8_t>& set, uint32_t& count) {
+    bool changed = false;
+    for (const auto& entry : rules) {
+        const GRULE& r = ruleOf(entry);
+        bool bodyTested = false;
+        for (size_t p = 0; p < r.head.size(); ++p) {
+            const uint32_t h = r.head[p];
+            if (!set[h]) continue;
+            if (!bodyTested) {
+                bodyTested = true;
+                bool holds = true;
+                for (const GLITERAL& l : r.body) {
+                    holds = l.negative ? !I.isTrueOrMustBeTrue(l.atom) : !isFalse(I, l.atom) && !set[l.atom];
+                    if (!holds) break;
+                }
+                if (!holds) break;
+            }
+            bool otherTrueHead = false;
+            for (size_t q = 0; q < r.head.size() && !otherTrueHead; ++q)
+                otherTrueHead = q != p && I.isTrueOrMustBeTrue(r.head[q]);
+            if (otherTrueHead) continue;
+            set[h] = 0;
+            --count;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+template <class RULES>
+void removeToFixpoint(const RULES& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,
+                      uint32_t& count) {
+    while (removalPass(rules, I, set, count)) {
+    }
+}
+
+bool inCandidateSet(const INTERPRETATION& I, uint32_t atom) {
+    return I.isTrueOrMustBeTrue(atom) && !groundAtoms.isAggregate(atom);
+}
+
+// The candidate set over every ground atom.
+uint32_t fillCandidateSet(const INTERPRETATION& I, std::vector<uint8_t>& set) {
+    uint32_t count = 0;
+    set.assign(I.value.size(), 0);
+    for (uint32_t a = 0; a < I.value.size(); ++a)
+        if (inCandidateSet(I, a)) set[a] = 1, ++count;
+    return count;
+}
+
+template <class RULES>
+int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                  const std::vector<uint8_t>& set, CHECKPROGRAM& out) {
+    std::vector<uint32_t> first;
+    for (uint32_t a = 0; a < set.size(); ++a)
+        if (set[a] && (marks[a] || I.value[a] == VALUE_MUST_BE_TRUE)) first.push_back(a);
+    out.rules.emplace_back();
+    out.rules.back().head = std::move(first);
+    int translated = 0;
+    for (const auto& entry : rules) translated += buildCheckRule(ruleOf(entry), I, set, out, true);
+    return translated;
+}
+
+void failWithWitness(CHECKREPORT report) {
+    if (report.failed) *report.failed = true;
+}
+
+// The satisfiability check of a set over the given rules; true = passes.
+template <class RULES>
+bool decideCheckProgram(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                        const std::vector<uint8_t>& set, uint32_t count, CHECKREPORT report) {
+    if (count == 0) return true;
+    CHECKPROGRAM program;
+    const int translated = buildInverted(rules, I, marks, set, program);
+    const std::vector<uint32_t>& first = program.rules[0].head;
+    if (first.empty()) return true;
+    if (translated > 0) {
+        if (!satSolve(program.rules, program.constraints, set, report.witness)) return true;
+        failWithWitness(report);
+        return false;
+    }
+    // Every rule with a head atom in the set is satisfied from elsewhere: any one marked atom
+    // is unfounded on its own.
+    if (report.witness) {
+        report.witness->assign(set.size(), 0);
+        (*report.witness)[first[0]] = 1;
+    }
+    failWithWitness(report);
+    return false;
+}
+
+bool supportsSet(const GRULE& r, const std::vector<uint8_t>& set, const INTERPRETATION& I, bool& headInSet) {
+    headInSet = false;
+    bool trueHeadOutside = false;
+    for (uint32_t h : r.head) {
+        if (set[h])
+            headInSet = true;
+        else if (I.isTrueOrMustBeTrue(h))
+            trueHeadOutside = true;
+    }
+    if (!headInSet || trueHeadOutside) return false;
+    for (const GLITERAL& l : r.body) {
+        const bool holds = l.negative ? !I.isTrueOrMustBeTrue(l.atom) : !set[l.atom] && !isFalse(I, l.atom);
+        if (!holds) return false;
+    }
+    return true;
+}
+
+// -OMm=5: the plain check program of the remainder, split by its own dependency graph.
+bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
+                    const std::vector<uint8_t>& marks, CHECKREPORT report) {
+    std::vector<uint8_t> set;
+    uint32_t count = fillCandidateSet(I, set);
+    removeToFixpoint(rules, I, set, count);
+    CHECKPROGRAM plain;
+    int translated = 0;
+    for (const GRULE& r : rules) translated += buildCheckRule(r, I, set, plain, false);
+    if (translated == 0) return count == 0;
+    const std::vector<GCONSTRAINT> noConstraints;
+    const GDG graph(plain.rules, noConstraints, 0);
+    if (graph.isHCF()) return false;
+    std::vector<uint8_t> componentSet(I.value.size(), 0);
+    uint32_t total = 0;
+    for (uint32_t c = 0; c < graph.componentCount(); ++c) {
+        uint32_t size = 0;
+        for (uint32_t a : graph.componentNodes(c)) componentSet[a] = 1, ++size;
+        total += size;
+        const GRULELIST componentRules = graph.componentRules(c);
+        bool passes;
+        if (graph.isCyclic(c) && graph.hasHeadEdge(c)) {
+            passes = solveComponentCheck(componentRules, I, marks, componentSet, size, KIND_SATISFIABILITY,
+                                         report);
+        } else {
+            removeToFixpoint(componentRules.rules, I, componentSet, size);
+            passes = size == 0;
+        }
+        for (uint32_t a : graph.componentNodes(c)) componentSet[a] = 0;
+        if (!passes) return false;
+    }
+    return total >= count;
+}
+
+}  // namespace
+
+bool removeSupportedAtoms(const GRULELIST& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,
+                          uint32_t& count) {
+    return removalPass(rules.rules, I, set, count);
+}
+
+bool removeSupportedAtomsFromProgram(const std::vector<GRULE>& rules, const INTERPRETATION& I,
+                                     std::vector<uint8_t>& set, uint32_t& count) {
+    return removalPass(rules, I, set, count);
+}
+
+bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
+                    CHECKPROGRAM& out, bool inverted) {
+    for (const GLITERAL& l : rule.body) {
+        if (l.negative ? I.isTrueOrMustBeTrue(l.atom) : isFalse(I, l.atom)) return false;
+        if (!l.negative)
+            for (uint32_t h : rule.head)
+                if (h == l.atom) return false;
+    }
+    bool headInSet = false;
+    for (uint32_t h : rule.head) {
+        if (I.isTrueOrMustBeTrue(h) && !set[h]) return false;
+        headInSet |= set[h] != 0;
+    }
+    if (!headInSet) return false;
+
+    std::vector<uint32_t> inSet, trueHead;
+    for (const GLITERAL& l : rule.body.positive())
+        if (set[l.atom]) inSet.push_back(l.atom);
+    for (uint32_t h : rule.head)
+        if (I.isTrueOrMustBeTrue(h)) trueHead.push_back(h);
+    std::vector<uint32_t>& head = inverted ? inSet : trueHead;
+    const std::vector<uint32_t>& bodyAtoms = inverted ? trueHead : inSet;
+    std::vector<GLITERAL> body;
+    body.reserve(bodyAtoms.size());
+    for (uint32_t a : bodyAtoms) body.push_back({a, false});
+    if (head.empty()) {
+        GCONSTRAINT constraint;
+        constraint.body = GCONJUNCTION(std::move(body));
+        out.constraints.push_back(std::move(constraint));
+    } else {
+        out.rules.emplace_back(std::move(head), GCONJUNCTION(std::move(body)));
+    }
+    return true;
+}
+
+int buildComponentCheckProgram(const GRULELIST& rules, const INTERPRETATION& I,
+                               const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set,
+                               CHECKPROGRAM& out) {
+    return buildInverted(rules.rules, I, marks, set, out);
+}
+
+int buildCheckProgram(const std::vector<GRULE>& rules, const INTERPRETATION& I,
+                      const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set, CHECKPROGRAM& out) {
+    return buildInverted(rules, I, marks, set, out);
+}
+
+bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                         const std::vector<uint8_t>& set, uint32_t count, int kind, CHECKREPORT report) {
+    if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
+    WORSTTIME timer(worstInnerCheckTime);
+    if (kind != KIND_SATISFIABILITY) internalError("model check");
+    return decideCheckProgram(rules.rules, I, marks, set, count, report);
+}
+
+bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTERPRETATION& I,
+                  const std::vector<uint8_t>& marks, bool removeFirst, int kind, CHECKREPORT report) {
+    std::vector<uint8_t> set;
+    uint32_t count = fillCandidateSet(I, set);
+    if (removeFirst) {
+        removeToFixpoint(rules, I, set, count);
+        if (count == 0) return true;
+        if (graph.isHCF()) return false;
+    }
+    if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
+    WORSTTIME timer(worstInnerCheckTime);
+    if (count == 0) return true;
+    if (kind != KIND_SATISFIABILITY) internalError("model check");
+    return decideCheckProgram(rules, I, marks, set, count, report);
+}
+
+bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector<uint8_t>& marks, uint32_t c,
+                    int kind, std::vector<uint8_t>& set, CHECKREPORT report) {
+    uint32_t count = 0;
+    for (uint32_t a : graph.componentNodes(c))
+        if (inCandidateSet(I, a)) set[a] = 1, ++count;
+    const GRULELIST rules = graph.componentRules(c);
+    removeToFixpoint(rules.rules, I, set, count);
+    bool passes = count == 0;
+    if (!passes && graph.isCyclic(c) && graph.hasHeadEdge(c))
+        passes = solveComponentCheck(rules, I, marks, set, count, kind, report);
+    for (uint32_t a : graph.componentNodes(c)) set[a] = 0;
+    return passes;
+}
+
+bool collectUnfoundedSetRules(const std::vector<uint8_t>& set, const INTERPRETATION& I,
+                              const std::vector<GRULE>& rules, std::vector<const GRULE*>* list) {
+    for (const GRULE& r : rules) {
+        bool headInSet;
+        if (supportsSet(r, set, I, headInSet)) return false;
+        if (headInSet && list) list->push_back(&r);
+    }
+    return true;
+}
+
+bool isStillUnfounded(const std::vector<uint8_t>& set, const INTERPRETATION& I,
+                      const std::vector<const GRULE*>& list) {
+    bool headInSet;
+    for (const GRULE* r : list)
+        if (supportsSet(*r, set, I, headInSet)) return false;
+    return true;
+}
+
+bool INTERPRETATION::isUnfoundedFree(const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
+                                     const std::vector<uint8_t>& marks, std::vector<uint8_t>* witness,
+                                     bool* failed) const {
+    WORSTTIME timer(worstModelCheckTime);
+    if (failed) *failed = false;
+    const CHECKREPORT report{witness, failed};
+    switch (OMm) {
+        case 0:
+            return checkProgram(graph, rules, *this, marks, true,
+                                knownHCF || graph.isHCF() ? KIND_REMOVAL : KIND_SATISFIABILITY, report);
+        case 1: {
+            std::vector<uint8_t> set(value.size(), 0);
+            for (uint32_t c = 0; c < graph.componentCount(); ++c)
+                if (!checkComponent(graph, *this, marks, c, KIND_SATISFIABILITY, set, report)) return false;
+            return true;
+        }
+        case 5:
+            return plainFormCheck(rules, *this, marks, report);
+        case 9:
+            return checkProgram(graph, rules, *this, marks, false, KIND_SATISFIABILITY, report);
+        default:
+            internalError("model check");
+    }
+}
+
+void printModelCheckStatistics() {
+    std::cerr << "Worst single MC time      : " << worstModelCheckTime << "s\n"
+              << "Worst single inner MC time: " << worstInnerCheckTime << "s\n"
+              << "Max. atoms for inner MC   : " << maxInnerCheckAtoms << "\n";
+}

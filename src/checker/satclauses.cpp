@@ -1,0 +1,202 @@
+// The clause store of the satisfiability solver: building the clauses, the two kinds of
+// assignment, unit and look-ahead propagation, and undo by trails.
+//
+// A literal is an int: l < n is variable l made true, n <= l < 2n variable l - n made false. A
+// clause's length counts its literals not yet false; an active clause of length 1 waits on the
+// unit queue. Real assignments record every shortening on the shortened trail and every clause
+// they satisfy on the satisfied trail, so a backtrack restores exactly what changed. Look-ahead
+// assignments satisfy nothing and leave the step from length 2 to 1 unrecorded: the unit queue
+// holds those clauses until the undo gives them their length back.
+#include "checker/satsolver.h"
+
+int SATSOLVER::buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
+                            std::span<const uint8_t> selection) {
+    atomMap_.assign(selection.size(), 0);
+    n_ = 0;
+    for (size_t a = 0; a < selection.size(); ++a)
+        if (selection[a]) atomMap_[a] = ++n_;
+    const int n = n_;
+
+    literal_.clear();
+    clauseStart_.assign(1, 0);
+    auto variable = [&](uint32_t atom) { return atomMap_[atom] - 1; };
+    for (const GRULE& r : rules) {
+        for (uint32_t h : r.head) literal_.push_back(variable(h));
+        for (const GLITERAL& l : r.body) literal_.push_back(variable(l.atom) + n);
+        clauseStart_.push_back((uint32_t)literal_.size());
+    }
+    for (const GCONSTRAINT& c : constraints) {
+        for (const GLITERAL& l : c.body) literal_.push_back(variable(l.atom) + n);
+        clauseStart_.push_back((uint32_t)literal_.size());
+    }
+    const int m = (int)clauseStart_.size() - 1;
+
+    for (int s = 0; s < 2; ++s) {
+        binaryCount_[s].assign(n, 0);
+        otherCount_[s].assign(n, 0);
+        weight_[s].assign(n, 0);
+    }
+    value_.assign(n, 0);
+    alternative_.assign(n, -1);
+    satisfiedMark_.assign(n, 0);
+    shortenedMark_.assign(n, 0);
+    stamp_.assign(n, 0);
+    free_.assign(n, 1);
+    state_.assign(m, 1);
+    length_.resize(m);
+    stack_.clear();
+    satisfied_.clear();
+    shortened_.clear();
+    unitQueue_.clear();
+    examined_.clear();
+    stack_.reserve(n);
+    satisfied_.reserve(m);
+    shortened_.reserve(literal_.size());
+    unitQueue_.reserve(m);
+    examined_.reserve(n);
+    permanent_ = 0;
+
+    // Occurrence counts (the build's binary and ternary counts seed the first branching step),
+    // then the occurrence lists in clause order.
+    occurrenceStart_.assign(2 * (size_t)n + 1, 0);
+    bool emptyClause = false;
+    for (int c = 0; c < m; ++c) {
+        const std::span<const int> ls = literals(c);
+        length_[c] = (int)ls.size();
+        emptyClause |= ls.empty();
+        if (ls.size() == 1) unitQueue_.push_back(c);
+        for (int l : ls) {
+            const int v = variableOf(l), s = signOf(l);
+            ++occurrenceStart_[l + 1];
+            ++weight_[s][v];
+            if (ls.size() == 2) ++binaryCount_[s][v];
+            if (ls.size() == 3) ++otherCount_[s][v];
+        }
+    }
+    for (size_t l = 0; l < 2 * (size_t)n; ++l) occurrenceStart_[l + 1] += occurrenceStart_[l];
+    occurrence_.resize(literal_.size());
+    std::vector<uint32_t> fill(occurrenceStart_.begin(), occurrenceStart_.end() - 1);
+    for (int c = 0; c < m; ++c)
+        for (int l : literals(c)) occurrence_[fill[l]++] = c;
+
+    // A clause without literals cannot be satisfied; no search could make it true.
+    if (emptyClause || unitPropagate() < 0) return -1;
+    activeClauses_ = 0;
+    for (int c = 0; c < m; ++c) activeClauses_ += state_[c];
+    return 1;
+}
+
+int SATSOLVER::firstFreeLiteral(int c) const {
+    for (int l : literals(c))
+        if (free_[variableOf(l)]) return l;
+    return -1;
+}
+
+bool SATSOLVER::assignReal(int literal, bool check) {
+    const int v = variableOf(literal);
+    value_[v] = signOf(literal) == POSITIVE;
+    alternative_[v] = -1;
+    for (int c : occurrences(complement(literal))) {
+        if (!state_[c]) continue;
+        if (length_[c] == 1 && check) return false;
+        if (length_[c] == 2) unitQueue_.push_back(c);
+        --length_[c];
+        shortened_.push_back(c);
+    }
+    free_[v] = 0;
+    stack_.push_back(v);
+    for (int c : occurrences(literal)) {
+        if (!state_[c]) continue;
+        state_[c] = 0;
+        satisfied_.push_back(c);
+    }
+    return true;
+}
+
+bool SATSOLVER::assignLookahead(int literal, bool check, bool pushFirst) {
+    const int v = variableOf(literal);
+    value_[v] = signOf(literal) == POSITIVE;
+    if (pushFirst) {
+        free_[v] = 0;
+        stack_.push_back(v);
+    }
+    for (int c : occurrences(complement(literal))) {
+        if (!state_[c]) continue;
+        if (length_[c] == 1 && check) return false;
+        if (length_[c] == 2) {
+            unitQueue_.push_back(c);
+            length_[c] = 1;
+        } else {
+            --length_[c];
+            shortened_.push_back(c);
+        }
+    }
+    if (!pushFirst) {
+        free_[v] = 0;
+        stack_.push_back(v);
+    }
+    return true;
+}
+
+void SATSOLVER::lookaheadAssign(int literal) {
+    assignLookahead(literal, false, true);
+}
+
+int SATSOLVER::unitPropagate() {
+    for (size_t i = 0; i < unitQueue_.size(); ++i) {
+        const int c = unitQueue_[i];
+        if (!state_[c]) continue;
+        const int l = firstFreeLiteral(c);
+        if (l >= 0 && !assignReal(l, true)) return -1;
+    }
+    unitQueue_.clear();
+    return 1;
+}
+
+int SATSOLVER::lookaheadPropagate() {
+    ++generation_;
+    for (size_t i = 0; i < unitQueue_.size(); ++i) {
+        const int c = unitQueue_[i];
+        if (!state_[c]) continue;
+        const int l = firstFreeLiteral(c);
+        if (l >= 0 && !assignLookahead(l, true, false)) return -1;
+    }
+    return (int)shortened_.size();
+}
+
+void SATSOLVER::undoToMark(size_t stackMark, size_t trailMark) {
+    for (int c : unitQueue_) ++length_[c];
+    unitQueue_.clear();
+    while (stack_.size() > stackMark) {
+        free_[stack_.back()] = 1;
+        stack_.pop_back();
+    }
+    while (shortened_.size() > trailMark) {
+        ++length_[shortened_.back()];
+        shortened_.pop_back();
+    }
+}
+
+void SATSOLVER::resetAll() {
+    unitQueue_.clear();
+    for (int v : stack_) free_[v] = 1;
+    stack_.clear();
+    for (int c : satisfied_) state_[c] = 1;
+    satisfied_.clear();
+    for (int c : shortened_) ++length_[c];
+    shortened_.clear();
+}
+
+int SATSOLVER::countOccurrences(int v, int sign) {
+    int binary = 0, other = 0;
+    for (int c : occurrences(sign == POSITIVE ? v : v + n_)) {
+        if (!state_[c]) continue;
+        if (length_[c] == 2)
+            ++binary;
+        else
+            ++other;
+    }
+    binaryCount_[sign][v] = binary;
+    otherCount_[sign][v] = other;
+    return binary + other;
+}

@@ -1,0 +1,251 @@
+// The search of the satisfiability solver: depth-first over truth assignments with unit
+// propagation, the pure-literal rule and chronological backtracking; the branching variable comes
+// from a unit-propagation look-ahead in the manner of the Satz solver.
+//
+// Basic idea of one branching step:
+//  - A first pass refreshes every free variable's occurrence counts, makes a variable that occurs
+//    with one sign only true or false at once (pure literal) and examines the variables with
+//    binary occurrences of both signs (phase 1).
+//  - With fewer than 10 examined, phase 2 examines the variables with some binary occurrence of
+//    both signs and more than one of one; with fewer than 10 still, phase 3 examines every free one.
+//  - Examining propagates each value by look-ahead and weighs the outcome; a value that conflicts
+//    fixes the opposite value at once. The examined variable with the largest
+//    w(x) * w(not x) * 1024 + w(x) + w(not x) + 1 is decided, true first.
+// Invariant: every decision on the stack carries the trail lengths from before it, so a backtrack
+// restores the clause states and lengths exactly and tries the other value.
+#include <cstdint>
+
+#include "checker/satsolver.h"
+
+namespace {
+
+constexpr size_t ENOUGH_EXAMINED = 10;
+
+}  // namespace
+
+bool SATSOLVER::solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
+                      std::span<const uint8_t> selection, std::vector<uint8_t>* witness) {
+    bool satisfiable = false;
+    if (buildClauses(rules, constraints, selection) > 0) {
+        // What the initial propagation assigned stays: no backtrack may undo it.
+        permanent_ = (int)stack_.size();
+        stack_.clear();
+        satisfied_.clear();
+        shortened_.clear();
+        reductionThreshold_ = n_ / 6;
+        search();
+        satisfiable = allActiveSatisfied();
+    }
+    if (satisfiable && witness) {
+        witness->assign(selection.size(), 0);
+        for (size_t a = 0; a < selection.size(); ++a)
+            if (atomMap_[a] && value_[atomMap_[a] - 1] == 1) (*witness)[a] = 1;
+    }
+    return satisfiable;
+}
+
+void SATSOLVER::search() {
+    resetAll();
+    stamp_.assign(n_, 0);
+    generation_ = 0;
+    enum { PROPAGATE, STACK_TEST, SATISFIED_TEST, CHOOSE, CONFLICT } step = CHOOSE;
+    while (true) {
+        switch (step) {
+            case PROPAGATE:
+                step = unitPropagate() < 0 ? CONFLICT : STACK_TEST;
+                break;
+            case STACK_TEST:
+                if (stack_.empty()) return;
+                step = SATISFIED_TEST;
+                break;
+            case SATISFIED_TEST:
+                if (allActiveSatisfied()) return;
+                step = unitQueue_.empty() ? CHOOSE : PROPAGATE;
+                break;
+            case CHOOSE: {
+                const int result = chooseBranchVariable();
+                if (result >= 0) {
+                    // Every variable assigned and a clause still open: that clause is false.
+                    const bool exhausted = (int)stack_.size() + permanent_ == n_;
+                    step = result == 0 && exhausted && unitQueue_.empty() && !allActiveSatisfied()
+                               ? CONFLICT
+                               : PROPAGATE;
+                } else {
+                    backtrack();
+                    step = unitPropagate() < 0 ? CONFLICT : STACK_TEST;
+                }
+                break;
+            }
+            case CONFLICT:
+                if (backtrack() == 0) return;
+                step = SATISFIED_TEST;
+                break;
+        }
+    }
+}
+
+void SATSOLVER::fix(int literal) {
+    assignReal(literal, false);
+}
+
+int SATSOLVER::chooseBranchVariable() {
+    examined_.clear();
+    bestReduction_ = -1;
+    for (int v = 0; v < n_; ++v) {
+        if (!free_[v]) continue;
+        weight_[POSITIVE][v] = weight_[NEGATIVE][v] = 0;
+        if (countOccurrences(v, NEGATIVE) == 0) {
+            fix(v);
+            continue;
+        }
+        if (countOccurrences(v, POSITIVE) == 0) {
+            fix(v + n_);
+            continue;
+        }
+        const int positive = binaryCount_[POSITIVE][v], negative = binaryCount_[NEGATIVE][v];
+        if (positive > 0 && negative > 0 && positive + negative > 3 && examine(v, 1) < 0 &&
+            unitPropagate() < 0)
+            return -1;
+    }
+    if (examined_.size() < ENOUGH_EXAMINED) {
+        examined_.clear();
+        for (int v = 0; v < n_; ++v) {
+            if (!free_[v]) continue;
+            const int positive = binaryCount_[POSITIVE][v], negative = binaryCount_[NEGATIVE][v];
+            if (positive > 0 && negative > 0 && (positive > 1 || negative > 1) && examine(v, 2) < 0 &&
+                unitPropagate() < 0)
+                return -1;
+        }
+    }
+    if (examined_.size() < ENOUGH_EXAMINED) {
+        examined_.clear();
+        for (int v = 0; v < n_; ++v)
+            if (free_[v] && examine(v, 3) < 0 && unitPropagate() < 0) return -1;
+    }
+
+    int chosen = -1;
+    int64_t best = 0;
+    for (int v : examined_) {
+        if (!free_[v]) continue;
+        const int64_t p = weight_[POSITIVE][v], q = weight_[NEGATIVE][v];
+        const int64_t score = q * p * 1024 + p + q + 1;
+        if (chosen < 0 || score > best) chosen = v, best = score;
+    }
+    if (chosen < 0) return 0;
+    satisfiedMark_[chosen] = (int)satisfied_.size();
+    shortenedMark_[chosen] = (int)shortened_.size();
+    assignReal(chosen, false);
+    alternative_[chosen] = 0;
+    return 1;
+}
+
+int SATSOLVER::examine(int v, int phase) {
+    const size_t stackMark = stack_.size(), trailMark = shortened_.size();
+    for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
+        const int literal = sign == POSITIVE ? v : v + n_;
+        assignLookahead(literal, false, true);
+        bool failed = lookaheadPropagate() < 0;
+        if (!failed) {
+            weight_[sign][v] = phaseWeight(trailMark, phase);
+            if (phase == 1) {
+                const int reduction = (int)(shortened_.size() - trailMark);
+                if (reduction > reductionThreshold_ && reduction > bestReduction_) {
+                    bestReduction_ = reduction;
+                    failed = lookaheadBinary(trailMark) < 0;
+                }
+            }
+        }
+        undoToMark(stackMark, trailMark);
+        if (failed) {
+            fix(complement(literal));
+            return -1;
+        }
+    }
+    examined_.push_back(v);
+    return 1;
+}
+
+// Phase 1 weighs a value by how many clauses it shortened; phases 2 and 3 by the binary
+// occurrences of the complements of the free literals in the clauses it brought down to length 2.
+int SATSOLVER::phaseWeight(size_t trailMark, int phase) const {
+    if (phase == 1) return (int)(shortened_.size() - trailMark);
+    int sum = 0;
+    for (size_t i = trailMark; i < shortened_.size(); ++i) {
+        const int c = shortened_[i];
+        if (length_[c] != 2) continue;
+        for (int l : literals(c)) {
+            const int u = variableOf(l);
+            if (!free_[u]) continue;
+            const int other = 1 - signOf(l);
+            sum += phase == 2 ? binaryCount_[other][u] : 5 * binaryCount_[other][u] + otherCount_[other][u];
+        }
+    }
+    return sum;
+}
+
+// Second-level look-ahead: every free variable of a clause the test brought down to length 2 is
+// tested once per generation with the value that clause needs; a variable both of whose values
+// fail proves the enclosing test's value wrong.
+int SATSOLVER::lookaheadBinary(size_t trailMark) {
+    for (size_t i = trailMark; i < shortened_.size(); ++i) {
+        const int c = shortened_[i];
+        if (length_[c] != 2) continue;
+        for (int l : literals(c)) {
+            const int u = variableOf(l);
+            if (!free_[u] || stamp_[u] >= generation_) continue;
+            stamp_[u] = generation_;
+            const bool positive = signOf(l) == POSITIVE;
+            if (binaryCount_[positive ? NEGATIVE : POSITIVE][u] == 0) continue;
+            if (testValue(u, positive) < 0) {
+                bestReduction_ = -1;
+                return -1;
+            }
+        }
+    }
+    return 1;
+}
+
+// Tests one value of v inside a look-ahead; on a conflict the other value is left assigned (the
+// enclosing undo removes it) and must propagate too.
+int SATSOLVER::testValue(int v, bool positive) {
+    const size_t stackMark = stack_.size(), trailMark = shortened_.size();
+    const int literal = positive ? v : v + n_;
+    assignLookahead(literal, false, true);
+    const int result = lookaheadPropagate();
+    undoToMark(stackMark, trailMark);
+    if (result >= 0) {
+        --generation_;
+        return 1;
+    }
+    assignLookahead(complement(literal), false, true);
+    return lookaheadPropagate() < 0 ? -1 : 1;
+}
+
+int SATSOLVER::backtrack() {
+    unitQueue_.clear();
+    while (!stack_.empty()) {
+        const int v = stack_.back();
+        stack_.pop_back();
+        if (alternative_[v] == -1) {
+            free_[v] = 1;
+            continue;
+        }
+        while (satisfied_.size() > (size_t)satisfiedMark_[v]) {
+            state_[satisfied_.back()] = 1;
+            satisfied_.pop_back();
+        }
+        while (shortened_.size() > (size_t)shortenedMark_[v]) {
+            ++length_[shortened_.back()];
+            shortened_.pop_back();
+        }
+        assignReal(alternative_[v] == 1 ? v : v + n_, false);
+        return 1;
+    }
+    return 0;
+}
+
+bool satSolve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
+              std::span<const uint8_t> selection, std::vector<uint8_t>* witness) {
+    static SATSOLVER solver;
+    return solver.solve(rules, constraints, selection, witness);
+}

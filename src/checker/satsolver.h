@@ -1,0 +1,121 @@
+// The satisfiability solver of the model check: decides whether a check program (ground rules and
+// constraints whose body literals are all positive) has a model over a selection of atoms.
+//
+//   satSolve(rules, constraints, selection, witness)   true when the clauses are satisfiable; then
+//                                                      the witness (when given) holds 1 for every
+//                                                      selected atom the model makes true
+//
+// SATSOLVER holds the state: clauses as one flat literal array, occurrence lists per literal, the
+// assignment stack and two undo trails (satisfied clauses, shortened lengths). The state is sized
+// for each clause set, so no capacity limits the check program. The building blocks are public so
+// that the tests can drive them; the model checker uses satSolve alone.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "model/ground.h"
+
+class SATSOLVER {
+  public:
+    // A whole run: build, initial propagation, search, witness.
+    bool solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
+               std::span<const uint8_t> selection, std::vector<uint8_t>* witness);
+
+    // ---- clause store and propagation ----
+
+    // Variables are the selected atoms in ascending number; one clause per rule (head atoms
+    // positive, body atoms negated), then one per constraint (body atoms negated). Runs the
+    // initial unit propagation: -1 on a conflict there (or an empty clause), 1 otherwise.
+    int buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
+                     std::span<const uint8_t> selection);
+    // Propagates the unit queue with real assignments; -1 on a conflict, else 1 (queue emptied).
+    int unitPropagate();
+    // Propagates the unit queue with look-ahead assignments; -1 on a conflict, else the length
+    // of the shortened trail. The queue is kept: it records the unrecorded steps to length 1.
+    int lookaheadPropagate();
+    // Undoes a look-ahead down to the marks: queued clauses, stack and shortened trail.
+    void undoToMark(size_t stackMark, size_t trailMark);
+    // Undoes everything on the stack and both trails.
+    void resetAll();
+    // A look-ahead assignment of a test's first literal: pushed first, no conflict test.
+    void lookaheadAssign(int literal);
+
+    // ---- search ----
+
+    // Depth-first search with unit propagation, pure literals and chronological backtracking.
+    void search();
+    // One branching step: 1 a decision was made, 0 no candidate, -1 a conflict.
+    int chooseBranchVariable();
+    // Flips the last decision; 0 when none is left.
+    int backtrack();
+
+    // ---- state read by the tests ----
+
+    int variableCount() const { return n_; }
+    int clauseCount() const { return (int)state_.size(); }
+    int literalOf(uint32_t atom, bool positive) const { return atomMap_[atom] - 1 + (positive ? 0 : n_); }
+    int clauseLength(int c) const { return length_[c]; }
+    bool clauseActive(int c) const { return state_[c] != 0; }
+    bool isFree(int v) const { return free_[v] != 0; }
+    int valueOf(int v) const { return value_[v]; }
+    size_t stackSize() const { return stack_.size(); }
+    size_t shortenedSize() const { return shortened_.size(); }
+    bool allActiveSatisfied() const { return satisfied_.size() == (size_t)activeClauses_; }
+
+  private:
+    enum { POSITIVE = 0, NEGATIVE = 1 };
+    int variableOf(int literal) const { return literal < n_ ? literal : literal - n_; }
+    int complement(int literal) const { return literal < n_ ? literal + n_ : literal - n_; }
+    int signOf(int literal) const { return literal < n_ ? POSITIVE : NEGATIVE; }
+    std::span<const int> occurrences(int literal) const {
+        return {occurrence_.data() + occurrenceStart_[literal],
+                occurrence_.data() + occurrenceStart_[literal + 1]};
+    }
+    std::span<const int> literals(int c) const {
+        return {literal_.data() + clauseStart_[c], literal_.data() + clauseStart_[c + 1]};
+    }
+    int firstFreeLiteral(int c) const;
+
+    // Real assignment: shortens the complement's clauses with trail records (with `check`, a
+    // clause at length 1 is a conflict: false, the variable left free and off the stack), then
+    // pushes the variable and makes its own clauses satisfied.
+    bool assignReal(int literal, bool check);
+    // Look-ahead assignment: shortens without recording the step from 2 to 1 (the queue holds it)
+    // and satisfies nothing; with `check` a clause at length 1 is a conflict.
+    bool assignLookahead(int literal, bool check, bool pushFirst);
+    // A literal implied by the branching step (pure literal, failed-literal fix): alternative -1.
+    void fix(int literal);
+    // Active clauses of one sign of v at length 2 and at other lengths; their sum.
+    int countOccurrences(int v, int sign);
+
+    // Examines both values of v; -1 when one failed and v was fixed to the other.
+    int examine(int v, int phase);
+    int phaseWeight(size_t trailMark, int phase) const;
+    int lookaheadBinary(size_t trailMark);
+    int testValue(int v, bool positive);
+
+    int n_ = 0;
+    std::vector<int> atomMap_;  // per ground atom: 0, or variable number + 1
+    // Clauses.
+    std::vector<int> literal_;
+    std::vector<uint32_t> clauseStart_;
+    std::vector<uint8_t> state_;  // 1 active, 0 satisfied
+    std::vector<int> length_;
+    std::vector<int> occurrence_;
+    std::vector<uint32_t> occurrenceStart_;  // per literal
+    int activeClauses_ = 0;
+    // Variables.
+    std::vector<int> value_, alternative_, satisfiedMark_, shortenedMark_, stamp_;
+    std::vector<uint8_t> free_;
+    std::vector<int> binaryCount_[2], otherCount_[2], weight_[2];
+    // Lists.
+    std::vector<int> stack_, satisfied_, shortened_, unitQueue_, examined_;
+    int permanent_ = 0;  // variables the initial propagation assigned
+    int generation_ = 0, bestReduction_ = -1, reductionThreshold_ = 0;
+};
+
+// Runs the process-wide solver of the model check.
+bool satSolve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
+              std::span<const uint8_t> selection, std::vector<uint8_t>* witness);
