@@ -149,24 +149,6 @@ COST costUpperBound(const RunSettings& run) {
 // without meeting the cost that initial propagation forces, its best answer
 // set is optimal: with -n=1 it is printed alone, otherwise a second search
 // bounded by the optimum lists every optimal answer set.
-bool bodyHasAggregate(const GCONJUNCTION& body) {
-    for (const GLITERAL& literal : body)
-        if (groundAtoms.isAggregate(literal.atom)) return true;
-    return false;
-}
-
-// Aggregate atoms left undecided by grounding need the search's aggregate
-// propagation, which is not built: such programs must not be answered.
-bool residualHasAggregates() {
-    for (const GRULE& rule : groundRules)
-        if (bodyHasAggregate(rule.body)) return true;
-    for (const GCONSTRAINT& constraint : groundConstraints)
-        if (bodyHasAggregate(constraint.body)) return true;
-    for (const GWEAKCONSTRAINT& weak : groundWeakConstraints)
-        if (bodyHasAggregate(weak.body)) return true;
-    return false;
-}
-
 [[noreturn]] void generateModels(const RunSettings& run, MODELCALLBACK callback, const COST& initialCost,
                                  bool headCycleFree, bool usesAggregates) {
     fillDefaultHeuristics();
@@ -180,7 +162,6 @@ bool residualHasAggregates() {
                              usesAggregates, &initialCost, weakConstraintsMatter, !weakConstraints.empty(),
                              wctrace, costboundGiven, (int)maxLevel, (int)groundAggregateCount, heuristic,
                              combineheuristic);
-    if (residualHasAggregates()) notSupported("Aggregates in the answer-set search");
     if (run.detOnly) {
         generator.printDeterministicConsequences();
         if (statsLevel) printTimings(&generator);

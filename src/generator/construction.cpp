@@ -144,6 +144,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     constraintLists(*constraints, constraintPositiveOccurrences, constraintNegativeOccurrences);
     constraintLists(*weakConstraints, weakPositiveOccurrences, weakNegativeOccurrences);
 
+    initAggregates();
     if (!initRules(I) || !initConstraints(I)) return false;
     initWeakConstraints(I);
     return true;
@@ -262,6 +263,11 @@ void MODELGENERATOR::clearOccurrenceLists() {
     weakPositiveOccurrences.clear();
     weakNegativeOccurrences.clear();
     supportCount.clear();
+    aggregateOccurrenceStart.clear();
+    aggregateOccurrences.clear();
+    aggregateAtomStart.clear();
+    aggregateAtomsOfFunction.clear();
+    aggregateInProgram.clear();
 }
 
 // The trails are reset first: they still point into the support counts.

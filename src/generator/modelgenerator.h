@@ -17,6 +17,9 @@
 //                      while backtracking and of candidates, and the hand-over
 //                      of answer sets
 //   deterministic.cpp  printDeterministicConsequences (-det)
+//   aggregates.cpp     the bounds of the ground aggregate functions as their
+//                      element atoms are decided, and the inferences between
+//                      aggregate atoms and their elements
 //   optimisation.cpp   the cost bound of the branch and bound and the forcing
 //                      of weak constraints too expensive to violate
 //   consistency.cpp    recount of every counter from an interpretation (the
@@ -213,6 +216,31 @@ class MODELGENERATOR {
     // facts, the derived true atoms and the true atoms on standard output, or
     // "Inconsistency!" when the propagation fails.
     void printDeterministicConsequences();
+    // ---- aggregates.cpp ----
+
+    // One ground aggregate set that an atom is an element of.
+    struct AGGREGATEOCCURRENCE {
+        uint32_t function;  // index into groundAggregateFunctions
+        TERM value;         // the element's value
+    };
+    // Registers the aggregate atoms of the program's bodies: the element
+    // records of every atom and the aggregate atoms of every function.
+    void initAggregates();
+    // An element atom became true or must-be-true (`becameTrue`) or false:
+    // updates the bounds of its functions (trailed), decides the aggregate
+    // atoms the bounds now settle and derives elements of those that must or
+    // must not hold. False on a conflict; true at once for an atom that is
+    // an element of no aggregate set.
+    bool updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue);
+    // Recompute the extreme undefined value (and the extreme true one) of a
+    // #min or #max function from the interpretation.
+    void refreshMinMaxBounds(const AGGREGATEOCCURRENCE& occurrence, const INTERPRETATION& I);
+    void refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I);
+    void refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I);
+    // Inferences on the elements of an aggregate atom that is false, or that
+    // is must-be-true or true. False when the atom cannot take that value.
+    bool propagateAggregateAtom(uint32_t aggregateAtom, INTERPRETATION& I);
+    bool propagateAggregateBounds(uint32_t aggregateAtom, INTERPRETATION& I);
 
     // ---- optimisation.cpp ----
 
@@ -283,6 +311,16 @@ class MODELGENERATOR {
     OCCURRENCES<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     OCCURRENCES<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
     std::vector<uint32_t> supportCount;  // rules that can still support the atom
+    // Flat per-atom lists: the records of atom a are
+    // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]);
+    // likewise the aggregate atoms of function f in aggregateAtomsOfFunction.
+    std::vector<uint32_t> aggregateOccurrenceStart;
+    std::vector<AGGREGATEOCCURRENCE> aggregateOccurrences;
+    std::vector<uint32_t> aggregateAtomStart;
+    std::vector<uint32_t> aggregateAtomsOfFunction;
+    // 1 for the aggregate atoms of the program's bodies; other aggregate atoms
+    // of the ground atom table constrain nothing, whatever value they get.
+    std::vector<uint8_t> aggregateInProgram;
 
     std::vector<GRULE>* rules = nullptr;
     std::vector<GCONSTRAINT>* constraints = nullptr;
@@ -338,6 +376,22 @@ class MODELGENERATOR {
 
   private:
     bool isAggregateAtom(uint32_t atom) const { return groundAtoms.isAggregate(atom); }
+    std::span<const AGGREGATEOCCURRENCE> aggregateOccurrencesOf(uint32_t atom) const {
+        if (aggregateOccurrenceStart.empty()) return {};
+        return {aggregateOccurrences.data() + aggregateOccurrenceStart[atom],
+                aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]};
+    }
+    std::span<const uint32_t> aggregateAtomsOf(uint32_t function) const;
+    // Records every bound word of the function that an update may change.
+    void saveBounds(AGGREGATEFUNCTION& F);
+    // Compares an aggregate atom's bounds with its guards: decides it, or
+    // draws the element inferences of its value; false on a conflict.
+    bool settleAggregate(uint32_t aggregateAtom, INTERPRETATION& I);
+    bool settleAggregateAtoms(INTERPRETATION& I);
+    // The aggregate step of an atom that became true or must-be-true, or false.
+    bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I);
+    // Element inferences for an aggregate atom that must hold or must not.
+    bool propagateAggregateElements(uint32_t aggregateAtom, bool mustHold, INTERPRETATION& I);
     bool inNonHCFComponent(uint32_t atom) const;
     // Counter cells change only through these, which record the old value first.
     void set(uint32_t& cell, uint32_t value) {

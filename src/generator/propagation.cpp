@@ -14,6 +14,9 @@
 //  - Must-be-true atoms count as true in constraints and in negative bodies,
 //    but cannot make a body true for support: a rule with a must-be-true head
 //    atom turns it true only once its body is true without them.
+//  - Every value of an element of a ground aggregate set, and of an aggregate
+//    atom, ends with its aggregate step (aggregates.cpp); must-be-true elements
+//    count as true there, so their later change to true has none.
 // Invariant at a fixpoint (queue empty): every maintained counter equals its
 // recount from the interpretation (consistency.cpp).
 #include "generator/modelgenerator.h"
@@ -295,7 +298,7 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
         if (!c->satisfied && !constraintLiteralTrue(*c, true, I)) return false;
     for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
         if (!w->satisfied && !weakLiteralTrue(*w, true, I)) return false;
-    return true;
+    return aggregateConsequences(a, false, I);
 }
 
 bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
@@ -321,7 +324,7 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
         if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
         if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
-    return true;
+    return aggregateConsequences(a, true, I);
 }
 
 // ---- consequences of true atoms ----
@@ -363,7 +366,7 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
         if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
         if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
-    return true;
+    return aggregateConsequences(a, true, I);
 }
 
 // ---- rule inference and support ----

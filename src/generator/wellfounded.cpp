@@ -1,6 +1,7 @@
 // The initial propagation of a run: atoms without any rule are false, rules
 // and constraints with one open literal force it, weak constraints too
-// expensive to violate force their last open literal, and the propagation
+// expensive to violate force their last open literal, aggregate atoms that
+// their bounds already decide are decided, and the propagation
 // loop (with the unfounded-set check) runs to its fixpoint.
 #include "generator/modelgenerator.h"
 
@@ -16,7 +17,8 @@ bool MODELGENERATOR::computeWellFounded(INTERPRETATION& I) {
         const bool mentioned =
             !positiveOccurrences.of(a).empty() || !negativeOccurrences.of(a).empty() ||
             !constraintPositiveOccurrences.of(a).empty() || !constraintNegativeOccurrences.of(a).empty() ||
-            !weakPositiveOccurrences.of(a).empty() || !weakNegativeOccurrences.of(a).empty();
+            !weakPositiveOccurrences.of(a).empty() || !weakNegativeOccurrences.of(a).empty() ||
+            !aggregateOccurrencesOf(a).empty();
         if (mentioned)
             assignFalse(a, I);
         else
@@ -31,5 +33,5 @@ bool MODELGENERATOR::computeWellFounded(INTERPRETATION& I) {
     }
     for (GWEAKCONSTRAINT& w : *weakConstraints)
         if (!w.satisfied && w.undefinedPositive + w.undefinedNegative == 1) forceWeakConstraint(w, I);
-    return propagate(I);
+    return settleAggregateAtoms(I) && propagate(I);
 }

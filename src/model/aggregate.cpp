@@ -177,8 +177,9 @@ bool MINFUNCTION::hasNoValue() const {
 
 // #times: `upper` is the product of the positive possible values, `product`
 // collects the true values until finish() makes it the lower bound; after
-// that true values multiply `lower` directly. A zero among the elements keeps
-// the lower bound at 0 until that element is decided false.
+// that true values multiply `lower` directly. While an element of value 0 is
+// undecided the lower bound stays 0; `openZeros` counts those elements, so
+// the bound returns to the product only when the last of them is false.
 std::unique_ptr<AGGREGATEFUNCTION> TIMESFUNCTION::clone() const {
     return std::make_unique<TIMESFUNCTION>(*this);
 }
@@ -187,6 +188,7 @@ void TIMESFUNCTION::reset() {
     lower = 0;
     upper = 1;
     product = 1;
+    openZeros = 0;
 }
 
 void TIMESFUNCTION::addPossible(TERM value) {
@@ -196,6 +198,7 @@ void TIMESFUNCTION::addPossible(TERM value) {
 
 void TIMESFUNCTION::addDecided(TERM value, bool isTrue) {
     int64_t v = integerValue(value);
+    if (v == 0 && openZeros > 0) --openZeros;
     if (lower == 0 && upper == 0 && product == 0) return;
     if (isTrue) {
         if (lower != 0)
@@ -205,14 +208,18 @@ void TIMESFUNCTION::addDecided(TERM value, bool isTrue) {
         if (product == 0) upper = 0;
     } else if (v != 0) {
         upper = checkedBound(upper / v);
-    } else {
+    } else if (openZeros == 0) {
         lower = product;
     }
 }
 
 void TIMESFUNCTION::finish() {
-    const GROUNDSET& s = set();
-    if (s.empty() || !(s[0].value.type == TERM_INTEGER && s[0].value.number() == 0)) lower = product;
+    openZeros = 0;
+    for (const AGGREGATEELEMENT& e : set()) {
+        if (!(e.value.type == TERM_INTEGER && e.value.number() == 0)) break;
+        ++openZeros;
+    }
+    if (openZeros == 0) lower = product;
     if (product == 0) upper = 0;
 }
 

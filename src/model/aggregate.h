@@ -171,7 +171,8 @@ class MINFUNCTION final : public AGGREGATEFUNCTION {
 
 class TIMESFUNCTION final : public AGGREGATEFUNCTION {
   public:
-    int32_t product = 1;  // product of the true values so far
+    int32_t product = 1;    // product of the true values so far
+    int32_t openZeros = 0;  // elements of value 0 still undecided, counted by finish()
 
     TIMESFUNCTION() : AGGREGATEFUNCTION(AGGREGATE_TIMES) {}
     std::unique_ptr<AGGREGATEFUNCTION> clone() const override;

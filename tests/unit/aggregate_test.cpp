@@ -107,6 +107,21 @@ TEST(Aggregate, BoundBookkeeping) {
          {{S::POSSIBLE, 3}, {S::POSSIBLE, 4}, {S::FINISH, 0}, {S::FALSE, 4}},
          {1, 3}},
         {"times true zero", AGGREGATE_TIMES, {0, 3}, {{S::POSSIBLE, 3}, {S::TRUE, 0}}, {0, 0}},
+        {"times second zero still open",
+         AGGREGATE_TIMES,
+         {0, 0, 3},
+         {{S::POSSIBLE, 3}, {S::FINISH, 0}, {S::FALSE, 0}},
+         {0, 3}},
+        {"times both zeros false",
+         AGGREGATE_TIMES,
+         {0, 0, 3},
+         {{S::POSSIBLE, 3}, {S::FINISH, 0}, {S::FALSE, 0}, {S::FALSE, 0}},
+         {1, 3}},
+        {"times zero true after another false",
+         AGGREGATE_TIMES,
+         {0, 0, 3},
+         {{S::POSSIBLE, 3}, {S::FINISH, 0}, {S::FALSE, 0}, {S::TRUE, 0}},
+         {0, 0}},
     };
     for (const Row& r : rows) {
         auto f = run(r.kind, r.set, r.steps);

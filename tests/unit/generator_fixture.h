@@ -4,17 +4,22 @@
 //   "a v b :- c, not d."   rules (a fact "a." has no body)
 //   ":- a, not b."         constraints
 //   ":~ a, not b. [2:1]"   weak constraints, weight (whole units) and level
+//   "x :- 1<=#sum{2:a;3:b}<5"   aggregate literals: "#count", "#sum", "#times",
+//                          "#min" or "#max" over value:atom elements, each guard
+//                          optional ("<=" inclusive, "<" strict), "not" allowed
 //
 // Atom names get a prefix unique to the fixture, so fixtures never share
 // ground atoms; atom("a") is the ground atom of a name.
 #pragma once
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "generator/modelgenerator.h"
+#include "grounding/groundprogram.h"
 #include "model/atom.h"
 #include "model/ground.h"
 #include "model/names.h"
@@ -27,6 +32,13 @@ struct GroundFixture {
     std::vector<std::string> names;                   // in order of first use
     std::unordered_map<std::string, uint32_t> known;  // name to ground atom
     int levels = 0;
+    // An aggregate literal as written, for the tests' own evaluation.
+    struct AGGREGATE {
+        int kind;
+        int64_t lower = 0, upper = INT32_MAX;                // admitted values, strict guards moved inwards
+        std::vector<std::pair<int32_t, uint32_t>> elements;  // value, ground atom
+    };
+    std::unordered_map<uint32_t, AGGREGATE> aggregates;  // by ground aggregate atom
 
     explicit GroundFixture(const std::string& text) : prefix(nextPrefix()) {
         std::istringstream in(text);
@@ -47,10 +59,10 @@ struct GroundFixture {
     std::unique_ptr<MODELGENERATOR> generator(bool gus = false, const COST* bound = nullptr,
                                               bool costBoundGiven = false) {
         int n = 0;
-        return std::make_unique<MODELGENERATOR>(rules, constraints, weakConstraints, nullptr, nullptr,
-                                                nullptr, &n, bound, 2 | (gus ? 4 : 0), nullptr, nullptr,
-                                                false, nullptr, levels > 0, levels > 0, false, costBoundGiven,
-                                                levels, 0, std::vector<unsigned>{}, std::vector<unsigned>{});
+        return std::make_unique<MODELGENERATOR>(
+            rules, constraints, weakConstraints, nullptr, nullptr, nullptr, &n, bound, 2 | (gus ? 4 : 0),
+            nullptr, nullptr, !aggregates.empty(), nullptr, levels > 0, levels > 0, false, costBoundGiven,
+            levels, 0, std::vector<unsigned>{}, std::vector<unsigned>{});
     }
 
   private:
@@ -74,13 +86,51 @@ struct GroundFixture {
             from = at + separator.size();
         }
     }
+    // The ground aggregate atom of "L<=#kind{v:a;w:b}<U", with the bounds the
+    // grounder would give it over undecided elements, its function shared.
+    uint32_t aggregate(const std::string& text) {
+        const size_t hash = text.find('#'), open = text.find('{'), close = text.find('}');
+        const std::string before = text.substr(0, hash), after = text.substr(close + 1);
+        const std::string keyword = text.substr(hash, open - hash);
+        AGGREGATE d{AGGREGATE_COUNT, 0, INT32_MAX, {}};
+        while (keyword != aggregateKeyword(d.kind)) ++d.kind;
+        AGGREGATEATOM g;
+        g.function = AGGREGATEFUNCTION::create(d.kind);
+        g.lowerGuard = TERM::integer(0);
+        g.upperGuard = TERM::integer(INT32_MAX);
+        if (!before.empty()) {
+            g.lowerInclusive = before.find("<=") != std::string::npos;
+            g.lowerGuard = TERM::integer(std::stoi(before));
+            d.lower = std::stoi(before) + (g.lowerInclusive ? 0 : 1);
+        }
+        if (!after.empty()) {
+            g.upperInclusive = after[1] == '=';
+            g.upperGuard = TERM::integer(std::stoi(after.substr(g.upperInclusive ? 2 : 1)));
+            d.upper = g.upperGuard.number() - (g.upperInclusive ? 0 : 1);
+        }
+        for (const std::string& element : split(text.substr(open + 1, close - open - 1), ";")) {
+            const size_t colon = element.find(':');
+            const int32_t value = std::stoi(element.substr(0, colon));
+            d.elements.push_back({value, atom(trim(element.substr(colon + 1)))});
+            g.function->ownSet().insert({TERM::integer(value), d.elements.back().second});
+        }
+        g.function->reset();
+        for (const auto& [value, element] : d.elements) g.function->addPossible(TERM::integer(value));
+        g.function->finish();
+        const uint32_t index = internGroundAtom(ATOM(keyword, std::move(g)));
+        aggregates[index] = d;
+        return index;
+    }
+    uint32_t literalAtom(const std::string& text) {
+        return text.find('#') != std::string::npos ? aggregate(text) : atom(text);
+    }
     GCONJUNCTION body(const std::string& text) {
         GCONJUNCTION b;
         for (const std::string& literal : split(text, ","))
             if (literal.starts_with("not "))
-                b.insertLiteral({atom(trim(literal.substr(4))), true});
+                b.insertLiteral({literalAtom(trim(literal.substr(4))), true});
             else
-                b.insertLiteral({atom(literal), false});
+                b.insertLiteral({literalAtom(literal), false});
         return b;
     }
     void add(std::string statement) {

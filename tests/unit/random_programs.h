@@ -3,6 +3,8 @@
 //
 //   answerSets(p)          the answer sets of a fixture's program, as bit masks over p.names
 //   randomProgram(rng, n)  rules (some disjunctive), constraints and weak constraints over n atoms
+//   randomAggregateProgram(rng)   guessed atoms below, aggregates over them in
+//                          the rules and constraints of the atoms above
 //   withoutDuplicates(t)   the text without repeated body literals
 #pragma once
 
@@ -14,17 +16,53 @@
 
 #include "generator_fixture.h"
 
+// Whether an aggregate literal's atom holds in the interpretation m: its
+// value over the true elements lies between the guards; #min and #max of no
+// element have no value.
+inline bool aggregateHolds(const GroundFixture::AGGREGATE& a, const std::vector<uint32_t>& bit, uint32_t m) {
+    int64_t count = 0, sum = 0, product = 1, least = INT64_MAX, greatest = INT64_MIN;
+    for (const auto& [value, atom] : a.elements) {
+        if (!(bit[atom] & m)) continue;
+        ++count;
+        sum += value;
+        product *= value;
+        least = std::min<int64_t>(least, value);
+        greatest = std::max<int64_t>(greatest, value);
+    }
+    const int64_t value[] = {0, 0, count, greatest, least, sum, product};
+    if ((a.kind == AGGREGATE_MIN || a.kind == AGGREGATE_MAX) && count == 0) return false;
+    return a.lower <= value[a.kind] && value[a.kind] <= a.upper;
+}
+
 // The answer sets of the fixture's program over its own atoms, as bit masks:
-// models of the program that are minimal models of their reduct.
+// models of the program that are minimal models of their reduct. Aggregates
+// range over atoms that do not depend on them, so they are evaluated in the
+// candidate itself, like negative literals.
 inline std::vector<uint32_t> answerSets(GroundFixture& p) {
     const size_t k = p.names.size();
     std::vector<uint32_t> bit(groundAtoms.size(), 0);
     for (size_t i = 0; i < k; ++i) bit[p.atom(p.names[i])] = 1u << i;
+    // Aggregate truth by (aggregate, interpretation), computed on first need.
+    std::vector<uint32_t> aggregateIndex(groundAtoms.size(), UINT32_MAX);
+    std::vector<const GroundFixture::AGGREGATE*> aggregateList;
+    for (const auto& [atom, aggregate] : p.aggregates) {
+        aggregateIndex[atom] = (uint32_t)aggregateList.size();
+        aggregateList.push_back(&aggregate);
+    }
+    std::vector<int8_t> aggregateTruth(aggregateList.size() << k, -1);
+    auto aggregateIn = [&](uint32_t index, uint32_t m) {
+        int8_t& truth = aggregateTruth[((size_t)index << k) | m];
+        if (truth < 0) truth = aggregateHolds(*aggregateList[index], bit, m);
+        return truth != 0;
+    };
     auto holds = [&](const GCONJUNCTION& body, uint32_t m, uint32_t reductOf, bool reduct) {
-        for (const GLITERAL& l : body.positive())
-            if (!(bit[l.atom] & m)) return false;
-        for (const GLITERAL& l : body.negative())
-            if (bit[l.atom] & (reduct ? reductOf : m)) return false;
+        for (const GLITERAL& l : body) {
+            const uint32_t aggregate = aggregateIndex[l.atom];
+            const bool atomHolds = aggregate != UINT32_MAX ? aggregateIn(aggregate, reductOf)
+                                   : l.negative            ? (bit[l.atom] & (reduct ? reductOf : m)) != 0
+                                                           : (bit[l.atom] & m) != 0;
+            if (atomHolds == l.negative) return false;
+        }
         return true;
     };
     auto model = [&](uint32_t m, uint32_t reductOf, bool reduct) {
@@ -81,6 +119,58 @@ inline std::string randomProgram(std::mt19937& rng, int atoms) {
             text +=
                 ":~ " + b + ". [" + std::to_string(1 + pick(3)) + ":" + std::to_string(1 + pick(2)) + "] ";
     }
+    return text;
+}
+
+// Atoms a.. are guessed in pairs or derived among themselves; aggregates over
+// them, with random kinds, element values and guards, appear in the rules of
+// x, y, z and in constraints; weak constraints mention only a...
+inline std::string randomAggregateProgram(std::mt19937& rng) {
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    const int low = 3 + pick(4);
+    auto lowName = [&]() { return std::string(1, (char)('a' + pick(low))); };
+    auto highName = [&]() { return std::string(1, (char)('x' + pick(3))); };
+    std::string text;
+    for (int i = 0; i + 1 < low; i += 2) {
+        std::string a(1, (char)('a' + i)), b(1, (char)('a' + i + 1));
+        text += pick(4) == 0 ? a + " v " + b + ". " : a + " :- not " + b + ". " + b + " :- not " + a + ". ";
+    }
+    for (int i = 0, n = pick(3); i < n; ++i)
+        text += lowName() + " :- " + (pick(2) ? "not " : "") + lowName() + ". ";
+    static const char* const keywords[] = {"#count", "#sum", "#times", "#min", "#max"};
+    static const int guardRange[] = {5, 9, 13, 4, 4};
+    auto aggregate = [&]() {
+        const int kind = pick(5), range = guardRange[kind];
+        std::string t;
+        if (pick(3) != 0) t += std::to_string(pick(range)) + (pick(2) ? "<=" : "<");
+        t += std::string(keywords[kind]) + "{";
+        std::vector<int> members;
+        for (int i = 0, n = 1 + pick(4); i < n; ++i) {
+            int a = pick(low);
+            if (std::find(members.begin(), members.end(), a) != members.end()) continue;
+            members.push_back(a);
+            t += (members.size() > 1 ? ";" : "") + std::to_string(pick(4)) + ":" +
+                 std::string(1, (char)('a' + a));
+        }
+        t += "}";
+        if (pick(3) != 0) t += std::string(pick(2) ? "<=" : "<") + std::to_string(pick(range));
+        return (pick(3) == 0 ? "not " : "") + t;
+    };
+    auto extra = [&]() {
+        switch (pick(4)) {
+            case 0:
+                return ", " + aggregate();
+            case 1:
+                return ", " + std::string(pick(2) ? "not " : "") + lowName();
+            case 2:
+                return ", " + std::string(pick(2) ? "not " : "") + highName();
+            default:
+                return std::string();
+        }
+    };
+    for (int i = 0, n = 2 + pick(3); i < n; ++i) text += highName() + " :- " + aggregate() + extra() + ". ";
+    for (int i = 0, n = pick(3); i < n; ++i) text += ":- " + aggregate() + extra() + ". ";
+    if (pick(3) == 0) text += ":~ " + lowName() + ". [" + std::to_string(1 + pick(3)) + ":1] ";
     return text;
 }
 

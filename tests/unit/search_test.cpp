@@ -53,8 +53,8 @@ std::unique_ptr<MODELGENERATOR> generatorFor(GroundFixture& p, const Options& o,
     const bool weak = !p.weakConstraints.empty();
     return std::make_unique<MODELGENERATOR>(
         p.rules, p.constraints, p.weakConstraints, nullptr, nullptr, nullptr, &o.modelsToCompute, o.bound,
-        (o.modelChecks ? 2 : 0) | (o.gus ? 4 : 0), collect, nullptr, false, nullptr, weak, weak, o.wctrace,
-        o.costBoundGiven, p.levels, 0, std::vector<unsigned>{}, std::vector<unsigned>{});
+        (o.modelChecks ? 2 : 0) | (o.gus ? 4 : 0), collect, nullptr, !p.aggregates.empty(), nullptr, weak,
+        weak, o.wctrace, o.costBoundGiven, p.levels, 0, std::vector<unsigned>{}, std::vector<unsigned>{});
 }
 
 // The run of the driver: a second search lists the optimal answer sets when
@@ -134,85 +134,122 @@ bool candidatesNeedTheCheck(const GDG& graph, bool gus) {
     return !(graph.isHCF() && (gus || !graph.isCyclic()));
 }
 
+// What the comparisons with brute force covered.
+struct Coverage {
+    int compared = 0, disjunctive = 0, weighted = 0, bounded = 0, limited = 0, refused = 0, withAnswers = 0;
+    int headCycles[4] = {0, 0, 0, 0};  // programs with head cycles, per model-check route
+};
+
+// One random program under random options: the answer sets the search hands
+// over against brute force. False once a comparison failed.
+bool compareWithBruteForce(const std::string& text, int round, std::mt19937& rng, Coverage& seen) {
+    GroundFixture program(text);
+    Options o;
+    o.gus = round % 4 != 3;
+    o.modelChecks = round % 5 != 4;
+    NegativeChoices choices(round % 3 != 2);
+    const int route = (round / 4) % 4;
+    CheckRoute checkRoute(ROUTES[route]);
+    const int kind = (int)(rng() % 4);  // 0 all, 1 -n, 2 -costbound, 3 -wctrace
+    std::vector<uint32_t> boundWords;
+    COST bound;
+    if (kind == 1) o.modelsToCompute = 1 + (int)(rng() % 2);
+    if (kind == 2 && program.levels > 0) {
+        for (int l = 0; l < program.levels; ++l) boundWords.push_back(1000 * (uint32_t)(rng() % 4));
+        bound.words = boundWords;
+        o.bound = &bound;
+        o.costBoundGiven = true;
+    }
+    o.wctrace = kind == 3;
+    Collected handedOver;
+    auto generator = generatorFor(program, o, handedOver);
+    const std::string where = text + (o.gus ? "" : " [noGUS]") + (o.modelChecks ? "" : " [OM-]") +
+                              (negpts ? "" : " [pospts]") + " kind " + std::to_string(kind) +
+                              " -OMm=" + std::to_string(OMm);
+    // Without negative choices the rule scan cannot decide an atom that only
+    // a negative body literal leaves open; such candidates keep a
+    // must-be-true atom. The programs that need the check are compared with
+    // negative choices only.
+    const GDG& graph = *generator->groundGraph;
+    if (candidatesNeedTheCheck(graph, o.gus) && (!o.modelChecks || !negpts)) {
+        ++seen.refused;
+        return true;
+    }
+    seen.headCycles[route] += !graph.isHCF();
+    // The bound words of the aggregates as grounding left them; a run must restore them.
+    auto aggregateWords = [&] {
+        std::vector<int32_t> words;
+        for (const auto& [atom, description] : program.aggregates) {
+            const AGGREGATEFUNCTION& f = groundAtoms.aggregate(atom).func();
+            words.insert(words.end(), {f.lower, f.upper, f.getMaxPossible(), f.getMaxTrue(),
+                                       f.getMinPossible(), f.getMinTrue()});
+            if (auto* times = dynamic_cast<const TIMESFUNCTION*>(&f))
+                words.insert(words.end(), {times->product, times->openZeros});
+        }
+        return words;
+    };
+    const std::vector<int32_t> groundedBounds = aggregateWords();
+    runLikeTheDriver(*generator);
+    EXPECT_EQ(aggregateWords(), groundedBounds) << where;
+    const std::vector<uint32_t> expected =
+        expectedAnswerSets(program, handedOver.bit, o.costBoundGiven ? &boundWords : nullptr);
+    // Only the answer sets handed over once the optimum was known count.
+    std::vector<uint32_t> counted;
+    for (size_t i = 0; i < handedOver.models.size(); ++i) {
+        const bool known = program.levels == 0 || o.costBoundGiven || !o.wctrace ||
+                           i + generator->modelsComputed >= handedOver.models.size();
+        if (known) counted.push_back(handedOver.models[i]);
+        EXPECT_EQ(handedOver.costs[i], costOf(program, handedOver.bit, handedOver.models[i])) << where;
+    }
+    if (o.modelsToCompute != 0) {
+        ++seen.limited;
+        EXPECT_EQ(counted.size(), std::min(expected.size(), (size_t)o.modelsToCompute)) << where;
+        for (uint32_t m : counted)
+            EXPECT_TRUE(std::find(expected.begin(), expected.end(), m) != expected.end()) << where;
+        std::vector<uint32_t> distinct = sorted(counted);
+        EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << where;
+    } else {
+        EXPECT_EQ(sorted(counted), sorted(expected)) << where;
+    }
+    EXPECT_EQ(generator->modelsComputed, (int)counted.size()) << where;
+    ++seen.compared;
+    seen.disjunctive += text.find(" v ") != std::string::npos;
+    seen.weighted += program.levels > 0;
+    seen.bounded += o.costBoundGiven;
+    seen.withAnswers += !expected.empty();
+    return !::testing::Test::HasFailure();
+}
+
 }  // namespace
 
 TEST(Search, RandomProgramsHandOverExactlyTheirAnswerSets) {
     std::mt19937 rng(4711);
-    int compared = 0, disjunctive = 0, weighted = 0, bounded = 0, limited = 0, refused = 0, withAnswers = 0;
-    int headCycles[4] = {0, 0, 0, 0};
+    Coverage seen;
     for (int round = 0; round < 2500; ++round) {
         const std::string text = withoutDuplicates(randomProgram(rng, 3 + (int)(rng() % 5)));
-        GroundFixture program(text);
-        Options o;
-        o.gus = round % 4 != 3;
-        o.modelChecks = round % 5 != 4;
-        NegativeChoices choices(round % 3 != 2);
-        const int route = (round / 4) % 4;
-        CheckRoute checkRoute(ROUTES[route]);
-        const int kind = (int)(rng() % 4);  // 0 all, 1 -n, 2 -costbound, 3 -wctrace
-        std::vector<uint32_t> boundWords;
-        COST bound;
-        if (kind == 1) o.modelsToCompute = 1 + (int)(rng() % 2);
-        if (kind == 2 && program.levels > 0) {
-            for (int l = 0; l < program.levels; ++l) boundWords.push_back(1000 * (uint32_t)(rng() % 4));
-            bound.words = boundWords;
-            o.bound = &bound;
-            o.costBoundGiven = true;
-        }
-        o.wctrace = kind == 3;
-        Collected seen;
-        auto generator = generatorFor(program, o, seen);
-        const std::string where = text + (o.gus ? "" : " [noGUS]") + (o.modelChecks ? "" : " [OM-]") +
-                                  (negpts ? "" : " [pospts]") + " kind " + std::to_string(kind) +
-                                  " -OMm=" + std::to_string(OMm);
-        // Without negative choices the rule scan cannot decide an atom that
-        // only a negative body literal leaves open; such candidates keep a
-        // must-be-true atom. The programs that need the check are compared
-        // with negative choices only.
-        const GDG& graph = *generator->groundGraph;
-        const bool needsCheck = candidatesNeedTheCheck(graph, o.gus);
-        if (needsCheck && (!o.modelChecks || !negpts)) {
-            ++refused;
-            continue;
-        }
-        headCycles[route] += !graph.isHCF();
-        runLikeTheDriver(*generator);
-        const std::vector<uint32_t> expected =
-            expectedAnswerSets(program, seen.bit, o.costBoundGiven ? &boundWords : nullptr);
-        // Only the answer sets handed over once the optimum was known count.
-        std::vector<uint32_t> counted;
-        for (size_t i = 0; i < seen.models.size(); ++i) {
-            const bool known = program.levels == 0 || o.costBoundGiven || !o.wctrace ||
-                               i + generator->modelsComputed >= seen.models.size();
-            if (known) counted.push_back(seen.models[i]);
-            EXPECT_EQ(seen.costs[i], costOf(program, seen.bit, seen.models[i])) << where;
-        }
-        if (o.modelsToCompute != 0) {
-            ++limited;
-            EXPECT_EQ(counted.size(), std::min(expected.size(), (size_t)o.modelsToCompute)) << where;
-            for (uint32_t m : counted)
-                EXPECT_TRUE(std::find(expected.begin(), expected.end(), m) != expected.end()) << where;
-            std::vector<uint32_t> distinct = sorted(counted);
-            EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << where;
-        } else {
-            EXPECT_EQ(sorted(counted), sorted(expected)) << where;
-        }
-        EXPECT_EQ(generator->modelsComputed, (int)counted.size()) << where;
-        ++compared;
-        disjunctive += text.find(" v ") != std::string::npos;
-        weighted += program.levels > 0;
-        bounded += o.costBoundGiven;
-        withAnswers += !expected.empty();
-        if (::testing::Test::HasFailure()) break;
+        if (!compareWithBruteForce(text, round, rng, seen)) break;
     }
-    EXPECT_GT(compared, 1700);
-    EXPECT_GT(disjunctive, 1200);
-    EXPECT_GT(weighted, 850);
-    EXPECT_GT(bounded, 200);
-    EXPECT_GT(limited, 450);
-    EXPECT_GT(refused, 450);
-    EXPECT_GT(withAnswers, 1150);
-    for (int count : headCycles) EXPECT_GT(count, 60);
+    EXPECT_GT(seen.compared, 1700);
+    EXPECT_GT(seen.disjunctive, 1200);
+    EXPECT_GT(seen.weighted, 850);
+    EXPECT_GT(seen.bounded, 200);
+    EXPECT_GT(seen.limited, 450);
+    EXPECT_GT(seen.refused, 450);
+    EXPECT_GT(seen.withAnswers, 1150);
+    for (int count : seen.headCycles) EXPECT_GT(count, 60);
+}
+
+// Aggregates of every kind and guard form over guessed atoms, decided by the
+// search and evaluated by the brute force itself.
+TEST(Search, RandomAggregateProgramsHandOverExactlyTheirAnswerSets) {
+    std::mt19937 rng(2718);
+    Coverage seen;
+    for (int round = 0; round < 700; ++round) {
+        const std::string text = withoutDuplicates(randomAggregateProgram(rng));
+        if (!compareWithBruteForce(text, round, rng, seen)) break;
+    }
+    EXPECT_GT(seen.compared, 600);
+    EXPECT_GT(seen.withAnswers, 450);
 }
 
 namespace {

@@ -1,0 +1,379 @@
+// Aggregate propagation: the bounds of the ground aggregate functions follow
+// the decisions on their element atoms, and aggregate atoms and their
+// elements constrain each other.
+//
+// Basic idea:
+//  - Every ground aggregate function keeps bounds lower <= value <= upper over
+//    the elements decided so far (must-be-true elements count as true). An
+//    element's change updates them through the function's addDecided, after
+//    every word the update may change is saved on the aggregate trail, so that
+//    backtracking and the end of a run restore the bounds exactly.
+//  - After each update every aggregate atom of the function is compared with
+//    its guards [L, U]: bounds inside make it true, bounds outside make it
+//    false, and a contradiction with its value is a conflict.
+//  - An aggregate atom that must hold (must-be-true or true) or must not hold
+//    (false) while its bounds leave it open looks one step ahead on each
+//    undefined element: if the element's being true would settle the atom
+//    against its value, the element is false; if its being false would, the
+//    element is must-be-true; if both would, the atom cannot take its value.
+//    #count, #sum and #times take this step on the function's bounds, #min and
+//    #max on the extremes of the set under the interpretation.
+// Bounds may lag behind the interpretation (elements assigned but still
+// queued), but they remain bounds, so every inference drawn from them is
+// sound; once every element is decided they are exact and every aggregate
+// atom is decided. Element values and guards are non-negative integers (the
+// language has no negative numbers), so a true element never lowers a #sum.
+// A #min or #max without a true element has no value: the atom is false.
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "driver/exit.h"
+#include "generator/modelgenerator.h"
+
+namespace {
+
+// What the aggregate's value may still be; arithmetic in 64 bits, so that no
+// step of the look-ahead overflows.
+struct RANGE {
+    int64_t lo, hi;
+    bool mayBeEmpty = false;  // #min, #max: possibly no true element
+    bool empty = false;       // #min, #max: certainly no true element
+};
+
+// The values the guards admit: L <= value <= U, strict guards moved inwards.
+struct GUARDS {
+    int64_t L, U;
+};
+
+GUARDS guardsOf(const AGGREGATEATOM& A) {
+    return {(int64_t)A.lowerGuard.number() + (A.lowerInclusive ? 0 : 1),
+            (int64_t)A.upperGuard.number() - (A.upperInclusive ? 0 : 1)};
+}
+
+bool certainlyFalse(const RANGE& r, GUARDS g) {
+    return g.U < g.L || r.empty || r.hi < g.L || g.U < r.lo;
+}
+
+bool certainlyTrue(const RANGE& r, GUARDS g) {
+    return !r.mayBeEmpty && g.L <= r.lo && r.hi <= g.U;
+}
+
+RANGE boundsOf(const AGGREGATEFUNCTION& F) {
+    RANGE r{F.lower, F.upper};
+    if (F.kind == AGGREGATE_MAX) {
+        r.mayBeEmpty = F.getMaxTrue() == INT_MIN;
+        r.empty = r.mayBeEmpty && F.getMaxPossible() == INT_MIN;
+    } else if (F.kind == AGGREGATE_MIN) {
+        r.mayBeEmpty = F.getMinTrue() == INT_MAX;
+        r.empty = r.mayBeEmpty && F.getMinPossible() == INT_MAX;
+    }
+    return r;
+}
+
+// The bounds of a #count, #sum or #times function if one more undefined
+// element of value v were true or false. An undefined element is still part
+// of `upper` (and of the open zeros of #times), so removing it is exact.
+RANGE withElement(const AGGREGATEFUNCTION& F, int64_t v, bool isTrue) {
+    switch (F.kind) {
+        case AGGREGATE_COUNT:
+            return isTrue ? RANGE{F.lower + 1LL, F.upper} : RANGE{F.lower, F.upper - 1LL};
+        case AGGREGATE_SUM:
+            return isTrue ? RANGE{F.lower + v, F.upper} : RANGE{F.lower, F.upper - v};
+        default: {
+            const TIMESFUNCTION& T = static_cast<const TIMESFUNCTION&>(F);
+            const int64_t trueProduct = T.lower != 0 ? T.lower : T.product;
+            const int64_t openZeros = T.openZeros - (v == 0 && T.openZeros > 0 ? 1 : 0);
+            if (isTrue) {
+                const int64_t p = trueProduct * v;
+                return {openZeros > 0 || p == 0 ? 0 : p, p == 0 ? 0 : (int64_t)T.upper};
+            }
+            return {openZeros > 0 || trueProduct == 0 ? 0 : trueProduct, v > 0 ? T.upper / v : T.upper};
+        }
+    }
+}
+
+// #min and #max seen as a maximum over keys (the value for #max, its negation
+// for #min), read from the interpretation: the greatest true key and the two
+// greatest undefined keys.
+constexpr int64_t NO_KEY = INT64_MIN / 4;
+
+struct EXTREMES {
+    int64_t sign = 1;
+    bool hasTrue = false;
+    int64_t top = NO_KEY;                     // greatest true key
+    int64_t first = NO_KEY, second = NO_KEY;  // greatest undefined keys
+    int undefined = 0;
+
+    RANGE range() const {
+        RANGE r{hasTrue ? top : NO_KEY, std::max(top, first)};
+        r.mayBeEmpty = !hasTrue;
+        r.empty = !hasTrue && undefined == 0;
+        return r;
+    }
+    // The range if the undefined element with key k were true or false.
+    RANGE with(int64_t k, bool isTrue) const {
+        const int64_t others = k == first ? second : first;
+        const int64_t t = isTrue ? std::max(top, k) : top;
+        RANGE r{isTrue || hasTrue ? t : NO_KEY, std::max(t, others)};
+        r.mayBeEmpty = !isTrue && !hasTrue;
+        r.empty = r.mayBeEmpty && undefined == 1;
+        return r;
+    }
+    GUARDS keyGuards(GUARDS g) const { return sign > 0 ? g : GUARDS{-g.U, -g.L}; }
+};
+
+EXTREMES extremesOf(const AGGREGATEFUNCTION& F, const INTERPRETATION& I) {
+    EXTREMES x;
+    x.sign = F.kind == AGGREGATE_MAX ? 1 : -1;
+    const int32_t decidedTrue = F.kind == AGGREGATE_MAX ? F.getMaxTrue() : F.getMinTrue();
+    if (decidedTrue != (F.kind == AGGREGATE_MAX ? INT_MIN : INT_MAX)) {
+        x.hasTrue = true;
+        x.top = x.sign * decidedTrue;
+    }
+    for (const AGGREGATEELEMENT& e : F.set()) {
+        const int64_t k = x.sign * e.value.number();
+        if (I.value[e.atom] == VALUE_UNDEFINED) {
+            ++x.undefined;
+            if (k > x.first) {
+                x.second = x.first;
+                x.first = k;
+            } else if (k > x.second) {
+                x.second = k;
+            }
+        } else if (I.isTrueOrMustBeTrue(e.atom)) {
+            x.hasTrue = true;
+            x.top = std::max(x.top, k);
+        }
+    }
+    return x;
+}
+
+}  // namespace
+
+// ---- registration ----
+
+// Ground aggregate atoms share their functions (internGroundAtom), so the
+// function index names the bounds that every atom over the same set reads.
+static uint32_t functionOf(const AGGREGATEATOM& A) {
+    if (A.function) internalError("MODELGENERATOR::initAggregates: unshared aggregate function");
+    return (uint32_t)A.sharedFunction;
+}
+
+void MODELGENERATOR::initAggregates() {
+    aggregateOccurrenceStart.clear();
+    aggregateOccurrences.clear();
+    aggregateAtomStart.clear();
+    aggregateAtomsOfFunction.clear();
+    aggregateInProgram.clear();
+    const uint32_t atoms = groundAtoms.size();
+    aggregateInProgram.assign(atoms, 0);
+    std::vector<uint32_t> bodyAggregates;
+    auto visit = [&](const GCONJUNCTION& body) {
+        for (const GLITERAL& l : body)
+            if (isAggregateAtom(l.atom) && !aggregateInProgram[l.atom]) {
+                aggregateInProgram[l.atom] = 1;
+                bodyAggregates.push_back(l.atom);
+            }
+    };
+    for (const GRULE& r : *rules) visit(r.body);
+    for (const GCONSTRAINT& c : *constraints) visit(c.body);
+    for (const GWEAKCONSTRAINT& w : *weakConstraints) visit(w.body);
+    if (bodyAggregates.empty()) return;
+
+    const uint32_t functions =
+        std::max<uint32_t>((uint32_t)aggregateFunctionCount, groundAggregateFunctions.size());
+    std::vector<uint32_t> atomCount(functions + 1, 0), elementCount(atoms + 1, 0);
+    std::vector<uint8_t> functionSeen(functions, 0);
+    for (uint32_t a : bodyAggregates) {
+        const uint32_t f = functionOf(groundAtoms.aggregate(a));
+        ++atomCount[f];
+        if (functionSeen[f]++) continue;
+        for (const AGGREGATEELEMENT& e : groundAggregateFunctions[f].set()) ++elementCount[e.atom];
+    }
+    // Counts to start positions, then fill in order of registration.
+    auto starts = [](std::vector<uint32_t>& count) {
+        uint32_t sum = 0;
+        for (uint32_t& c : count) sum += std::exchange(c, sum);
+        return sum;
+    };
+    aggregateAtomsOfFunction.resize(starts(atomCount));
+    aggregateOccurrences.resize(starts(elementCount));
+    aggregateAtomStart = atomCount;
+    aggregateOccurrenceStart = elementCount;
+    std::fill(functionSeen.begin(), functionSeen.end(), 0);
+    for (uint32_t a : bodyAggregates) {
+        const uint32_t f = functionOf(groundAtoms.aggregate(a));
+        aggregateAtomsOfFunction[atomCount[f]++] = a;
+        if (functionSeen[f]++) continue;
+        for (const AGGREGATEELEMENT& e : groundAggregateFunctions[f].set())
+            aggregateOccurrences[elementCount[e.atom]++] = {f, e.value};
+    }
+}
+
+std::span<const uint32_t> MODELGENERATOR::aggregateAtomsOf(uint32_t function) const {
+    return {aggregateAtomsOfFunction.data() + aggregateAtomStart[function],
+            aggregateAtomsOfFunction.data() + aggregateAtomStart[function + 1]};
+}
+
+// ---- bounds ----
+
+void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F) {
+    aggregateTrail.push(level, &F.lower);
+    aggregateTrail.push(level, &F.upper);
+    switch (F.kind) {
+        case AGGREGATE_MAX: {
+            MAXFUNCTION& M = static_cast<MAXFUNCTION&>(F);
+            aggregateTrail.push(level, &M.maxPossible);
+            aggregateTrail.push(level, &M.maxTrue);
+            break;
+        }
+        case AGGREGATE_MIN: {
+            MINFUNCTION& M = static_cast<MINFUNCTION&>(F);
+            aggregateTrail.push(level, &M.minPossible);
+            aggregateTrail.push(level, &M.minTrue);
+            break;
+        }
+        case AGGREGATE_TIMES: {
+            TIMESFUNCTION& T = static_cast<TIMESFUNCTION&>(F);
+            aggregateTrail.push(level, &T.product);
+            aggregateTrail.push(level, &T.openZeros);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void MODELGENERATOR::refreshMinMaxBounds(const AGGREGATEOCCURRENCE& o, const INTERPRETATION& I) {
+    AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
+    if (F.kind == AGGREGATE_MAX && o.value.number() == F.getMaxPossible())
+        refreshMaxBounds(static_cast<MAXFUNCTION&>(F), I);
+    else if (F.kind == AGGREGATE_MIN && o.value.number() == F.getMinPossible())
+        refreshMinBounds(static_cast<MINFUNCTION&>(F), I);
+}
+
+// From the greatest element down: the first undefined one is the greatest
+// possible value, the first true or must-be-true one may raise the true maximum.
+void MODELGENERATOR::refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I) {
+    const GROUNDSET& S = F.set();
+    F.setMaxPossible(INT_MIN);
+    bool possibleFound = false, trueFound = false;
+    for (size_t i = S.size(); i-- > 0 && !(possibleFound && trueFound);) {
+        const uint32_t atom = S[i].atom;
+        if (!possibleFound && I.value[atom] == VALUE_UNDEFINED) {
+            F.setMaxPossible(S[i].value.number());
+            possibleFound = true;
+        } else if (!trueFound && I.isTrueOrMustBeTrue(atom)) {
+            F.setMaxTrue(std::max(F.getMaxTrue(), S[i].value.number()));
+            trueFound = true;
+        }
+    }
+}
+
+void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
+    const GROUNDSET& S = F.set();
+    F.setMinPossible(INT_MAX);
+    bool possibleFound = false, trueFound = false;
+    for (size_t i = 0; i < S.size() && !(possibleFound && trueFound); ++i) {
+        const uint32_t atom = S[i].atom;
+        if (!possibleFound && I.value[atom] == VALUE_UNDEFINED) {
+            F.setMinPossible(S[i].value.number());
+            possibleFound = true;
+        } else if (!trueFound && I.isTrueOrMustBeTrue(atom)) {
+            F.setMinTrue(std::min(F.getMinTrue(), S[i].value.number()));
+            trueFound = true;
+        }
+    }
+}
+
+// ---- deciding aggregate atoms ----
+
+bool MODELGENERATOR::settleAggregate(uint32_t a, INTERPRETATION& I) {
+    const AGGREGATEATOM& A = groundAtoms.aggregate(a);
+    const GUARDS g = guardsOf(A);
+    const RANGE r = boundsOf(A.func());
+    const int32_t v = I.value[a];
+    if (certainlyFalse(r, g)) {
+        if (v == VALUE_UNDEFINED) assignFalse(a, I);
+        return v == VALUE_UNDEFINED || v == VALUE_FALSE;
+    }
+    if (certainlyTrue(r, g)) {
+        if (v == VALUE_UNDEFINED)
+            assignTrueFromUndefined(a, I);
+        else if (v == VALUE_MUST_BE_TRUE)
+            assignTrueFromMustBeTrue(a, I);
+        return v != VALUE_FALSE;
+    }
+    if (v == VALUE_FALSE) return propagateAggregateAtom(a, I);
+    if (v != VALUE_UNDEFINED) return propagateAggregateBounds(a, I);
+    return true;
+}
+
+bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
+    for (uint32_t a : aggregateAtomsOfFunction)
+        if (!settleAggregate(a, I)) return false;
+    return true;
+}
+
+bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
+    for (const AGGREGATEOCCURRENCE& o : aggregateOccurrencesOf(atom)) {
+        AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
+        saveBounds(F);
+        refreshMinMaxBounds(o, I);
+        F.addDecided(o.value, becameTrue);
+        for (uint32_t a : aggregateAtomsOf(o.function))
+            if (!settleAggregate(a, I)) return false;
+    }
+    return true;
+}
+
+bool MODELGENERATOR::aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
+    if (aggregateAtomsOfFunction.empty()) return true;
+    if (!isAggregateAtom(atom)) return updateAggregates(atom, I, becameTrue);
+    if (!aggregateInProgram[atom]) return true;
+    return becameTrue ? propagateAggregateBounds(atom, I) : propagateAggregateAtom(atom, I);
+}
+
+// ---- element inferences ----
+
+bool MODELGENERATOR::propagateAggregateAtom(uint32_t a, INTERPRETATION& I) {
+    return propagateAggregateElements(a, false, I);
+}
+
+bool MODELGENERATOR::propagateAggregateBounds(uint32_t a, INTERPRETATION& I) {
+    return propagateAggregateElements(a, true, I);
+}
+
+bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTERPRETATION& I) {
+    const AGGREGATEATOM& A = groundAtoms.aggregate(a);
+    const AGGREGATEFUNCTION& F = A.func();
+    const bool extreme = F.kind == AGGREGATE_MAX || F.kind == AGGREGATE_MIN;
+    GUARDS g = guardsOf(A);
+    EXTREMES x;
+    if (extreme) {
+        x = extremesOf(F, I);
+        g = x.keyGuards(g);
+    }
+    const RANGE now = extreme ? x.range() : boundsOf(F);
+    if (certainlyTrue(now, g)) {
+        if (mustHold && I.value[a] == VALUE_MUST_BE_TRUE) assignTrueFromMustBeTrue(a, I);
+        return mustHold;
+    }
+    if (certainlyFalse(now, g)) return !mustHold;
+    auto settlesAgainst = [&](const RANGE& r) {
+        return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
+    };
+    for (const AGGREGATEELEMENT& e : F.set()) {
+        if (I.value[e.atom] != VALUE_UNDEFINED) continue;
+        const int64_t v = F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
+        const bool notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(F, v, true));
+        const bool notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(F, v, false));
+        if (notTrue && notFalse) return false;
+        if (notTrue)
+            assignFalse(e.atom, I);
+        else if (notFalse)
+            assignMustBeTrue(e.atom, I);
+    }
+    return true;
+}
