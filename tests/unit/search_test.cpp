@@ -1,6 +1,7 @@
 // The search over small ground programs: the answer sets it hands over against
 // brute force (all of them, the optimal ones under weak constraints, those
-// within a -costbound, the first n), and the hand-over rules of single cases.
+// within a -costbound, the first n) under every model-check route, including
+// programs with head cycles, and the hand-over rules of single cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
