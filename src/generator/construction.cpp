@@ -114,6 +114,10 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     markedAtoms.clear();
     supportCount.assign(atoms, 0);
     propagationQueue.records.reserve(2 * (size_t)atoms);
+    lookaheadDonePositive.assign(atoms, 0);
+    lookaheadDoneNegative.assign(atoms, 0);
+    twoOpenCountPositive.assign(atoms, 0);
+    twoOpenCountNegative.assign(atoms, 0);
 
     const GDG& graph = *groundGraph;
     auto isFront = [&](const GRULE& r, uint32_t a) {
@@ -279,6 +283,11 @@ void MODELGENERATOR::finish() {
     checkMarks.clear();
     markedAtoms.clear();
     propagationQueue.clear();
+    lookAheadQueue.clear();
+    lookaheadDonePositive.clear();
+    lookaheadDoneNegative.clear();
+    twoOpenCountPositive.clear();
+    twoOpenCountNegative.clear();
     if (gusActive) {
         std::fill(componentQueued.begin(), componentQueued.end(), 0);
         componentQueue.clear();

@@ -54,21 +54,6 @@ HEURISTICVALUE& HEURISTICVALUE::increment() {
     return *this;
 }
 
-// Net decrease of must-be-true atoms, and its parts for support counts 2 and 3.
-static int32_t q0(const HEURISTICVALUE& x) {
-    return x.mbtResolved - x.mbtNew;
-}
-static int32_t q2(const HEURISTICVALUE& x) {
-    return x.mbtResolved2 - x.mbtEntered2;
-}
-static int32_t q4(const HEURISTICVALUE& x) {
-    return x.mbtLeft3 - x.mbtEntered3;
-}
-// Supporting rules per atom made true in non-hcf components, in unsigned arithmetic.
-static uint32_t supportRatio(const HEURISTICVALUE& x) {
-    return (uint32_t)x.supportingRules * 1000u / ((uint32_t)x.trueInNonHCF + 1u);
-}
-
 // 1 when a's cost is smaller (or, with `higherIsBetter`, larger), -1 the other way, 0 equal or absent;
 // the level count of a is used for both.
 static int compareCosts(const COST& a, const COST& b, bool higherIsBetter) {
@@ -85,7 +70,9 @@ int compareHeuristicValues(unsigned criterion, const HEURISTICVALUE& a, const HE
     if (criterion >= 1000) return -compareHeuristicValues(criterion - 1000, a, b);
     // A weighted sum w0*q0 + w2*q2 + w4*q4 compared as a difference.
     auto weighted = [&](int64_t w0, int64_t w2, int64_t w4) {
-        auto f = [&](const HEURISTICVALUE& x) { return w0 * q0(x) + w2 * q2(x) + w4 * q4(x); };
+        auto f = [&](const HEURISTICVALUE& x) {
+            return w0 * mbtDecrease(x) + w2 * mbtDecrease2(x) + w4 * mbtDecrease3(x);
+        };
         return (int)sign(f(a) - f(b));
     };
     const bool resolvedGuard = (a.mbtResolved == 0) == (b.mbtResolved == 0);

@@ -49,6 +49,21 @@ struct HEURISTICVALUE {
     HEURISTICVALUE& increment();
 };
 
+// Net decrease of must-be-true atoms, and its parts for support counts 2 and 3.
+inline int32_t mbtDecrease(const HEURISTICVALUE& x) {
+    return x.mbtResolved - x.mbtNew;
+}
+inline int32_t mbtDecrease2(const HEURISTICVALUE& x) {
+    return x.mbtResolved2 - x.mbtEntered2;
+}
+inline int32_t mbtDecrease3(const HEURISTICVALUE& x) {
+    return x.mbtLeft3 - x.mbtEntered3;
+}
+// Supporting rules per atom made true in non-hcf components, in unsigned arithmetic.
+inline uint32_t supportRatio(const HEURISTICVALUE& x) {
+    return (uint32_t)x.supportingRules * 1000u / ((uint32_t)x.trueInNonHCF + 1u);
+}
+
 // Positive when `a` is better by `criterion`, negative when `b` is, 0 when
 // the criterion does not decide. A criterion of 1000 or more is the negation
 // of criterion - 1000. An unknown criterion ends the run with

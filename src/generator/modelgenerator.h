@@ -12,10 +12,12 @@
 //                      inference and support counting, decision levels
 //   unfounded.cpp      the unfounded-set check of head-cycle-free components
 //   wellfounded.cpp    computeWellFounded, the initial propagation of a run
-//   search.cpp         run, the depth-first search with its rule-scan choice,
-//                      candidates, the model checks (src/checker/) forwards,
-//                      while backtracking and of candidates, and the hand-over
-//                      of answer sets
+//   search.cpp         run, the depth-first search with its two ways of
+//                      choosing (look-ahead, rule scan), candidates, the model
+//                      checks (src/checker/) forwards, while backtracking and of
+//                      candidates, and the hand-over of answer sets
+//   lookahead.cpp      the look-ahead on literals, its inferences and the pass
+//                      that fills a level's candidate list (candidates.cpp)
 //   deterministic.cpp  printDeterministicConsequences (-det)
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
@@ -34,6 +36,7 @@
 #include <span>
 #include <vector>
 
+#include "generator/candidates.h"
 #include "generator/heuristicvalue.h"
 #include "generator/interpretation.h"
 #include "generator/trail.h"
@@ -160,6 +163,35 @@ class MODELGENERATOR {
     // when the program has no answer set under the cost bound.
     bool computeWellFounded(INTERPRETATION& I);
 
+    // ---- lookahead.cpp ----
+
+    // Assumes the literal one level deeper (a positive one true with asTrue,
+    // else must-be-true; a negative one false), propagates into reset running
+    // counters and undoes the level. A failure queues the complement on
+    // lookAheadQueue and returns true.
+    bool lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I);
+    // Looks ahead on the literal into `own` and, unless that failed, on its
+    // complement into `complement` (each when given); false when one failed.
+    bool evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,
+                         HEURISTICVALUE* complement);
+    // Asserts the queued complements of failed look-aheads and propagates;
+    // false on a conflict, the queue then empty.
+    bool applyLookaheadResults(INTERPRETATION& I);
+    // Adds the open rules and constraints where the literal is one of exactly
+    // two open literals to the atom's two-open counter of that sign.
+    void countTwoOpenOccurrences(uint32_t atom, bool negative);
+    // Whether the search may branch on the literal (and so look ahead on it):
+    // with --negpts a positive literal must be possibly true, a negative one
+    // must occur in an open rule whose positive body holds; with --pospts only
+    // positive literals of open rules whose positive body holds qualify.
+    bool isBranchable(uint32_t atom, bool negative, const INTERPRETATION& I) const;
+    // With --pospts negative literals are offered only while nothing else is
+    // and a must-be-true atom is left: such an atom may wait for negative body
+    // atoms of its supports that no positive choice would ever decide.
+    bool negativeChoices() const;
+    // Clears the done bits and two-open counters before a look-ahead pass.
+    void clearLookaheadMarks();
+
     // ---- search.cpp ----
 
     // A choice literal: the atom, or with `positive` false its negation.
@@ -187,6 +219,24 @@ class MODELGENERATOR {
     // One branch one level deeper: the literal itself or its complement,
     // propagated and searched, then undone (unless the run stops).
     void branch(bool& consistentAtThisLevel, bool takeLiteral, CHOICE literal, INTERPRETATION& I);
+    // Where the choices of one level come from: the level's candidate list
+    // with -OH, the rule scan with -OH-.
+    struct LEVELCHOICES {
+        LOOKAHEAD* candidates = nullptr;
+        RULESCAN scan;
+        size_t floor = 0;  // the first rule open at the level above
+    };
+    enum CHOICERESULT { CHOICE_FOUND, NO_CHOICE, CHOICE_CONFLICT };
+    CHOICERESULT firstChoice(LEVELCHOICES& choices, INTERPRETATION& I);
+    // The choice after the one just branched on and complemented.
+    CHOICERESULT followingChoice(LEVELCHOICES& choices, INTERPRETATION& I);
+    // Drops invalid candidates from the front, running the look-ahead again
+    // whenever the list runs empty; a conflict counts as a pruning look-ahead.
+    CHOICERESULT validCandidate(LOOKAHEAD& candidates, INTERPRETATION& I);
+    CHOICERESULT scanChoice(LEVELCHOICES& choices, bool first, INTERPRETATION& I);
+    // The branching literal, and whether its complement is assumed first.
+    CHOICE currentChoice(const LEVELCHOICES& choices) const;
+    bool complementFirst(const LEVELCHOICES& choices) const;
     // A complete choice: the open atoms become false; a candidate without
     // must-be-true atoms that passes the checks goes to modelFound.
     void candidateFound(INTERPRETATION& I);
@@ -349,6 +399,13 @@ class MODELGENERATOR {
     int aggregateFunctionCount = 0;
     HEURISTICVALUE runningCounters, lookAheadValues, complementLookAheadValues;
     std::vector<unsigned> heuristicCriteria, combinationKinds;
+    std::vector<uint8_t> lookaheadDonePositive, lookaheadDoneNegative;
+    std::vector<uint32_t> twoOpenCountPositive, twoOpenCountNegative;
+    ATOMQUEUE lookAheadQueue;  // complements of failed look-aheads (VALUE_FALSE or VALUE_MUST_BE_TRUE)
+    // The candidate list of decision level d is candidateLists[d - 1], kept
+    // from level to level and run to run so that no list is built twice.
+    std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
+    bool negativeFallback = false;  // --pospts offers negative literals for now
 
     // Read by the model callbacks and the statistics.
     int flags = 0;  // bit 0 known head-cycle-free, bit 1 model checks on, bit 2 --GUS

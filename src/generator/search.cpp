@@ -1,13 +1,17 @@
 // The answer-set search: a depth-first search with one decision level per
-// activation of search(), choosing literals by a scan over the ground rules.
+// activation of search().
 //
 // Basic idea:
-//  - At every level the rule scan offers a literal: the first undefined head
+//  - At every level a literal is chosen: with -OH the best candidate of the
+//    look-ahead (lookahead.cpp), which may be assumed by its complement first
+//    when that looked better; with -OH- the rule scan's first undefined head
 //    atom of an open rule whose positive body holds, or with --negpts, while
 //    the rule has an undefined negative body atom, the negation of the first
-//    one. branch() takes the literal one level deeper; afterwards its
-//    complement is asserted at this level and the scan goes on, so both sides
-//    of every choice are explored once.
+//    one. branch() takes the literal one level deeper; afterwards the
+//    complement of what it assumed is asserted at this level and the choice
+//    goes on, so both sides of every choice are explored once. The look-ahead
+//    candidates serve the following choices of the level while they stay
+//    branchable; an emptied list is filled by another look-ahead.
 //  - When nothing is offered, candidateFound() makes the open atoms false,
 //    rejects a candidate that keeps a must-be-true atom, checks it and hands
 //    the answer set to modelFound().
@@ -84,7 +88,7 @@ bool MODELGENERATOR::nextChoiceCandidate(RULESCAN& scan, size_t rule, const INTE
     const GRULE& r = (*rules)[rule];
     if (r.status != RULE_OPEN || r.undefinedPositive != 0) return false;
     scan.rule = rule;
-    scan.head = !negpts || r.undefinedNegative == 0;
+    scan.head = !negativeChoices() || r.undefinedNegative == 0;
     if (scan.head) {
         for (uint32_t p = 0; p < r.head.size(); ++p)
             if (I.value[r.head[p]] == VALUE_UNDEFINED) return scan.position = p, true;
@@ -146,27 +150,23 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         }
     }
 
-    // Rules closed at a level stay closed below it, so the scan for the first
-    // choice starts at the first rule that was open at the level above.
-    RULESCAN scan;
+    LEVELCHOICES choices;
     heuristicsTimer.start();
-    size_t floor = openRuleFloor;
-    while (floor < rules->size() && (*rules)[floor].status != RULE_OPEN) ++floor;
-    bool found = false;
-    for (size_t r = floor; r < rules->size() && !found; ++r) found = nextChoiceCandidate(scan, r, I);
+    CHOICERESULT found = firstChoice(choices, I);
     heuristicsTimer.stop();
-    if (!found) {
-        candidateFound(I);
-        return;
-    }
-    ++choicePoints;
 
     bool consistent = false;
     while (true) {
-        const CHOICE literal = choiceAt(scan);
+        if (found == CHOICE_CONFLICT) return;
+        if (found == NO_CHOICE) {
+            candidateFound(I);
+            return;
+        }
+        const CHOICE literal = currentChoice(choices);
+        const bool takeLiteral = !complementFirst(choices);
         const unsigned boundBefore = bestCostChanges;
-        openRuleFloor = floor;
-        branch(consistent, true, literal, I);
+        openRuleFloor = choices.floor;
+        branch(consistent, takeLiteral, literal, I);
         if (stopFlag == 2) {
             if (!(flags & 2) || markedAtoms.empty()) {
                 stopFlag = 0;
@@ -189,25 +189,111 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
                     if (!w.satisfied && exceedsCostBound(w, I.cost)) propagateWeakConstraint(w, I);
         }
 
-        // The complement; the forcing above may already have decided the atom.
+        // The complement of what the branch assumed: must-be-true after
+        // false, false after true or must-be-true. The forcing above may
+        // already have decided the atom.
         const int32_t v = I.value[literal.atom];
-        if (literal.positive) {
-            if (v != VALUE_UNDEFINED && v != VALUE_FALSE) return;
-            if (v == VALUE_UNDEFINED) assignFalse(literal.atom, I);
-        } else {
+        if (literal.positive != takeLiteral) {
             if (v == VALUE_FALSE) return;
             if (v == VALUE_UNDEFINED) assignMustBeTrue(literal.atom, I);
+        } else {
+            if (v != VALUE_UNDEFINED && v != VALUE_FALSE) return;
+            if (v == VALUE_UNDEFINED) assignFalse(literal.atom, I);
         }
         if (!propagate(I)) return;
 
         heuristicsTimer.start();
-        found = nextChoice(scan, I);
+        found = followingChoice(choices, I);
         heuristicsTimer.stop();
-        if (!found) {
-            candidateFound(I);
-            return;
-        }
     }
+}
+
+// ---- the choice of a level ----
+
+MODELGENERATOR::CHOICERESULT MODELGENERATOR::firstChoice(LEVELCHOICES& choices, INTERPRETATION& I) {
+    if (OH) {
+        if (candidateLists.size() < (size_t)level) candidateLists.resize(level);
+        std::unique_ptr<LOOKAHEAD>& list = candidateLists[level - 1];
+        if (!list || list->limit() != ptcache) list = std::make_unique<LOOKAHEAD>(this, ptcache, levelCount);
+        list->reset(&I);
+        choices.candidates = list.get();
+        return validCandidate(*list, I);
+    }
+    // Rules closed at a level stay closed below it, so the scan for the first
+    // choice starts at the first rule that was open at the level above.
+    size_t floor = openRuleFloor;
+    while (floor < rules->size() && (*rules)[floor].status != RULE_OPEN) ++floor;
+    choices.floor = floor;
+    return scanChoice(choices, true, I);
+}
+
+MODELGENERATOR::CHOICERESULT MODELGENERATOR::followingChoice(LEVELCHOICES& choices, INTERPRETATION& I) {
+    if (!choices.candidates) return scanChoice(choices, false, I);
+    choices.candidates->popFront();
+    return validCandidate(*choices.candidates, I);
+}
+
+// The rule scan from the level's first open rule, or on after the current
+// choice; with --pospts a second scan offers negative literals when a
+// must-be-true atom would otherwise be left.
+MODELGENERATOR::CHOICERESULT MODELGENERATOR::scanChoice(LEVELCHOICES& choices, bool first,
+                                                        INTERPRETATION& I) {
+    auto scan = [&] {
+        if (!first) return nextChoice(choices.scan, I);
+        for (size_t r = choices.floor; r < rules->size(); ++r)
+            if (nextChoiceCandidate(choices.scan, r, I)) return true;
+        return false;
+    };
+    const bool counted = first;
+    bool found = scan();
+    if (!found && !negpts && I.mustBeTrueCount != 0) {
+        negativeFallback = true;
+        first = true;
+        found = scan();
+        negativeFallback = false;
+    }
+    if (found && counted) ++choicePoints;
+    return found ? CHOICE_FOUND : NO_CHOICE;
+}
+
+MODELGENERATOR::CHOICERESULT MODELGENERATOR::validCandidate(LOOKAHEAD& candidates, INTERPRETATION& I) {
+    while (true) {
+        while (!candidates.empty() && !isBranchable(candidates.front().atom, candidates.front().negative, I))
+            candidates.popFront();
+        if (!candidates.empty()) return CHOICE_FOUND;
+        // The fallback to negative literals holds until the next look-ahead,
+        // so that the candidates it listed stay valid.
+        clearLookaheadMarks();
+        negativeFallback = false;
+        bool consistent = candidates.run();
+        if (consistent && candidates.empty() && !negpts && I.mustBeTrueCount != 0) {
+            negativeFallback = true;
+            clearLookaheadMarks();
+            consistent = candidates.run();
+        }
+        if (!consistent) {
+            ++pruningLookAheads;
+            return CHOICE_CONFLICT;
+        }
+        if (candidates.empty()) return NO_CHOICE;
+    }
+}
+
+MODELGENERATOR::CHOICE MODELGENERATOR::currentChoice(const LEVELCHOICES& choices) const {
+    if (!choices.candidates) return choiceAt(choices.scan);
+    const CANDIDATE& c = choices.candidates->front();
+    return {c.atom, !c.negative};
+}
+
+// The first criterion that tells the candidate's own look-ahead from its
+// complement's decides; a candidate without a complement record is taken itself.
+bool MODELGENERATOR::complementFirst(const LEVELCHOICES& choices) const {
+    if (!choices.candidates || !canchoosecomplpt) return false;
+    const CANDIDATE& c = choices.candidates->front();
+    if (!c.hasComplement) return false;
+    for (unsigned criterion : heuristicCriteria)
+        if (int r = compareHeuristicValues(criterion, c.values, c.complementValues)) return r < 0;
+    return false;
 }
 
 void MODELGENERATOR::branch(bool& consistentAtThisLevel, bool takeLiteral, CHOICE literal,

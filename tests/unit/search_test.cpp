@@ -43,6 +43,9 @@ struct Options {
     const COST* bound = nullptr;
     bool costBoundGiven = false;
     bool wctrace = false;
+    // The driver's defaults: --heuristic and one --combinecomplpt kind per criterion.
+    std::vector<unsigned> criteria{0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
+    std::vector<unsigned> kinds = std::vector<unsigned>(10, 0);
 };
 
 // A generator over the fixture's program that reports to `out`.
@@ -55,7 +58,7 @@ std::unique_ptr<MODELGENERATOR> generatorFor(GroundFixture& p, const Options& o,
     return std::make_unique<MODELGENERATOR>(
         p.rules, p.constraints, p.weakConstraints, nullptr, nullptr, nullptr, &o.modelsToCompute, o.bound,
         (o.modelChecks ? 2 : 0) | (o.gus ? 4 : 0), collect, nullptr, !p.aggregates.empty(), nullptr, weak,
-        weak, o.wctrace, o.costBoundGiven, p.levels, 0, std::vector<unsigned>{}, std::vector<unsigned>{});
+        weak, o.wctrace, o.costBoundGiven, p.levels, 0, o.criteria, o.kinds);
 }
 
 // The run of the driver: a second search lists the optimal answer sets when
@@ -115,17 +118,22 @@ std::vector<uint32_t> expectedAnswerSets(GroundFixture& p, const std::vector<uin
     return result;
 }
 
-struct NegativeChoices {
-    explicit NegativeChoices(bool on) : saved(negpts) { negpts = on; }
-    ~NegativeChoices() { negpts = saved; }
-    bool saved;
+// Sets a search option for the lifetime of the guard.
+template <class T>
+struct Setting {
+    Setting(T& option, T value) : option(option), saved(option) { option = value; }
+    ~Setting() { option = saved; }
+    T& option;
+    T saved;
+};
+
+struct NegativeChoices : Setting<bool> {
+    explicit NegativeChoices(bool on) : Setting(negpts, on) {}
 };
 
 // Selects a model-check route (-OMm) for one scope.
-struct CheckRoute {
-    explicit CheckRoute(int route) : saved(OMm) { OMm = route; }
-    ~CheckRoute() { OMm = saved; }
-    int saved;
+struct CheckRoute : Setting<int> {
+    explicit CheckRoute(int route) : Setting(OMm, route) {}
 };
 constexpr int ROUTES[] = {0, 1, 5, 9};
 
@@ -263,8 +271,11 @@ int countOnly(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION*
 
 }  // namespace
 
-// One decision level per pair of atoms: a hundred thousand levels deep.
+// One decision level per pair of atoms: a hundred thousand levels deep. The
+// rule scan reaches that depth in linear time; the look-ahead, which scans
+// every atom at every level, would take quadratic time.
 TEST(Search, ADeepSearchFitsItsStack) {
+    Setting<bool> ruleScan(OH, false);
     std::string text;
     const int pairs = 100000;
     for (int i = 0; i < pairs; ++i) {
@@ -300,7 +311,9 @@ std::vector<std::string> namesOf(const GroundFixture& p, const Collected& seen) 
 
 }  // namespace
 
+// The expected orders are those of the rule scan.
 TEST(Search, HandOverCases) {
+    Setting<bool> ruleScan(OH, false);
     struct Case {
         const char* name;
         const char* program;
@@ -406,7 +419,9 @@ TEST(Search, PartialChecksKeepEveryAnswerSet) {
         "d1 :- not e1. e1 :- not d1. d2 :- not e2. e2 :- not d2. d3 :- not e3. e3 :- not d3. "
         "d4 :- not e4. e4 :- not d4. a v b v c :- d4. a :- b. b :- a. c :- a, b. "
         "d5 :- not e5. e5 :- not d5. d6 :- not e6. e6 :- not d6. d7 :- not e7. e7 :- not d7.";
+    // The shape of the search that reaches the failing candidate is that of the rule scan.
     NegativeChoices positiveChoices(false);
+    Setting<bool> ruleScan(OH, false);
     for (int route : ROUTES) {
         for (bool forwards : {true, false}) {
             CheckRoute checkRoute(route);
@@ -434,6 +449,110 @@ TEST(Search, PartialChecksKeepEveryAnswerSet) {
                 EXPECT_GT(g->forwardChecks, 0u) << where;
             else
                 EXPECT_EQ(g->forwardChecks, 0u) << where;
+        }
+    }
+}
+
+namespace {
+
+// The search-tuning options of one run.
+struct Tuning {
+    const char* name;
+    bool lookahead = true, negativeLiterals = true, complement = true, chooseComplement = true;
+    int cache = 5;
+    std::vector<unsigned> criteria{0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
+    std::vector<unsigned> kinds = std::vector<unsigned>(10, 0);
+};
+
+// The answer sets (optimal ones under weak constraints) of one run, sorted.
+std::vector<uint32_t> answerSetsUnder(GroundFixture& program, const Tuning& t) {
+    Setting<bool> lookahead(OH, t.lookahead), negative(negpts, t.negativeLiterals),
+        complement(complpt, t.complement), choose(canchoosecomplpt, t.chooseComplement);
+    Setting<int> cache(ptcache, t.cache);
+    Options o;
+    o.criteria = t.criteria;
+    o.kinds = t.kinds;
+    Collected seen;
+    auto g = generatorFor(program, o, seen);
+    runLikeTheDriver(*g);
+    std::vector<uint32_t> counted(seen.models.end() - std::min((size_t)g->modelsComputed, seen.models.size()),
+                                  seen.models.end());
+    return sorted(counted);
+}
+
+}  // namespace
+
+// Every search-tuning option changes the order of the search, never what it
+// finds: each combination against brute force on the same random programs.
+TEST(Search, TuningOptionsKeepTheAnswerSets) {
+    const Tuning tunings[] = {
+        {"defaults (-OH)"},
+        {"-OH-", false},
+        {"--pospts", true, false},
+        {"--pospts -OH-", false, false},
+        {"--nocomplpt", true, true, false},
+        {"--cannotchoosecomplpt", true, true, true, false},
+        {"--nocomplpt --pospts --ptcache=1", true, false, false, true, 1},
+        {"--ptcache=1", true, true, true, true, 1},
+        {"--ptcache=40", true, true, true, true, 40},
+        {"--heuristic=12 (ties: the newest first)", true, true, true, true, 5, {12}, {0}},
+        {"negated criteria", true, true, true, true, 5, {1029, 1006, 21, 1037}, {2, 5, 6, 0}},
+        {"--combineheuristic=1,3,4,7,8", true, true, true, true, 5, {0, 2, 4, 16, 37}, {1, 3, 4, 7, 8}},
+        {"weighted criteria, kind 2",
+         true,
+         true,
+         true,
+         true,
+         3,
+         {1, 3, 5, 13, 14, 29, 30, 31, 33, 34},
+         std::vector<unsigned>(10, 2)},
+        {"whole-record criteria, kinds 5 and 6",
+         true,
+         true,
+         true,
+         true,
+         2,
+         {6, 7, 8, 9, 10, 11, 15, 21},
+         {5, 6, 5, 6, 5, 6, 5, 6}},
+        {"own records only", true, true, false, true, 5, {29, 14, 1000, 16}, {}},
+    };
+    std::mt19937 rng(2027);
+    int compared = 0, withAnswers = 0;
+    for (int round = 0; round < 300 && !::testing::Test::HasFailure(); ++round) {
+        const std::string text = withoutDuplicates(randomProgram(rng, 4 + (int)(rng() % 5)));
+        GroundFixture program(text);
+        {
+            Collected probe;
+            if (candidatesNeedTheCheck(*generatorFor(program, {}, probe)->groundGraph, true)) continue;
+        }
+        std::vector<uint32_t> bit(groundAtoms.size(), 0);
+        for (size_t i = 0; i < program.names.size(); ++i) bit[program.atom(program.names[i])] = 1u << i;
+        const std::vector<uint32_t> expected = sorted(expectedAnswerSets(program, bit, nullptr));
+        for (const Tuning& t : tunings)
+            EXPECT_EQ(answerSetsUnder(program, t), expected) << text << " " << t.name;
+        ++compared;
+        withAnswers += !expected.empty();
+    }
+    EXPECT_GT(compared, 200);
+    EXPECT_GT(withAnswers, 140);
+}
+
+// A must-be-true atom whose supports wait on negative body atoms: --pospts
+// offers no negative literal, yet the atom has to be resolved.
+TEST(Search, PositiveChoicesStillResolveMustBeTrueAtoms) {
+    const char* programs[] = {
+        "b :- not d. b :- not e. :- not b. d v f :- b. e v g :- b.",
+        "d v b :- a, b. f. e. f :- e. a. d :- not f. b :- not d. b :- b, e.",
+    };
+    for (const char* text : programs) {
+        GroundFixture program(text);
+        std::vector<uint32_t> bit(groundAtoms.size(), 0);
+        for (size_t i = 0; i < program.names.size(); ++i) bit[program.atom(program.names[i])] = 1u << i;
+        const std::vector<uint32_t> expected = sorted(answerSets(program));
+        ASSERT_FALSE(expected.empty());
+        for (bool lookahead : {true, false}) {
+            Tuning t{"--pospts", lookahead, false};
+            EXPECT_EQ(answerSetsUnder(program, t), expected) << text << (lookahead ? " -OH" : " -OH-");
         }
     }
 }

@@ -1,0 +1,94 @@
+// The candidates of a look-ahead and the bounded best-first list that holds
+// them for one decision level.
+//
+//   CANDIDATE                  a looked-ahead literal with the records of its own
+//                              look-ahead and (with --complpt) of its complement's
+//   combineValuePair           one number of each record merged by a combination kind
+//   combineHeuristicValues     the two records of a candidate merged into one
+//   compareCombinedCandidates  two candidates by one criterion on merged values
+//   LOOKAHEAD                  the list, best first, at most `capacity` long; its
+//                              look-ahead pass (run, lookAheadLiteral) is in lookahead.cpp
+//
+// The list keeps one spare slot beyond its capacity, and records are copied
+// into slots whose cost vectors already have their size, so a look-ahead
+// allocates nothing once every slot has been used.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "generator/heuristicvalue.h"
+
+class MODELGENERATOR;
+struct INTERPRETATION;
+
+struct CANDIDATE {
+    uint32_t atom = 0;
+    bool negative = false;            // the literal is the negation of the atom
+    HEURISTICVALUE values;            // the literal's own look-ahead
+    bool hasComplement = false;       // complementValues holds a record
+    HEURISTICVALUE complementValues;  // the complement literal's look-ahead
+};
+
+// Kind 0 a + b, 1 a * b, 2 a + b + 1024ab with a sign rule, 3 (a + 1)(b + 1),
+// 4 2a + b, 5 min, 6 max, 7 min + 2(a + b), 8 min + 3(a + b); any other kind 0.
+// Signed 32-bit arithmetic that wraps.
+int32_t combineValuePair(unsigned kind, int32_t a, int32_t b);
+
+// Writes into `out` the candidate's own record a merged with its complement
+// record b by the record arithmetic of the kind; kinds 5 and 6 take the worse
+// or the better record by the first criterion of `criteria` that decides
+// (a, resp. b, when none does). Any other kind gives a record of zeros.
+void combineHeuristicValues(const std::vector<unsigned>& criteria, unsigned kind, const CANDIDATE& candidate,
+                            HEURISTICVALUE& out);
+
+// Positive when A is better than B by `criterion` on their values merged by
+// `kind`; `scratchA` and `scratchB` receive merged records where the criterion
+// needs whole records. An unknown criterion ends the run.
+int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
+                              const CANDIDATE& a, const CANDIDATE& b, HEURISTICVALUE& scratchA,
+                              HEURISTICVALUE& scratchB);
+
+class LOOKAHEAD {
+  public:
+    LOOKAHEAD(MODELGENERATOR* generator, int capacity, unsigned levels);
+
+    // Empties the list for a new use over `interpretation`.
+    void reset(INTERPRETATION* interpretation);
+    // Inserts the literal with copies of its records (no complement record
+    // when `complement` is null): before the first candidate that is not
+    // better, so equal candidates end up newest first; a full list drops its
+    // last candidate, and a candidate worse than a full list's last is dropped.
+    void insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                         const HEURISTICVALUE* complement);
+    // Positive when `n` is better than `e`: with --complpt on merged values
+    // over the criterion and kind lists in step, otherwise on the own records.
+    int compare(const CANDIDATE& n, const CANDIDATE& e);
+
+    bool empty() const { return length == 0; }
+    int size() const { return length; }
+    int limit() const { return capacity; }
+    const CANDIDATE& front() const { return best[0]; }
+    const CANDIDATE& at(int i) const { return best[i]; }
+    // Removes the front candidate.
+    void popFront();
+
+    // ---- lookahead.cpp ----
+
+    // One look-ahead over the open literals into the list; the caller clears
+    // the generator's done bits and two-open counters first. False when the
+    // interpretation was found inconsistent.
+    bool run();
+    // Looks ahead on one literal (and with --complpt its complement); a failed
+    // look-ahead's complement is asserted, otherwise the literal is listed.
+    // False on a conflict.
+    bool lookAheadLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
+
+  private:
+    MODELGENERATOR* generator;
+    INTERPRETATION* interpretation = nullptr;
+    std::vector<CANDIDATE> best;  // [0, length) sorted best first, then the spare slots
+    int capacity;
+    int length = 0;
+    HEURISTICVALUE scratchNew, scratchListed;
+};

@@ -1,0 +1,278 @@
+// The candidate list of the look-ahead (merged values, comparisons, the
+// bounded best-first insertion) and the look-ahead pass on small programs.
+#include "generator/candidates.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/options.h"
+#include "generator_fixture.h"
+
+namespace {
+
+template <class T>
+struct Setting {
+    Setting(T& option, T value) : option(option), saved(option) { option = value; }
+    ~Setting() { option = saved; }
+    T& option;
+    T saved;
+};
+
+CANDIDATE candidate(uint32_t atom, HEURISTICVALUE own, HEURISTICVALUE complement) {
+    return {atom, false, std::move(own), true, std::move(complement)};
+}
+
+HEURISTICVALUE resolved(int32_t mbtResolved, int32_t mbtResolved2 = 0) {
+    HEURISTICVALUE v;
+    v.mbtResolved = mbtResolved;
+    v.mbtResolved2 = mbtResolved2;
+    return v;
+}
+
+bool sameCounters(const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
+    for (auto counter : HEURISTICVALUE::counters)
+        if (a.*counter != b.*counter) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(Candidates, CombineValuePair) {
+    struct Case {
+        unsigned kind;
+        int32_t a, b, expected;
+    };
+    const Case cases[] = {
+        {0, 3, -5, -2},
+        {1, 3, -5, -15},
+        {2, 2, 3, 5 + 1024 * 6},
+        {2, -1, 3, 2 + 3 * 1024},  // a sum that is not negative subtracts the product
+        {2, -3, 1, -2},            // a negative sum stays as it is
+        {3, 2, 3, 12},
+        {4, 2, 3, 7},
+        {5, 2, -3, -3},
+        {6, 2, -3, 2},
+        {7, 2, 3, 2 + 10},
+        {8, 2, 3, 2 + 15},
+        {9, 2, 3, 0},
+        {1, 65536, 65536, 0},  // signed 32-bit arithmetic wraps
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(combineValuePair(c.kind, c.a, c.b), c.expected)
+            << "kind " << c.kind << " " << c.a << "," << c.b;
+}
+
+TEST(Candidates, CombineHeuristicValues) {
+    HEURISTICVALUE a(1), b(1);
+    a.mbtResolved = 2;
+    a.violatedCost.words = {3};
+    b.mbtResolved = 5;
+    b.violatedCost.words = {4};
+    const CANDIDATE c = candidate(0, a, b);
+    HEURISTICVALUE out(1);
+    struct Case {
+        unsigned kind;
+        int32_t resolved, otherCounter;
+        uint32_t costWord;
+    };
+    const Case cases[] = {
+        {0, 7, 0, 7},           {1, 10, 0, 12},         {2, 10 * 1024 + 7, 0, 12 * 1024 + 7},
+        {3, 18, 1, 12},                                  // the increment reaches the counters only
+        {4, 9, 0, 10},          {7, 2 + 14, 0, 3 + 14},  // no criterion separates them: the worse is a
+        {8, 2 + 21, 0, 3 + 21},
+    };
+    for (const Case& k : cases) {
+        combineHeuristicValues({}, k.kind, c, out);
+        EXPECT_EQ(out.mbtResolved, k.resolved) << "kind " << k.kind;
+        EXPECT_EQ(out.bodiesTrue, k.otherCounter) << "kind " << k.kind;
+        EXPECT_EQ(out.violatedCost.words, std::vector<uint32_t>{k.costWord}) << "kind " << k.kind;
+    }
+    // Kinds 5 and 6 pick a whole record: undecided gives a and b, a decided
+    // criterion gives the worse and the better.
+    combineHeuristicValues({6}, 5, c, out);
+    EXPECT_EQ(out.mbtResolved, 2);
+    combineHeuristicValues({6}, 6, c, out);
+    EXPECT_EQ(out.mbtResolved, 5);
+    combineHeuristicValues({6, 9}, 5, c, out);
+    EXPECT_EQ(out.mbtResolved, 2);
+    combineHeuristicValues({6, 1009}, 5, c, out);
+    EXPECT_EQ(out.mbtResolved, 5);
+    combineHeuristicValues({1009}, 6, c, out);
+    EXPECT_EQ(out.mbtResolved, 2);
+    EXPECT_EQ(out.violatedCost.words, std::vector<uint32_t>{3});
+}
+
+TEST(Candidates, CompareCombinedCandidates) {
+    HEURISTICVALUE sA, sB;
+    const CANDIDATE twoSupportsGone = candidate(0, resolved(1, 1), resolved(1, 1));
+    const CANDIDATE nothing = candidate(1, resolved(1), resolved(1));
+    // Merged, criterion 29 rewards what it penalises on a single record.
+    EXPECT_GT(compareCombinedCandidates({}, 29, 0, twoSupportsGone, nothing, sA, sB), 0);
+    EXPECT_LT(compareHeuristicValues(29, twoSupportsGone.values, nothing.values), 0);
+    EXPECT_LT(compareCombinedCandidates({}, 1029, 0, twoSupportsGone, nothing, sA, sB), 0);
+
+    // Criterion 1 gives 0 when exactly one merged record resolved nothing.
+    const CANDIDATE some = candidate(2, resolved(3), resolved(0));
+    const CANDIDATE none = candidate(3, resolved(0), resolved(0));
+    EXPECT_GT(compareCombinedCandidates({}, 0, 0, some, none, sA, sB), 0);
+    EXPECT_EQ(compareCombinedCandidates({}, 1, 0, some, none, sA, sB), 0);
+    EXPECT_EQ(compareCombinedCandidates({}, 0, 5, some, none, sA, sB), 0);  // both minima 0
+
+    // Whole-record criteria compare the merged records; 12 prefers the first on a tie.
+    EXPECT_EQ(compareCombinedCandidates({}, 9, 1, some, none, sA, sB), 0);
+    EXPECT_EQ(compareCombinedCandidates({}, 9, 6, some, none, sA, sB), 0);  // undecided: b
+    EXPECT_GT(compareCombinedCandidates({9}, 9, 6, some, none, sA, sB), 0);
+    EXPECT_EQ(compareCombinedCandidates({}, 12, 0, none, none, sA, sB), 1);
+}
+
+TEST(Candidates, AnInvalidCriterionEndsTheRun) {
+    HEURISTICVALUE sA, sB;
+    const CANDIDATE c = candidate(0, resolved(1), resolved(1));
+    EXPECT_EXIT(compareCombinedCandidates({}, 22, 0, c, c, sA, sB), ::testing::ExitedWithCode(1),
+                "^22: Invalid heuristic comparison index.\n$");
+}
+
+namespace {
+
+// A list over a generator that compares by criterion 9 (more mbtResolved is better).
+struct ListFixture {
+    GroundFixture program{"a."};
+    std::unique_ptr<MODELGENERATOR> generator = program.generator();
+    LOOKAHEAD list;
+    explicit ListFixture(int capacity) : list(generator.get(), capacity, 0) {
+        generator->heuristicCriteria = {9};
+        generator->combinationKinds = {0};
+    }
+    std::vector<uint32_t> atoms() const {
+        std::vector<uint32_t> result;
+        for (int i = 0; i < list.size(); ++i) result.push_back(list.at(i).atom);
+        return result;
+    }
+};
+
+}  // namespace
+
+TEST(Candidates, TheListKeepsTheBestFirstWithinItsCapacity) {
+    for (bool complement : {true, false}) {
+        Setting<bool> merged(complpt, complement);
+        ListFixture f(5);
+        const HEURISTICVALUE* none = nullptr;
+        auto insert = [&](uint32_t atom, int32_t score) {
+            const HEURISTICVALUE v = resolved(score), zero;
+            f.list.insertCandidate(atom, false, v, complement ? &zero : none);
+        };
+        insert(1, 3);
+        insert(2, 5);
+        insert(3, 3);  // equal ones: the newest first
+        insert(4, 1);
+        insert(5, 4);
+        EXPECT_EQ(f.atoms(), (std::vector<uint32_t>{2, 5, 3, 1, 4})) << complement;
+        insert(6, 0);  // worse than the last of a full list
+        EXPECT_EQ(f.atoms(), (std::vector<uint32_t>{2, 5, 3, 1, 4})) << complement;
+        insert(7, 1);  // equal to the last: goes before it, the last is dropped
+        EXPECT_EQ(f.atoms(), (std::vector<uint32_t>{2, 5, 3, 1, 7})) << complement;
+        insert(8, 9);
+        EXPECT_EQ(f.atoms(), (std::vector<uint32_t>{8, 2, 5, 3, 1})) << complement;
+        EXPECT_EQ(f.list.front().hasComplement, complement);
+        f.list.popFront();
+        EXPECT_EQ(f.atoms(), (std::vector<uint32_t>{2, 5, 3, 1})) << complement;
+        insert(9, 2);
+        EXPECT_EQ(f.atoms(), (std::vector<uint32_t>{2, 5, 3, 1, 9})) << complement;
+    }
+    ListFixture empty(0);
+    empty.list.insertCandidate(1, false, resolved(1), nullptr);
+    EXPECT_TRUE(empty.list.empty());
+}
+
+namespace {
+
+// A generator after the initial propagation, at decision level 1 as the search
+// finds it, with one candidate list.
+struct LookaheadFixture {
+    GroundFixture program;
+    std::unique_ptr<MODELGENERATOR> g;
+    INTERPRETATION I;
+    LOOKAHEAD list;
+    explicit LookaheadFixture(const char* text)
+        : program(text), g(program.generator()), I(groundAtoms.size(), 0), list(g.get(), 5, 0) {
+        g->heuristicCriteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
+        g->combinationKinds.assign(10, 0);
+        EXPECT_TRUE(g->initialize(I));
+        EXPECT_TRUE(g->computeWellFounded(I));
+        g->level = 1;
+        I.recording = true;
+        list.reset(&I);
+    }
+    ~LookaheadFixture() { g->finish(); }
+    bool run() {
+        g->clearLookaheadMarks();
+        return list.run();
+    }
+    // The listed literals as "a" or "-a".
+    std::vector<std::string> listed() {
+        std::vector<std::string> result;
+        for (int i = 0; i < list.size(); ++i) {
+            const CANDIDATE& c = list.at(i);
+            for (const std::string& name : program.names)
+                if (program.atom(name) == c.atom) result.push_back((c.negative ? "-" : "") + name);
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+};
+
+}  // namespace
+
+TEST(Lookahead, AFailedLookAheadAssertsTheComplement) {
+    LookaheadFixture f("a v b. c :- a. d :- a. :- c, d. e :- not f. f :- not e.");
+    const std::vector<int32_t> before = f.I.value;
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(f.I.value[f.program.atom("a")], VALUE_FALSE);
+    EXPECT_TRUE(f.I.isTrue(f.program.atom("b")));
+    EXPECT_EQ(f.g->inconsistentLookAheads, 1u);
+    EXPECT_EQ(f.g->choicePoints, 1u);
+    EXPECT_EQ(f.listed(), (std::vector<std::string>{"-e", "-f"}));
+    // Everything but the assertion was undone.
+    for (const char* name : {"e", "f"})
+        EXPECT_EQ(f.I.value[f.program.atom(name)], before[f.program.atom(name)]);
+    EXPECT_TRUE(f.g->markedAtoms.empty());
+    EXPECT_FALSE(f.g->recountProgram(f.I, true));
+}
+
+TEST(Lookahead, AnInconsistentLevelIsReported) {
+    LookaheadFixture f("a v b. c :- a. d :- a. :- c, d. e :- b. f :- b. :- e, f.");
+    EXPECT_FALSE(f.run());
+}
+
+TEST(Lookahead, OptionsChooseTheLiteralsLookedAhead) {
+    struct Case {
+        const char* name;
+        bool negative, complement;
+        std::vector<std::string> listed;
+        unsigned lookAheads;
+    };
+    // a's only support is "a v b." with a true body: its complement look-ahead
+    // is b's own, so b is listed without another look-ahead.
+    const Case cases[] = {
+        {"defaults", true, true, {"-c", "-d", "a", "b"}, 6},
+        {"--pospts", false, true, {"a", "b", "c", "d"}, 6},
+        {"--nocomplpt", true, false, {"-c", "-d", "a", "b"}, 4},
+        {"--pospts --nocomplpt", false, false, {"a", "b", "c", "d"}, 4},
+    };
+    for (const Case& c : cases) {
+        Setting<bool> negative(negpts, c.negative), complement(complpt, c.complement);
+        LookaheadFixture f("a v b. c :- not d. d :- not c.");
+        ASSERT_TRUE(f.run()) << c.name;
+        EXPECT_EQ(f.listed(), c.listed) << c.name;
+        EXPECT_EQ(f.g->lookAheadCount, c.lookAheads) << c.name;
+        for (int i = 0; i < f.list.size(); ++i) EXPECT_EQ(f.list.at(i).hasComplement, c.complement) << c.name;
+        if (!c.complement) continue;
+        const CANDIDATE *a = nullptr, *b = nullptr;
+        for (int i = 0; i < f.list.size(); ++i) {
+            if (f.list.at(i).atom == f.program.atom("a")) a = &f.list.at(i);
+            if (f.list.at(i).atom == f.program.atom("b")) b = &f.list.at(i);
+        }
+        ASSERT_TRUE(a && b) << c.name;
+        EXPECT_TRUE(sameCounters(a->complementValues, b->values)) << c.name;
+        EXPECT_TRUE(sameCounters(a->values, b->complementValues)) << c.name;
+    }
+}
