@@ -192,13 +192,19 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         // The complement of what the branch assumed: must-be-true after
         // false, false after true or must-be-true. The forcing above may
         // already have decided the atom.
+        // A level that ends here drops what the forcing queued: the level
+        // above undoes those values, so their consequences must not run there.
         const int32_t v = I.value[literal.atom];
-        if (literal.positive != takeLiteral) {
-            if (v == VALUE_FALSE) return;
-            if (v == VALUE_UNDEFINED) assignMustBeTrue(literal.atom, I);
-        } else {
-            if (v != VALUE_UNDEFINED && v != VALUE_FALSE) return;
-            if (v == VALUE_UNDEFINED) assignFalse(literal.atom, I);
+        const bool complementFalse = literal.positive == takeLiteral;
+        if (complementFalse ? v != VALUE_UNDEFINED && v != VALUE_FALSE : v == VALUE_FALSE) {
+            propagationQueue.clear();
+            return;
+        }
+        if (v == VALUE_UNDEFINED) {
+            if (complementFalse)
+                assignFalse(literal.atom, I);
+            else
+                assignMustBeTrue(literal.atom, I);
         }
         if (!propagate(I)) return;
 
