@@ -3,7 +3,7 @@
 
 Usage: bench/run_search.py QUARN_BINARY [--timeout S] [--full] [-- QUARN_OPTIONS...]
 
-Two parts:
+Two sets of runs:
   1. The planted search families of ../shared/bench (3-colouring, Hamiltonian
      cycle, n-queens, minimum vertex cover), through its runner, which checks
      every answer; --full runs all their sizes, otherwise the smallest.
@@ -12,7 +12,7 @@ Two parts:
      "-silent -n=1", the peer with its defaults; both must agree on whether a
      colouring exists. One line per instance: wall time of both and the ratio
      quarn/peer (below 1: quarn is faster).
-Extra quarn options (e.g. -OH-) go after "--" and apply to part 2.
+Extra quarn options (e.g. -OH-) go after "--" and apply to the threshold runs.
 """
 import os
 import random
