@@ -272,6 +272,7 @@ class MODELGENERATOR {
     struct AGGREGATEOCCURRENCE {
         uint32_t function;  // index into groundAggregateFunctions
         TERM value;         // the element's value
+        uint32_t position;  // the element's index in the ground set
     };
     // Registers the aggregate atoms of the program's bodies: the element
     // records of every atom and the aggregate atoms of every function.
@@ -368,6 +369,13 @@ class MODELGENERATOR {
     std::vector<AGGREGATEOCCURRENCE> aggregateOccurrences;
     std::vector<uint32_t> aggregateAtomStart;
     std::vector<uint32_t> aggregateAtomsOfFunction;
+    // Per function: no element of its ground set after position
+    // undefinedTop[f] is undefined (trailed on aggregateTrail). For #sum,
+    // largestValueUpTo[largestValueStart[f] + i] is the largest value among
+    // the elements 0..i.
+    std::vector<int32_t> undefinedTop;
+    std::vector<uint32_t> largestValueStart;
+    std::vector<int64_t> largestValueUpTo;
     // 1 for the aggregate atoms of the program's bodies; other aggregate atoms
     // of the ground atom table constrain nothing, whatever value they get.
     std::vector<uint8_t> aggregateInProgram;
@@ -449,6 +457,11 @@ class MODELGENERATOR {
     bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I);
     // Element inferences for an aggregate atom that must hold or must not.
     bool propagateAggregateElements(uint32_t aggregateAtom, bool mustHold, INTERPRETATION& I);
+    // The element at undefinedTop[f] is decided: lowers it to the next undefined element.
+    void lowerUndefinedTop(uint32_t function, const INTERPRETATION& I);
+    // Whether that walk may infer an element of a #count or #sum.
+    template <class SETTLES>
+    bool mayInferElement(const AGGREGATEATOM& A, const SETTLES& settlesAgainst, const INTERPRETATION& I);
     bool inNonHCFComponent(uint32_t atom) const;
     // Counter cells change only through these, which record the old value first.
     void set(uint32_t& cell, uint32_t value) {
