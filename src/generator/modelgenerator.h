@@ -387,6 +387,7 @@ class MODELGENERATOR {
     const ATOMSTORE* derivedAtoms = nullptr;
     MODELCALLBACK modelCallback = nullptr, candidateFilter = nullptr;
     std::unique_ptr<GDG> groundGraph;
+    std::vector<uint8_t> inNonHCF;  // per atom, see inNonHCFComponent; empty for an acyclic graph
     bool gusActive = false;
     bool hasAggregates = false;
     int level = 0;
@@ -462,7 +463,8 @@ class MODELGENERATOR {
     // Whether that walk may infer an element of a #count or #sum.
     template <class SETTLES>
     bool mayInferElement(const AGGREGATEATOM& A, const SETTLES& settlesAgainst, const INTERPRETATION& I);
-    bool inNonHCFComponent(uint32_t atom) const;
+    // Whether the atom is no aggregate atom and its component is cyclic with a head-head edge.
+    bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
     // Counter cells change only through these, which record the old value first.
     void set(uint32_t& cell, uint32_t value) {
         counterTrail.push(level, &cell);
