@@ -202,6 +202,14 @@ void MODELGENERATOR::initAggregates() {
     aggregateAtomStart = atomCount;
     aggregateOccurrenceStart = elementCount;
     std::fill(functionSeen.begin(), functionSeen.end(), 0);
+    aggregateSlotOf.assign(atoms, 0);
+    aggregateSlots.clear();
+    for (uint32_t a : bodyAggregates) {
+        const AGGREGATEATOM& A = groundAtoms.aggregate(a);
+        const GUARDS g = guardsOf(A);
+        aggregateSlotOf[a] = (uint32_t)aggregateSlots.size();
+        aggregateSlots.push_back({g.L, g.U, functionOf(A)});
+    }
     undefinedTop.assign(functions, -1);
     largestValueStart.assign(functions + 1, 0);
     largestValueUpTo.clear();
@@ -231,7 +239,12 @@ std::span<const uint32_t> MODELGENERATOR::aggregateAtomsOf(uint32_t function) co
 
 // ---- bounds ----
 
-void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F) {
+void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F, bool becameTrue) {
+    // A #count or #sum element moves one bound only: lower when true, upper when false.
+    if (F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) {
+        aggregateTrail.push(level, becameTrue ? &F.lower : &F.upper);
+        return;
+    }
     aggregateTrail.push(level, &F.lower);
     aggregateTrail.push(level, &F.upper);
     switch (F.kind) {
@@ -303,9 +316,9 @@ void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
 // ---- deciding aggregate atoms ----
 
 bool MODELGENERATOR::settleAggregate(uint32_t a, INTERPRETATION& I) {
-    const AGGREGATEATOM& A = groundAtoms.aggregate(a);
-    const GUARDS g = guardsOf(A);
-    const RANGE r = boundsOf(A.func());
+    const AGGREGATESLOT& slot = aggregateSlots[aggregateSlotOf[a]];
+    const GUARDS g{slot.lower, slot.upper};
+    const RANGE r = boundsOf(groundAggregateFunctions[slot.function]);
     const int32_t v = I.value[a];
     if (certainlyFalse(r, g)) {
         if (v == VALUE_UNDEFINED) assignFalse(a, I);
@@ -332,7 +345,7 @@ bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
     for (const AGGREGATEOCCURRENCE& o : aggregateOccurrencesOf(atom)) {
         AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-        saveBounds(F);
+        saveBounds(F, becameTrue);
         refreshMinMaxBounds(o, I);
         F.addDecided(o.value, becameTrue);
         if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
@@ -378,10 +391,8 @@ void MODELGENERATOR::lowerUndefinedTop(uint32_t f, const INTERPRETATION& I) {
 // nothing. undefinedTop[f] is lowered past decided elements when the element
 // it names is decided, and trailed, so that backtracking brings it back.
 template <class SETTLES>
-bool MODELGENERATOR::mayInferElement(const AGGREGATEATOM& A, const SETTLES& settlesAgainst,
-                                     const INTERPRETATION& I) {
-    const uint32_t f = functionOf(A);
-    const AGGREGATEFUNCTION& F = A.func();
+bool MODELGENERATOR::mayInferElement(uint32_t f, const SETTLES& settlesAgainst) {
+    const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
     const int32_t t = undefinedTop[f];
     if (t < 0) return false;
     const int64_t v = F.kind == AGGREGATE_COUNT ? 1 : largestValueUpTo[largestValueStart[f] + (uint32_t)t];
@@ -389,10 +400,10 @@ bool MODELGENERATOR::mayInferElement(const AGGREGATEATOM& A, const SETTLES& sett
 }
 
 bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTERPRETATION& I) {
-    const AGGREGATEATOM& A = groundAtoms.aggregate(a);
-    const AGGREGATEFUNCTION& F = A.func();
+    const AGGREGATESLOT& slot = aggregateSlots[aggregateSlotOf[a]];
+    const AGGREGATEFUNCTION& F = groundAggregateFunctions[slot.function];
     const bool extreme = F.kind == AGGREGATE_MAX || F.kind == AGGREGATE_MIN;
-    GUARDS g = guardsOf(A);
+    GUARDS g{slot.lower, slot.upper};
     EXTREMES x;
     if (extreme) {
         x = extremesOf(F, I);
@@ -407,7 +418,8 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTER
     auto settlesAgainst = [&](const RANGE& r) {
         return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
     };
-    if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) && !mayInferElement(A, settlesAgainst, I))
+    if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
+        !mayInferElement(slot.function, settlesAgainst))
         return true;
     for (const AGGREGATEELEMENT& e : F.set()) {
         if (I.value[e.atom] != VALUE_UNDEFINED) continue;

@@ -376,6 +376,14 @@ class MODELGENERATOR {
     std::vector<int32_t> undefinedTop;
     std::vector<uint32_t> largestValueStart;
     std::vector<int64_t> largestValueUpTo;
+    // The guards (strict ones moved inwards) and the function of the
+    // program's aggregate atoms; aggregateSlotOf[a] names atom a's slot.
+    struct AGGREGATESLOT {
+        int64_t lower, upper;
+        uint32_t function;
+    };
+    std::vector<uint32_t> aggregateSlotOf;
+    std::vector<AGGREGATESLOT> aggregateSlots;
     // 1 for the aggregate atoms of the program's bodies; other aggregate atoms
     // of the ground atom table constrain nothing, whatever value they get.
     std::vector<uint8_t> aggregateInProgram;
@@ -448,8 +456,9 @@ class MODELGENERATOR {
                 aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]};
     }
     std::span<const uint32_t> aggregateAtomsOf(uint32_t function) const;
-    // Records every bound word of the function that an update may change.
-    void saveBounds(AGGREGATEFUNCTION& F);
+    // Records every bound word of the function that an update of an element
+    // that became true (or false) may change.
+    void saveBounds(AGGREGATEFUNCTION& F, bool becameTrue);
     // Compares an aggregate atom's bounds with its guards: decides it, or
     // draws the element inferences of its value; false on a conflict.
     bool settleAggregate(uint32_t aggregateAtom, INTERPRETATION& I);
@@ -462,7 +471,7 @@ class MODELGENERATOR {
     void lowerUndefinedTop(uint32_t function, const INTERPRETATION& I);
     // Whether that walk may infer an element of a #count or #sum.
     template <class SETTLES>
-    bool mayInferElement(const AGGREGATEATOM& A, const SETTLES& settlesAgainst, const INTERPRETATION& I);
+    bool mayInferElement(uint32_t function, const SETTLES& settlesAgainst);
     // Whether the atom is no aggregate atom and its component is cyclic with a head-head edge.
     bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
     // Counter cells change only through these, which record the old value first.
