@@ -202,12 +202,33 @@ void MODELGENERATOR::initAggregates() {
     aggregateAtomStart = atomCount;
     aggregateOccurrenceStart = elementCount;
     std::fill(functionSeen.begin(), functionSeen.end(), 0);
+    aggregateSlotOf.assign(atoms, 0);
+    aggregateSlots.clear();
+    for (uint32_t a : bodyAggregates) {
+        const AGGREGATEATOM& A = groundAtoms.aggregate(a);
+        const GUARDS g = guardsOf(A);
+        aggregateSlotOf[a] = (uint32_t)aggregateSlots.size();
+        aggregateSlots.push_back({g.L, g.U, functionOf(A)});
+    }
+    undefinedTop.assign(functions, -1);
+    largestValueStart.assign(functions + 1, 0);
+    largestValueUpTo.clear();
     for (uint32_t a : bodyAggregates) {
         const uint32_t f = functionOf(groundAtoms.aggregate(a));
         aggregateAtomsOfFunction[atomCount[f]++] = a;
         if (functionSeen[f]++) continue;
-        for (const AGGREGATEELEMENT& e : groundAggregateFunctions[f].set())
-            aggregateOccurrences[elementCount[e.atom]++] = {f, e.value};
+        const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
+        uint32_t position = 0;
+        for (const AGGREGATEELEMENT& e : F.set())
+            aggregateOccurrences[elementCount[e.atom]++] = {f, e.value, position++};
+        undefinedTop[f] = (int32_t)F.set().size() - 1;
+        if (F.kind != AGGREGATE_SUM) continue;
+        largestValueStart[f] = (uint32_t)largestValueUpTo.size();
+        int64_t largest = INT64_MIN;
+        for (const AGGREGATEELEMENT& e : F.set()) {
+            largest = std::max<int64_t>(largest, e.value.number());
+            largestValueUpTo.push_back(largest);
+        }
     }
 }
 
@@ -218,7 +239,12 @@ std::span<const uint32_t> MODELGENERATOR::aggregateAtomsOf(uint32_t function) co
 
 // ---- bounds ----
 
-void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F) {
+void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F, bool becameTrue) {
+    // A #count or #sum element moves one bound only: lower when true, upper when false.
+    if (F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) {
+        aggregateTrail.push(level, becameTrue ? &F.lower : &F.upper);
+        return;
+    }
     aggregateTrail.push(level, &F.lower);
     aggregateTrail.push(level, &F.upper);
     switch (F.kind) {
@@ -290,9 +316,9 @@ void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
 // ---- deciding aggregate atoms ----
 
 bool MODELGENERATOR::settleAggregate(uint32_t a, INTERPRETATION& I) {
-    const AGGREGATEATOM& A = groundAtoms.aggregate(a);
-    const GUARDS g = guardsOf(A);
-    const RANGE r = boundsOf(A.func());
+    const AGGREGATESLOT& slot = aggregateSlots[aggregateSlotOf[a]];
+    const GUARDS g{slot.lower, slot.upper};
+    const RANGE r = boundsOf(groundAggregateFunctions[slot.function]);
     const int32_t v = I.value[a];
     if (certainlyFalse(r, g)) {
         if (v == VALUE_UNDEFINED) assignFalse(a, I);
@@ -319,9 +345,12 @@ bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
     for (const AGGREGATEOCCURRENCE& o : aggregateOccurrencesOf(atom)) {
         AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-        saveBounds(F);
+        saveBounds(F, becameTrue);
         refreshMinMaxBounds(o, I);
         F.addDecided(o.value, becameTrue);
+        if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
+            (int32_t)o.position == undefinedTop[o.function])
+            lowerUndefinedTop(o.function, I);
         for (uint32_t a : aggregateAtomsOf(o.function))
             if (!settleAggregate(a, I)) return false;
     }
@@ -345,11 +374,36 @@ bool MODELGENERATOR::propagateAggregateBounds(uint32_t a, INTERPRETATION& I) {
     return propagateAggregateElements(a, true, I);
 }
 
+void MODELGENERATOR::lowerUndefinedTop(uint32_t f, const INTERPRETATION& I) {
+    const GROUNDSET& S = groundAggregateFunctions[f].set();
+    int32_t& top = undefinedTop[f];
+    int32_t t = top;
+    while (t >= 0 && I.value[S[(size_t)t].atom] != VALUE_UNDEFINED) --t;
+    aggregateTrail.push(level, &top);
+    top = t;
+}
+
+// Whether the element walk of a #count or #sum can infer anything. For these
+// kinds an element's being true or false moves the bounds by its value alone,
+// and both tests of the walk only grow more likely to hold as the value grows
+// (#count moves by 1 whatever the value). So if neither holds for the largest
+// value among the elements that may still be undefined, the walk infers
+// nothing. undefinedTop[f] is lowered past decided elements when the element
+// it names is decided, and trailed, so that backtracking brings it back.
+template <class SETTLES>
+bool MODELGENERATOR::mayInferElement(uint32_t f, const SETTLES& settlesAgainst) {
+    const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
+    const int32_t t = undefinedTop[f];
+    if (t < 0) return false;
+    const int64_t v = F.kind == AGGREGATE_COUNT ? 1 : largestValueUpTo[largestValueStart[f] + (uint32_t)t];
+    return settlesAgainst(withElement(F, v, true)) || settlesAgainst(withElement(F, v, false));
+}
+
 bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTERPRETATION& I) {
-    const AGGREGATEATOM& A = groundAtoms.aggregate(a);
-    const AGGREGATEFUNCTION& F = A.func();
+    const AGGREGATESLOT& slot = aggregateSlots[aggregateSlotOf[a]];
+    const AGGREGATEFUNCTION& F = groundAggregateFunctions[slot.function];
     const bool extreme = F.kind == AGGREGATE_MAX || F.kind == AGGREGATE_MIN;
-    GUARDS g = guardsOf(A);
+    GUARDS g{slot.lower, slot.upper};
     EXTREMES x;
     if (extreme) {
         x = extremesOf(F, I);
@@ -364,6 +418,9 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTER
     auto settlesAgainst = [&](const RANGE& r) {
         return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
     };
+    if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
+        !mayInferElement(slot.function, settlesAgainst))
+        return true;
     for (const AGGREGATEELEMENT& e : F.set()) {
         if (I.value[e.atom] != VALUE_UNDEFINED) continue;
         const int64_t v = F.kind == AGGREGATE_COUNT ? 1 : e.value.number();

@@ -83,12 +83,27 @@ static void mergeCost(unsigned kind, const COST& a, const COST& b, const COST& w
         out.words[l] = mergeField(kind, a.words[l], b.words[l], w.words[l], false);
 }
 
+// The record that kinds 5 to 8 take fields from.
+static const HEURISTICVALUE& pickedRecord(const std::vector<unsigned>& criteria, unsigned kind,
+                                          const CANDIDATE& candidate) {
+    const HEURISTICVALUE &a = candidate.values, &b = candidate.complementValues;
+    return kind == 5 || kind == 7 || kind == 8 ? pick(criteria, a, b, false)
+           : kind == 6                         ? pick(criteria, a, b, true)
+                                               : a;
+}
+
+// One counter of the merged record, without merging the others.
+static int32_t mergedCounter(const std::vector<unsigned>& criteria, unsigned kind, const CANDIDATE& candidate,
+                             int32_t HEURISTICVALUE::*counter) {
+    const HEURISTICVALUE& w = pickedRecord(criteria, kind, candidate);
+    return (int32_t)mergeField(kind, (uint32_t)(candidate.values.*counter),
+                               (uint32_t)(candidate.complementValues.*counter), (uint32_t)(w.*counter), true);
+}
+
 void combineHeuristicValues(const std::vector<unsigned>& criteria, unsigned kind, const CANDIDATE& candidate,
                             HEURISTICVALUE& out) {
     const HEURISTICVALUE &a = candidate.values, &b = candidate.complementValues;
-    const HEURISTICVALUE& w = kind == 5 || kind == 7 || kind == 8 ? pick(criteria, a, b, false)
-                              : kind == 6                         ? pick(criteria, a, b, true)
-                                                                  : a;
+    const HEURISTICVALUE& w = pickedRecord(criteria, kind, candidate);
     for (auto counter : HEURISTICVALUE::counters)
         out.*counter = (int32_t)mergeField(kind, (uint32_t)(a.*counter), (uint32_t)(b.*counter),
                                            (uint32_t)(w.*counter), true);
@@ -115,9 +130,14 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
         combineHeuristicValues(criteria, kind, a, scratchA);
         combineHeuristicValues(criteria, kind, b, scratchB);
     };
+    // The criteria that compare one counter of the merged records.
+    auto counterOrder = [&](int32_t HEURISTICVALUE::*counter) {
+        return sign((int64_t)mergedCounter(criteria, kind, a, counter) -
+                    mergedCounter(criteria, kind, b, counter));
+    };
     auto differInFirstZero = [&] {
-        records();
-        return (scratchA.mbtResolved == 0) != (scratchB.mbtResolved == 0);
+        return (mergedCounter(criteria, kind, a, &HEURISTICVALUE::mbtResolved) == 0) !=
+               (mergedCounter(criteria, kind, b, &HEURISTICVALUE::mbtResolved) == 0);
     };
     switch (criterion) {
         case 0:
@@ -155,15 +175,23 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
             return sign(merged(a, ratio) - merged(b, ratio));
         }
         case 6:
+            return counterOrder(&HEURISTICVALUE::rulesSatisfied);
+        case 9:
+            return counterOrder(&HEURISTICVALUE::mbtResolved);
+        case 10:
+            return counterOrder(&HEURISTICVALUE::mbtResolved2);
+        case 11:
+            return counterOrder(&HEURISTICVALUE::mbtLeft3);
+        case 13:
+            return (mergedCounter(criteria, kind, a, &HEURISTICVALUE::mbtResolved) != 0) -
+                   (mergedCounter(criteria, kind, b, &HEURISTICVALUE::mbtResolved) != 0);
+        case 15:
+            return counterOrder(&HEURISTICVALUE::closedRulesSatisfied);
+        case 21:
+            return counterOrder(&HEURISTICVALUE::atomsAssigned);
         case 7:
         case 8:
-        case 9:
-        case 10:
-        case 11:
         case 12:
-        case 13:
-        case 15:
-        case 21:
             records();
             return compareHeuristicValues(criterion, scratchA, scratchB);
         default:

@@ -49,6 +49,13 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAIN
     static const std::vector<GCONSTRAINT> noConstraints;
     groundGraph = std::make_unique<GDG>(rules, noConstraints, 0);
     depgraphTimer.stop();
+    if (groundGraph->isCyclic()) {
+        inNonHCF.assign(groundAtoms.size(), 0);
+        for (uint32_t a = 0; a < groundAtoms.size(); ++a) {
+            const uint32_t c = groundGraph->componentOf(a);
+            inNonHCF[a] = !isAggregateAtom(a) && c != NO_COMPONENT && !groundGraph->isHCF(c);
+        }
+    }
 
     // Every cyclic head-cycle-free component starts queued for the unfounded-set check.
     if ((flags & 4) && groundGraph->isCyclic()) {

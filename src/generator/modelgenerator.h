@@ -272,6 +272,7 @@ class MODELGENERATOR {
     struct AGGREGATEOCCURRENCE {
         uint32_t function;  // index into groundAggregateFunctions
         TERM value;         // the element's value
+        uint32_t position;  // the element's index in the ground set
     };
     // Registers the aggregate atoms of the program's bodies: the element
     // records of every atom and the aggregate atoms of every function.
@@ -368,6 +369,21 @@ class MODELGENERATOR {
     std::vector<AGGREGATEOCCURRENCE> aggregateOccurrences;
     std::vector<uint32_t> aggregateAtomStart;
     std::vector<uint32_t> aggregateAtomsOfFunction;
+    // Per function: no element of its ground set after position
+    // undefinedTop[f] is undefined (trailed on aggregateTrail). For #sum,
+    // largestValueUpTo[largestValueStart[f] + i] is the largest value among
+    // the elements 0..i.
+    std::vector<int32_t> undefinedTop;
+    std::vector<uint32_t> largestValueStart;
+    std::vector<int64_t> largestValueUpTo;
+    // The guards (strict ones moved inwards) and the function of the
+    // program's aggregate atoms; aggregateSlotOf[a] names atom a's slot.
+    struct AGGREGATESLOT {
+        int64_t lower, upper;
+        uint32_t function;
+    };
+    std::vector<uint32_t> aggregateSlotOf;
+    std::vector<AGGREGATESLOT> aggregateSlots;
     // 1 for the aggregate atoms of the program's bodies; other aggregate atoms
     // of the ground atom table constrain nothing, whatever value they get.
     std::vector<uint8_t> aggregateInProgram;
@@ -379,6 +395,7 @@ class MODELGENERATOR {
     const ATOMSTORE* derivedAtoms = nullptr;
     MODELCALLBACK modelCallback = nullptr, candidateFilter = nullptr;
     std::unique_ptr<GDG> groundGraph;
+    std::vector<uint8_t> inNonHCF;  // per atom, see inNonHCFComponent; empty for an acyclic graph
     bool gusActive = false;
     bool hasAggregates = false;
     int level = 0;
@@ -439,8 +456,9 @@ class MODELGENERATOR {
                 aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]};
     }
     std::span<const uint32_t> aggregateAtomsOf(uint32_t function) const;
-    // Records every bound word of the function that an update may change.
-    void saveBounds(AGGREGATEFUNCTION& F);
+    // Records every bound word of the function that an update of an element
+    // that became true (or false) may change.
+    void saveBounds(AGGREGATEFUNCTION& F, bool becameTrue);
     // Compares an aggregate atom's bounds with its guards: decides it, or
     // draws the element inferences of its value; false on a conflict.
     bool settleAggregate(uint32_t aggregateAtom, INTERPRETATION& I);
@@ -449,7 +467,13 @@ class MODELGENERATOR {
     bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I);
     // Element inferences for an aggregate atom that must hold or must not.
     bool propagateAggregateElements(uint32_t aggregateAtom, bool mustHold, INTERPRETATION& I);
-    bool inNonHCFComponent(uint32_t atom) const;
+    // The element at undefinedTop[f] is decided: lowers it to the next undefined element.
+    void lowerUndefinedTop(uint32_t function, const INTERPRETATION& I);
+    // Whether that walk may infer an element of a #count or #sum.
+    template <class SETTLES>
+    bool mayInferElement(uint32_t function, const SETTLES& settlesAgainst);
+    // Whether the atom is no aggregate atom and its component is cyclic with a head-head edge.
+    bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
     // Counter cells change only through these, which record the old value first.
     void set(uint32_t& cell, uint32_t value) {
         counterTrail.push(level, &cell);

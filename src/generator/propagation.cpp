@@ -23,12 +23,6 @@
 
 // ---- assignment steps ----
 
-bool MODELGENERATOR::inNonHCFComponent(uint32_t atom) const {
-    if (isAggregateAtom(atom)) return false;
-    uint32_t c = groundGraph->componentOf(atom);
-    return c != NO_COMPONENT && groundGraph->isCyclic(c) && groundGraph->hasHeadEdge(c);
-}
-
 void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I) {
     ++runningCounters.atomsAssigned;
     I.assign(atom, VALUE_FALSE);

@@ -15,7 +15,8 @@ class TRAIL {
   public:
     // Records the current contents of `cell` at decision level `d`.
     void push(int d, CELL* cell) {
-        while (level_ < d) entries_.push_back({nullptr, (CELL)++level_});
+        if (level_ < d) [[unlikely]]
+            pushMarkers(d);
         entries_.push_back({cell, *cell});
     }
     // Restores every cell recorded above level `e` and pops their markers.
@@ -43,6 +44,9 @@ class TRAIL {
     size_t size() const { return entries_.size(); }
 
   private:
+    void pushMarkers(int d) {
+        while (level_ < d) entries_.push_back({nullptr, (CELL)++level_});
+    }
     struct Entry {
         CELL* cell;
         CELL old;

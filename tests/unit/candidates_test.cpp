@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "driver/options.h"
 #include "generator_fixture.h"
 
@@ -99,6 +101,36 @@ TEST(Candidates, CombineHeuristicValues) {
     combineHeuristicValues({1009}, 6, c, out);
     EXPECT_EQ(out.mbtResolved, 2);
     EXPECT_EQ(out.violatedCost.words, std::vector<uint32_t>{3});
+}
+
+// The criteria that compare merged records give what comparing the records
+// that combineHeuristicValues merges gives, for every kind and for criterion
+// lists that decide the pick of kinds 5 to 8 either way.
+TEST(Candidates, MergedRecordCriteriaAgreeWithTheMergedRecords) {
+    std::mt19937 rng(31337);
+    auto randomRecord = [&] {
+        HEURISTICVALUE v(1);
+        for (auto counter : HEURISTICVALUE::counters) v.*counter = (int32_t)(rng() % 4) - 1;
+        v.violatedCost.words[0] = rng() % 3;
+        v.satisfiedCost.words[0] = rng() % 3;
+        return v;
+    };
+    const std::vector<std::vector<unsigned>> criteriaLists{{}, {9}, {1009}, {15, 6}, {21, 10}};
+    HEURISTICVALUE sA(1), sB(1), mergedA(1), mergedB(1);
+    for (int round = 0; round < 400; ++round) {
+        const CANDIDATE a = candidate(0, randomRecord(), randomRecord());
+        const CANDIDATE b = candidate(1, randomRecord(), randomRecord());
+        for (const std::vector<unsigned>& criteria : criteriaLists)
+            for (unsigned kind = 0; kind <= 9; ++kind) {
+                combineHeuristicValues(criteria, kind, a, mergedA);
+                combineHeuristicValues(criteria, kind, b, mergedB);
+                for (unsigned criterion : {6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 15u, 21u, 1015u})
+                    EXPECT_EQ(compareCombinedCandidates(criteria, criterion, kind, a, b, sA, sB),
+                              compareHeuristicValues(criterion, mergedA, mergedB))
+                        << "criterion " << criterion << " kind " << kind << " round " << round;
+            }
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 TEST(Candidates, CompareCombinedCandidates) {

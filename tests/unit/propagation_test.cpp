@@ -529,3 +529,79 @@ TEST(ModelGenerator, RandomProgramsAgreeWithTheirAnswerSetsAndUndoExactly) {
     EXPECT_GT(conflicts, 500);
     EXPECT_GT(checkedLevels, 800);
 }
+
+namespace {
+
+// A closed fixpoint for #count and #sum: no undefined element of an aggregate
+// atom that must hold (or must not) would, if true or if false, settle the
+// atom against its value by the interval of its value, recomputed here from
+// the interpretation (must-be-true elements counting as true).
+void expectAggregatesClosed(Solver& run, const std::string& where) {
+    for (const auto& [atom, a] : run.program.aggregates) {
+        const int32_t v = run.I.value[atom];
+        if (v == VALUE_UNDEFINED || (a.kind != AGGREGATE_COUNT && a.kind != AGGREGATE_SUM)) continue;
+        auto weight = [&](int32_t value) -> int64_t { return a.kind == AGGREGATE_COUNT ? 1 : value; };
+        int64_t lo = 0, hi = 0;
+        for (const auto& [value, element] : a.elements) {
+            if (run.I.isTrueOrMustBeTrue(element)) lo += weight(value);
+            if (run.I.value[element] != VALUE_FALSE) hi += weight(value);
+        }
+        const bool mustHold = v != VALUE_FALSE;
+        auto settlesAgainst = [&](int64_t low, int64_t high) {
+            const bool certainlyFalse = a.upper < a.lower || high < a.lower || a.upper < low;
+            const bool certainlyTrue = a.lower <= low && high <= a.upper;
+            return mustHold ? certainlyFalse : certainlyTrue;
+        };
+        if (settlesAgainst(lo, hi) || (a.lower <= lo && hi <= a.upper)) continue;
+        for (const auto& [value, element] : a.elements) {
+            if (run.I.value[element] != VALUE_UNDEFINED) continue;
+            const int64_t w = weight(value);
+            EXPECT_FALSE(settlesAgainst(lo + w, hi))
+                << where << " element " << element << " of value " << value;
+            EXPECT_FALSE(settlesAgainst(lo, hi - w))
+                << where << " element " << element << " of value " << value;
+        }
+    }
+}
+
+}  // namespace
+
+// Random choices and undos over aggregate programs: every fixpoint has drawn
+// all element inferences of its #count and #sum atoms, also after backtracking.
+TEST(ModelGenerator, AggregateElementInferencesAreClosedAfterChoicesAndUndo) {
+    std::mt19937 rng(8086);
+    int checked = 0;
+    for (int round = 0; round < 600; ++round) {
+        const std::string text = withoutDuplicates(randomAggregateProgram(rng));
+        Solver run(text);
+        if (!run.wellFounded()) continue;
+        expectAggregatesClosed(run, text);
+        run.I.recording = true;
+        std::string trace = text;
+        int depth = 0;
+        for (int step = 0; step < 16; ++step) {
+            std::vector<std::string> open;
+            for (const std::string& name : run.program.names)
+                if (run.value(name) == VALUE_UNDEFINED) open.push_back(name);
+            if (!open.empty() && (depth == 0 || rng() % 3 != 0)) {
+                const std::string& name = open[rng() % open.size()];
+                int32_t v = rng() % 2 ? VALUE_FALSE : VALUE_MUST_BE_TRUE;
+                trace += " " + name + "=" + std::to_string(v);
+                ++depth;
+                if (run.choose(name, v)) {
+                    expectAggregatesClosed(run, trace);
+                    ++checked;
+                    continue;
+                }
+            } else if (depth == 0) {
+                break;
+            }
+            run.generator->undoLevel(run.I);
+            --depth;
+            trace += " undo";
+        }
+        while (depth-- > 0) run.generator->undoLevel(run.I);
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(checked, 1500);
+}
