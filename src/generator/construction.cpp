@@ -134,10 +134,39 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         for (GRULE& r : *rules)
             for (uint32_t a : r.head) emit(a, &r, isFront(r, a));
     });
+    // What the unfounded-set check needs of each rule in the component of the
+    // head atom it is listed for.
+    headInComponent.clear();
+    if (gusActive) {
+        headInComponent.resize(headOccurrences.items.size());
+        for (uint32_t a = 0; a < atoms; ++a) {
+            const uint32_t c = graph.componentOf(a);
+            for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
+                const GRULE& r = *headOccurrences.items[i];
+                HEADINCOMPONENT& entry = headInComponent[i];
+                for (const GLITERAL& l : r.body.positive())
+                    entry.pending += graph.componentOf(l.atom) == c && !isAggregateAtom(l.atom);
+                for (uint32_t h : r.head) entry.headOutside |= graph.componentOf(h) != c;
+            }
+        }
+    }
     buildOccurrences(positiveOccurrences, atoms, [&](auto emit) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.positive()) emit(l.atom, &r, isFront(r, l.atom));
     });
+    positiveFrontHead.clear();
+    if (gusActive) {
+        positiveFrontHead.resize(positiveOccurrences.items.size());
+        for (uint32_t a = 0; a < atoms; ++a) {
+            const uint32_t c = graph.componentOf(a);
+            for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i)
+                for (uint32_t h : positiveOccurrences.items[i]->head)
+                    if (graph.componentOf(h) == c) {
+                        positiveFrontHead[i] = h;
+                        break;
+                    }
+        }
+    }
     buildOccurrences(negativeOccurrences, atoms, [&](auto emit) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.negative()) emit(l.atom, &r, false);
@@ -267,6 +296,8 @@ void MODELGENERATOR::markNonHCFRules() {
 
 void MODELGENERATOR::clearOccurrenceLists() {
     headOccurrences.clear();
+    headInComponent.clear();
+    positiveFrontHead.clear();
     positiveOccurrences.clear();
     negativeOccurrences.clear();
     constraintPositiveOccurrences.clear();

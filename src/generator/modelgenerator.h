@@ -362,6 +362,17 @@ class MODELGENERATOR {
     OCCURRENCES<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     OCCURRENCES<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
     std::vector<uint32_t> supportCount;  // rules that can still support the atom
+    // With --GUS active, per entry of headOccurrences: the rule's positive body
+    // atoms in the component of the head atom (aggregate atoms not counted),
+    // and whether a head atom lies outside that component.
+    struct HEADINCOMPONENT {
+        int32_t pending = 0;
+        bool headOutside = false;
+    };
+    std::vector<HEADINCOMPONENT> headInComponent;
+    // With --GUS active, per front entry of positiveOccurrences: the rule's
+    // first head atom in the component of the body atom it is listed for.
+    std::vector<uint32_t> positiveFrontHead;
     // Flat per-atom lists: the records of atom a are
     // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]);
     // likewise the aggregate atoms of function f in aggregateAtomsOfFunction.

@@ -8,7 +8,8 @@
 //    the component is itself supported. Aggregate atoms never count as pending.
 //  - Rules with no pending body atom seed a queue of supported atoms; each
 //    supported atom lowers the pending count of the rules in the front part of
-//    its positive occurrences (the rules that lead back into the component).
+//    its positive occurrences (the rules that lead back into the component),
+//    and a rule left with none supports its first head atom in the component.
 //  - What stays unsupported is the greatest unfounded set: undefined members
 //    become false, a true or must-be-true member is a conflict.
 // Marks (gusMarks.value): 0 not yet supported, 1 false, 8 supported; only the
@@ -23,18 +24,18 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         const bool isFalse = I.value[a] == VALUE_FALSE;
         mark[a] = isFalse ? VALUE_FALSE : 0;
         anyNotFalse |= !isFalse;
-        for (GRULE* r : headOccurrences.of(a)) {
+        for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
+            GRULE* r = headOccurrences.items[i];
             r->gusMark = 0;
             if (isFalse || mark[a] == VALUE_TRUE_BY_CHOICE || (r->status & RULE_BODY_FALSE)) continue;
-            if ((r->status & RULE_HEAD_TRUE) || r->mustBeTrueHead != 0) {
+            const HEADINCOMPONENT& entry = headInComponent[i];
+            if (entry.headOutside && ((r->status & RULE_HEAD_TRUE) || r->mustBeTrueHead != 0)) {
                 bool satisfiedOutside = false;
                 for (uint32_t h : r->head)
                     satisfiedOutside |= graph.componentOf(h) != component && I.isTrueOrMustBeTrue(h);
                 if (satisfiedOutside) continue;
             }
-            int32_t pending = 0;
-            for (const GLITERAL& l : r->body.positive())
-                pending += graph.componentOf(l.atom) == component && !isAggregateAtom(l.atom);
+            const int32_t pending = entry.pending;
             r->pendingSupport = pending;
             if (pending == 0) {
                 mark[a] = VALUE_TRUE_BY_CHOICE;
@@ -53,15 +54,13 @@ bool MODELGENERATOR::falsifyUnfounded(uint32_t component, INTERPRETATION& I) {
     std::vector<int32_t>& mark = gusMarks.value;
     while (!supportedQueue.empty()) {
         uint32_t s = supportedQueue.pop().atom;
-        for (GRULE* r : positiveOccurrences.front(s)) {
+        for (uint32_t i = positiveOccurrences.start[s]; i < positiveOccurrences.split[s]; ++i) {
+            GRULE* r = positiveOccurrences.items[i];
             if (r->gusMark != 1 || --r->pendingSupport != 0) continue;
-            for (uint32_t h : r->head) {
-                if (graph.componentOf(h) != component) continue;
-                if (mark[h] < VALUE_TRUE) {
-                    mark[h] = VALUE_TRUE_BY_CHOICE;
-                    supportedQueue.push(VALUE_TRUE_BY_CHOICE, h);
-                }
-                break;
+            const uint32_t h = positiveFrontHead[i];
+            if (mark[h] < VALUE_TRUE) {
+                mark[h] = VALUE_TRUE_BY_CHOICE;
+                supportedQueue.push(VALUE_TRUE_BY_CHOICE, h);
             }
         }
     }
