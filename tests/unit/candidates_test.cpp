@@ -8,16 +8,9 @@
 
 #include "driver/options.h"
 #include "generator_fixture.h"
+#include "test_util.h"
 
 namespace {
-
-template <class T>
-struct Setting {
-    Setting(T& option, T value) : option(option), saved(option) { option = value; }
-    ~Setting() { option = saved; }
-    T& option;
-    T saved;
-};
 
 CANDIDATE candidate(uint32_t atom, HEURISTICVALUE own, HEURISTICVALUE complement) {
     return {atom, false, std::move(own), true, std::move(complement)};

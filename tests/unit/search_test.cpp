@@ -9,6 +9,7 @@
 
 #include "driver/options.h"
 #include "generator_fixture.h"
+#include "test_util.h"
 #include "random_programs.h"
 
 namespace {
@@ -117,15 +118,6 @@ std::vector<uint32_t> expectedAnswerSets(GroundFixture& p, const std::vector<uin
     }
     return result;
 }
-
-// Sets a search option for the lifetime of the guard.
-template <class T>
-struct Setting {
-    Setting(T& option, T value) : option(option), saved(option) { option = value; }
-    ~Setting() { option = saved; }
-    T& option;
-    T saved;
-};
 
 struct NegativeChoices : Setting<bool> {
     explicit NegativeChoices(bool on) : Setting(negpts, on) {}

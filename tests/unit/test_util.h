@@ -1,5 +1,6 @@
 // Small helpers shared by the unit tests: terms from names and numbers, and
-// the printed form of anything that has an operator<<.
+// the printed form of anything that has an operator<<, and a guard that sets
+// an option for one scope.
 #pragma once
 
 #include <sstream>
@@ -16,3 +17,12 @@ std::string printed(const T& x) {
     s << x;
     return s.str();
 }
+
+// Sets an option for the lifetime of the guard.
+template <class T>
+struct Setting {
+    Setting(T& option, T value) : option(option), saved(option) { option = value; }
+    ~Setting() { option = saved; }
+    T& option;
+    T saved;
+};
