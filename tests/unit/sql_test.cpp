@@ -165,3 +165,13 @@ TEST(SqlTranslation, OperatorOperandsOfEquality) {
     EXPECT_EXIT(translateWith(OP_ADD), testing::ExitedWithCode(4),
                 "Operators other than = and AND are not supported yet.");
 }
+
+// The parser's stack is bounded: a deep nesting of parentheses is reported
+// and counted instead of growing without limit.
+TEST(SqlParser, StackExhaustionIsCounted) {
+    int before = parseErrorCount;
+    std::string errors = parseSql(std::string(20000, '(') + "SELECT a FROM r" + std::string(20000, ')') + ";\n");
+    EXPECT_NE(errors.find("memory exhausted"), std::string::npos);
+    EXPECT_EQ(parseErrorCount, before + 1);
+    parseErrorCount = before;
+}
