@@ -40,9 +40,15 @@ std::vector<Token> sqlTokens(const std::string& text) {
 
 constexpr Token IDENT{SQL_IDENTIFIER, -1}, EXACT{SQL_EXACT_NUMBER, -1}, APPROX{SQL_APPROXIMATE_NUMBER, -1};
 constexpr Token SCHEMA{SQL_DATALOG_SCHEMA, -1};
-constexpr Token chr(char c) { return {c, -1}; }
-constexpr Token cmp(int code) { return {SQL_COMPARISON, code}; }
-constexpr Token kw(int code) { return {code, -1}; }
+constexpr Token chr(char c) {
+    return {c, -1};
+}
+constexpr Token cmp(int code) {
+    return {SQL_COMPARISON, code};
+}
+constexpr Token kw(int code) {
+    return {code, -1};
+}
 
 // Parses SQL text as a ".sql" file; returns what went to standard error.
 std::string parseSql(const std::string& text) {
@@ -67,21 +73,23 @@ TEST(SqlScanner, TokenTable) {
         {"SELECTED in1 as_ IN", {IDENT, IDENT, IDENT, kw(SQL_IN)}},
         {"DATALOG SCHEMA DATALOG-SCHEMA datalogschema", {SCHEMA, SCHEMA, SCHEMA}},
         {"DATALOG  SCHEMA", {IDENT, IDENT}},
-        {"a<=b a<>b a>=b a<b a>b a=b", {IDENT, cmp(4), IDENT, IDENT, cmp(1), IDENT, IDENT, cmp(5), IDENT,
-                                        IDENT, cmp(2), IDENT, IDENT, cmp(3), IDENT, IDENT, cmp(0), IDENT}},
+        {"a<=b a<>b a>=b a<b a>b a=b",
+         {IDENT, cmp(4), IDENT, IDENT, cmp(1), IDENT, IDENT, cmp(5), IDENT, IDENT, cmp(2), IDENT, IDENT,
+          cmp(3), IDENT, IDENT, cmp(0), IDENT}},
         {"x = 'abc'", {IDENT, cmp(0)}},
         {"'it''s' x", {IDENT}},
         {"-- note\nx", {IDENT}},
         {"-- note", {chr('-'), chr('-'), IDENT}},
         {"1e 1E+", {EXACT, IDENT, EXACT, IDENT, chr('+')}},
         {"12 12. .5 . 1e5 1.5e-3 .e5", {EXACT, EXACT, EXACT, chr('.'), APPROX, APPROX, APPROX}},
-        {"r.a ( ) * + , / : ;", {IDENT, chr('.'), IDENT, chr('('), chr(')'), chr('*'), chr('+'), chr(','),
-                                 chr('/'), chr(':'), chr(';')}},
+        {"r.a ( ) * + , / : ;",
+         {IDENT, chr('.'), IDENT, chr('('), chr(')'), chr('*'), chr('+'), chr(','), chr('/'), chr(':'),
+          chr(';')}},
         {"WITH RECURSIVE UNION EXCEPT ALL INTERSECT DISTINCT TABLE WHERE BETWEEN VALUES",
          {kw(SQL_WITH), kw(SQL_RECURSIVE), kw(SQL_UNION), kw(SQL_EXCEPT), kw(SQL_ALL), kw(SQL_INTERSECT),
           kw(SQL_DISTINCT), kw(SQL_TABLE), kw(SQL_WHERE), kw(SQL_BETWEEN), kw(SQL_VALUES)}},
-        {"and or unless such that exists not", {kw(SQL_AND), kw(SQL_OR), kw(SQL_UNLESS), kw(SQL_SUCH),
-                                                kw(SQL_THAT), kw(SQL_EXISTS), IDENT}},
+        {"and or unless such that exists not",
+         {kw(SQL_AND), kw(SQL_OR), kw(SQL_UNLESS), kw(SQL_SUCH), kw(SQL_THAT), kw(SQL_EXISTS), IDENT}},
     };
     for (const Case& c : cases) EXPECT_EQ(sqlTokens(c.text), c.expected) << c.text;
 }
@@ -113,7 +121,8 @@ TEST(SqlTranslation, NameGenerator) {
 // Each query writes into the next result relation; the first one is printed.
 TEST(SqlTranslation, ResultNamesPerStatementAndFile) {
     size_t rules = IDB.size();
-    EXPECT_EQ(parseSql("DATALOG SCHEMA sqlt_r(a);\nSELECT a FROM sqlt_r;\nSELECT sqlt_r.a FROM sqlt_r;\n"), "");
+    EXPECT_EQ(parseSql("DATALOG SCHEMA sqlt_r(a);\nSELECT a FROM sqlt_r;\nSELECT sqlt_r.a FROM sqlt_r;\n"),
+              "");
     ASSERT_EQ(IDB.size(), rules + 2);
     EXPECT_EQ(printed(IDB[rules]), "sql2dl__intern0(_0) :- sqlt_r(_0).");
     EXPECT_EQ(printed(IDB[rules + 1]), "sql2dl__intern1(_0) :- sqlt_r(_0).");
@@ -170,7 +179,8 @@ TEST(SqlTranslation, OperatorOperandsOfEquality) {
 // and counted instead of growing without limit.
 TEST(SqlParser, StackExhaustionIsCounted) {
     int before = parseErrorCount;
-    std::string errors = parseSql(std::string(20000, '(') + "SELECT a FROM r" + std::string(20000, ')') + ";\n");
+    std::string errors =
+        parseSql(std::string(20000, '(') + "SELECT a FROM r" + std::string(20000, ')') + ";\n");
     EXPECT_NE(errors.find("memory exhausted"), std::string::npos);
     EXPECT_EQ(parseErrorCount, before + 1);
     parseErrorCount = before;

@@ -27,7 +27,8 @@ void printSqlResult(const ATOMSTORE& trueAtoms, const INTERPRETATION* model) {
     ATOMSTORE::Set rows = trueAtoms.predicateRange((uint32_t)result);
     if (model)
         for (uint32_t a = 0; a < model->value.size(); ++a)
-            if (model->isTrue(a) && !groundAtoms.isAggregate(a) && groundAtoms.predicate(a) == (uint32_t)result)
+            if (model->isTrue(a) && !groundAtoms.isAggregate(a) &&
+                groundAtoms.predicate(a) == (uint32_t)result)
                 rows.insert(groundAtoms.atom(a));
     for (const ATOM& row : rows) printRow(row);
 }

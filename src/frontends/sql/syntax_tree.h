@@ -39,7 +39,7 @@ enum SqlComparison : int {
 };
 
 class SSC_Node {
-public:
+  public:
     enum NodeType : int { COLUMN_REFERENCE = 0, OPERATOR = 1 };
 
     explicit SSC_Node(NodeType type) : nodeType(type) {}
@@ -50,7 +50,7 @@ public:
 };
 
 class SSC_RelSpec : public SSC_Node {
-public:
+  public:
     SSC_RelSpec(std::string correlation, std::string attribute)
         : SSC_Node(COLUMN_REFERENCE), correlation(std::move(correlation)), attribute(std::move(attribute)) {}
     void registerSelectItem() override;
@@ -60,7 +60,7 @@ public:
 };
 
 class SSC_Operator : public SSC_Node {
-public:
+  public:
     explicit SSC_Operator(SqlOperator code) : SSC_Node(OPERATOR), operatorCode(code) {}
     void registerSelectItem() override;
 

@@ -20,10 +20,10 @@ namespace {
 NameGenerator resultNameGenerator{"sql2dl__intern"};
 
 // The state of the SELECT being read.
-std::map<std::string, std::string> correlations;               // correlation -> relation
-std::multimap<std::string, std::string> activeCorrelations;    // relation -> correlation, in FROM order
+std::map<std::string, std::string> correlations;                 // correlation -> relation
+std::multimap<std::string, std::string> activeCorrelations;      // relation -> correlation, in FROM order
 std::map<std::string, std::map<std::string, Binding>> bindings;  // correlation -> attribute -> binding
-std::vector<Binding*> selectBindings;                          // one per select item
+std::vector<Binding*> selectBindings;                            // one per select item
 unsigned variableCounter = 0;
 bool numericLiteralSeen = false;
 
@@ -44,9 +44,13 @@ std::ostream& errorStream() {
     return std::cerr;
 }
 
-void printLineAt(const char* prefix) { errorStream() << prefix << lineNumber << ":\n"; }
+void printLineAt(const char* prefix) {
+    errorStream() << prefix << lineNumber << ":\n";
+}
 
-Binding freshBinding() { return Binding{(int)variableCounter++}; }
+Binding freshBinding() {
+    return Binding{(int)variableCounter++};
+}
 
 Binding* lookupBinding(const std::string& correlation, const std::string& attribute) {
     auto c = bindings.find(correlation);
@@ -99,7 +103,8 @@ Binding* processScalar(const SSC_Tree& operand) {
         endSqlRun(SQL_EXIT_UNSUPPORTED);
     }
     const SSC_RelSpec& column = static_cast<const SSC_RelSpec&>(*operand.node);
-    std::string correlation = column.correlation.empty() ? resolveAttribute(column.attribute) : column.correlation;
+    std::string correlation =
+        column.correlation.empty() ? resolveAttribute(column.attribute) : column.correlation;
     requireCorrelation(correlation);
     return columnBinding(correlation, column.attribute);
 }
@@ -229,11 +234,17 @@ void startView(const std::string& view, const std::vector<std::string>& columns)
     declareRelation(view, columns);
 }
 
-void endView() { resultNames.pop_back(); }
+void endView() {
+    resultNames.pop_back();
+}
 
-void endQueryStatement() { resultNames.push_back(resultNameGenerator.next()); }
+void endQueryStatement() {
+    resultNames.push_back(resultNameGenerator.next());
+}
 
-void noteNumericLiteral() { numericLiteralSeen = true; }
+void noteNumericLiteral() {
+    numericLiteralSeen = true;
+}
 
 void registerCorrelation(const std::string& correlation, const std::string& relation) {
     auto known = correlations.find(correlation);
@@ -281,7 +292,9 @@ std::string resolveAttribute(const std::string& attribute) {
         std::cerr << "Error: Attribute '" << attribute << "' is ambiguous.\n"
                   << INDENT << "There are several Correlation names for a matching relation\n"
                   << INDENT << "You'll have to qualify the attribute.\n"
-                  << INDENT << "Relation:\n" << ITEM_INDENT << relation << "\n" << INDENT << "Correlations:\n";
+                  << INDENT << "Relation:\n"
+                  << ITEM_INDENT << relation << "\n"
+                  << INDENT << "Correlations:\n";
         printCorrelationsOf(relation);
     }
     auto other = std::next(entry);
@@ -328,7 +341,9 @@ void translateQuerySpecification(const SelectList& selectList, const SSC_Tree& c
     clearSelectState();
 }
 
-void printStatementLine() { printLineAt("In statement ending at line "); }
+void printStatementLine() {
+    printLineAt("In statement ending at line ");
+}
 
 void refuseUnsupported(const char* what) {
     printStatementLine();
