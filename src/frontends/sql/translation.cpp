@@ -285,7 +285,7 @@ std::string resolveAttribute(const std::string& attribute) {
         endSqlRun(SQL_EXIT_NOT_ACTIVE);
     }
     const std::string& relation = entry->second;
-    const std::string firstCorrelation = activeCorrelations.find(relation)->second;
+    const std::string firstCorrelation = activeCorrelations.lower_bound(relation)->second;
     const bool severalCorrelations = activeCorrelations.count(relation) > 1;
     if (severalCorrelations) {
         printStatementLine();
