@@ -11,6 +11,12 @@ bool objectsPresent = false;
 bool witnessFound = false;
 std::unique_ptr<INTERPRETATION> answerAccumulator;
 
+void countPrinted(MODELGENERATOR& generator) {
+    if (generator.modelsPrinted++ == 0) generator.firstAnswerTimer.stop();
+    if (generator.modelsToCompute != 0 && (unsigned)generator.modelsPrinted == generator.modelsToCompute)
+        generator.stopFlag = 1;
+}
+
 namespace {
 
 // Writes the atoms that pass the internal-predicate test and the filters,
@@ -59,13 +65,6 @@ private:
     std::ostream& out_;
     bool printed_;
 };
-
-// Counts an answer set that a callback printed and stops the search at -n.
-void countPrinted(MODELGENERATOR& generator) {
-    if (generator.modelsPrinted++ == 0) generator.firstAnswerTimer.stop();
-    if (generator.modelsToCompute != 0 && (unsigned)generator.modelsPrinted == generator.modelsToCompute)
-        generator.stopFlag = 1;
-}
 
 void printQueryLiterals(std::ostream& out) {
     bool first = true;

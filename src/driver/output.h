@@ -36,6 +36,9 @@ std::ostream& printCostWord(std::ostream& out, uint32_t thousandths);
 // "Cost ([Weight:Level]): <[2:1],[0:2]>" and a line end; "<0>" without levels.
 void printCostLine(std::ostream& out, const COST& cost);
 
+// Counts an answer set that a callback printed and stops the search at -n.
+void countPrinted(MODELGENERATOR& generator);
+
 int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
 int onModelBrave(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
 int onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);

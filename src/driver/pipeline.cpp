@@ -11,6 +11,7 @@
 #include "driver/query.h"
 #include "driver/reading.h"
 #include "driver/statistics.h"
+#include "frontends/sql/sql_result.h"
 #include "generator/modelgenerator.h"
 #include "grounding/groundprogram.h"
 #include "grounding/instantiator.h"
@@ -62,7 +63,7 @@ MODELCALLBACK modelCallbackFor(int state) {
         case 4:
             notSupported("Diagnosis");
         case 5:
-            notSupported("The SQL front end");
+            return onModelSql;
         default:
             notSupported("Planning");
     }

@@ -5,6 +5,7 @@
 
 #include "driver/exit.h"
 #include "driver/output.h"
+#include "frontends/sql/sql_input.h"
 #include "language/objects.h"
 #include "language/parse_error.h"
 #include "language/registration.h"
@@ -29,7 +30,8 @@ static void parseByEnding(const std::string& name, FILE* file) {
     if (hasSuffix(n, ".hyp") || hasSuffix(n, ".obs")) frontEndMissing("diagnosis");
     if (hasSuffix(n, ".sql")) {
         if (frontEndState != 5) frontEndNotSelected("SQL frontend not selected.");
-        frontEndMissing("SQL");
+        parseSqlFile(file);
+        return;
     }
     if (hasSuffix(n, ".plan")) {
         if (frontEndState != 6 && frontEndState != 7) frontEndNotSelected("No planning frontend selected.");

@@ -1,0 +1,7 @@
+// Reading one ".sql" file: its statements are translated into rules as they
+// are parsed; a syntax error ends the file and counts as an input error.
+#pragma once
+
+#include <cstdio>
+
+void parseSqlFile(FILE* file);
