@@ -60,13 +60,6 @@ private:
     bool printed_;
 };
 
-// Counts an answer set that a callback printed and stops the search at -n.
-void countPrinted(MODELGENERATOR& generator) {
-    if (generator.modelsPrinted++ == 0) generator.firstAnswerTimer.stop();
-    if (generator.modelsToCompute != 0 && (unsigned)generator.modelsPrinted == generator.modelsToCompute)
-        generator.stopFlag = 1;
-}
-
 void printQueryLiterals(std::ostream& out) {
     bool first = true;
     for (const LITERAL& literal : *query) {
@@ -104,6 +97,12 @@ void printArguments(std::ostream& out, std::span<const TERM> arguments) {
 }
 
 }  // namespace
+
+void countPrinted(MODELGENERATOR& generator) {
+    if (generator.modelsPrinted++ == 0) generator.firstAnswerTimer.stop();
+    if (generator.modelsToCompute != 0 && (unsigned)generator.modelsPrinted == generator.modelsToCompute)
+        generator.stopFlag = 1;
+}
 
 bool ATOMSTORE::print(std::ostream& out, bool printedBefore) const {
     AtomWriter writer(out, printedBefore);

@@ -11,6 +11,8 @@
 #include "driver/query.h"
 #include "driver/reading.h"
 #include "driver/statistics.h"
+#include "frontends/diagnosis/diagnosis_output.h"
+#include "frontends/diagnosis/diagnosis_translation.h"
 #include "generator/modelgenerator.h"
 #include "grounding/groundprogram.h"
 #include "grounding/instantiator.h"
@@ -50,6 +52,7 @@ void renameInternalPredicates() {
     }
 }
 
+// Sets up the reasoning mode: a front end translates its input here.
 MODELCALLBACK modelCallbackFor(int state) {
     switch (state) {
         case 0:
@@ -60,7 +63,8 @@ MODELCALLBACK modelCallbackFor(int state) {
             return onModelCautious;
         case 3:
         case 4:
-            notSupported("Diagnosis");
+            rewriteDiagnosis(IDB, constraints, weakConstraints, hypotheses, observations);
+            return onModelDiagnosis;
         case 5:
             notSupported("The SQL front end");
         default:
