@@ -49,5 +49,5 @@ int diagyyparse();
 // Reports a lexical or syntax error at the current line and counts it.
 void diagyyerror(const char* message);
 // Stores one entry of the file being read; `weightDigits` is the written
-// weight, or null when the entry has none.
-void addDiagnosisEntry(LITERAL&& literal, const char* weightDigits);
+// weight, or null when the entry has none; errors are reported at `line`.
+void addDiagnosisEntry(LITERAL&& literal, const char* weightDigits, int line);

@@ -1,11 +1,13 @@
 /* Parser of the ".hyp" and ".obs" files: a sequence of ground literals, each
  * ended by ".", and in a hypothesis file optionally followed by its weight in
- * brackets. Each entry is stored the moment it is complete. There is no error
+ * brackets. Each entry is stored the moment it is complete; the parser may
+ * have read the next token by then, so the entry carries its own line. There is no error
  * recovery: the first syntax error ends the file (the entries before it stay),
  * and since it is counted the run ends after reading.
  */
 %define api.prefix {diagyy}
 %define api.token.prefix {DIAG_}
+%locations
 
 %code requires {
 #include <cstdint>
@@ -55,8 +57,11 @@ static std::unique_ptr<char, decltype(&std::free)> owned(char* text) { return {t
 
 entries
     : %empty
-    | entries literal "."                   { addDiagnosisEntry(std::move(*$2), nullptr); delete $2; }
-    | entries literal "." "[" INTEGER "]"   { addDiagnosisEntry(std::move(*$2), owned($5).get()); delete $2; }
+    | entries literal "."                   { addDiagnosisEntry(std::move(*$2), nullptr, @3.first_line); delete $2; }
+    | entries literal "." "[" INTEGER "]"   {
+          addDiagnosisEntry(std::move(*$2), owned($5).get(), @5.first_line);
+          delete $2;
+      }
     ;
 
 literal
