@@ -22,9 +22,13 @@ void readDiagnosisFile(FILE* file, bool observationFile) {
     diagyyparse();
 }
 
-void makeIDB(const ATOM& atom) { promoteToIDB(atom); }
+void makeIDB(const ATOM& atom) {
+    promoteToIDB(atom);
+}
 
-void diagyyerror(const char* message) { reportInputError(message); }
+void diagyyerror(const char* message) {
+    reportInputError(message);
+}
 
 // Reports at an entry's own line, which the scanner may have left already.
 static void parseErrorAt(int line, const std::string& message) {

@@ -22,10 +22,10 @@
 
 // The variant of a diagnosis run (the value of diagnosisMode).
 enum DiagnosisMode : int {
-    DIAGNOSIS_PLAIN = 0,         // -FD, -FR
-    DIAGNOSIS_SUBSET_MINIMAL,    // -FDmin, -FRmin
-    DIAGNOSIS_SINGLE_ERROR,      // -FDsingle, -FRsingle
-    DIAGNOSIS_PENALIZATION       // -FDmincost
+    DIAGNOSIS_PLAIN = 0,       // -FD, -FR
+    DIAGNOSIS_SUBSET_MINIMAL,  // -FDmin, -FRmin
+    DIAGNOSIS_SINGLE_ERROR,    // -FDsingle, -FRsingle
+    DIAGNOSIS_PENALIZATION     // -FDmincost
 };
 
 struct HYPOTHESIS {

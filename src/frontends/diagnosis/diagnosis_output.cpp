@@ -22,7 +22,8 @@ int onModelDiagnosis(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, co
     long sol = PREDICATES::find("_sol");
     if (sol >= 0) {
         if (derivedTrue)
-            for (const ATOM& atom : derivedTrue->predicateRange((uint32_t)sol)) printHypothesisOf(atom.arguments[0]);
+            for (const ATOM& atom : derivedTrue->predicateRange((uint32_t)sol))
+                printHypothesisOf(atom.arguments[0]);
         if (model)
             for (uint32_t a = 0; a < groundAtomCount; ++a)
                 if (model->isTrue(a) && groundAtoms.predicate(a) == (uint32_t)sol)

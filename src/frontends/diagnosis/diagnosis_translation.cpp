@@ -43,21 +43,43 @@ struct Theory {
     terminate(1);
 }
 
-TERM variable(int32_t number) { return TERM::variable(number); }
+TERM variable(int32_t number) {
+    return TERM::variable(number);
+}
 
 // Hypothesis numbers (and the base 0) are symbolic constants of their digits.
-TERM numberConstant(size_t number) { return TERM::constant((int32_t)CONSTANTS::add(std::to_string(number))); }
+TERM numberConstant(size_t number) {
+    return TERM::constant((int32_t)CONSTANTS::add(std::to_string(number)));
+}
 
-ATOM generatedAtom(const char* name, std::vector<TERM> arguments) { return ATOM(name, arguments, KIND_IDB); }
-ATOM sol(TERM t) { return generatedAtom("_sol", {t}); }
-ATOM hyp(TERM t) { return generatedAtom("_hyp", {t}); }
-ATOM notobs(TERM t) { return generatedAtom("_notobs", {t}); }
-ATOM isntsol(TERM t) { return generatedAtom("_isntsol", {t}); }
-ATOM sol1(TERM i, TERM j) { return generatedAtom("_sol1", {i, j}); }
-ATOM succ(TERM i, TERM j) { return generatedAtom("_succ", {i, j}); }
+ATOM generatedAtom(const char* name, std::vector<TERM> arguments) {
+    return ATOM(name, arguments, KIND_IDB);
+}
+ATOM sol(TERM t) {
+    return generatedAtom("_sol", {t});
+}
+ATOM hyp(TERM t) {
+    return generatedAtom("_hyp", {t});
+}
+ATOM notobs(TERM t) {
+    return generatedAtom("_notobs", {t});
+}
+ATOM isntsol(TERM t) {
+    return generatedAtom("_isntsol", {t});
+}
+ATOM sol1(TERM i, TERM j) {
+    return generatedAtom("_sol1", {i, j});
+}
+ATOM succ(TERM i, TERM j) {
+    return generatedAtom("_succ", {i, j});
+}
 
-LITERAL positive(ATOM atom) { return LITERAL(std::move(atom), false); }
-LITERAL negative(ATOM atom) { return LITERAL(std::move(atom), true); }
+LITERAL positive(ATOM atom) {
+    return LITERAL(std::move(atom), false);
+}
+LITERAL negative(ATOM atom) {
+    return LITERAL(std::move(atom), true);
+}
 
 CONJUNCTION conjunction(std::initializer_list<LITERAL> literals) {
     CONJUNCTION body;
@@ -68,7 +90,9 @@ CONJUNCTION conjunction(std::initializer_list<LITERAL> literals) {
 void addRule(std::vector<RULE>& rules, ATOM head, std::initializer_list<LITERAL> body) {
     rules.emplace_back(std::vector<ATOM>{std::move(head)}, conjunction(body));
 }
-void addFact(std::vector<RULE>& rules, std::vector<ATOM> head) { rules.emplace_back(std::move(head), std::nullopt); }
+void addFact(std::vector<RULE>& rules, std::vector<ATOM> head) {
+    rules.emplace_back(std::move(head), std::nullopt);
+}
 void addConstraint(std::vector<CONSTRAINT>& constraints, CONJUNCTION body) {
     constraints.push_back(CONSTRAINT{std::move(body), true});
 }
@@ -140,22 +164,26 @@ void addSingleErrorGuess(std::vector<RULE>& rules, const std::vector<HYPOTHESIS>
 }
 
 // :- H, not _sol(i).
-void addHypothesisConstraints(std::vector<CONSTRAINT>& constraints, const std::vector<HYPOTHESIS>& hypotheses) {
+void addHypothesisConstraints(std::vector<CONSTRAINT>& constraints,
+                              const std::vector<HYPOTHESIS>& hypotheses) {
     for (size_t i = 1; i <= hypotheses.size(); ++i)
         addConstraint(constraints,
                       conjunction({positive(hypotheses[i - 1].atom), negative(sol(numberConstant(i)))}));
 }
 
 // :- not O. for a positive observation, :- O. for a negative one.
-void addObservationConstraints(std::vector<CONSTRAINT>& constraints, const std::vector<LITERAL>& observations) {
-    for (const LITERAL& o : observations) addConstraint(constraints, conjunction({LITERAL(o.atom, !o.negative)}));
+void addObservationConstraints(std::vector<CONSTRAINT>& constraints,
+                               const std::vector<LITERAL>& observations) {
+    for (const LITERAL& o : observations)
+        addConstraint(constraints, conjunction({LITERAL(o.atom, !o.negative)}));
 }
 
 // :~ H. [w:1], the weight kept in thousandths (it fits: the reader checked).
-void addHypothesisWeights(std::vector<WEAKCONSTRAINT>& weakConstraints, const std::vector<HYPOTHESIS>& hypotheses) {
+void addHypothesisWeights(std::vector<WEAKCONSTRAINT>& weakConstraints,
+                          const std::vector<HYPOTHESIS>& hypotheses) {
     for (const HYPOTHESIS& h : hypotheses)
-        weakConstraints.push_back(
-            WEAKCONSTRAINT{conjunction({positive(h.atom)}), false, TERM::integer(h.weight * 1000), TERM::integer(1)});
+        weakConstraints.push_back(WEAKCONSTRAINT{conjunction({positive(h.atom)}), false,
+                                                 TERM::integer(h.weight * 1000), TERM::integer(1)});
 }
 
 // A1* v ... v Ar* :- P1', ..., Pa', _hyp(_27), N1', ..., Nb'.
@@ -185,7 +213,9 @@ void addEqRule(std::vector<RULE>& rules) {
 }
 
 // _fact(0).
-void addFactBaseFact(std::vector<RULE>& rules) { addFact(rules, {generatedAtom("_fact", {numberConstant(0)})}); }
+void addFactBaseFact(std::vector<RULE>& rules) {
+    addFact(rules, {generatedAtom("_fact", {numberConstant(0)})});
+}
 
 // _isntsol(_26) :- _fact(_26).
 void addIsntSolBaseRule(std::vector<RULE>& rules) {
@@ -196,7 +226,8 @@ void addIsntSolBaseRule(std::vector<RULE>& rules) {
 // _isntsol(_27) :- _isntsol(_28), _succ(_28,_27), _notobs(_27).
 void addIsntSolNotObsRule(std::vector<RULE>& rules) {
     TERM j = variable(COPY_VARIABLE), previous = variable(OTHER_VARIABLE);
-    addRule(rules, isntsol(j), {positive(isntsol(previous)), positive(succ(previous, j)), positive(notobs(j))});
+    addRule(rules, isntsol(j),
+            {positive(isntsol(previous)), positive(succ(previous, j)), positive(notobs(j))});
 }
 
 // _isntsol(_27) :- _isntsol(_28), _succ(_28,_27), not _sol(_27).
@@ -251,9 +282,9 @@ void addRenamedHypothesisRules(std::vector<RULE>& rules, const std::vector<HYPOT
         addRule(rules, copyAtom(hypotheses[i - 1].atom, j), {positive(sol1(numberConstant(i), j))});
 }
 
-void addMinimalityCheck(std::vector<RULE>& rules, const Theory& theory, const std::vector<HYPOTHESIS>& hypotheses,
-                        const std::vector<LITERAL>& observations, std::vector<CONSTRAINT>& constraints,
-                        bool reiter) {
+void addMinimalityCheck(std::vector<RULE>& rules, const Theory& theory,
+                        const std::vector<HYPOTHESIS>& hypotheses, const std::vector<LITERAL>& observations,
+                        std::vector<CONSTRAINT>& constraints, bool reiter) {
     addRenamedTheory(rules, theory.rules);
     addSol1Rule(rules);
     addEqRule(rules);
@@ -288,7 +319,8 @@ bool hasAggregate(const CONJUNCTION& body) {
 void refuseAggregates(const std::vector<RULE>& rules, const std::vector<CONSTRAINT>& constraints,
                       const Theory& theory) {
     bool found = false;
-    for (size_t k = 0; k < theory.rules; ++k) found = found || (rules[k].body && hasAggregate(*rules[k].body));
+    for (size_t k = 0; k < theory.rules; ++k)
+        found = found || (rules[k].body && hasAggregate(*rules[k].body));
     for (size_t k = 0; k < theory.constraints; ++k) found = found || hasAggregate(constraints[k].body);
     if (found) refuse("Minimal diagnostic reasoning not yet implemented for theories with aggregates.");
 }
@@ -300,48 +332,61 @@ void refuseForAbductiveMinimality(const std::vector<RULE>& rules, const std::vec
                                   const Theory& theory, const std::vector<LITERAL>& observations) {
     for (size_t k = 0; k < theory.rules; ++k)
         if (rules[k].head.size() > 1)
-            refuse("Cannot perform minimal diagnostic reasoning for disjunctive theories -- that task is "
-                   "$Sigma^P_3$ hard!");
+            refuse(
+                "Cannot perform minimal diagnostic reasoning for disjunctive theories -- that task is "
+                "$Sigma^P_3$ hard!");
     bool negation = false;
-    for (size_t k = 0; k < theory.rules; ++k) negation = negation || (rules[k].body && !rules[k].body->negative().empty());
-    for (size_t k = 0; k < theory.constraints; ++k) negation = negation || !constraints[k].body.negative().empty();
+    for (size_t k = 0; k < theory.rules; ++k)
+        negation = negation || (rules[k].body && !rules[k].body->negative().empty());
+    for (size_t k = 0; k < theory.constraints; ++k)
+        negation = negation || !constraints[k].body.negative().empty();
     for (const LITERAL& o : observations) negation = negation || o.negative;
     if (negation)
-        refuse("Minimal diagnostic reasoning not yet implemented for theories with negation or negative "
-               "observations.");
+        refuse(
+            "Minimal diagnostic reasoning not yet implemented for theories with negation or negative "
+            "observations.");
     refuseAggregates(rules, constraints, theory);
 }
 
-bool isAb(const ATOM& atom) { return atom.name() == "ab"; }
+bool isAb(const ATOM& atom) {
+    return atom.name() == "ab";
+}
 
 void refuseForReiter(const std::vector<RULE>& rules, const std::vector<CONSTRAINT>& constraints,
                      const Theory& theory, const std::vector<HYPOTHESIS>& hypotheses) {
     const bool minimal = diagnosisMode == DIAGNOSIS_SUBSET_MINIMAL;
     for (const HYPOTHESIS& h : hypotheses)
         if (!isAb(h.atom))
-            refuse("Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from \"ab\".");
+            refuse(
+                "Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from "
+                "\"ab\".");
     for (size_t k = 0; k < theory.rules; ++k) {
         const RULE& rule = rules[k];
         if (minimal && rule.head.size() > 1)
             refuse("Cannot perform Reiter subset minimal diagnostic reasoning on disjunctive theories.");
         for (const ATOM& atom : rule.head)
             if (minimal && isAb(atom))
-                refuse("\"ab\" may not be used as a head literal for Reiter subset minimal diagnostic reasoning.");
+                refuse(
+                    "\"ab\" may not be used as a head literal for Reiter subset minimal diagnostic "
+                    "reasoning.");
         if (!rule.body) continue;
         for (const LITERAL& literal : rule.body->positive())
             if (minimal && isAb(literal.atom))
-                refuse("\"ab\" may not be used in the positive body for Reiter subset minimal diagnostic "
-                       "reasoning.");
+                refuse(
+                    "\"ab\" may not be used in the positive body for Reiter subset minimal diagnostic "
+                    "reasoning.");
         for (const LITERAL& literal : rule.body->negative())
             if (!isAb(literal.atom))
-                refuse("Cannot perform Reiter diagnostic reasoning for theories with negative body literals "
-                       "different from \"ab\".");
+                refuse(
+                    "Cannot perform Reiter diagnostic reasoning for theories with negative body literals "
+                    "different from \"ab\".");
     }
     for (size_t k = 0; k < theory.constraints; ++k)
         for (const LITERAL& literal : constraints[k].body.negative())
             if (!isAb(literal.atom))
-                refuse("Cannot perform Reiter diagnostic reasoning for theories with constraints with negative "
-                       "body literals different from \"ab\".");
+                refuse(
+                    "Cannot perform Reiter diagnostic reasoning for theories with constraints with negative "
+                    "body literals different from \"ab\".");
     if (minimal) refuseAggregates(rules, constraints, theory);
 }
 
