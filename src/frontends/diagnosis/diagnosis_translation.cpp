@@ -6,6 +6,7 @@
 
 #include "driver/exit.h"
 #include "driver/options.h"
+#include "language/registration.h"
 
 // Basic idea:
 //  - every hypothesis i is guessed into the solution (_sol(i)) or not, and
@@ -29,8 +30,6 @@ constexpr int ABDUCTIVE_STATE = 3;
 
 // The variables of the encoding's own rules.
 constexpr int32_t BASE_VARIABLE = 26, COPY_VARIABLE = 27, OTHER_VARIABLE = 28, EQUAL_VARIABLE = 29;
-// Variable numbers a statement may use: 0 to 59.
-constexpr int32_t VARIABLE_LIMIT = 60;
 
 struct Theory {
     size_t rules;        // the first `rules` rules are the theory's
@@ -124,7 +123,7 @@ TERM copyVariableFor(const std::vector<ATOM>& head, const CONJUNCTION& body, con
     for (const ATOM& atom : head) scan(atom);
     for (const LITERAL& literal : body) scan(literal.atom);
     if (largest < COPY_VARIABLE) return variable(COPY_VARIABLE);
-    if (largest + 1 >= VARIABLE_LIMIT)
+    if (largest + 1 >= MAX_STATEMENT_VARIABLES)
         refuse(std::string(statement) + " contains too many variables for minimal diagnostic reasoning.");
     return variable(largest + 1);
 }
