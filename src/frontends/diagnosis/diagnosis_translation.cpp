@@ -90,7 +90,7 @@ void addRule(std::vector<RULE>& rules, ATOM head, std::initializer_list<LITERAL>
     rules.emplace_back(std::vector<ATOM>{std::move(head)}, conjunction(body));
 }
 void addFact(std::vector<RULE>& rules, std::vector<ATOM> head) {
-    rules.emplace_back(std::move(head), std::nullopt);
+    rules.emplace_back().head = std::move(head);
 }
 void addConstraint(std::vector<CONSTRAINT>& constraints, CONJUNCTION body) {
     constraints.push_back(CONSTRAINT{std::move(body), true});
