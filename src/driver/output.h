@@ -4,6 +4,7 @@
 //   printModel        "{" facts, derived true atoms, true atoms of the model "}"
 //   printAnswerAtoms  the same from given sources, also for -det
 //   printCost...      the cost format (thousandths as "5", "1.500") and cost line
+//   countPrinted      the -n count that every printing callback keeps
 //   onModel, onModelBrave, onModelCautious   the MODELCALLBACKs of modes 0-2
 //   printQueryAnswers the answers of a non-ground query, one line each
 #pragma once
@@ -36,7 +37,8 @@ std::ostream& printCostWord(std::ostream& out, uint32_t thousandths);
 // "Cost ([Weight:Level]): <[2:1],[0:2]>" and a line end; "<0>" without levels.
 void printCostLine(std::ostream& out, const COST& cost);
 
-// Counts an answer set that a callback printed and stops the search at -n.
+// Counts an answer set that a callback printed (the first stops the
+// first-answer timer) and stops the search once -n answer sets are printed.
 void countPrinted(MODELGENERATOR& generator);
 
 int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);

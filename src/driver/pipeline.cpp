@@ -12,6 +12,8 @@
 #include "driver/reading.h"
 #include "driver/statistics.h"
 #include "frontends/sql/sql_result.h"
+#include "frontends/diagnosis/diagnosis_output.h"
+#include "frontends/diagnosis/diagnosis_translation.h"
 #include "generator/modelgenerator.h"
 #include "grounding/groundprogram.h"
 #include "grounding/instantiator.h"
@@ -51,6 +53,7 @@ void renameInternalPredicates() {
     }
 }
 
+// Sets up the reasoning mode: a front end translates its input here.
 MODELCALLBACK modelCallbackFor(int state) {
     switch (state) {
         case 0:
@@ -61,7 +64,8 @@ MODELCALLBACK modelCallbackFor(int state) {
             return onModelCautious;
         case 3:
         case 4:
-            notSupported("Diagnosis");
+            rewriteDiagnosis(IDB, constraints, weakConstraints, hypotheses, observations);
+            return onModelDiagnosis;
         case 5:
             return onModelSql;
         default:

@@ -5,6 +5,7 @@
 
 #include "driver/exit.h"
 #include "driver/output.h"
+#include "frontends/diagnosis/diagnosis_input.h"
 #include "frontends/sql/sql_input.h"
 #include "language/objects.h"
 #include "language/parse_error.h"
@@ -27,7 +28,7 @@
 // Hands one open file to the parser its ending calls for.
 static void parseByEnding(const std::string& name, FILE* file) {
     const char* n = name.c_str();
-    if (hasSuffix(n, ".hyp") || hasSuffix(n, ".obs")) frontEndMissing("diagnosis");
+    if (hasSuffix(n, ".hyp") || hasSuffix(n, ".obs")) return readDiagnosisFile(file, hasSuffix(n, ".obs"));
     if (hasSuffix(n, ".sql")) {
         if (frontEndState != 5) frontEndNotSelected("SQL frontend not selected.");
         parseSqlFile(file);

@@ -13,12 +13,10 @@ static bool isFact(const RULE& rule) {
     return rule.head.size() == 1 && !rule.body;
 }
 
-// Makes the head predicate IDB. The facts of it stored so far, in any object,
-// become bodiless rules of the object that holds them, in atom order (in the
-// current object ahead of the rule that caused the move): facts of an IDB
-// predicate would otherwise be lost to grounding, which takes such a predicate
-// from its rules only.
-static void promoteToIDB(const ATOM& headAtom) {
+// The facts moved ahead of a rule that caused the move stand ahead of it in
+// the current object: facts of an IDB predicate would otherwise be lost to
+// grounding, which takes such a predicate from its rules only.
+void promoteToIDB(const ATOM& headAtom) {
     int kind = PREDICATES::kind(headAtom.predicate);
     if (kind == KIND_IDB) return;
     PREDICATES::setKind(headAtom.predicate, KIND_IDB);

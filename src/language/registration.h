@@ -27,6 +27,9 @@ struct WEIGHTLEVEL {
 };
 
 void addRule(const RULE& rule);
+// Makes the atom's predicate IDB; facts of it stored so far become bodiless
+// rules of the object that holds them (object 0: IDB), in atom order.
+void promoteToIDB(const ATOM& atom);
 void addConstraint(const CONJUNCTION& body);
 // Without a weight and level (a form error, already reported) nothing is stored.
 void addWeakConstraint(const CONJUNCTION& body, const WEIGHTLEVEL* weightLevel);
