@@ -180,12 +180,13 @@ static void writeFile(const fs::path& p, const std::string& text) {
     out << text;
 }
 
-// Runs `argv` in `dir` with the case's environment, standard input from
-// `input` and the output streams into the files `outFile` and `errFile`; returns the
-// exit status, or -1 when the process was killed after the time limit.
+// Runs `program` with `args` (argv[0] first) in `dir` with the case's
+// environment, standard input from `input` and the output streams into the
+// files `outFile` and `errFile`; returns the exit status, or -1 when the
+// process was killed after the time limit.
 static int runProcess(const Case& c, const fs::path& dir, const std::string& program,
-                      const std::vector<std::string>& args,
-                      const char* input, const char* outFile, const char* errFile) {
+                      const std::vector<std::string>& args, const char* input, const char* outFile,
+                      const char* errFile) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
@@ -295,7 +296,8 @@ int main(int argc, char** argv) {
             if (setupStatus != 0) {
                 ++failed;
                 std::cout << "FAIL " << argv[2] << ":" << c.line << ": " << c.name << "\n  setup exit status "
-                          << setupStatus << ":\n" << readFile(dir / ".script-stderr");
+                          << setupStatus << ":\n"
+                          << readFile(dir / ".script-stderr");
                 continue;
             }
         }
@@ -319,7 +321,8 @@ int main(int argc, char** argv) {
             if (!outOk) report("stdout", c.out, out);
             if (!errOk) report("stderr", c.err, err);
             if (checkStatus != 0)
-                std::cout << "  check exit status " << checkStatus << ":\n" << readFile(dir / ".script-stderr");
+                std::cout << "  check exit status " << checkStatus << ":\n"
+                          << readFile(dir / ".script-stderr");
             if (!matches(c.checkOut, checkOut)) report("check stdout", c.checkOut, checkOut);
         }
     }

@@ -110,13 +110,15 @@ void runExportsOnce(const EXPORTSOURCES& sources) {
 
 // The answers of a non-ground query: the "#query" atoms derived true, then
 // those true in the accumulator, in ground-atom order.
-std::vector<std::vector<TERM>> queryAnswerRows(const ATOMSTORE& derivedTrue, const INTERPRETATION* accumulator) {
+std::vector<std::vector<TERM>> queryAnswerRows(const ATOMSTORE& derivedTrue,
+                                               const INTERPRETATION* accumulator) {
     std::vector<std::vector<TERM>> rows;
     uint32_t queryPredicate = PREDICATES::add("#query", 0, KIND_UNCHECKED).first;
     for (const ATOM& atom : derivedTrue.predicateRange(queryPredicate)) rows.push_back(atom.arguments);
     if (!accumulator) return rows;
     for (uint32_t a = 0; a < groundAtoms.size() && a < accumulator->value.size(); ++a)
-        if (!groundAtoms.isAggregate(a) && groundAtoms.predicate(a) == queryPredicate && accumulator->isTrue(a)) {
+        if (!groundAtoms.isAggregate(a) && groundAtoms.predicate(a) == queryPredicate &&
+            accumulator->isTrue(a)) {
             std::span<const TERM> arguments = groundAtoms.arguments(a);
             rows.emplace_back(arguments.begin(), arguments.end());
         }

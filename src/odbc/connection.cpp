@@ -12,11 +12,17 @@ SQLHENV environment = SQL_NULL_HENV;
 SQLHDBC connection = SQL_NULL_HDBC;
 bool transactionOpen = false;
 
-SQLCHAR* sqlText(const std::string& text) { return (SQLCHAR*)text.c_str(); }
+SQLCHAR* sqlText(const std::string& text) {
+    return (SQLCHAR*)text.c_str();
+}
 
 // An empty credential goes to the driver as absent (null, length 0).
-SQLCHAR* credential(const std::string& text) { return text.empty() ? nullptr : sqlText(text); }
-SQLSMALLINT credentialLength(const std::string& text) { return text.empty() ? 0 : SQL_NTS; }
+SQLCHAR* credential(const std::string& text) {
+    return text.empty() ? nullptr : sqlText(text);
+}
+SQLSMALLINT credentialLength(const std::string& text) {
+    return text.empty() ? 0 : SQL_NTS;
+}
 
 void freeEnvironment() {
     if (environment != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, environment);
@@ -187,7 +193,8 @@ bool odbcCheckTable(const std::string& table, int arity, int* status, std::vecto
             SQLCHAR columnName[1001];
             SQLSMALLINT nameUsed = 0, type = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
-            SQLDescribeCol(select, c, columnName, sizeof columnName, &nameUsed, &type, &size, &digits, &nullable);
+            SQLDescribeCol(select, c, columnName, sizeof columnName, &nameUsed, &type, &size, &digits,
+                           &nullable);
             types->push_back(type);
         }
     }

@@ -26,7 +26,9 @@ enum class SqlTypeGroup {
 SqlTypeGroup odbcTypeGroup(SQLSMALLINT type);
 
 // SQL_SUCCESS and SQL_SUCCESS_WITH_INFO.
-inline bool odbcSucceeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
+inline bool odbcSucceeded(SQLRETURN code) {
+    return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO;
+}
 // "ODBC error (<what>, <code>)" and a line end on standard error.
 void odbcReportError(const char* what, SQLRETURN code);
 

@@ -37,7 +37,8 @@ std::vector<Row> collectRows(const std::string& predicate, const EXPORTSOURCES& 
 // "CREATE TABLE t (a1 VARCHAR(255),a2 INTEGER)": a column per argument of
 // the first row, an integer column where it holds an integer. The column
 // types of the new table go into `types`.
-std::string createTableStatement(const std::string& table, const Row& first, std::vector<SQLSMALLINT>* types) {
+std::string createTableStatement(const std::string& table, const Row& first,
+                                 std::vector<SQLSMALLINT>* types) {
     std::string sql = "CREATE TABLE " + table + " (";
     types->clear();
     for (size_t j = 0; j < first.size(); ++j) {
@@ -68,16 +69,17 @@ struct RowParameters {
             SQLRETURN code;
             if (term.type == TERM_INTEGER && numericColumn) {
                 integers[j] = term.number();
-                code = SQLBindParameter(statement, (SQLUSMALLINT)(j + 1), SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER,
-                                        0, 0, &integers[j], 0, &indicators[j]);
+                code = SQLBindParameter(statement, (SQLUSMALLINT)(j + 1), SQL_PARAM_INPUT, SQL_C_SLONG,
+                                        SQL_INTEGER, 0, 0, &integers[j], 0, &indicators[j]);
             } else {
                 texts[j] = term.type == TERM_INTEGER ? std::to_string(term.number())
-                           : term.type == TERM_CONSTANT ? exportedConstantText(CONSTANTS::name((unsigned)term.value))
-                                                        : std::string();
+                           : term.type == TERM_CONSTANT
+                               ? exportedConstantText(CONSTANTS::name((unsigned)term.value))
+                               : std::string();
                 indicators[j] = (SQLLEN)texts[j].size();
-                code = SQLBindParameter(statement, (SQLUSMALLINT)(j + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                        texts[j].empty() ? 1 : texts[j].size(), 0, texts[j].data(),
-                                        (SQLLEN)texts[j].size(), &indicators[j]);
+                code = SQLBindParameter(statement, (SQLUSMALLINT)(j + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                        SQL_VARCHAR, texts[j].empty() ? 1 : texts[j].size(), 0,
+                                        texts[j].data(), (SQLLEN)texts[j].size(), &indicators[j]);
             }
             if (!odbcSucceeded(code)) return code;
         }
@@ -86,9 +88,11 @@ struct RowParameters {
 };
 
 // Prepares the INSERT once and runs it for every row with its bound values.
-bool insertRows(const std::string& table, const std::vector<Row>& rows, const std::vector<SQLSMALLINT>& types) {
+bool insertRows(const std::string& table, const std::vector<Row>& rows,
+                const std::vector<SQLSMALLINT>& types) {
     SQLHSTMT insert = SQL_NULL_HSTMT;
-    if (!odbcPrepare(odbcFormatValues("INSERT INTO " + table + " VALUES( ", types.size()), &insert)) return false;
+    if (!odbcPrepare(odbcFormatValues("INSERT INTO " + table + " VALUES( ", types.size()), &insert))
+        return false;
     RowParameters parameters;
     for (const Row& row : rows) {
         SQLRETURN code = parameters.bind(insert, row, types);

@@ -79,7 +79,8 @@ SQLRETURN bindColumn(SQLHSTMT statement, SQLUSMALLINT number, ImportColumn& colu
     switch (column.fetch) {
         case FetchAs::TEXT:
             column.text.assign(TEXT_BUFFER, '\0');
-            return SQLBindCol(statement, number, SQL_C_CHAR, column.text.data(), TEXT_BUFFER, &column.indicator);
+            return SQLBindCol(statement, number, SQL_C_CHAR, column.text.data(), TEXT_BUFFER,
+                              &column.indicator);
         case FetchAs::INTEGER:
             return SQLBindCol(statement, number, SQL_C_SBIGINT, &column.integer, 0, &column.indicator);
         case FetchAs::REAL:
@@ -140,7 +141,9 @@ bool sameLogin(const ODBCDIRECTIVE& a, const ODBCDIRECTIVE& b) {
 
 }  // namespace
 
-void odbcAddIntegerTerm(int32_t value) { addTerm(TERM::integer(value)); }
+void odbcAddIntegerTerm(int32_t value) {
+    addTerm(TERM::integer(value));
+}
 
 void odbcAddStringTerm(const char* text, size_t length) {
     length = withoutTrailingBlanks(text, strnlen(text, length));
@@ -188,7 +191,8 @@ std::optional<std::vector<ImportType>> parseImportTypes(std::string_view list) {
     size_t start = 0;
     while (true) {
         size_t comma = list.find(',', start);
-        std::string piece(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        std::string piece(
+            list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         piece.erase(0, piece.find_first_not_of(" \t"));
         for (char& c : piece) c = (char)std::toupper((unsigned char)c);
         bool known = false;
@@ -250,8 +254,8 @@ bool ODBCDIRECTIVE::importRelation() const {
         SQLCHAR name[1001];
         SQLSMALLINT nameUsed = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLDescribeCol(odbcStatement, c, name, sizeof name, &nameUsed, &columns[c - 1].sqlType, &size, &digits,
-                       &nullable);
+        SQLDescribeCol(odbcStatement, c, name, sizeof name, &nameUsed, &columns[c - 1].sqlType, &size,
+                       &digits, &nullable);
     }
     for (SQLUSMALLINT c = 1; c <= (SQLUSMALLINT)count; ++c) {
         ImportColumn& column = columns[c - 1];
