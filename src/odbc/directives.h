@@ -19,7 +19,8 @@ struct ODBCDIRECTIVE {
     bool importRelation() const;
     // Connects, writes the directive's rows into its table in one
     // transaction and disconnects (odbc/export.cpp). False after a failure,
-    // which it has reported, ending with "Error during ODBC export.".
+    // which it has reported: "Error during ODBC connect.", or the failure's
+    // own lines and "Error during ODBC export.".
     bool exportRelation(const EXPORTSOURCES& sources) const;
 };
 

@@ -169,7 +169,7 @@ void odbcStoreTuple(const std::string& predicate) {
             break;
         default:
             PREDICATES::setKind(atom.predicate, KIND_IDB);
-            IDB.emplace_back(std::vector<ATOM>{std::move(atom)}, std::nullopt);
+            IDB.emplace_back().head.push_back(std::move(atom));
     }
 }
 
