@@ -13,6 +13,13 @@
 //   --- stderr                  expected standard error (default: empty)
 //   --- stdout-regex            the whole standard output must match (ECMAScript)
 //   --- stderr-regex            likewise for standard error
+//   env: NAME=value             an environment variable for the run, the
+//                               setup and the check (repeatable)
+//   --- setup                   a shell script run in the case's directory
+//                               before the binary; exit status 77 skips the
+//                               case, any other non-zero status fails it
+//   --- check                   a shell script run after the binary, whose
+//   --- check-stdout            standard output must equal this section
 //
 // A section holds the lines up to the next "---" or "===" line, each ending in
 // a line end; a section header ending in " noeol" drops the last line end.
@@ -53,7 +60,12 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> files;
     std::string standardInput;
     Expectation out, err;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string setup, check;
+    Expectation checkOut;
 };
+
+constexpr int SKIP_STATUS = 77;
 
 static std::vector<std::string> splitArguments(const std::string& text) {
     std::vector<std::string> args;
@@ -125,6 +137,13 @@ static std::vector<Case> readCases(const std::string& path) {
             } else if (header == "stderr" || header == "stderr-regex") {
                 c.err = {true, header != "stderr", ""};
                 section = &c.err.text;
+            } else if (header == "setup") {
+                section = &c.setup;
+            } else if (header == "check") {
+                section = &c.check;
+            } else if (header == "check-stdout") {
+                c.checkOut = {true, false, ""};
+                section = &c.checkOut.text;
             } else {
                 std::cerr << path << ":" << lineNumber << ": unknown section '" << header << "'\n";
                 std::exit(2);
@@ -138,6 +157,11 @@ static std::vector<Case> readCases(const std::string& path) {
             c.args = splitArguments(line.substr(5));
         } else if (line.rfind("exit:", 0) == 0) {
             c.exitStatus = std::atoi(line.c_str() + 5);
+        } else if (line.rfind("env:", 0) == 0) {
+            std::string assignment = line.substr(line.find_first_not_of(' ', 4));
+            size_t equals = assignment.find('=');
+            c.environment.emplace_back(assignment.substr(0, equals),
+                                       equals == std::string::npos ? "" : assignment.substr(equals + 1));
         }
     }
     closeSection();
@@ -156,24 +180,27 @@ static void writeFile(const fs::path& p, const std::string& text) {
     out << text;
 }
 
-// Runs the binary in `dir` with the case's arguments; returns the exit status,
-// or -1 when the process was killed after the time limit.
-static int runCase(const std::string& binary, const Case& c, const fs::path& dir) {
-    writeFile(dir / ".stdin", c.standardInput);
+// Runs `program` with `args` (argv[0] first) in `dir` with the case's
+// environment, standard input from `input` and the output streams into the
+// files `outFile` and `errFile`; returns the exit status, or -1 when the
+// process was killed after the time limit.
+static int runProcess(const Case& c, const fs::path& dir, const std::string& program,
+                      const std::vector<std::string>& args, const char* input, const char* outFile,
+                      const char* errFile) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
-        int in = open(".stdin", O_RDONLY);
-        int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (const auto& [name, value] : c.environment) setenv(name.c_str(), value.c_str(), 1);
+        int in = open(input, O_RDONLY);
+        int out = open(outFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>("quarn"));
-        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -188,6 +215,21 @@ static int runCase(const std::string& binary, const Case& c, const fs::path& dir
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);
+}
+
+// Runs the binary in `dir` with the case's arguments.
+static int runCase(const std::string& binary, const Case& c, const fs::path& dir) {
+    writeFile(dir / ".stdin", c.standardInput);
+    std::vector<std::string> args{"quarn"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    return runProcess(c, dir, binary, args, ".stdin", ".stdout", ".stderr");
+}
+
+// Runs a setup or check script with /bin/sh; its output goes to `outFile`
+// and `.script-stderr`.
+static int runScript(const Case& c, const fs::path& dir, const std::string& script, const char* outFile) {
+    writeFile(dir / ".script", script);
+    return runProcess(c, dir, "/bin/sh", {"sh", ".script"}, "/dev/null", outFile, ".script-stderr");
 }
 
 // Turns exact text with "{{regex}}" holes into one regular expression.
@@ -237,16 +279,39 @@ int main(int argc, char** argv) {
     std::string binary = fs::absolute(argv[1]).string();
     std::vector<Case> cases = readCases(argv[2]);
     fs::path root = fs::temp_directory_path() / ("quarn-e2e-" + std::to_string(getpid()));
-    int passed = 0, failed = 0;
+    int passed = 0, failed = 0, skipped = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         fs::path dir = root / std::to_string(i);
         fs::create_directories(dir);
         for (const auto& [name, text] : c.files) writeFile(dir / name, text);
+        if (!c.setup.empty()) {
+            int setupStatus = runScript(c, dir, c.setup, ".setup-stdout");
+            if (setupStatus == SKIP_STATUS) {
+                ++skipped;
+                std::cout << "SKIP " << argv[2] << ":" << c.line << ": " << c.name << ": "
+                          << readFile(dir / ".script-stderr");
+                continue;
+            }
+            if (setupStatus != 0) {
+                ++failed;
+                std::cout << "FAIL " << argv[2] << ":" << c.line << ": " << c.name << "\n  setup exit status "
+                          << setupStatus << ":\n"
+                          << readFile(dir / ".script-stderr");
+                continue;
+            }
+        }
         int status = runCase(binary, c, dir);
         std::string out = readFile(dir / ".stdout"), err = readFile(dir / ".stderr");
         bool outOk = matches(c.out, out), errOk = matches(c.err, err);
-        if (outOk && errOk && status == c.exitStatus) {
+        int checkStatus = 0;
+        std::string checkOut;
+        if (!c.check.empty()) {
+            checkStatus = runScript(c, dir, c.check, ".check-stdout");
+            checkOut = readFile(dir / ".check-stdout");
+        }
+        bool checkOk = checkStatus == 0 && matches(c.checkOut, checkOut);
+        if (outOk && errOk && checkOk && status == c.exitStatus) {
             ++passed;
         } else {
             ++failed;
@@ -255,9 +320,16 @@ int main(int argc, char** argv) {
                 std::cout << "  exit status expected " << c.exitStatus << ", actual " << status << "\n";
             if (!outOk) report("stdout", c.out, out);
             if (!errOk) report("stderr", c.err, err);
+            if (checkStatus != 0)
+                std::cout << "  check exit status " << checkStatus << ":\n"
+                          << readFile(dir / ".script-stderr");
+            if (!matches(c.checkOut, checkOut)) report("check stdout", c.checkOut, checkOut);
         }
     }
     fs::remove_all(root);
-    std::cout << passed << " passed, " << failed << " failed\n";
-    return failed == 0 ? 0 : 1;
+    std::cout << passed << " passed, " << failed << " failed";
+    if (skipped) std::cout << ", " << skipped << " skipped";
+    std::cout << "\n";
+    if (failed) return 1;
+    return passed == 0 && skipped > 0 ? SKIP_STATUS : 0;
 }

@@ -7,9 +7,11 @@
 #include "driver/options.h"
 
 void (*finalVerdictPrinter)() = nullptr;
+bool deferredFailure = false;
 
 void terminate(int status) {
     if (status == 0 && (frontEndState == 1 || frontEndState == 2) && finalVerdictPrinter) finalVerdictPrinter();
+    if (status == 0 && deferredFailure) status = 1;
     if (waitForReturn) {
         std::cout << "\n" << std::flush;
         char line[1024];

@@ -6,6 +6,10 @@
 // then exit with `status`.
 [[noreturn]] void terminate(int status);
 
+// Set when a step that lets the run go on has failed (a database export): a
+// run that would end with status 0 ends with status 1.
+extern bool deferredFailure;
+
 // Ends the process on a state the program's own logic rules out (status 99).
 [[noreturn]] void internalError(const char* place);
 

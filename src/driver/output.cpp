@@ -3,13 +3,17 @@
 #include <iomanip>
 #include <iostream>
 
+#include "driver/exit.h"
 #include "driver/options.h"
 #include "driver/query.h"
 #include "model/ground.h"
+#include "odbc/export.h"
 
 bool objectsPresent = false;
 bool witnessFound = false;
 std::unique_ptr<INTERPRETATION> answerAccumulator;
+// The database exports have not run yet.
+static bool exportPending = true;
 
 void countPrinted(MODELGENERATOR& generator) {
     if (generator.modelsPrinted++ == 0) generator.firstAnswerTimer.stop();
@@ -94,6 +98,32 @@ void createAccumulator(int32_t value) {
     answerAccumulator->value.assign(groundAtoms.size(), value);
 }
 
+// The database exports run once, with the first answer that is printed; a
+// failure is reported there and makes the run end with status 1.
+void runExportsOnce(const EXPORTSOURCES& sources) {
+    if (!exportPending) return;
+    exportPending = false;
+    std::cout.flush();
+    if (!odbcExportAll(sources)) deferredFailure = true;
+}
+
+// The answers of a non-ground query: the "#query" atoms derived true, then
+// those true in the accumulator, in ground-atom order.
+std::vector<std::vector<TERM>> queryAnswerRows(const ATOMSTORE& derivedTrue,
+                                               const INTERPRETATION* accumulator) {
+    std::vector<std::vector<TERM>> rows;
+    uint32_t queryPredicate = PREDICATES::add("#query", 0, KIND_UNCHECKED).first;
+    for (const ATOM& atom : derivedTrue.predicateRange(queryPredicate)) rows.push_back(atom.arguments);
+    if (!accumulator) return rows;
+    for (uint32_t a = 0; a < groundAtoms.size() && a < accumulator->value.size(); ++a)
+        if (!groundAtoms.isAggregate(a) && groundAtoms.predicate(a) == queryPredicate &&
+            accumulator->isTrue(a)) {
+            std::span<const TERM> arguments = groundAtoms.arguments(a);
+            rows.emplace_back(arguments.begin(), arguments.end());
+        }
+    return rows;
+}
+
 void printArguments(std::ostream& out, std::span<const TERM> arguments) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (i) out << ", ";
@@ -125,6 +155,7 @@ void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE
 
 void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     printAnswerAtoms(out, printFacts ? &EDB : nullptr, derivedTrue, model, false);
+    runExportsOnce({model, printFacts ? &EDB : nullptr, derivedTrue, nullptr});
 }
 
 std::ostream& printCostWord(std::ostream& out, uint32_t thousandths) {
@@ -195,12 +226,11 @@ int onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, con
 }
 
 void printQueryAnswers(std::ostream& out, const ATOMSTORE& derivedTrue, const INTERPRETATION* accumulator) {
-    uint32_t queryPredicate = PREDICATES::add("#query", 0, KIND_UNCHECKED).first;
-    for (const ATOM& atom : derivedTrue.predicateRange(queryPredicate)) printArguments(out, atom.arguments);
-    if (!accumulator) return;
-    for (uint32_t a = 0; a < groundAtoms.size() && a < accumulator->value.size(); ++a)
-        if (!groundAtoms.isAggregate(a) && groundAtoms.predicate(a) == queryPredicate && accumulator->isTrue(a))
-            printArguments(out, groundAtoms.arguments(a));
+    std::vector<std::vector<TERM>> rows = queryAnswerRows(derivedTrue, accumulator);
+    for (const std::vector<TERM>& row : rows) printArguments(out, row);
+    // "#exportQueryResult" writes these rows; "#export" the facts and the
+    // atoms true in every answer set.
+    runExportsOnce({nullptr, printFacts ? &EDB : nullptr, &derivedTrue, &rows});
 }
 
 void printFinalVerdict(const ATOMSTORE& derivedTrue) {

@@ -1,12 +1,14 @@
 // Printing of answer sets and the model callbacks of normal, brave and
 // cautious reasoning.
 //
-//   printModel        "{" facts, derived true atoms, true atoms of the model "}"
+//   printModel        "{" facts, derived true atoms, true atoms of the model "}";
+//                     the first one printed runs the database exports
 //   printAnswerAtoms  the same from given sources, also for -det
 //   printCost...      the cost format (thousandths as "5", "1.500") and cost line
 //   countPrinted      the -n count that every printing callback keeps
 //   onModel, onModelBrave, onModelCautious   the MODELCALLBACKs of modes 0-2
-//   printQueryAnswers the answers of a non-ground query, one line each
+//   printQueryAnswers the answers of a non-ground query, one line each; they
+//                     run the database exports when no answer set did
 #pragma once
 
 #include <memory>

@@ -23,6 +23,7 @@
 #include "model/depgraph.h"
 #include "model/names.h"
 #include "odbc/directives.h"
+#include "odbc/import.h"
 #include "rewriting/basic.h"
 #include "rewriting/projection.h"
 
@@ -210,8 +211,10 @@ int quarnMain(int argc, char** argv) {
     if (objectsPresent) notSupported("Objects with inheritance");
     timers[TIMER_PARSING].stop();
 
-    if (!importDirectives.empty()) notSupported("Importing relations through ODBC");
-    if (!exportDirectives.empty()) notSupported("Exporting relations through ODBC");
+    if (!importDirectives.empty()) {
+        if (!odbcImportAll()) terminate(1);
+        addTrueNegationConstraints();
+    }
     timers[TIMER_REWRITING_BASIC].start();
     // The aggregates report is for the model generator's construction.
     BasicRewritingReport rewriting = rewriteBasic(IDB, constraints, weakConstraints);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 
 #include "driver/exit.h"
 #include "driver/options.h"
@@ -32,8 +33,10 @@ static void addGeneratedConstraint(CONJUNCTION body) {
 }
 
 void addTrueNegationConstraints() {
+    static std::set<unsigned> constrained;
     bool clash = false;
     for (unsigned negated : trueNegatedPredicates) {
+        if (constrained.count(negated)) continue;
         const std::string& name = PREDICATES::name(negated);
         std::string positive = name.substr(1);
         long p = PREDICATES::find(positive);
@@ -57,6 +60,7 @@ void addTrueNegationConstraints() {
         body.add(LITERAL(ATOM::fromPredicate((uint32_t)p, arguments), false));
         body.add(LITERAL(ATOM::fromPredicate(negated, arguments), false));
         addGeneratedConstraint(std::move(body));
+        constrained.insert(negated);
     }
     if (clash) terminate(1);
 }

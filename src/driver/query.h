@@ -7,7 +7,8 @@
 extern bool queryGround;
 
 // Adds ":- p(_0,..), -p(_0,..)." for every p whose complement -p is defined
-// too; ends the run with status 1 after reporting every arity clash.
+// too; ends the run with status 1 after reporting every arity clash. A later
+// call covers only the pairs completed since (by the import).
 void addTrueNegationConstraints();
 // Turns the query into constraints and the "#query" rule; false after an
 // error message.

@@ -9,8 +9,19 @@
 #include <string>
 #include <vector>
 
+struct EXPORTSOURCES;
+
 struct ODBCDIRECTIVE {
     std::string dataSource, user, password, queryOrTable, predicate, typesOrReplace;
+
+    // Runs the query on the open connection and stores its rows as facts
+    // (odbc/import.cpp). False after a failure, with the connection closed.
+    bool importRelation() const;
+    // Connects, writes the directive's rows into its table in one
+    // transaction and disconnects (odbc/export.cpp). False after a failure,
+    // which it has reported: "Error during ODBC connect.", or the failure's
+    // own lines and "Error during ODBC export.".
+    bool exportRelation(const EXPORTSOURCES& sources) const;
 };
 
 extern std::vector<ODBCDIRECTIVE> importDirectives;

@@ -1,0 +1,225 @@
+#include "odbc/connection.h"
+
+#include <strings.h>
+
+#include <iostream>
+
+SQLHSTMT odbcStatement = SQL_NULL_HSTMT;
+
+namespace {
+
+SQLHENV environment = SQL_NULL_HENV;
+SQLHDBC connection = SQL_NULL_HDBC;
+bool transactionOpen = false;
+
+SQLCHAR* sqlText(const std::string& text) {
+    return (SQLCHAR*)text.c_str();
+}
+
+// An empty credential goes to the driver as absent (null, length 0).
+SQLCHAR* credential(const std::string& text) {
+    return text.empty() ? nullptr : sqlText(text);
+}
+SQLSMALLINT credentialLength(const std::string& text) {
+    return text.empty() ? 0 : SQL_NTS;
+}
+
+void freeEnvironment() {
+    if (environment != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, environment);
+    environment = SQL_NULL_HENV;
+}
+
+void freeConnection() {
+    if (connection != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, connection);
+    connection = SQL_NULL_HDBC;
+}
+
+// Allocates a statement handle, or reports the failure and closes the connection.
+bool allocateStatement(SQLHSTMT* statement) {
+    SQLRETURN code = SQLAllocHandle(SQL_HANDLE_STMT, connection, statement);
+    if (odbcSucceeded(code)) return true;
+    *statement = SQL_NULL_HSTMT;
+    odbcReportError("AllocHandle", code);
+    odbcDisconnect();
+    return false;
+}
+
+// Reports a failure on `statement`, frees it and closes the connection.
+bool failStatement(const char* what, SQLRETURN code, SQLHSTMT* statement) {
+    odbcReportError(what, code);
+    odbcFreeStatement(statement);
+    odbcDisconnect();
+    return false;
+}
+
+}  // namespace
+
+SqlTypeGroup odbcTypeGroup(SQLSMALLINT type) {
+    switch (type) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_LONGVARCHAR:
+        case SQL_BINARY:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIMESTAMP:
+            return SqlTypeGroup::CHARACTER;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+            return SqlTypeGroup::FLOATING;
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+        case SQL_TINYINT:
+        case SQL_BIGINT:
+        case -15:
+        case -16:
+        case -17:
+        case -18:
+            return SqlTypeGroup::INTEGER;
+        default:
+            return SqlTypeGroup::OTHER;
+    }
+}
+
+void odbcReportError(const char* what, SQLRETURN code) {
+    std::cerr << "ODBC error (" << what << ", " << code << ")\n";
+}
+
+bool odbcConnect(const std::string& dataSource, const std::string& user, const std::string& password) {
+    odbcDisconnect();
+    SQLRETURN code = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+    if (!odbcSucceeded(code)) {
+        environment = SQL_NULL_HENV;
+        odbcReportError("SQL_HANDLE_ENV", code);
+        return false;
+    }
+    code = SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    if (!odbcSucceeded(code)) {
+        odbcReportError("SetEnvAttr", code);
+        freeEnvironment();
+        return false;
+    }
+    code = SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection);
+    if (!odbcSucceeded(code)) {
+        connection = SQL_NULL_HDBC;
+        odbcReportError("SQL_HANDLE_DBC", code);
+        freeEnvironment();
+        return false;
+    }
+    SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)5, 0);
+    code = SQLConnect(connection, sqlText(dataSource), SQL_NTS, credential(user), credentialLength(user),
+                      credential(password), credentialLength(password));
+    if (!odbcSucceeded(code)) {
+        odbcReportError("SQLConnect", code);
+        freeConnection();
+        freeEnvironment();
+        return false;
+    }
+    return true;
+}
+
+void odbcDisconnect() {
+    odbcFreeStatement(&odbcStatement);
+    if (connection != SQL_NULL_HDBC) {
+        if (transactionOpen) SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
+        SQLDisconnect(connection);
+    }
+    transactionOpen = false;
+    freeConnection();
+    freeEnvironment();
+}
+
+void odbcFreeStatement(SQLHSTMT* statement) {
+    if (*statement != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, *statement);
+    *statement = SQL_NULL_HSTMT;
+}
+
+bool odbcExecute(const std::string& sql, SQLHSTMT* statement) {
+    if (!allocateStatement(statement)) return false;
+    SQLRETURN code = SQLExecDirect(*statement, sqlText(sql), SQL_NTS);
+    if (odbcSucceeded(code) || code == SQL_NO_DATA) return true;
+    return failStatement("Insert", code, statement);
+}
+
+bool odbcPrepare(const std::string& sql, SQLHSTMT* statement) {
+    if (!allocateStatement(statement)) return false;
+    SQLRETURN code = SQLPrepare(*statement, sqlText(sql), SQL_NTS);
+    if (odbcSucceeded(code)) return true;
+    return failStatement("Insert", code, statement);
+}
+
+bool getNumberOfColumns(SQLHSTMT statement, SQLSMALLINT* count) {
+    *count = 0;
+    SQLRETURN code = SQLNumResultCols(statement, count);
+    if (odbcSucceeded(code)) return true;
+    odbcReportError("getNumberOfColumns", code);
+    odbcDisconnect();
+    return false;
+}
+
+// The catalogue lists the tables; the first whose name equals the wanted one
+// ignoring case decides, and its columns are counted by a SELECT over it.
+bool odbcCheckTable(const std::string& table, int arity, int* status, std::vector<SQLSMALLINT>* types) {
+    *status = 0;
+    types->clear();
+    SQLHSTMT catalogue = SQL_NULL_HSTMT;
+    if (!allocateStatement(&catalogue)) return false;
+    // Longer names cannot match; the length indicator tells them apart.
+    char name[1002];
+    SQLLEN nameLength = 0;
+    SQLBindCol(catalogue, 3, SQL_C_CHAR, name, sizeof name, &nameLength);
+    SQLRETURN code = SQLTables(catalogue, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE", SQL_NTS);
+    if (!odbcSucceeded(code)) return failStatement("SQLTables", code, &catalogue);
+    bool found = false;
+    while (!found && odbcSucceeded(SQLFetch(catalogue)))
+        found = nameLength >= 0 && (size_t)nameLength == table.size() && strcasecmp(name, table.c_str()) == 0;
+    odbcFreeStatement(&catalogue);
+    if (!found) return true;
+
+    SQLHSTMT select = SQL_NULL_HSTMT;
+    if (!odbcExecute("SELECT * FROM " + table, &select)) return false;
+    SQLSMALLINT columns = 0;
+    if (!getNumberOfColumns(select, &columns)) {
+        odbcFreeStatement(&select);
+        return false;
+    }
+    if (columns != arity) {
+        *status = -1;
+    } else {
+        *status = 1;
+        for (SQLUSMALLINT c = 1; c <= (SQLUSMALLINT)columns; ++c) {
+            SQLCHAR columnName[1001];
+            SQLSMALLINT nameUsed = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            SQLDescribeCol(select, c, columnName, sizeof columnName, &nameUsed, &type, &size, &digits,
+                           &nullable);
+            types->push_back(type);
+        }
+    }
+    odbcFreeStatement(&select);
+    return true;
+}
+
+bool odbcBeginTransaction() {
+    SQLRETURN code = SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
+    if (!odbcSucceeded(code)) {
+        odbcReportError("Autocommit", code);
+        odbcDisconnect();
+        return false;
+    }
+    transactionOpen = true;
+    return true;
+}
+
+bool odbcCommit() {
+    SQLRETURN code = SQLEndTran(SQL_HANDLE_DBC, connection, SQL_COMMIT);
+    if (!odbcSucceeded(code)) {
+        odbcReportError("Commit", code);
+        odbcDisconnect();
+        return false;
+    }
+    transactionOpen = false;
+    return true;
+}
