@@ -5,6 +5,7 @@
 
 #include "driver/exit.h"
 #include "driver/output.h"
+#include "frontends/planning/planning_input.h"
 #include "language/objects.h"
 #include "language/parse_error.h"
 #include "language/registration.h"
@@ -33,7 +34,8 @@ static void parseByEnding(const std::string& name, FILE* file) {
     }
     if (hasSuffix(n, ".plan")) {
         if (frontEndState != 6 && frontEndState != 7) frontEndNotSelected("No planning frontend selected.");
-        frontEndMissing("planning");
+        parsePlanFile(file);
+        return;
     }
     parseRuleFile(file);
 }
