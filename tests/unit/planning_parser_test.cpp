@@ -45,7 +45,8 @@ TEST(PlanningScanner, TokenCodesFollowTheTable) {
     } cases[] = {
         {"initially goal caused if after actions fluents", {303, 305, 287, 288, 289, 290, 291}},
         {"nonexecutable executable noConcurrency securePlan", {292, 293, 301, 302}},
-        {"inertial always default requires costs where total forbidden", {295, 297, 296, 298, 299, 300, 304, 294}},
+        {"inertial always default requires costs where total forbidden",
+         {295, 297, 296, 298, 299, 300, 304, 294}},
         {"false False time not non", {306, 306, 307, 285, 285}},
         {"true True Time FALSE nots caused1 goal_", {258, 258, 258, 258, 258, 258, 258}},
         {", . : - ~ + * = | ( ) ?", {262, 263, 264, 284, 284, 266, 267, 268, 269, 274, 275, 270}},
@@ -80,7 +81,9 @@ TEST(PlanningScanner, ErrorsAreReportedAndCounted) {
         {"1234567890", {260}, 1, "Internal parser invocation: numeric constant 1234567890 is too long.\n"},
         {"#foo", {260, 258}, 1, "Internal parser invocation: syntax error (#).\n"},
         {"!", {260}, 1, "Internal parser invocation: syntax error (!).\n"},
-        {"\"\"", {260, 260}, 2,
+        {"\"\"",
+         {260, 260},
+         2,
          "Internal parser invocation: syntax error (\").\nInternal parser invocation: syntax error (\").\n"},
         {"a\rb", {258, 260, 258}, 1, "Internal parser invocation: syntax error (\r).\n"},
         {"\"open", {260, 258}, 1, "Internal parser invocation: syntax error (\").\n"},
@@ -170,7 +173,8 @@ TEST_F(PlanningTest, StatementChecks) {
         {"always: executable a after f.", "No after part allowed in executable statements"},
         {"always: nonexecutable a after f.", "No after part allowed in nonexecutable statements"},
         {"always: nonexecutable f.", "Only actions allowed for A in rule: nonexecutable A if B"},
-        {"always: nonexecutable not a.", "Negation as failure not allowed for A in rule: nonexecutable A if B"},
+        {"always: nonexecutable not a.",
+         "Negation as failure not allowed for A in rule: nonexecutable A if B"},
         {"always: inertial not f.", "Negation as failure not allowed for A in rule: inertial A if B after C"},
         {"always: total -f.", "True negation not allowed for A in rule: total A if B after C"},
         {"always: total a.", "Only fluents allowed for A in rule: total A if B"},
@@ -231,8 +235,8 @@ TEST_F(PlanningTest, LanguageCRestrictionsAndExpansions) {
     Setting<int> c(frontEndState, 6);
     Setting<int> plain(planningMode, 0);
     ASSERT_EQ(parsePlan("fluents: f requires d. actions: a.\nalways: inertial f. default f."), 0) << errors;
-    EXPECT_EQ(ruleTexts(), (std::vector<std::string>{"total f if d.", "executable a.", "caused f if f after f.",
-                                                     "caused f if f."}));
+    EXPECT_EQ(ruleTexts(), (std::vector<std::string>{"total f if d.", "executable a.",
+                                                     "caused f if f after f.", "caused f if f."}));
     EXPECT_TRUE(planRules[0].initialSection);
     EXPECT_FALSE(planRules[1].initialSection);
 
@@ -335,11 +339,12 @@ TEST_F(PlanningTest, SyntaxErrorSkipsTheRestOfTheFile) {
 }
 
 TEST_F(PlanningTest, StatementPrinter) {
-    ASSERT_EQ(parsePlan("fluents: f(X). actions: a(X) requires d(X) costs 2:1 where e(X).\n"
-                        "always: caused false if f(x), not -f(y) after a(x). total f(x). executable a(y) if f(y)."),
-              0)
+    ASSERT_EQ(
+        parsePlan("fluents: f(X). actions: a(X) requires d(X) costs 2:1 where e(X).\n"
+                  "always: caused false if f(x), not -f(y) after a(x). total f(x). executable a(y) if f(y)."),
+        0)
         << errors;
     EXPECT_EQ(statementText(planDeclarations[1]), "actions: a(X) requires d(X) costs 2:1 where e(X).");
-    EXPECT_EQ(ruleTexts(), (std::vector<std::string>{"caused false if f(x),not -f(y) after a(x).", "total f(x).",
-                                                     "executable a(y) if f(y)."}));
+    EXPECT_EQ(ruleTexts(), (std::vector<std::string>{"caused false if f(x),not -f(y) after a(x).",
+                                                     "total f(x).", "executable a(y) if f(y)."}));
 }

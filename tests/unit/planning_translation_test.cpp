@@ -23,8 +23,9 @@ class PlanTranslation : public PlanningTest {
     }
 };
 
-const char* const DOMAIN = "fluents: f. g. h(X) requires d(X), r(X,Y). k(X,Z) requires r(X,Y).\n"
-                           "actions: a. b(X) requires d(X), r(X,Y).\n";
+const char* const DOMAIN =
+    "fluents: f. g. h(X) requires d(X), r(X,Y). k(X,Z) requires r(X,Y).\n"
+    "actions: a. b(X) requires d(X), r(X,Y).\n";
 
 }  // namespace
 
@@ -180,7 +181,8 @@ TEST_F(PlanTranslation, ExecutabilityCycles) {
     };
     for (const Case& c : cases) {
         reset();
-        ASSERT_EQ(parsePlan(std::string("fluents: f. actions: a. b. c. always: ") + c.statements), 0) << errors;
+        ASSERT_EQ(parsePlan(std::string("fluents: f. actions: a. b. c. always: ") + c.statements), 0)
+            << errors;
         EXPECT_EQ(executableCycle(), c.cyclic) << c.statements;
     }
 }

@@ -41,7 +41,8 @@ std::string noConcurrencyText(unsigned action) {
     const std::string first = instance(name, n, 2 * n - 2), second = instance(name, n, 2 * n - 3);
     std::ostringstream out;
     for (unsigned p = 1; p < n; ++p)
-        out << ":- " << first << ", " << second << ", X" << 2 * n - 2 * p << "!= X" << 2 * n - 2 * p - 1 << ".\n";
+        out << ":- " << first << ", " << second << ", X" << 2 * n - 2 * p << "!= X" << 2 * n - 2 * p - 1
+            << ".\n";
     for (unsigned j = action + 1; j < actionTable.count(); ++j) {
         out << ":- " << first << ", " << actionTable.name(j) << "(";
         for (unsigned m = 2 * n + actionTable.arity(j) - 3; m >= 2 * n - 1; --m) out << "X" << m << ", ";
@@ -88,8 +89,9 @@ void constrainActionsPerStep() {
     const unsigned minimum = planminactions, maximum = planmaxactions;
     if (minimum > 0 && maximum > 0 && maximum < minimum) {
         std::cout.flush();
-        std::cerr << "-planminactions: Minimum number of actions must be less than or equal to maximum number of "
-                     "actions per time.\n";
+        std::cerr
+            << "-planminactions: Minimum number of actions must be less than or equal to maximum number of "
+               "actions per time.\n";
         terminate(1);
     }
     if (minimum == 0 && maximum == 0) return;

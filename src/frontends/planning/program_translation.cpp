@@ -31,7 +31,9 @@ void warn(const char* message) {
     std::cerr << message << "\n";
 }
 
-bool startsUpperCase(const std::string& text) { return !text.empty() && std::isupper((unsigned char)text[0]); }
+bool startsUpperCase(const std::string& text) {
+    return !text.empty() && std::isupper((unsigned char)text[0]);
+}
 
 bool bodyHasAggregate(const CONJUNCTION& body) {
     for (const LITERAL& literal : body)
@@ -42,7 +44,8 @@ bool bodyHasAggregate(const CONJUNCTION& body) {
 void checkBackgroundKnowledge() {
     if (!weakConstraints.empty()) fail("Background knowledge must not contain weak constraints.");
     for (const RULE& rule : IDB)
-        if (rule.body && bodyHasAggregate(*rule.body)) fail("Background knowledge must not contain aggregates.");
+        if (rule.body && bodyHasAggregate(*rule.body))
+            fail("Background knowledge must not contain aggregates.");
     for (const CONSTRAINT& constraint : constraints)
         if (bodyHasAggregate(constraint.body)) fail("Background knowledge must not contain aggregates.");
 
@@ -67,7 +70,8 @@ void checkBackgroundKnowledge() {
 void writeCostConditions(std::ostream& out, const PLANLITERALLIST& literals) {
     PLANLITERALLIST timed = literals;
     for (PLANBODYLITERAL& literal : timed)
-        if (isFluent(literal.literal.name) || isAction(literal.literal.name)) literal.literal.arguments.push_back("T$");
+        if (isFluent(literal.literal.name) || isAction(literal.literal.name))
+            literal.literal.arguments.push_back("T$");
     printPlanLiterals(out << ", ", timed);
 }
 
@@ -197,7 +201,8 @@ COSTTEXTS costTexts(const PLANSTATEMENT& declaration) {
     if (!declaration.afterPart.empty()) writeCostConditions(rule, declaration.afterPart);
     bool nextStep = costs.find("T$1") != std::string::npos;
     for (const PLANBODYLITERAL& literal : declaration.afterPart)
-        for (const std::string& argument : literal.literal.arguments) nextStep = nextStep || argument == "T$1";
+        for (const std::string& argument : literal.literal.arguments)
+            nextStep = nextStep || argument == "T$1";
     if (nextStep) rule << ", $nexttime(T$,T$1)";
     rule << ".";
     texts.rule = rule.str();

@@ -22,7 +22,9 @@ namespace {
 
 constexpr std::string_view EXEC_PREFIX = "$exec_";
 
-bool startsUpperCase(const std::string& text) { return !text.empty() && std::isupper((unsigned char)text[0]); }
+bool startsUpperCase(const std::string& text) {
+    return !text.empty() && std::isupper((unsigned char)text[0]);
+}
 
 // The declaration of a fluent or action; "$exec_a" stands for a.
 const PLANSTATEMENT* declarationOf(std::string_view name) {
@@ -52,7 +54,8 @@ class REQUIREMENTNAMES {
         auto known = names_.find(key);
         if (known != names_.end()) return known->second;
         std::string name = variable + "_" + text;
-        for (unsigned suffix = 1; used_.count(name); ++suffix) name = variable + "_" + text + "_" + std::to_string(suffix);
+        for (unsigned suffix = 1; used_.count(name); ++suffix)
+            name = variable + "_" + text + "_" + std::to_string(suffix);
         used_.insert(name);
         names_.emplace(std::move(key), name);
         return name;
@@ -65,7 +68,9 @@ class REQUIREMENTNAMES {
     std::map<std::string, std::string> names_;
 };
 
-bool isTimed(const std::string& name) { return isAction(name) || isFluent(name); }
+bool isTimed(const std::string& name) {
+    return isAction(name) || isFluent(name);
+}
 
 }  // namespace
 
@@ -74,7 +79,8 @@ void PLANSTATEMENT::addRequirements() {
     if (head) users.push_back(*head);
     const bool everyFluent = head && planningLanguageC();
     for (const PLANBODYLITERAL& literal : ifPart)
-        if (isFluent(literal.literal.name) && (literal.defaultNegation || everyFluent)) users.push_back(literal.literal);
+        if (isFluent(literal.literal.name) && (literal.defaultNegation || everyFluent))
+            users.push_back(literal.literal);
     for (const PLANBODYLITERAL& literal : afterPart)
         if (isTimed(literal.literal.name) && literal.defaultNegation) users.push_back(literal.literal);
 

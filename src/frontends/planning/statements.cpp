@@ -33,9 +33,15 @@ NAMELOOKUP lookupName(const PLANNAMETABLE& table, std::string_view name) {
     return number < 0 ? NAMELOOKUP{0, false} : NAMELOOKUP{(unsigned)number, true};
 }
 
-bool isFluent(std::string_view name) { return fluentTable.contains(name); }
-bool isAction(std::string_view name) { return actionTable.contains(name); }
-bool planningLanguageC() { return frontEndState == 6; }
+bool isFluent(std::string_view name) {
+    return fluentTable.contains(name);
+}
+bool isAction(std::string_view name) {
+    return actionTable.contains(name);
+}
+bool planningLanguageC() {
+    return frontEndState == 6;
+}
 
 void addPlanRule(const PLANLITERAL* head, const PLANLITERALLIST* ifPart, const PLANLITERALLIST* afterPart,
                  bool executableOrTotal) {
@@ -51,13 +57,14 @@ void addPlanRule(const PLANLITERAL* head, const PLANLITERALLIST* ifPart, const P
     planRules.push_back(std::move(statement));
 }
 
-void addPlanDeclaration(const PLANLITERAL& literal, const PLANLITERALLIST* requiresList, const std::string* costs,
-                        const PLANLITERALLIST* where) {
+void addPlanDeclaration(const PLANLITERAL& literal, const PLANLITERALLIST* requiresList,
+                        const std::string* costs, const PLANLITERALLIST* where) {
     if (costs && declaringFluents) reportInputError("Costs not allowed for fluents");
     for (const std::string& argument : literal.arguments)
         if (!std::isupper((unsigned char)argument[0]))
             reportInputError("Only variables allowed in action/fluent declaration");
-    if (isFluent(literal.name) || isAction(literal.name)) reportInputError("Action/Fluent name already in use");
+    if (isFluent(literal.name) || isAction(literal.name))
+        reportInputError("Action/Fluent name already in use");
     unsigned arguments = (unsigned)literal.arguments.size();
     if (declaringFluents) {
         fluentTable.add(literal.name, arguments + 1);

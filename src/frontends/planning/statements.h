@@ -109,8 +109,8 @@ bool planningLanguageC();
 
 void addPlanRule(const PLANLITERAL* head, const PLANLITERALLIST* ifPart, const PLANLITERALLIST* afterPart,
                  bool executableOrTotal);
-void addPlanDeclaration(const PLANLITERAL& literal, const PLANLITERALLIST* requiresList, const std::string* costs,
-                        const PLANLITERALLIST* where);
+void addPlanDeclaration(const PLANLITERAL& literal, const PLANLITERALLIST* requiresList,
+                        const std::string* costs, const PLANLITERALLIST* where);
 
 // "-" for true negation, the name, and "(" arguments ")" when there are any.
 std::ostream& printPlanLiteral(std::ostream& out, const PLANLITERAL& literal);
