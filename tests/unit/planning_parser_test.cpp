@@ -231,6 +231,12 @@ TEST_F(PlanningTest, EmptyListsRegisterWhatTheirRuleGives) {
     EXPECT_NE(errors.find("Empty rules not allowed"), std::string::npos);
 }
 
+TEST_F(PlanningTest, LiteralListsMayBeginWithAComma) {
+    EXPECT_EQ(parsePlan("fluents: f. g. always: caused f if , g, not f. goal: , f?"), 0) << errors;
+    EXPECT_EQ(ruleTexts(), std::vector<std::string>{"caused f if g,not f."});
+    EXPECT_EQ(planGoal.size(), 1u);
+}
+
 TEST_F(PlanningTest, LanguageCRestrictionsAndExpansions) {
     Setting<int> c(frontEndState, 6);
     Setting<int> plain(planningMode, 0);

@@ -217,11 +217,11 @@ bool executableCycle() {
     std::vector<std::vector<unsigned>> successors(count);
     for (const PLANSTATEMENT& statement : planRules) {
         if (!statement.head) continue;
-        const long a = actionTable.find(statement.head->name);
-        if (a < 0) continue;
+        const NAMELOOKUP a = lookupName(actionTable, statement.head->name);
+        if (!a.found) continue;
         for (const PLANBODYLITERAL& literal : statement.ifPart) {
-            const long b = actionTable.find(literal.literal.name);
-            if (b >= 0 && !literal.defaultNegation) successors[b].push_back((unsigned)a);
+            const NAMELOOKUP b = lookupName(actionTable, literal.literal.name);
+            if (b.found && !literal.defaultNegation) successors[b.number].push_back(a.number);
         }
     }
     enum : uint8_t { UNSEEN, ON_PATH, DONE };

@@ -34,10 +34,10 @@ NAMELOOKUP lookupName(const PLANNAMETABLE& table, std::string_view name) {
 }
 
 bool isFluent(std::string_view name) {
-    return fluentTable.contains(name);
+    return lookupName(fluentTable, name).found;
 }
 bool isAction(std::string_view name) {
-    return actionTable.contains(name);
+    return lookupName(actionTable, name).found;
 }
 bool planningLanguageC() {
     return frontEndState == 6;

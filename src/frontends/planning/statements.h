@@ -72,7 +72,6 @@ class PLANNAMETABLE {
     unsigned add(std::string_view name, unsigned arity);
     // The number of a name, or -1 when it is not registered.
     long find(std::string_view name) const;
-    bool contains(std::string_view name) const { return find(name) >= 0; }
     unsigned count() const { return (unsigned)names_.size(); }
     const std::string& name(unsigned number) const { return names_[number]; }
     unsigned arity(unsigned number) const { return arities_[number]; }
