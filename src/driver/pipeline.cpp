@@ -11,6 +11,7 @@
 #include "driver/query.h"
 #include "driver/reading.h"
 #include "driver/statistics.h"
+#include "frontends/planning/translation.h"
 #include "frontends/sql/sql_result.h"
 #include "frontends/diagnosis/diagnosis_output.h"
 #include "frontends/diagnosis/diagnosis_translation.h"
@@ -70,7 +71,9 @@ MODELCALLBACK modelCallbackFor(int state) {
         case 5:
             return onModelSql;
         default:
-            notSupported("Planning");
+            // Plans are not computed yet: the run stops after the printing
+            // before grounding, which shows the translated program.
+            return nullptr;
     }
 }
 
@@ -206,6 +209,8 @@ int quarnMain(int argc, char** argv) {
     readInputs(run);
 
     MODELCALLBACK callback = modelCallbackFor(frontEndState);
+    const bool planning = frontEndState == 6 || frontEndState == 7;
+    if (planning) translatePlanningProgram();
     addTrueNegationConstraints();
     if (!processQuery()) terminate(1);
     if (objectsPresent) notSupported("Objects with inheritance");
@@ -229,6 +234,7 @@ int quarnMain(int argc, char** argv) {
     }
     if (OMS && !checkMagicSetsQuery()) terminate(1);
     printProgramBeforeGrounding(run.printSwitches);
+    if (planning) notSupported("Planning");
 
     timers[TIMER_INSTANTIATION].start();
     bool consistent;

@@ -6,18 +6,12 @@
 #include "driver/exit.h"
 #include "driver/output.h"
 #include "frontends/diagnosis/diagnosis_input.h"
+#include "frontends/planning/planning_input.h"
 #include "frontends/sql/sql_input.h"
 #include "language/objects.h"
 #include "language/parse_error.h"
 #include "language/registration.h"
 #include "language/rule_input.h"
-
-// Front ends whose parsers are not part of the program yet end the run here.
-[[noreturn]] static void frontEndMissing(const char* frontEnd) {
-    std::cout.flush();
-    std::cerr << "The " << frontEnd << " front end is not supported yet.\n";
-    std::exit(1);
-}
 
 [[noreturn]] static void frontEndNotSelected(const char* message) {
     std::cout.flush();
@@ -36,7 +30,8 @@ static void parseByEnding(const std::string& name, FILE* file) {
     }
     if (hasSuffix(n, ".plan")) {
         if (frontEndState != 6 && frontEndState != 7) frontEndNotSelected("No planning frontend selected.");
-        frontEndMissing("planning");
+        parsePlanFile(file);
+        return;
     }
     parseRuleFile(file);
 }

@@ -15,6 +15,7 @@ static void runParser() {
 void parseRuleFile(FILE* file) {
     startRuleInput(file);
     runParser();
+    endRuleInput();
 }
 
 bool parseProgramText(std::ostringstream& text) {

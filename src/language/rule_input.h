@@ -21,5 +21,6 @@ bool parseProgramText(std::ostringstream& text);
 // a new input in normal mode.
 int yylex();
 void startRuleInput(FILE* file);
+void endRuleInput();
 void* startRuleText(const char* text);
 void endRuleText(void* buffer);

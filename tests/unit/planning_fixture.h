@@ -1,0 +1,54 @@
+// A fresh planning problem for each test: empty name tables, lists, goal and
+// flags, the planning options at their defaults, language Q, and errors
+// reported as for generated text (no file location). Plan texts are parsed
+// with the planning parser; what went to standard error is kept.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/options.h"
+#include "frontends/planning/planning_input.h"
+#include "frontends/planning/statements.h"
+#include "language/parse_error.h"
+#include "language/terms.h"
+#include "planning_parser.tab.hpp"
+#include "test_util.h"
+
+class PlanningTest : public testing::Test {
+  protected:
+    PlanningTest() { reset(); }
+
+    // Forgets the problem read so far.
+    void reset() {
+        fluentTable = PLANNAMETABLE();
+        actionTable = PLANNAMETABLE();
+        planDeclarations.clear();
+        planRules.clear();
+        planGoal.clear();
+        goalLength = -1;
+        maxActionArity = 0;
+        costsUsed = costLevelsUsed = false;
+        declaringFluents = inInitialSection = false;
+    }
+
+    // Parses a plan text; returns the counted errors and keeps the messages.
+    int parsePlan(const std::string& text) {
+        int before = parseErrorCount;
+        testing::internal::CaptureStderr();
+        void* buffer = startPlanText(text.c_str());
+        planyyparse();
+        endPlanText(buffer);
+        errors = testing::internal::GetCapturedStderr();
+        return parseErrorCount - before;
+    }
+
+    std::string errors;
+    Setting<int> language{frontEndState, 7};
+    Setting<int> mode{planningMode, 4};
+    Setting<int> length{planlength, -1};
+    Setting<unsigned> minimum{planminactions, 0u}, maximum{planmaxactions, 0u};
+    Setting<int> bound{maxint, -1};
+    Setting<bool> generated{internalParserInvocation, true};
+};
