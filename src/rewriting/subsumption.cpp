@@ -35,13 +35,20 @@ bool isSymmetricBuiltin(uint32_t predicate) {
 // Whether `from` maps onto the argument list `to` consistently with theta,
 // without changing it: a constant needs an equal term, a mapped variable its
 // image, and an unmapped variable repeated within `from` equal terms at all of
-// its positions.
-bool isCompatibleMatch(const std::vector<TERM>& from, const TERM* to, const TERMMAPPINGS& theta) {
+// its positions. With `pending`, theta counts as extended by the entries that
+// mapping `from` onto `pending` would add.
+bool isCompatibleMatch(const std::vector<TERM>& from, const TERM* to, const TERMMAPPINGS& theta,
+                       const TERM* pending = nullptr) {
     for (size_t i = 0; i < from.size(); ++i) {
         TERM t = from[i];
         if (!t.isVariable()) {
             if (to[i] != t) return false;
-        } else if (const TERM* image = imageOf(theta, t)) {
+            continue;
+        }
+        const TERM* image = imageOf(theta, t);
+        for (size_t j = 0; !image && pending && j < from.size(); ++j)
+            if (from[j] == t) image = &pending[j];
+        if (image) {
             if (*image != to[i]) return false;
         } else {
             for (size_t j = 0; j < i; ++j)
@@ -67,26 +74,36 @@ bool sameShape(const ELEMENT& a, const ELEMENT& b) {
            a.negative == b.negative && a.atom->arguments.size() == b.atom->arguments.size();
 }
 
-// The symmetric built-ins are tried a second time with the other literal's
-// first two arguments exchanged, under theta as the first try left it.
-unsigned matchElement(const ELEMENT& a, const ELEMENT& b, TERMMAPPINGS& theta) {
+// The match result of a onto b under theta, which stays unchanged; `fit` is
+// set to the argument list the entries of the first way that fits come from:
+// b's own, or `exchanged`, b's with the first two exchanged. A symmetric
+// built-in is tried the second way under theta as the first way extends it.
+unsigned matchWays(const ELEMENT& a, const ELEMENT& b, const TERMMAPPINGS& theta, std::array<TERM, 3>& exchanged,
+                   const TERM*& fit) {
     if (!sameShape(a, b)) return MATCH_NONE;
     const std::vector<TERM>& from = a.atom->arguments;
     const std::vector<TERM>& to = b.atom->arguments;
     unsigned result = MATCH_NONE;
     if (isCompatibleMatch(from, to.data(), theta)) {
-        addSubstitutionPairs(theta, from, to.data());
+        fit = to.data();
         result = MATCH_ONE;
     }
     if (isSymmetricBuiltin(a.atom->predicate) && to.size() >= 2 && to.size() <= 3) {
-        std::array<TERM, 3> exchanged{};
         std::copy(to.begin(), to.end(), exchanged.begin());
         std::swap(exchanged[0], exchanged[1]);
-        if (isCompatibleMatch(from, exchanged.data(), theta)) {
-            if (result == MATCH_NONE) addSubstitutionPairs(theta, from, exchanged.data());
+        if (isCompatibleMatch(from, exchanged.data(), theta, result ? to.data() : nullptr)) {
+            if (result == MATCH_NONE) fit = exchanged.data();
             ++result;
         }
     }
+    return result;
+}
+
+unsigned matchElement(const ELEMENT& a, const ELEMENT& b, TERMMAPPINGS& theta) {
+    std::array<TERM, 3> exchanged{};
+    const TERM* fit = nullptr;
+    unsigned result = matchWays(a, b, theta, exchanged, fit);
+    if (result) addSubstitutionPairs(theta, a.atom->arguments, fit);
     return result;
 }
 
@@ -110,15 +127,15 @@ bool hasFewerUnboundVariables(const ATOM& a, const ATOM& b, const TERMMAPPINGS& 
     return unmappedVariables(a, theta) > unmappedVariables(b, theta);
 }
 
-// The sum of the match results of `element` against every candidate, each on a
-// copy of theta, and the last candidate that matched.
+// The sum of the match results of `element` against every candidate, each
+// under theta as it stands, and the last candidate that matched.
 unsigned countMatches(const ELEMENT& element, std::span<const ELEMENT> candidates, const TERMMAPPINGS& theta,
                       size_t& lastMatch) {
     unsigned sum = 0;
-    TERMMAPPINGS scratch;
+    std::array<TERM, 3> exchanged{};
+    const TERM* fit = nullptr;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        scratch = theta;
-        unsigned r = matchElement(element, candidates[i], scratch);
+        unsigned r = matchWays(element, candidates[i], theta, exchanged, fit);
         if (r) lastMatch = i;
         sum += r;
     }
@@ -213,12 +230,18 @@ unsigned matchLiteral(const LITERAL& from, const LITERAL& to, TERMMAPPINGS& thet
 // other rule onto the last candidate that fits, and never revisits a choice.
 // An element without candidates ends the test with false.
 bool RULE::subsumes(const RULE& other) const {
-    std::vector<ELEMENT> head, body, otherHead, otherBody;
+    // Scratch kept between calls: the check runs for every pair of rules.
+    static std::vector<ELEMENT> head, body, otherHead, otherBody;
+    static TERMMAPPINGS theta;
+    head.clear();
+    body.clear();
+    otherHead.clear();
+    otherBody.clear();
+    theta.clear();
     collectHead(*this, head);
     collectBody(*this, body);
     collectHead(other, otherHead);
     collectBody(other, otherBody);
-    TERMMAPPINGS theta;
     while (!head.empty() || !body.empty()) {
         SELECTION h, l;
         if (!head.empty()) {
