@@ -4,9 +4,13 @@
 
 namespace {
 
-BOUNDSET bitOf(TERM variable) { return BOUNDSET(1) << variable.value; }
+BOUNDSET bitOf(TERM variable) {
+    return BOUNDSET(1) << variable.value;
+}
 
-bool isBound(TERM t, BOUNDSET bound) { return !t.isVariable() || (bound & bitOf(t)); }
+bool isBound(TERM t, BOUNDSET bound) {
+    return !t.isVariable() || (bound & bitOf(t));
+}
 
 BOUNDSET variablesOf(const LITERAL& literal) {
     BOUNDSET variables = 0;
@@ -24,7 +28,9 @@ bool isPropositional(const LITERAL& literal) {
     return !literal.atom.isAggregate() && literal.atom.arguments.empty();
 }
 
-int kindOf(const LITERAL& literal) { return PREDICATES::kind(literal.atom.predicate); }
+int kindOf(const LITERAL& literal) {
+    return PREDICATES::kind(literal.atom.predicate);
+}
 
 bool isEdbOrBuiltin(const LITERAL& literal) {
     int kind = kindOf(literal);
@@ -60,7 +66,8 @@ bool canBeEvaluated(const LITERAL& literal, BOUNDSET bound) {
     if (isPropositional(literal)) return true;
     const uint32_t p = literal.atom.predicate;
     const bool computes = p == BUILTIN_EQ || p == BUILTIN_PLUS || p == BUILTIN_TIMES;
-    if (literal.negative) return allVariablesBound(literal, bound) || (computes && hasBoundArgument(literal, bound));
+    if (literal.negative)
+        return allVariablesBound(literal, bound) || (computes && hasBoundArgument(literal, bound));
     if (!PREDICATES::isBuiltin(p)) return true;
     if (computes) return hasBoundArgument(literal, bound);
     if (p == BUILTIN_INT || p == BUILTIN_SUCC) return false;
@@ -97,7 +104,9 @@ void collectBoundVariables(const ATOM& adorned, BOUNDSET& bound) {
         if (adornment[i] == 'b' && adorned.arguments[i].isVariable()) bound |= bitOf(adorned.arguments[i]);
 }
 
-std::string stripAdornment(const std::string& name) { return name.substr(0, name.find('#')); }
+std::string stripAdornment(const std::string& name) {
+    return name.substr(0, name.find('#'));
+}
 
 std::string adornmentOf(const ATOM& adorned) {
     const std::string& name = adorned.name();
@@ -139,8 +148,9 @@ void adornLiteral(const LITERAL& literal, std::vector<LITERAL>& body, ADORNMENTS
 // nothing left can be evaluated, the rest follows in its stored order.
 ADORNEDRULE adornRule(const RULE& rule, const std::string& name, ADORNMENTSCHEDULE& schedule) {
     const ATOM& head = rule.head[0];
-    ADORNEDRULE adorned{head.arguments.empty() ? head : ATOM(name, head.arguments, PREDICATES::kind(head.predicate)),
-                        std::nullopt};
+    ADORNEDRULE adorned{
+        head.arguments.empty() ? head : ATOM(name, head.arguments, PREDICATES::kind(head.predicate)),
+        std::nullopt};
     if (!rule.body) return adorned;
     BOUNDSET bound = 0;
     if (!head.arguments.empty()) collectBoundVariables(adorned.head, bound);
@@ -168,7 +178,8 @@ ADORNEDRULE adornRule(const RULE& rule, const std::string& name, ADORNMENTSCHEDU
 void adornRulesFor(const std::string& name, ADORNMENTSCHEDULE& schedule, std::vector<ADORNEDRULE>& out) {
     const std::string predicate = name.find('#') != std::string::npos ? stripAdornment(name) : name;
     for (const RULE& rule : IDB)
-        if (!rule.head.empty() && rule.head[0].name() == predicate) out.push_back(adornRule(rule, name, schedule));
+        if (!rule.head.empty() && rule.head[0].name() == predicate)
+            out.push_back(adornRule(rule, name, schedule));
 }
 
 // The query's IDB atoms with arguments enter adorned and positive, those

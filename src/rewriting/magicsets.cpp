@@ -6,15 +6,20 @@
 
 namespace {
 
-bool hasBoundPosition(const ATOM& adorned) { return adornmentOf(adorned).find('b') != std::string::npos; }
+bool hasBoundPosition(const ATOM& adorned) {
+    return adornmentOf(adorned).find('b') != std::string::npos;
+}
 
 // The rules of an adorned head with a bound argument are restricted by its
 // magic atom and ask for the bound values of their adorned body literals.
-bool isRestricted(const ATOM& head) { return !head.arguments.empty() && hasBoundPosition(head); }
+bool isRestricted(const ATOM& head) {
+    return !head.arguments.empty() && hasBoundPosition(head);
+}
 
 bool queryHasIdbAtomWithArguments() {
     for (const LITERAL& literal : *query)
-        if (PREDICATES::kind(literal.atom.predicate) == KIND_IDB && !literal.atom.arguments.empty()) return true;
+        if (PREDICATES::kind(literal.atom.predicate) == KIND_IDB && !literal.atom.arguments.empty())
+            return true;
     return false;
 }
 
@@ -102,7 +107,8 @@ void magicSetsRewriting() {
         refused = true;
     };
     const char* const notApplied = "It is not possible to apply the Magic Sets optimization.";
-    if (!query || !queryHasIdbAtomWithArguments()) refuse("The query must have at least one not propositional IDB atom.");
+    if (!query || !queryHasIdbAtomWithArguments())
+        refuse("The query must have at least one not propositional IDB atom.");
     if (!constraints.empty()) refuse("Magic Sets for constraints are not yet implemented.");
     if (!weakConstraints.empty()) refuse("Magic Sets for weak constraints are not yet implemented.");
     if (someRuleHasAggregate()) refuse("Magic Sets for aggregates are not yet implemented.");

@@ -78,8 +78,8 @@ bool sameShape(const ELEMENT& a, const ELEMENT& b) {
 // set to the argument list the entries of the first way that fits come from:
 // b's own, or `exchanged`, b's with the first two exchanged. A symmetric
 // built-in is tried the second way under theta as the first way extends it.
-unsigned matchWays(const ELEMENT& a, const ELEMENT& b, const TERMMAPPINGS& theta, std::array<TERM, 3>& exchanged,
-                   const TERM*& fit) {
+unsigned matchWays(const ELEMENT& a, const ELEMENT& b, const TERMMAPPINGS& theta,
+                   std::array<TERM, 3>& exchanged, const TERM*& fit) {
     if (!sameShape(a, b)) return MATCH_NONE;
     const std::vector<TERM>& from = a.atom->arguments;
     const std::vector<TERM>& to = b.atom->arguments;
@@ -254,9 +254,10 @@ bool RULE::subsumes(const RULE& other) const {
             l = selectBodyLiteral(body, otherBody, theta);
             if (l.count == 0) return false;
         }
-        bool takeHead = !head.empty() && (body.empty() || h.count < l.count ||
-                                          (h.count == l.count && hasFewerUnboundVariables(
-                                                                     *head[h.element].atom, *body[l.element].atom, theta)));
+        bool takeHead = !head.empty() &&
+                        (body.empty() || h.count < l.count ||
+                         (h.count == l.count &&
+                          hasFewerUnboundVariables(*head[h.element].atom, *body[l.element].atom, theta)));
         if (takeHead) {
             matchElement(head[h.element], otherHead[h.candidate], theta);
             head.erase(head.begin() + (std::ptrdiff_t)h.element);

@@ -9,13 +9,13 @@
 // in the body of a rule whose head has no bound argument asks the magic rules
 // for values they never derive, a shape the rewriting does not cover.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,7 +94,8 @@ std::string randomProgram(std::mt19937& rng, bool negation) {
             if (!negation || stratum[k] <= stratum[head]) allowed.push_back(k);
         std::vector<std::string> positive;
         for (int j = 0, m = 1 + pick(3); j < m; ++j)
-            positive.push_back(pick(2) == 0 ? atom(edb[pick(2)]) : atom(idb[allowed[(size_t)pick((int)allowed.size())]]));
+            positive.push_back(pick(2) == 0 ? atom(edb[pick(2)])
+                                            : atom(idb[allowed[(size_t)pick((int)allowed.size())]]));
         std::string bound;
         for (const std::string& a : positive)
             for (char v : variablesOf(a)) bound += v;
@@ -133,7 +134,8 @@ void compareOn(bool negation, unsigned seed, int programs) {
         ASSERT_EQ(plain.status, 0) << program << plain.err;
         ASSERT_EQ(magic.status, 0) << program << magic.err;
         EXPECT_EQ(magic.err, "") << program;
-        EXPECT_NE(plain.out.find("is cautiously false, evidenced by {"), std::string::npos) << program << plain.out;
+        EXPECT_NE(plain.out.find("is cautiously false, evidenced by {"), std::string::npos)
+            << program << plain.out;
         EXPECT_EQ(inEvidence(magic.out, "q(c)"), inEvidence(plain.out, "q(c)"))
             << program << "\nwithout -OMS: " << plain.out << "with -OMS: " << magic.out;
     }
@@ -144,6 +146,10 @@ void compareOn(bool negation, unsigned seed, int programs) {
 
 }  // namespace
 
-TEST(MagicSetsDifferential, PositivePrograms) { compareOn(false, 15, 120); }
+TEST(MagicSetsDifferential, PositivePrograms) {
+    compareOn(false, 15, 120);
+}
 
-TEST(MagicSetsDifferential, StratifiedNegation) { compareOn(true, 151, 120); }
+TEST(MagicSetsDifferential, StratifiedNegation) {
+    compareOn(true, 151, 120);
+}

@@ -3,6 +3,8 @@
 //
 // Predicates are written with a leading '@', replaced per program by a fresh
 // prefix, since kinds and adorned predicates are process-wide.
+#include "rewriting/magicsets.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -13,7 +15,6 @@
 #include "model/atomstore.h"
 #include "model/rule.h"
 #include "rewriting/adornment.h"
-#include "rewriting/magicsets.h"
 #include "test_util.h"
 
 namespace {
@@ -77,15 +78,18 @@ TEST(MagicSetsAdornment, SipsRowsDecideBetweenTwoPlaceableLiterals) {
         const char* candidate;
         bool takesCandidate;
     } cases[] = {
-        {1, "@e0", "@i(X,Y)", false},  {2, "@e(X,Y)", "@e0", true},   {3, "@i(Z,W)", "@i0", false},
-        {4, "@i0", "@i(Z,W)", true},   {5, "@i(X,Z)", "@e(Z,W)", false}, {6, "@e(Z,W)", "@i(X,Z)", true},
-        {7, "@e(X,Z)", "@i(X,Y)", false}, {7, "X == Z", "@i(X,Y)", false}, {8, "@i(X,Z)", "@i(X,Y)", true},
-        {8, "@i(X,Z)", "@i(Y,W)", false}, {9, "@i(X,Z)", "@e(X,W)", true}, {10, "@e(Z,W)", "@i(Z,W)", false},
+        {1, "@e0", "@i(X,Y)", false},      {2, "@e(X,Y)", "@e0", true},
+        {3, "@i(Z,W)", "@i0", false},      {4, "@i0", "@i(Z,W)", true},
+        {5, "@i(X,Z)", "@e(Z,W)", false},  {6, "@e(Z,W)", "@i(X,Z)", true},
+        {7, "@e(X,Z)", "@i(X,Y)", false},  {7, "X == Z", "@i(X,Y)", false},
+        {8, "@i(X,Z)", "@i(X,Y)", true},   {8, "@i(X,Z)", "@i(Y,W)", false},
+        {9, "@i(X,Z)", "@e(X,W)", true},   {10, "@e(Z,W)", "@i(Z,W)", false},
         {11, "@i(Z,W)", "@i(W,Z)", false}, {12, "@i(Z,W)", "@e(Z,W)", true},
     };
     for (const Case& c : cases) {
-        loadProgram(std::string("@e(1,1). @e0. @b(1,1,1,1). @i(X,Y) :- @e(X,Y). @i0 :- @e0. @h :- @b(X,Y,Z,W), ") +
-                    c.current + ", " + c.candidate + ".");
+        loadProgram(
+            std::string("@e(1,1). @e0. @b(1,1,1,1). @i(X,Y) :- @e(X,Y). @i0 :- @e0. @h :- @b(X,Y,Z,W), ") +
+            c.current + ", " + c.candidate + ".");
         const RULE& rule = IDB.back();
         ASSERT_EQ(rule.body->size(), 3u);
         EXPECT_EQ(sipsTakesCandidate((*rule.body)[1], (*rule.body)[2], variables({0, 1})), c.takesCandidate)
@@ -99,15 +103,15 @@ TEST(MagicSetsAdornment, WhenALiteralCanBeEvaluated) {
         const char* literal;
         bool placeable;
     } cases[] = {
-        {false, "@e(Z,W)", true},    {false, "@e0", true},        {true, "@e0", true},
-        {false, "X == Z", true},     {false, "Z == W", false},    {false, "Z == a", true},
-        {false, "X != Y", true},     {false, "X != Z", false},    {false, "X < Y", true},
-        {false, "X < Z", false},     {false, "X > Z", false},     {false, "X <= Z", false},
-        {false, "X >= Y", true},     {false, "+(Z,W,X)", true},   {false, "+(Z,W,V)", false},
-        {false, "*(Z,1,V)", true},   {false, "#int(X)", false},   {false, "#succ(X,Y)", false},
-        {true, "@e(X,Y)", true},     {true, "@e(X,Z)", false},    {true, "X == Z", true},
-        {true, "Z == W", false},     {true, "X < Z", false},      {true, "X < Y", true},
-        {true, "+(X,Z,W)", true},    {true, "*(Z,W,V)", false},   {true, "#int(X)", true},
+        {false, "@e(Z,W)", true},    {false, "@e0", true},      {true, "@e0", true},
+        {false, "X == Z", true},     {false, "Z == W", false},  {false, "Z == a", true},
+        {false, "X != Y", true},     {false, "X != Z", false},  {false, "X < Y", true},
+        {false, "X < Z", false},     {false, "X > Z", false},   {false, "X <= Z", false},
+        {false, "X >= Y", true},     {false, "+(Z,W,X)", true}, {false, "+(Z,W,V)", false},
+        {false, "*(Z,1,V)", true},   {false, "#int(X)", false}, {false, "#succ(X,Y)", false},
+        {true, "@e(X,Y)", true},     {true, "@e(X,Z)", false},  {true, "X == Z", true},
+        {true, "Z == W", false},     {true, "X < Z", false},    {true, "X < Y", true},
+        {true, "+(X,Z,W)", true},    {true, "*(Z,W,V)", false}, {true, "#int(X)", true},
         {true, "#succ(X,Z)", false},
     };
     Setting<int> arithmetic(maxint, 10);
@@ -210,14 +214,16 @@ TEST(MagicSetsRewriting, ReplacesTheRulesByQueryMagicSeedAndModifiedRules) {
          "@r#f(_0) :- @e(_0). @p#b(1) :- _@p#b(1). @p#b(_0) :- _@p#b(_0), @e(_0)."},
         // not q(X,Y), with two bound arguments, is placed before s(X,Z): it
         // stands in the magic rule of s, after the positive literals.
-        {"@e(1,2). @q(X,Y) :- @e(X,Y). @s(X,Z) :- @e(X,Z). @h(X,Y) :- @e(X,Y), @s(X,Z), not @q(X,Y). @h(1,2)?",
+        {"@e(1,2). @q(X,Y) :- @e(X,Y). @s(X,Z) :- @e(X,Z). @h(X,Y) :- @e(X,Y), @s(X,Z), not @q(X,Y). "
+         "@h(1,2)?",
          "@h(1,2) :- @h#bb(1,2). _@q#bb(_0,_1) :- _@h#bb(_0,_1), @e(_0,_1). "
          "_@s#bf(_0) :- _@h#bb(_0,_1), @e(_0,_1), not @q#bb(_0,_1). _@h#bb(1,2). "
          "@h#bb(_0,_1) :- _@h#bb(_0,_1), @e(_0,_1), @s#bf(_0,_2), not @q#bb(_0,_1). "
          "@s#bf(_0,_1) :- _@s#bf(_0), @e(_0,_1). @q#bb(_0,_1) :- _@q#bb(_0,_1), @e(_0,_1)."},
         // A body literal equal to the head asks for nothing new.
         {"@e(1). @p(X) :- @e(X). @p(X) :- @p(X), @e(X). @p(1)?",
-         "@p(1) :- @p#b(1). _@p#b(1). @p#b(_0) :- _@p#b(_0), @e(_0). @p#b(_0) :- _@p#b(_0), @e(_0), @p#b(_0)."},
+         "@p(1) :- @p#b(1). _@p#b(1). @p#b(_0) :- _@p#b(_0), @e(_0). @p#b(_0) :- _@p#b(_0), @e(_0), "
+         "@p#b(_0)."},
     };
     for (const Case& c : cases) {
         std::string prefix = loadProgram(c.program);

@@ -3,6 +3,8 @@
 //
 // Predicates are written with a leading '@', replaced per program by a fresh
 // prefix, since kinds are process-wide.
+#include "rewriting/subsumption.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,7 +14,6 @@
 #include "language/rule_input.h"
 #include "model/atomstore.h"
 #include "model/rule.h"
-#include "rewriting/subsumption.h"
 #include "test_util.h"
 
 namespace {
@@ -145,9 +146,11 @@ TEST(Subsumption, WalkDeletesTheEarlierOfMutuallySubsumingRules) {
         {"@p(X) :- @q(X), @r(X). @p(X) :- @q(X), @t(X). @p(X) :- @t(X), @q(X). @p(X) :- @q(X), @t(X), @s(X).",
          "@p(_0) :- @q(_0), @r(_0). @p(_0) :- @t(_0), @q(_0)."},
         // A rule subsumed by a later one goes even when it subsumed others first.
-        {"@p(X) :- @q(X). @p(a) :- @q(a). @g(X) :- @q(X). @p(Y) :- @q(Y).", "@g(_0) :- @q(_0). @p(_0) :- @q(_0)."},
+        {"@p(X) :- @q(X). @p(a) :- @q(a). @g(X) :- @q(X). @p(Y) :- @q(Y).",
+         "@g(_0) :- @q(_0). @p(_0) :- @q(_0)."},
         {"@a v @b :- @c. @a :- @c. @a v @b.", "@a :- @c. @a v @b."},
-        {"@p(X) :- @q(X), not @r(X). @p(X) :- @q(X), @r(X).", "@p(_0) :- @q(_0), not @r(_0). @p(_0) :- @q(_0), @r(_0)."},
+        {"@p(X) :- @q(X), not @r(X). @p(X) :- @q(X), @r(X).",
+         "@p(_0) :- @q(_0), not @r(_0). @p(_0) :- @q(_0), @r(_0)."},
     };
     for (const Case& c : cases) {
         std::string prefix = loadRules(c.program);
