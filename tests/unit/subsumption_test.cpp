@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -36,10 +37,14 @@ std::string loadRules(const std::string& text) {
     return prefix;
 }
 
-std::string printedRules() {
+std::string joinedRules(const std::vector<RULE>& rules) {
     std::string text;
-    for (const RULE& rule : IDB) text += (text.empty() ? "" : " ") + (std::ostringstream() << rule).str();
+    for (const RULE& rule : rules) text += (text.empty() ? "" : " ") + (std::ostringstream() << rule).str();
     return text;
+}
+
+std::string printedRules() {
+    return joinedRules(IDB);
 }
 
 std::string printedMapping(const TERMMAPPINGS& theta) {
@@ -156,5 +161,58 @@ TEST(Subsumption, WalkDeletesTheEarlierOfMutuallySubsumingRules) {
         std::string prefix = loadRules(c.program);
         EXPECT_TRUE(checkSubsumption(IDB));
         EXPECT_EQ(printedRules(), withPrefix(c.kept, prefix)) << c.program;
+    }
+}
+
+namespace {
+
+// The walk over the rule vector itself, each pair tested by RULE::subsumes
+// alone: the reference for the marking walk with its predicate pre-test.
+void referenceWalk(std::vector<RULE>& rules) {
+    for (size_t first = 0; first < rules.size(); ++first) {
+        for (size_t p = first + 1; p < rules.size();) {
+            if (rules[p].subsumes(rules[first])) {
+                rules.erase(rules.begin() + (std::ptrdiff_t)first);
+                p = first + 1;
+            } else if (rules[first].subsumes(rules[p])) {
+                rules.erase(rules.begin() + (std::ptrdiff_t)p);
+            } else {
+                ++p;
+            }
+        }
+    }
+}
+
+// Safe rules over few predicates, variables and constants, so that many
+// pairs subsume one another.
+std::string randomRules(std::mt19937& rng) {
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    const char* terms[] = {"X", "Y", "Z", "a", "b"};
+    auto term = [&]() { return std::string(terms[pick(5)]); };
+    std::string text;
+    for (int i = 0, n = 6 + pick(10); i < n; ++i) {
+        std::string x = term(), y = term();
+        std::string body = "@q(" + x + "," + y + ")";
+        for (int j = 0, m = pick(3); j < m; ++j)
+            body += pick(2) ? ", @r(" + x + ")" : ", @q(" + y + "," + x + ")";
+        if (pick(3) == 0) body += ", not @r(" + y + ")";
+        std::string head = "@p(" + (pick(2) ? x : y) + ")";
+        if (pick(4) == 0) head += " v @p(" + y + ")";
+        text += head + " :- " + body + ". ";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(Subsumption, PreTestDeletesExactlyWhatThePairwiseWalkDeletes) {
+    std::mt19937 rng(103);
+    for (int i = 0; i < 200; ++i) {
+        const std::string program = randomRules(rng);
+        loadRules(program);
+        std::vector<RULE> reference = IDB;
+        referenceWalk(reference);
+        checkSubsumption(IDB);
+        EXPECT_EQ(printedRules(), joinedRules(reference)) << program;
     }
 }
