@@ -27,6 +27,7 @@
 #include "odbc/import.h"
 #include "rewriting/basic.h"
 #include "rewriting/projection.h"
+#include "rewriting/subsumption.h"
 
 TIMER timers[TIMER_COUNT];
 
@@ -231,6 +232,12 @@ int quarnMain(int argc, char** argv) {
         if (!allConstraintsGround) projectConstraints();
         renameInternalPredicates();
         timers[TIMER_REWRITING_PROJECTION].stop();
+    }
+    if (OS) {
+        timers[TIMER_SUBSUMPTION].start();
+        bool checked = checkSubsumption(IDB);
+        timers[TIMER_SUBSUMPTION].stop();
+        if (!checked) terminate(1);
     }
     if (OMS && !checkMagicSetsQuery()) terminate(1);
     printProgramBeforeGrounding(run.printSwitches);

@@ -67,6 +67,11 @@ struct RULE {
     RULE() = default;
     RULE(std::vector<ATOM> head, std::optional<CONJUNCTION> body)
         : head(std::move(head)), body(std::move(body)) {}
+
+    // Whether this rule subsumes `other` (a greedy test that may miss a
+    // subsumption but never claims a false one); implemented with the
+    // subsumption check, rewriting/subsumption.cpp.
+    bool subsumes(const RULE& other) const;
 };
 
 struct CONSTRAINT {

@@ -1,5 +1,5 @@
 // The rewritings keep the answer sets: a table of programs is solved under the
-// default options, -ORp-, -ORdr- and -OR-, and the answer sets, restricted to
+// default options, -ORp-, -ORdr-, -OR- and -OS (alone and after projection), and the answer sets, restricted to
 // the visible predicates, must agree with each other and with the expected ones.
 //
 // The answer sets come from a brute-force reference solver: every statement is
@@ -22,6 +22,7 @@
 #include "model/rule.h"
 #include "rewriting/basic.h"
 #include "rewriting/projection.h"
+#include "rewriting/subsumption.h"
 
 namespace {
 
@@ -220,14 +221,12 @@ class ReferenceSolver {
 
 struct Setting {
     const char* name;
-    bool orb, ordr, orp;
+    bool orb, ordr, orp, os;
 };
 
 const Setting settings[] = {
-    {"default", true, true, true},
-    {"-ORp-", true, true, false},
-    {"-ORdr-", true, false, true},
-    {"-OR-", false, true, false},
+    {"default", true, true, true, false}, {"-ORp-", true, true, false, false}, {"-ORdr-", true, false, true, false},
+    {"-OR-", false, true, false, false},  {"-OS", true, true, true, true},     {"-OR- -OS", false, true, false, true},
 };
 
 // Reads the program with '@' turned into a fresh prefix, runs the rewritings
@@ -252,6 +251,7 @@ std::set<std::string> solveUnder(const Setting& setting, const std::string& prog
         projectRules();
         projectConstraints();
     }
+    if (setting.os) checkSubsumption(IDB);
     std::set<std::string> result;
     for (const std::string& answer : ReferenceSolver().answerSets())
         result.insert(replaceAll(answer, prefix, "@"));
@@ -301,6 +301,16 @@ TEST(RewritingEquivalence, EveryRewritingKeepsTheAnswerSets) {
          {"{@h(2) @p(1,2) @p(2,3) @q(1) @q(2)}"}},
         {"@s(1). @s(2). @a v @b :- @s(X), not @u(X). @c(X) :- @s(X), not @a, not @c(X), @s(Y).",
          {"{@a @s(1) @s(2)}"}},
+        // Redundant rules for subsumption to remove.
+        {"@q(1). @q(2). @r(2). @p(X) :- @q(X). @p(X) :- @q(X), @r(X). @p(Y) :- @q(Y). @p(2) :- @q(2).",
+         {"{@p(1) @p(2) @q(1) @q(2) @r(2)}"}},
+        {"@c. @a v @b. @a v @b :- @c. @a :- @c, not @b.", {"{@a @c}", "{@b @c}"}},
+        {"@p(1,1). @p(1,2). @a(X) v @a(Y) :- @p(X,Y). @a(Z) :- @p(Z,Z). @b(X) :- @a(X), not @a(2).",
+         {"{@a(1) @b(1) @p(1,1) @p(1,2)}"}},
+        {"@q(1). @r(1). @q(2). @p(X) :- @q(X), @r(X). @p(X) :- @q(X), not @r(X). @w(X) :- @q(X), not @p(X).",
+         {"{@p(1) @p(2) @q(1) @q(2) @r(1)}"}},
+        {"@e(1,2). @e(2,1). @s(X,Y) :- @e(X,Y), X != Y. @s(X,Y) :- @e(X,Y), Y != X. @t(X) :- @s(X,Y), @s(Y,X).",
+         {"{@e(1,2) @e(2,1) @s(1,2) @s(2,1) @t(1) @t(2)}"}},
     };
     for (const Case& c : cases)
         for (const Setting& setting : settings)
