@@ -21,6 +21,7 @@
 #include "model/names.h"
 #include "odbc/directives.h"
 #include "rewriting/basic.h"
+#include "rewriting/objects.h"
 #include "rewriting/projection.h"
 
 TIMER timers[TIMER_COUNT];
@@ -202,7 +203,7 @@ int quarnMain(int argc, char** argv) {
     MODELCALLBACK callback = modelCallbackFor(frontEndState);
     addTrueNegationConstraints();
     if (!processQuery()) terminate(1);
-    if (objectsPresent) notSupported("Objects with inheritance");
+    if (objectsPresent && !rewriteObjects(objects)) terminate(1);
     timers[TIMER_PARSING].stop();
 
     if (!importDirectives.empty()) notSupported("Importing relations through ODBC");
