@@ -34,10 +34,10 @@ TERM variable(int number) {
     return TERM::variable((int32_t)number);
 }
 
-// The variables numbered from `first` to `first + count - 1`.
-std::vector<TERM> variablesFrom(int first, unsigned count) {
+// The variables numbered 0 to count - 1.
+std::vector<TERM> variablesUpTo(unsigned count) {
     std::vector<TERM> terms;
-    for (unsigned i = 0; i < count; ++i) terms.push_back(variable(first + (int)i));
+    for (unsigned i = 0; i < count; ++i) terms.push_back(variable((int)i));
     return terms;
 }
 
@@ -116,7 +116,7 @@ ATOM projectionAtom(const ATOM& atom) {
     const std::string name = "__proj" + atom.name();
     if (PREDICATES::find(name) < 0) {
         const unsigned n = atom.arity();
-        std::vector<TERM> arguments = variablesFrom(0, n);
+        std::vector<TERM> arguments = variablesUpTo(n);
         ATOM head(name, arguments, KIND_IDB);
         if (PREDICATES::arity(atom.predicate) == n) PREDICATES::setArity(atom.predicate, n + 1);
         arguments.insert(arguments.begin(), variable((int)n));
@@ -168,7 +168,7 @@ void addOverridingRule(TERM object, const ATOM& overridden) {
     long known = PREDICATES::find(complement);
     if (known >= 0 && PREDICATES::arity((unsigned)known) < m + 1)
         PREDICATES::setArity((unsigned)known, m + 1);
-    std::vector<TERM> own = variablesFrom(0, m);
+    std::vector<TERM> own = variablesUpTo(m);
     std::vector<TERM> headArguments{object};
     headArguments.insert(headArguments.end(), own.begin(), own.end());
     std::vector<TERM> complementArguments{variable((int)m)};
