@@ -26,6 +26,7 @@
 #include "odbc/directives.h"
 #include "odbc/import.h"
 #include "rewriting/basic.h"
+#include "rewriting/objects.h"
 #include "rewriting/projection.h"
 #include "rewriting/subsumption.h"
 
@@ -214,7 +215,7 @@ int quarnMain(int argc, char** argv) {
     if (planning) translatePlanningProgram();
     addTrueNegationConstraints();
     if (!processQuery()) terminate(1);
-    if (objectsPresent) notSupported("Objects with inheritance");
+    if (objectsPresent && !rewriteObjects(objects)) terminate(1);
     timers[TIMER_PARSING].stop();
 
     if (!importDirectives.empty()) {

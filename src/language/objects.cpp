@@ -114,9 +114,7 @@ void markOverridden(const ATOM& atom, const std::optional<std::vector<int>>& par
 void markOverriddenByCurrentObject(const ATOM& atom) {
     const OBJECT& object = objects[currentObject];
     if (!object.parents) return;
-    const std::string& name = atom.name();
-    std::string complement = name[0] == '-' ? name.substr(1) : "-" + name;
-    long predicate = PREDICATES::find(complement);
+    long predicate = PREDICATES::find(toggleStrongNegation(atom.name()));
     if (predicate == -1) return;
     markOverridden(ATOM::fromPredicate((uint32_t)predicate, atom.arguments), object.parents);
 }

@@ -93,12 +93,12 @@ std::ostream& operator<<(std::ostream& out, const ATOM& atom) {
     return printAtom(out, atom.predicate, atom.arguments);
 }
 
-static std::string complementName(const std::string& name) {
-    return name.starts_with('-') ? name.substr(1) : "-" + name;
+std::string toggleStrongNegation(std::string_view name) {
+    return name.starts_with('-') ? std::string(name.substr(1)) : "-" + std::string(name);
 }
 
 bool ATOM::hasComplement() const {
-    return PREDICATES::find(complementName(name())) >= 0;
+    return PREDICATES::find(toggleStrongNegation(name())) >= 0;
 }
 
 std::ostream& ATOM::printWithoutObject(std::ostream& out) const {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -88,6 +89,9 @@ std::ostream& printAtom(std::ostream& out, uint32_t predicate, std::span<const T
 struct AtomLess {
     bool operator()(const ATOM& a, const ATOM& b) const { return ATOM::compare(a, b) < 0; }
 };
+
+// The name of the complementary predicate: "p" for "-p", "-p" for "p".
+std::string toggleStrongNegation(std::string_view name);
 
 // Three-way comparison of argument vectors: count first, then term by term.
 int compareArguments(const std::vector<TERM>& a, const std::vector<TERM>& b);
