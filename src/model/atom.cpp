@@ -93,7 +93,7 @@ std::ostream& operator<<(std::ostream& out, const ATOM& atom) {
     return printAtom(out, atom.predicate, atom.arguments);
 }
 
-static std::string complementName(const std::string& name) {
+std::string complementName(const std::string& name) {
     return name.starts_with('-') ? name.substr(1) : "-" + name;
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,8 @@ class ATOM {
 };
 
 std::ostream& operator<<(std::ostream& out, const ATOM& atom);
+// The name of the complementary predicate: "-p" for "p", "p" for "-p".
+std::string complementName(const std::string& name);
 // Prints a plain atom given by its parts: the name, and the arguments in
 // parentheses separated by "," when there are any.
 std::ostream& printAtom(std::ostream& out, uint32_t predicate, std::span<const TERM> arguments);

@@ -67,16 +67,12 @@ void restoreBounds(const std::vector<FUNCTIONBOUNDS>& bounds) {
     }
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 PLANATOMKIND predicateKind(unsigned p) {
     if (PREDICATES::kind(p) == KIND_AGGREGATE || PREDICATES::isBuiltin(p)) return PLAN_OTHER_ATOM;
     const std::string_view name = PREDICATES::name(p);
-    if (isFluent(startsWith(name, "-") ? name.substr(1) : name)) return PLAN_FLUENT_ATOM;
+    if (isFluent(name.starts_with("-") ? name.substr(1) : name)) return PLAN_FLUENT_ATOM;
     if (isAction(name)) return PLAN_ACTION_ATOM;
-    if (costsUsed && startsWith(name, "$costs_")) return PLAN_COST_ATOM;
+    if (costsUsed && name.starts_with("$costs_")) return PLAN_COST_ATOM;
     return PLAN_OTHER_ATOM;
 }
 
@@ -120,8 +116,7 @@ GRULE freshCopy(const GRULE& rule) {
 }
 
 // Whether a dependency graph with negative edges has none inside a component.
-template <class RULES>
-bool stratified(const RULES& rules) {
+bool stratified(const std::vector<GRULE>& rules) {
     static const std::vector<GCONSTRAINT> noConstraints;
     const GDG graph(rules, noConstraints, DEPGRAPHBASE::WITH_NEGATIONS);
     for (uint32_t c = 0; c < graph.componentCount(); ++c)
@@ -132,11 +127,9 @@ bool stratified(const RULES& rules) {
 // Same predicate name up to one leading "-" on exactly one side, same arguments.
 bool complementary(uint32_t a, uint32_t b) {
     if (groundAtoms.isAggregate(a) || groundAtoms.isAggregate(b)) return false;
-    const std::string& x = PREDICATES::name(groundAtoms.predicate(a));
-    const std::string& y = PREDICATES::name(groundAtoms.predicate(b));
-    const bool namesComplement = (startsWith(x, "-") && std::string_view(x).substr(1) == y) ||
-                                 (startsWith(y, "-") && std::string_view(y).substr(1) == x);
-    if (!namesComplement) return false;
+    if (complementName(PREDICATES::name(groundAtoms.predicate(a))) !=
+        PREDICATES::name(groundAtoms.predicate(b)))
+        return false;
     const std::span<const TERM> p = groundAtoms.arguments(a), q = groundAtoms.arguments(b);
     return std::equal(p.begin(), p.end(), q.begin(), q.end());
 }

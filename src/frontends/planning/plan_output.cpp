@@ -34,10 +34,6 @@ STEPATOM stepAtom(uint32_t groundAtom) {
     return {groundAtoms.predicate(groundAtom), groundAtoms.arguments(groundAtom)};
 }
 
-std::string complementName(const std::string& name) {
-    return name.rfind("-", 0) == 0 ? name.substr(1) : "-" + name;
-}
-
 // The derived true atoms of every declared fluent, the fluents in ascending order of their names,
 // each after its positive literals its complement's.
 void collectDerivedStates(const ATOMSTORE& derivedTrue, PLANSTEPS& steps) {
