@@ -27,6 +27,7 @@
 // section above it, so cases follow each other without blank separators. In an exact section, "{{...}}" is a regular expression for the varying parts
 // (a build date, a timing): "{{BANNER}}" stands for the start-up banner line.
 // Every case runs in a fresh directory, so file names in messages are stable.
+// Setup and check scripts find the binary under test in $QUARN.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -277,6 +278,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string binary = fs::absolute(argv[1]).string();
+    setenv("QUARN", binary.c_str(), 1);
     std::vector<Case> cases = readCases(argv[2]);
     fs::path root = fs::temp_directory_path() / ("quarn-e2e-" + std::to_string(getpid()));
     int passed = 0, failed = 0, skipped = 0;

@@ -134,7 +134,7 @@ bool decideCheckProgram(const RULES& rules, const INTERPRETATION& I, const std::
     const std::vector<uint32_t>& first = program.rules[0].head;
     if (first.empty()) return true;
     if (translated > 0) {
-        if (!satSolve(program.rules, program.constraints, set, report.witness)) return true;
+        if (!report.solver->solve(program.rules, program.constraints, set, report.witness)) return true;
         failWithWitness(report);
         return false;
     }
@@ -314,11 +314,11 @@ bool isStillUnfounded(const std::vector<uint8_t>& set, const INTERPRETATION& I,
 }
 
 bool INTERPRETATION::isUnfoundedFree(const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
-                                     const std::vector<uint8_t>& marks, std::vector<uint8_t>* witness,
-                                     bool* failed) const {
+                                     const std::vector<uint8_t>& marks, SATSOLVER& solver,
+                                     std::vector<uint8_t>* witness, bool* failed) const {
     WORSTTIME timer(worstModelCheckTime);
     if (failed) *failed = false;
-    const CHECKREPORT report{witness, failed};
+    const CHECKREPORT report{&solver, witness, failed};
     switch (OMm) {
         case 0:
             return checkProgram(graph, rules, *this, marks, true,

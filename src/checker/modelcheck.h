@@ -29,9 +29,12 @@ extern double worstModelCheckTime;
 extern double worstInnerCheckTime;
 extern unsigned maxInnerCheckAtoms;
 
-// Where a failed satisfiability stage reports: the unfounded set found and the failed flag.
-// Either may be absent.
+class SATSOLVER;
+
+// The solver a satisfiability stage runs on (the checking generator's own), and where a failed
+// stage reports: the unfounded set found and the failed flag. Either of the two may be absent.
 struct CHECKREPORT {
+    SATSOLVER* solver = nullptr;
     std::vector<uint8_t>* witness = nullptr;
     bool* failed = nullptr;
 };

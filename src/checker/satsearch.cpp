@@ -243,9 +243,3 @@ int SATSOLVER::backtrack() {
     }
     return 0;
 }
-
-bool satSolve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
-              std::span<const uint8_t> selection, std::vector<uint8_t>* witness) {
-    static SATSOLVER solver;
-    return solver.solve(rules, constraints, selection, witness);
-}

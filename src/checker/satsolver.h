@@ -1,14 +1,16 @@
 // The satisfiability solver of the model check: decides whether a check program (ground rules and
 // constraints whose body literals are all positive) has a model over a selection of atoms.
 //
-//   satSolve(rules, constraints, selection, witness)   true when the clauses are satisfiable; then
-//                                                      the witness (when given) holds 1 for every
-//                                                      selected atom the model makes true
+//   SATSOLVER::solve(rules, constraints, selection, witness)   true when the clauses are
+//                                          satisfiable; then the witness (when given) holds 1 for
+//                                          every selected atom the model makes true
 //
 // SATSOLVER holds the state: clauses as one flat literal array, occurrence lists per literal, the
 // assignment stack and two undo trails (satisfied clauses, shortened lengths). The state is sized
-// for each clause set, so no capacity limits the check program. The building blocks are public so
-// that the tests can drive them; the model checker uses satSolve alone.
+// for each clause set, so no capacity limits the check program, and every solve starts afresh.
+// Each model generator owns one solver for its model checks, so two generators (a nested one runs
+// inside the callbacks of another) never share solver state. The building blocks are public so
+// that the tests can drive them; the model checker uses solve alone.
 #pragma once
 
 #include <cstdint>
@@ -115,7 +117,3 @@ class SATSOLVER {
     int permanent_ = 0;  // variables the initial propagation assigned
     int generation_ = 0, bestReduction_ = -1, reductionThreshold_ = 0;
 };
-
-// Runs the process-wide solver of the model check.
-bool satSolve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
-              std::span<const uint8_t> selection, std::vector<uint8_t>* witness);

@@ -11,6 +11,8 @@
 #include "driver/query.h"
 #include "driver/reading.h"
 #include "driver/statistics.h"
+#include "frontends/planning/plan_checks.h"
+#include "frontends/planning/plan_output.h"
 #include "frontends/planning/translation.h"
 #include "frontends/sql/sql_result.h"
 #include "frontends/diagnosis/diagnosis_output.h"
@@ -33,14 +35,6 @@
 TIMER timers[TIMER_COUNT];
 
 namespace {
-
-// Ends the run on a stage whose subsystem is not part of the program yet, so
-// that no program is ever answered without it.
-[[noreturn]] void notSupported(const char* what) {
-    std::cout.flush();
-    std::cerr << what << " is not supported yet.\n";
-    terminate(1);
-}
 
 // Internal predicates take the first free name "pred<N>" after projection,
 // so that printed programs do not show the rewritings' own names.
@@ -73,9 +67,7 @@ MODELCALLBACK modelCallbackFor(int state) {
         case 5:
             return onModelSql;
         default:
-            // Plans are not computed yet: the run stops after the printing
-            // before grounding, which shows the translated program.
-            return nullptr;
+            return onModelPlanning;
     }
 }
 
@@ -160,8 +152,8 @@ COST costUpperBound(const RunSettings& run) {
 // without meeting the cost that initial propagation forces, its best answer
 // set is optimal: with -n=1 it is printed alone, otherwise a second search
 // bounded by the optimum lists every optimal answer set.
-[[noreturn]] void generateModels(const RunSettings& run, MODELCALLBACK callback, const COST& initialCost,
-                                 bool headCycleFree, bool usesAggregates) {
+[[noreturn]] void generateModels(const RunSettings& run, MODELCALLBACK callback, MODELCALLBACK candidateFilter,
+                                 const COST& initialCost, bool headCycleFree, bool usesAggregates) {
     fillDefaultHeuristics();
     timers[TIMER_TOTAL].stop();
     const int flags = (headCycleFree ? 1 : 0) | (run.modelChecksOff ? 0 : 2) | (GUS ? 4 : 0);
@@ -169,7 +161,7 @@ COST costUpperBound(const RunSettings& run) {
     const int modelLimit = (int)run.modelLimit;
     const COST bound = costUpperBound(run);
     MODELGENERATOR generator(groundRules, groundConstraints, groundWeakConstraints, query ? &*query : nullptr,
-                             &EDB, &derivedAtoms.trueAtoms, &modelLimit, &bound, flags, callback, nullptr,
+                             &EDB, &derivedAtoms.trueAtoms, &modelLimit, &bound, flags, callback, candidateFilter,
                              usesAggregates, &initialCost, weakConstraintsMatter, !weakConstraints.empty(),
                              wctrace, costboundGiven, (int)maxLevel, (int)groundAggregateCount, heuristic,
                              combineheuristic);
@@ -242,7 +234,6 @@ int quarnMain(int argc, char** argv) {
     }
     if (OMS && !checkMagicSetsQuery()) terminate(1);
     printProgramBeforeGrounding(run.printSwitches);
-    if (planning) notSupported("Planning");
 
     timers[TIMER_INSTANTIATION].start();
     bool consistent;
@@ -269,7 +260,9 @@ int quarnMain(int argc, char** argv) {
         if (statsLevel) printTimings(nullptr);
         terminate(groundingError ? 1 : 0);
     }
+    if (planning) preparePlanChecks();
     const bool headCycleFree = knownHeadCycleFree();
     if (groundRules.empty()) answerDecidedProgram(callback, initialCost);
-    generateModels(run, callback, initialCost, headCycleFree, rewriting.usesAggregates);
+    generateModels(run, callback, planning ? securePlanFilter : nullptr, initialCost, headCycleFree,
+                   rewriting.usesAggregates);
 }

@@ -5,6 +5,7 @@
 
 #include "driver/options.h"
 #include "driver/pipeline.h"
+#include "frontends/planning/plan_checks.h"
 #include "language/registration.h"
 
 static uint32_t power(uint32_t n, size_t exponent) {
@@ -138,6 +139,8 @@ void printTimings(const MODELGENERATOR* generator) {
         printTimer(" Depgraph                 : ", timers[TIMER_DEPGRAPH]);
         printTimer(" Postprocessing           : ", timers[TIMER_POSTPROCESSING]);
         printTimer(" Constraints              : ", timers[TIMER_CONSTRAINTS]);
+        if (frontEndState == 7 && (planningMode & 1))
+            std::cerr << "Plan sec.checks/cache hits: " << planSecurityChecks << "/" << planCacheHits << "\n";
     }
     (generator ? *generator : empty).printTimings(std::cerr);
     std::cerr << "\n(Timers are informational only and must not be used for benchmarks.  See\n"

@@ -16,6 +16,7 @@
 
 struct GRULE;
 struct GCONSTRAINT;
+class SATSOLVER;
 template <class RULETYPE, class CONSTRAINTTYPE>
 class DEPGRAPH;
 using GDG = DEPGRAPH<GRULE, GCONSTRAINT>;
@@ -91,9 +92,10 @@ struct INTERPRETATION {
 
     // Whether no non-empty set of the true and must-be-true atoms is unfounded with respect to
     // this (possibly partial) interpretation, by the -OMm route. `knownHCF` says the program is
-    // head-cycle-free; `marks` are the atoms the search made true. A failed satisfiability stage
-    // sets *failed and leaves an unfounded set in *witness; either may be absent.
+    // head-cycle-free; `marks` are the atoms the search made true; `solver` runs the
+    // satisfiability stages. A failed satisfiability stage sets *failed and leaves an unfounded
+    // set in *witness; either may be absent.
     bool isUnfoundedFree(const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
-                         const std::vector<uint8_t>& marks, std::vector<uint8_t>* witness,
+                         const std::vector<uint8_t>& marks, SATSOLVER& solver, std::vector<uint8_t>* witness,
                          bool* failed) const;
 };

@@ -36,6 +36,7 @@
 #include <span>
 #include <vector>
 
+#include "checker/satsolver.h"
 #include "generator/candidates.h"
 #include "generator/heuristicvalue.h"
 #include "generator/interpretation.h"
@@ -413,6 +414,7 @@ class MODELGENERATOR {
 
     std::vector<uint8_t> checkMarks;
     std::vector<uint32_t> markedAtoms;
+    SATSOLVER satSolver;  // the model checks' own solver state
     std::vector<uint8_t> witness;
     bool checkFailed = false;
     uint32_t witnessAtom = 0;                     // a true atom of the witness

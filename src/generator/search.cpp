@@ -394,7 +394,8 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
 // The check reads the values only; nothing it does may reach the trails.
 bool MODELGENERATOR::modelCheck(INTERPRETATION& I) {
     I.recording = false;
-    const bool ok = I.isUnfoundedFree(*rules, flags & 1, *groundGraph, checkMarks, &witness, &checkFailed);
+    const bool ok =
+        I.isUnfoundedFree(*rules, flags & 1, *groundGraph, checkMarks, satSolver, &witness, &checkFailed);
     I.recording = true;
     return ok;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checker/satsolver.h"
 #include "driver/options.h"
 #include "generator_fixture.h"
 
@@ -17,6 +18,7 @@ struct Candidate {
     std::vector<uint8_t> marks;
     std::vector<uint8_t> witness;
     bool failed = false;
+    SATSOLVER solver;
     std::unique_ptr<GDG> graph;
 
     Candidate(GroundFixture& p, std::initializer_list<const char*> values,
@@ -39,7 +41,7 @@ struct Candidate {
         const int saved = OMm;
         OMm = route;
         witness.assign(groundAtoms.size(), 0);
-        const bool ok = I.isUnfoundedFree(program.rules, false, *graph, marks, &witness, &failed);
+        const bool ok = I.isUnfoundedFree(program.rules, false, *graph, marks, solver, &witness, &failed);
         OMm = saved;
         return ok;
     }

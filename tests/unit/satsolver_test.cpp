@@ -71,7 +71,7 @@ TEST(SatSolver, HandMadeClauseSets) {
         GroundFixture program(c.clauses);
         const std::vector<uint8_t> selection = selectionOf(program);
         std::vector<uint8_t> witness(groundAtoms.size(), 7);
-        const bool result = satSolve(program.rules, program.constraints, selection, &witness);
+        const bool result = SATSOLVER().solve(program.rules, program.constraints, selection, &witness);
         EXPECT_EQ(result, c.satisfiable) << c.name;
         if (result)
             EXPECT_TRUE(satisfies(program.rules, program.constraints, witness)) << c.name;
@@ -142,6 +142,7 @@ TEST(SatSolver, UndoAfterALookAheadRestoresEverything) {
 TEST(SatSolver, RandomClauseSetsAgreeWithBruteForce) {
     std::mt19937 rng(20261215);
     int satisfiable = 0, unsatisfiable = 0;
+    SATSOLVER solver;  // one solver for every round: each solve starts afresh
     for (int round = 0; round < 300; ++round) {
         const int atoms = 4 + (int)(rng() % 11);
         const int clauses = atoms * (2 + (int)(rng() % 4)) / 2 + (int)(rng() % 6);
@@ -164,7 +165,7 @@ TEST(SatSolver, RandomClauseSetsAgreeWithBruteForce) {
         GroundFixture program(text);
         const std::vector<uint8_t> selection = selectionOf(program);
         std::vector<uint8_t> witness;
-        const bool result = satSolve(program.rules, program.constraints, selection, &witness);
+        const bool result = solver.solve(program.rules, program.constraints, selection, &witness);
         ASSERT_EQ(result, bruteForceSatisfiable(program)) << text;
         if (result) {
             ASSERT_TRUE(satisfies(program.rules, program.constraints, witness)) << text;
@@ -196,9 +197,9 @@ TEST(SatSolver, ClauseSetsBeyondTheOldCapacities) {
     const std::vector<uint8_t> selection(n, 1);
     std::vector<GCONSTRAINT> constraints;
     std::vector<uint8_t> witness;
-    ASSERT_TRUE(satSolve(rules, constraints, selection, &witness));
+    ASSERT_TRUE(SATSOLVER().solve(rules, constraints, selection, &witness));
     EXPECT_EQ(witness, std::vector<uint8_t>(n, 1));
     constraints.emplace_back();
     constraints.back().body = positive({n - 1});
-    EXPECT_FALSE(satSolve(rules, constraints, selection, &witness));
+    EXPECT_FALSE(SATSOLVER().solve(rules, constraints, selection, &witness));
 }

@@ -1,0 +1,197 @@
+#include "frontends/planning/plan_output.h"
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <string>
+
+#include "driver/options.h"
+#include "driver/output.h"
+#include "frontends/planning/plan_checks.h"
+#include "frontends/planning/statements.h"
+
+namespace {
+
+// The plans printed so far in secure mode.
+std::set<PLANKEY, PLANKEYLESS> printedPlans;
+
+// What printPlan gathers: the fluent literals of every state, the actions of every step and the
+// cost atoms. An atom whose time lies outside its range is left out.
+struct PLANSTEPS {
+    std::vector<std::vector<STEPATOM>> states, actions;
+    std::vector<STEPATOM> costs;
+
+    PLANSTEPS() : states((size_t)std::max(planlength, 0) + 1), actions((size_t)std::max(planlength, 0)) {}
+    static void add(std::vector<std::vector<STEPATOM>>& steps, STEPATOM atom) {
+        if (atom.arguments.empty()) return;
+        const TERM time = atom.arguments.back();
+        if (time.type != TERM_INTEGER || time.number() < 0 || (size_t)time.number() >= steps.size()) return;
+        steps[(size_t)time.number()].push_back(atom);
+    }
+};
+
+STEPATOM stepAtom(uint32_t groundAtom) {
+    return {groundAtoms.predicate(groundAtom), groundAtoms.arguments(groundAtom)};
+}
+
+// The derived true atoms of every declared fluent, the fluents in ascending order of their names,
+// each after its positive literals its complement's.
+void collectDerivedStates(const ATOMSTORE& derivedTrue, PLANSTEPS& steps) {
+    std::vector<std::string> names;
+    for (unsigned f = 0; f < fluentTable.count(); ++f) names.push_back(fluentTable.name(f));
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        for (const std::string& predicateName : {name, toggleStrongNegation(name)}) {
+            const long p = PREDICATES::find(predicateName);
+            if (p < 0) continue;
+            for (const ATOM& atom : derivedTrue.predicateRange((uint32_t)p))
+                PLANSTEPS::add(steps.states, {atom.predicate, atom.arguments});
+        }
+}
+
+void collectModel(const INTERPRETATION& model, bool secure, PLANSTEPS& steps) {
+    for (uint32_t a = 0; a < model.value.size(); ++a) {
+        if (!model.isTrue(a)) continue;
+        switch (planAtomKinds[a]) {
+            case PLAN_ACTION_ATOM:
+                PLANSTEPS::add(steps.actions, stepAtom(a));
+                break;
+            case PLAN_COST_ATOM:
+                if (costsUsed) steps.costs.push_back(stepAtom(a));
+                break;
+            case PLAN_FLUENT_ATOM:
+                if (!secure) PLANSTEPS::add(steps.states, stepAtom(a));
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void printActions(std::ostream& out, const std::vector<STEPATOM>& actions,
+                  const std::vector<STEPATOM>& costs) {
+    if (actions.empty())
+        out << "(no action)";
+    else
+        printStepAtoms(out, actions, costsUsed ? &costs : nullptr);
+}
+
+void printPlanCost(std::ostream& out, const INTERPRETATION* model) {
+    const std::vector<uint32_t> none;
+    const std::vector<uint32_t>& words = model ? model->cost.words : none;
+    out << "  COST: ";
+    if (!costLevelsUsed) {
+        if (words.empty())
+            out << "0";
+        else
+            printCostWord(out, words[0]);
+        return;
+    }
+    out << "<";
+    for (size_t l = 1; l <= words.size(); ++l) {
+        if (l > 1) out << ",";
+        out << "[";
+        printCostWord(out, words[l - 1]) << ":" << l << "]";
+    }
+    out << ">";
+}
+
+const char* planLabel(const INTERPRETATION* model) {
+    if (!model) return "PLAN: ";
+    if (FPsoundcheck >= 0 && checkPlanSecurity(*model, groundRules, groundConstraints, FPsoundcheck))
+        return "PLAN (secure): ";
+    if (FPcompletecheck >= 0 && checkPlanSecurity(*model, groundRules, groundConstraints, FPcompletecheck))
+        return "PLAN (security unknown): ";
+    return "PLAN: ";
+}
+
+bool ask(const char* question) {
+    std::cout << "\n" << question;
+    std::cout.flush();
+    return readYesAnswer(stdin);
+}
+
+}  // namespace
+
+bool readYesAnswer(FILE* in) {
+    const int first = std::getc(in);
+    for (int c = first; c != EOF && c != '\n';) c = std::getc(in);
+    return first == 'y';
+}
+
+void printStepAtoms(std::ostream& out, const std::vector<STEPATOM>& atoms,
+                    const std::vector<STEPATOM>* costs) {
+    const size_t costArguments = costLevelsUsed ? 2 : 1;
+    bool separator = false;
+    for (const STEPATOM& atom : atoms) {
+        int32_t value = 0, level = 0;
+        if (costs) {
+            const std::string costName = "$costs_" + PREDICATES::name(atom.predicate);
+            for (const STEPATOM& cost : *costs) {
+                const std::span<const TERM> c = cost.arguments;
+                if (PREDICATES::name(cost.predicate) != costName ||
+                    c.size() != atom.arguments.size() + costArguments ||
+                    !std::equal(atom.arguments.begin(), atom.arguments.end(), c.begin()))
+                    continue;
+                value = c.back().type == TERM_INTEGER ? c.back().number() : 0;
+                if (costLevelsUsed)
+                    level = c[c.size() - 2].type == TERM_INTEGER ? c[c.size() - 2].number() : 0;
+            }
+        }
+        if (separator) out << ", ";
+        separator = true;
+        printAtom(out, atom.predicate,
+                  atom.arguments.first(atom.arguments.empty() ? 0 : atom.arguments.size() - 1));
+        if (value == 0) continue;
+        out << ":";
+        if (costLevelsUsed)
+            out << "<" << value << ":" << level << ">";
+        else
+            out << value;
+    }
+}
+
+int printPlan(const ATOMSTORE* derivedTrue, const INTERPRETATION* model, bool blankLine, bool withCost) {
+    const bool secure = planningMode & 1;
+    if (secure && !printedPlans.insert(planKeyOf(model)).second) return 0;
+    PLANSTEPS steps;
+    if (!secure && derivedTrue) collectDerivedStates(*derivedTrue, steps);
+    if (model) collectModel(*model, secure, steps);
+
+    std::ostream& out = std::cout;
+    if (blankLine && !silent) out << "\n";
+    if (!secure) {
+        for (size_t i = 0; i < steps.states.size(); ++i) {
+            out << "STATE " << i << ": ";
+            printStepAtoms(out, steps.states[i], nullptr);
+            out << "\n";
+            if (i == steps.actions.size()) continue;
+            out << "ACTIONS: ";
+            printActions(out, steps.actions[i], steps.costs);
+            out << "\n";
+        }
+    }
+    out << planLabel(model);
+    for (size_t i = 0; i < steps.actions.size(); ++i) {
+        if (i > 0) out << "; ";
+        printActions(out, steps.actions[i], steps.costs);
+    }
+    if (withCost) printPlanCost(out, model);
+    out << "\n";
+    return 1;
+}
+
+int onModelPlanning(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+    if (!model) {
+        printPlan(derivedTrue, nullptr, false, false);
+        return 0;
+    }
+    if (printPlan(derivedTrue, model, generator && generator->modelsPrinted != 0, costsUsed) && generator)
+        countPrinted(*generator);
+    if (!(planningMode & 4)) return 1;
+    if (!(planningMode & 1) && ask("Check whether that plan is secure (y/n)? ")) {
+        const bool secure = checkPlanSecurity(*model, groundRules, groundConstraints, FPcheck);
+        std::cout << (secure ? "The plan is secure." : "The plan is NOT secure.") << "\n";
+    }
+    return ask("Search for other plans (y/n)? ") ? 1 : 0;
+}
