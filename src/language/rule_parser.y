@@ -239,7 +239,7 @@ weight
 
 level
     : name                                  { $$ = fromTerm(makeTerm(owned($1).get())); }
-    | number                                { $$ = fromTerm(TERM::integer($1)); }
+    | number                                { $$ = fromTerm(makeLevel($1)); }
     ;
 
 weightNumber

@@ -44,6 +44,14 @@ TERM makeWeight(int wholePart, const char* fraction) {
     return TERM::integer((int32_t)weight);
 }
 
+TERM makeLevel(int level) {
+    if (level > MAX_LEVEL) {
+        reportInputError("Level is too large (at most 65535)");
+        level = DEFAULT_LEVEL;
+    }
+    return TERM::integer(level);
+}
+
 std::vector<RULE>* makeRangeFacts(const char* name, TERM lower, TERM upper) {
     auto* rules = new std::vector<RULE>;
     if (lower.type != TERM_INTEGER || upper.type != TERM_INTEGER) {

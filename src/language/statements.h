@@ -19,6 +19,8 @@ WEIGHTLEVEL* makeWeightLevel(int form, TERM weight, TERM level);
 // A written weight in thousandths: the whole part and the digits after the
 // ".", of which only the first three count (a warning when more are given).
 TERM makeWeight(int wholePart, const char* fraction);
+// A written level; one above MAX_LEVEL is reported and taken as 1.
+TERM makeLevel(int level);
 // name(L..U): one fact per integer from L up to U.
 std::vector<RULE>* makeRangeFacts(const char* name, TERM lower, TERM upper);
 // Registers the rules of a statement; a strict rule belongs to object 0.

@@ -11,6 +11,7 @@
 #include "language/objects.h"
 #include "language/parse_error.h"
 #include "language/rule_input.h"
+#include "language/statements.h"
 #include "model/atomstore.h"
 #include "odbc/directives.h"
 #include "rule_parser.tab.hpp"
@@ -85,6 +86,17 @@ TEST(Registration, FactsMoveToRulesWhenThePredicateGetsARule) {
     long p = PREDICATES::find("rg_p");
     EXPECT_EQ(PREDICATES::kind((unsigned)p), KIND_IDB);
     EXPECT_TRUE(EDB.predicateRange((uint32_t)p).empty());
+}
+
+TEST(Registration, LevelsUpTo65535AreStored) {
+    const int form = weightForm;
+    weightForm = 0;
+    ASSERT_TRUE(parseText(":~ lv_a. [1:65535]").first);
+    EXPECT_EQ(weakConstraints.back().level, TERM::integer(65535));
+    auto [ok, errors] = parseText(":~ lv_b. [1:65536]");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(errors, "Internal parser invocation: Level is too large (at most 65535).\n");
+    weightForm = form;
 }
 
 TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {
