@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -59,6 +61,88 @@ TEST(RuleScanner, TokenTable) {
     testing::internal::CaptureStderr();
     for (const Case& c : cases) EXPECT_EQ(tokens(c.text), c.expected) << c.text;
     testing::internal::GetCapturedStderr();
+}
+
+// The tokens of a text read from a file, as the driver reads inputs: in
+// blocks, so that long lexemes span refills of the scanner's buffer. Each
+// token with its text for names and numbers.
+static std::vector<std::pair<int, std::string>> fileTokens(const std::string& text) {
+    FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    startRuleInput(file);
+    std::vector<std::pair<int, std::string>> result;
+    for (int token; (token = yylex()) != 0;) {
+        std::string value;
+        if (token == TOK_IDENTIFIER || token == TOK_NUMBER) {
+            value = yylval.text;
+            std::free(yylval.text);
+        }
+        result.emplace_back(token, value);
+    }
+    std::fclose(file);
+    return result;
+}
+
+// Lexemes far longer than the scanner's buffer pieces: one token each, with
+// the whole text, and the same errors and line counts as short ones.
+TEST(RuleScanner, LongLexemes) {
+    const std::string name = "n" + std::string(3000, 'x') + "_1", quoted = "\"" + std::string(2000, 'y') + "\n\"",
+                      digits(1500, '7'), dollar = "T$" + std::string(900, 'z');
+    using T = std::vector<std::pair<int, std::string>>;
+    struct Case {
+        std::string text;
+        T expected;
+        int lines;  // lines counted
+        std::string errors;
+    } cases[] = {
+        {name + "(a).", {{TOK_IDENTIFIER, name}, {TOK_LPAREN, ""}, {TOK_IDENTIFIER, "a"}, {TOK_RPAREN, ""}, {TOK_DOT, ""}}, 0, ""},
+        {quoted + ".", {{TOK_IDENTIFIER, quoted}, {TOK_DOT, ""}}, 0, ""},
+        {"%" + std::string(5000, '%') + "\r\na", {{TOK_IDENTIFIER, "a"}}, 1, ""},
+        {"a %" + std::string(5000, 'c'), {{TOK_IDENTIFIER, "a"}}, 0, ""},
+        {std::string(4000, ' ') + "\t#import\n", {{TOK_IMPORT, ""}, {TOK_NEWLINE, ""}}, 1, ""},
+        {"a" + std::string(4000, ' ') + "#import", {{TOK_IDENTIFIER, "a"}, {TOK_ERROR, ""}, {TOK_IDENTIFIER, "import"}}, 0,
+         "line 1: syntax error (#).\n"},
+        {digits + ".", {{TOK_ERROR, ""}, {TOK_DOT, ""}}, 0, "line 1: numeric constant " + digits + " is too long.\n"},
+        {dollar, {{TOK_ERROR, ""}}, 0, "line 1: identifier starts with '$'.\n"},
+        // A quote never closed: an error for it alone, then the text after it.
+        {"\"" + std::string(3000, 'w') + "\n a. #import",
+         {{TOK_ERROR, ""}, {TOK_IDENTIFIER, std::string(3000, 'w')}, {TOK_IDENTIFIER, "a"}, {TOK_DOT, ""},
+          {TOK_ERROR, ""}, {TOK_IDENTIFIER, "import"}},
+         1,
+         "line 1: syntax error (\").\nline 2: syntax error (#).\n"},
+    };
+    const bool generated = internalParserInvocation;
+    const std::string file = currentFileName;
+    internalParserInvocation = false;
+    currentFileName.clear();
+    for (const Case& c : cases) {
+        lineNumber = 1;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(fileTokens(c.text), c.expected) << c.text.substr(0, 40);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors) << c.text.substr(0, 40);
+        EXPECT_EQ(lineNumber, 1 + c.lines) << c.text.substr(0, 40);
+    }
+    internalParserInvocation = generated;
+    currentFileName = file;
+}
+
+// Scanning is linear: a comment, a quoted string or a name of several
+// megabytes takes about as long as the same bytes in short lexemes (a
+// rescanning scanner took seconds for each).
+TEST(RuleScanner, LongLexemesScanInLinearTime) {
+    constexpr size_t size = 4 << 20;
+    auto seconds = [](const std::string& text) {
+        const auto start = std::chrono::steady_clock::now();
+        fileTokens(text);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::string shortLines;
+    while (shortLines.size() < size) shortLines += "%" + std::string(60, 'c') + "\nname_" + std::string(20, 'n') + " ";
+    const double base = seconds(shortLines);
+    const std::string longOnes[] = {"%" + std::string(size, 'c') + "\n", "\"" + std::string(size, 's') + "\"",
+                                    "n" + std::string(size, 'n')};
+    for (const std::string& text : longOnes) EXPECT_LT(seconds(text), 10 * base + 0.5) << text.substr(0, 1);
 }
 
 TEST(RuleScanner, QuotedStringsDoNotCountLines) {
