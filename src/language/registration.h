@@ -27,6 +27,9 @@ struct WEIGHTLEVEL {
 };
 
 void addRule(const RULE& rule);
+// A fact without variables, stored as addRule stores it but without its
+// checks (none can fail) and without ending the statement.
+void addGroundFact(ATOM&& fact);
 void addConstraint(const CONJUNCTION& body);
 // Without a weight and level (a form error, already reported) nothing is stored.
 void addWeakConstraint(const CONJUNCTION& body, const WEIGHTLEVEL* weightLevel);

@@ -51,7 +51,7 @@ static std::unique_ptr<char, decltype(&std::free)> owned(char* text) { return {t
     LITERAL* literal;
     CONJUNCTION* body;
     std::vector<ATOM>* head;
-    std::vector<RULE>* rules;
+    PARSEDRULES* rules;
     WEIGHTLEVEL* weightLevel;
     PARSEDAGGREGATE* aggregate;
     std::vector<int>* parents;
@@ -196,11 +196,11 @@ rule : ruleCore "." ;
 strictRule : ruleCore "!" ;
 
 ruleCore
-    : head                                  { $$ = new std::vector<RULE>; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
-    | head ":-"                             { $$ = new std::vector<RULE>; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
+    : head                                  { $$ = new PARSEDRULES; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
+    | head ":-"                             { $$ = new PARSEDRULES; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
     | head ":-" body {
           rewriteAggregates(*$3);
-          $$ = new std::vector<RULE>;
+          $$ = new PARSEDRULES;
           $$->emplace_back(std::move(*$1), std::move(*$3));
           delete $1;
           delete $3;

@@ -52,31 +52,36 @@ TERM makeLevel(int level) {
     return TERM::integer(level);
 }
 
-std::vector<RULE>* makeRangeFacts(const char* name, TERM lower, TERM upper) {
-    auto* rules = new std::vector<RULE>;
+PARSEDRULES* makeRangeFacts(const char* name, TERM lower, TERM upper) {
+    auto* rules = new PARSEDRULES;
     if (lower.type != TERM_INTEGER || upper.type != TERM_INTEGER) {
         reportInputError("integer range boundaries must be numeric constants");
         return rules;
     }
-    for (long long i = lower.number(); i <= upper.number(); ++i) {
-        std::vector<TERM> argument{TERM::integer((int32_t)i)};
-        rules->emplace_back(std::vector<ATOM>{ATOM(name, &argument, KIND_OPEN)}, std::nullopt);
-    }
+    rules->range = PARSEDRULES::RANGE{name, lower.number(), upper.number()};
     return rules;
 }
 
-void registerRules(const std::vector<RULE>& rules, bool strict) {
-    for (const RULE& rule : rules) {
-        if (!strict) {
-            addRule(rule);
-            continue;
-        }
-        int object = currentObject;
-        currentObject = 0;
-        addRule(rule);
-        currentObject = object;
-        strictRulesSeen = true;
+// The facts of a range in ascending order, each registered as addRule would
+// register the fact (a ground fact needs none of its checks).
+static void registerRange(const PARSEDRULES::RANGE& range) {
+    if (range.lower > range.upper) return;
+    std::vector<TERM> argument{TERM::integer(range.lower)};
+    ATOM fact(range.name, &argument, KIND_OPEN);
+    for (long long i = range.lower; i <= range.upper; ++i) {
+        fact.arguments[0] = TERM::integer((int32_t)i);
+        addGroundFact(ATOM(fact));
     }
+    endStatement();
+}
+
+void registerRules(const PARSEDRULES& rules, bool strict) {
+    int object = currentObject;
+    if (strict) currentObject = 0;
+    for (const RULE& rule : rules) addRule(rule);
+    if (rules.range) registerRange(*rules.range);
+    currentObject = object;
+    if (strict && (!rules.empty() || rules.range)) strictRulesSeen = true;
 }
 
 void addUniqueLiteral(CONJUNCTION& body, LITERAL&& literal) {

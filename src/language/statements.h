@@ -3,6 +3,8 @@
 // without duplicate literals, and the query.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "language/registration.h"
@@ -21,10 +23,21 @@ WEIGHTLEVEL* makeWeightLevel(int form, TERM weight, TERM level);
 TERM makeWeight(int wholePart, const char* fraction);
 // A written level; one above MAX_LEVEL is reported and taken as 1.
 TERM makeLevel(int level);
+// The rules of one statement as parsed. A range fact name(L..U) keeps only
+// its name and bounds, and registration stores its facts one value after the
+// other, so that a range of millions of values never stands as rules.
+struct PARSEDRULES : std::vector<RULE> {
+    struct RANGE {
+        std::string name;
+        int32_t lower, upper;
+    };
+    std::optional<RANGE> range;
+};
+
 // name(L..U): one fact per integer from L up to U.
-std::vector<RULE>* makeRangeFacts(const char* name, TERM lower, TERM upper);
+PARSEDRULES* makeRangeFacts(const char* name, TERM lower, TERM upper);
 // Registers the rules of a statement; a strict rule belongs to object 0.
-void registerRules(const std::vector<RULE>& rules, bool strict);
+void registerRules(const PARSEDRULES& rules, bool strict);
 // Adds the literal unless an equal one is already in the body.
 void addUniqueLiteral(CONJUNCTION& body, LITERAL&& literal);
 // Stores the query (the last one of the run wins, with a note on standard output).

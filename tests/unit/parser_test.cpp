@@ -1,6 +1,7 @@
 // The scanner, the parser on generated text, registration into the program
 // containers, objects, the directive store, and a seeded fuzz loop.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +182,27 @@ TEST(Registration, LevelsUpTo65535AreStored) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(errors, "Internal parser invocation: Level is too large (at most 65535).\n");
     weightForm = form;
+}
+
+// A range is stored value by value: a million values take the memory of
+// their facts alone (the rules of a whole range once stood in memory at the
+// same time, nearly twice as much).
+TEST(Registration, RangeFactsTakeTheMemoryOfTheirFactsAlone) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's own memory use hides the difference";
+#else
+    constexpr long values = 1000000;
+    auto peakKilobytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long before = peakKilobytes();
+    ASSERT_TRUE(parseText("rm_d(1..1000000).").first);
+    const long grown = peakKilobytes() - before;
+    EXPECT_EQ(EDB.predicateRange((uint32_t)PREDICATES::find("rm_d")).size(), (size_t)values);
+    EXPECT_LT(grown * 1024 / values, 240) << "bytes per value";
+#endif
 }
 
 TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {
