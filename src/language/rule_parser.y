@@ -49,7 +49,7 @@ static std::unique_ptr<char, decltype(&std::free)> owned(char* text) { return {t
     std::vector<TERM>* terms;
     ATOM* atom;
     LITERAL* literal;
-    CONJUNCTION* body;
+    PARSEDBODY* body;
     std::vector<ATOM>* head;
     PARSEDRULES* rules;
     WEIGHTLEVEL* weightLevel;
@@ -210,7 +210,7 @@ ruleCore
 
 constraint
     : ":-" body "." {
-          std::unique_ptr<CONJUNCTION> body($2);
+          std::unique_ptr<PARSEDBODY> body($2);
           rewriteAggregates(*body);
           addConstraint(*body);
       }
@@ -218,7 +218,7 @@ constraint
 
 weakConstraint
     : ":~" body "." weightLevel {
-          std::unique_ptr<CONJUNCTION> body($2);
+          std::unique_ptr<PARSEDBODY> body($2);
           std::unique_ptr<WEIGHTLEVEL> weightLevel($4);
           rewriteAggregates(*body);
           addWeakConstraint(*body, weightLevel.get());
@@ -259,7 +259,7 @@ head
     ;
 
 body
-    : literal                               { $$ = new CONJUNCTION; $$->add(std::move(*$1)); delete $1; }
+    : literal                               { $$ = new PARSEDBODY; addUniqueLiteral(*$$, std::move(*$1)); delete $1; }
     | body bodySeparator literal            { $$ = $1; addUniqueLiteral(*$$, std::move(*$3)); delete $3; }
     ;
 

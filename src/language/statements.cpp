@@ -84,10 +84,32 @@ void registerRules(const PARSEDRULES& rules, bool strict) {
     if (strict && (!rules.empty() || rules.range)) strictRulesSeen = true;
 }
 
-void addUniqueLiteral(CONJUNCTION& body, LITERAL&& literal) {
-    for (const LITERAL& present : body)
-        if (present == literal) return;
+// Equal literals hash alike: aggregate literals by sign and keyword only,
+// the others also by their arguments (integers by value, null constants all
+// alike, as they compare).
+static uint64_t literalHash(const LITERAL& literal) {
+    uint64_t hash = (uint64_t)literal.atom.predicate * 2 + literal.negative;
+    if (literal.atom.isAggregate()) return hash;
+    for (TERM t : literal.atom.arguments) {
+        const uint64_t value = t.type == TERM_INTEGER ? (uint64_t)(uint32_t)t.number()
+                               : t.type == TERM_NULL  ? 0
+                                                      : (uint64_t)(uint32_t)t.value;
+        hash = (hash * 0x100000001b3ULL) ^ ((uint64_t)t.type << 32 | value);
+    }
+    return hash;
+}
+
+void addUniqueLiteral(PARSEDBODY& body, LITERAL&& literal) {
+    const uint64_t hash = literalHash(literal);
+    auto [from, to] = body.literalsByHash.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+        const auto [negative, place] = it->second;
+        if (body[negative ? body.firstNegative() + place : place] == literal) return;
+    }
+    const bool negative = literal.negative;
+    const size_t place = negative ? body.size() - body.firstNegative() : body.firstNegative();
     body.add(std::move(literal));
+    body.literalsByHash.emplace(hash, std::pair<bool, uint32_t>(negative, (uint32_t)place));
 }
 
 void registerQuery(CONJUNCTION&& body) {

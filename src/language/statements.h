@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "language/registration.h"
@@ -38,7 +40,14 @@ struct PARSEDRULES : std::vector<RULE> {
 PARSEDRULES* makeRangeFacts(const char* name, TERM lower, TERM upper);
 // Registers the rules of a statement; a strict rule belongs to object 0.
 void registerRules(const PARSEDRULES& rules, bool strict);
+// A body as the parser builds it: the conjunction and its literals by hash
+// (with their sign and place within the positive or negative part, which
+// adding never shifts), so that the duplicate test of a literal compares it
+// only with the literals of equal hash.
+struct PARSEDBODY : CONJUNCTION {
+    std::unordered_multimap<uint64_t, std::pair<bool, uint32_t>> literalsByHash;
+};
 // Adds the literal unless an equal one is already in the body.
-void addUniqueLiteral(CONJUNCTION& body, LITERAL&& literal);
+void addUniqueLiteral(PARSEDBODY& body, LITERAL&& literal);
 // Stores the query (the last one of the run wins, with a note on standard output).
 void registerQuery(CONJUNCTION&& body);

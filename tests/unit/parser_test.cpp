@@ -205,6 +205,32 @@ TEST(Registration, RangeFactsTakeTheMemoryOfTheirFactsAlone) {
 #endif
 }
 
+TEST(Registration, EqualBodyLiteralsAreKeptOnce) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"dd_h1 :- dd_a, not dd_b, dd_a, dd_c, not dd_b, not dd_d, dd_c.", "dd_h1 :- dd_a, dd_c, not dd_b, not dd_d."},
+        {"dd_h2(X) :- dd_p(X,1), dd_p(X,01), dd_p(X,\"s\"), dd_p(X,\"s\"), dd_p(X,s), dd_p(X,Y), dd_p(X,Y).",
+         "dd_h2(_0) :- dd_p(_0,1), dd_p(_0,\"s\"), dd_p(_0,s), dd_p(_0,_1)."},
+    };
+    for (const auto& [text, stored] : cases) {
+        ASSERT_TRUE(parseText(text).first) << text;
+        EXPECT_EQ((std::ostringstream() << IDB.back()).str(), stored);
+    }
+}
+
+// Reading a body of thousands of literals takes about linear time (the
+// duplicate test once compared each literal with all before it).
+TEST(Registration, LongBodiesAreReadInNearLinearTime) {
+    auto seconds = [](int literals) {
+        std::string text = "lr_h(X) :- ";
+        for (int i = 0; i < literals; ++i) text += (i ? ", lr_p(X," : "lr_p(X,") + std::to_string(i) + ")";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(parseText(text + ".").first);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double shorter = seconds(2000);
+    EXPECT_LT(seconds(16000), 20 * shorter + 0.1);
+}
+
 TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {
     ASSERT_TRUE(parseText("ob_bird { ob_flies(tweety). } ob_penguin : ob_bird { -ob_flies(tweety). }").first);
     const OBJECT& bird = objects[objects.size() - 2];
