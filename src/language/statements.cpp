@@ -99,7 +99,22 @@ static uint64_t literalHash(const LITERAL& literal) {
     return hash;
 }
 
+// Short bodies are scanned; the index is built once a body grows past them.
 void addUniqueLiteral(PARSEDBODY& body, LITERAL&& literal) {
+    constexpr size_t SCANNED = 16;
+    if (body.literalsByHash.empty()) {
+        if (body.size() < SCANNED) {
+            for (const LITERAL& present : body)
+                if (present == literal) return;
+            body.add(std::move(literal));
+            return;
+        }
+        for (size_t i = 0; i < body.size(); ++i) {
+            const bool negative = i >= body.firstNegative();
+            body.literalsByHash.emplace(literalHash(body[i]),
+                                        std::pair<bool, uint32_t>(negative, (uint32_t)(negative ? i - body.firstNegative() : i)));
+        }
+    }
     const uint64_t hash = literalHash(literal);
     auto [from, to] = body.literalsByHash.equal_range(hash);
     for (auto it = from; it != to; ++it) {

@@ -40,10 +40,10 @@ struct PARSEDRULES : std::vector<RULE> {
 PARSEDRULES* makeRangeFacts(const char* name, TERM lower, TERM upper);
 // Registers the rules of a statement; a strict rule belongs to object 0.
 void registerRules(const PARSEDRULES& rules, bool strict);
-// A body as the parser builds it: the conjunction and its literals by hash
-// (with their sign and place within the positive or negative part, which
-// adding never shifts), so that the duplicate test of a literal compares it
-// only with the literals of equal hash.
+// A body as the parser builds it: the conjunction and, once it is longer than
+// a few literals, its literals by hash (with their sign and place within the
+// positive or negative part, which adding never shifts), so that the
+// duplicate test of a literal compares it only with the literals of equal hash.
 struct PARSEDBODY : CONJUNCTION {
     std::unordered_multimap<uint64_t, std::pair<bool, uint32_t>> literalsByHash;
 };

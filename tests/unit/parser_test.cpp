@@ -186,22 +186,30 @@ TEST(Registration, LevelsUpTo65535AreStored) {
 
 // A range is stored value by value: a million values take the memory of
 // their facts alone (the rules of a whole range once stood in memory at the
-// same time, nearly twice as much).
+// same time, nearly twice as much). Measured in a child process, whose peak
+// memory is its own and whose facts leave with it.
 TEST(Registration, RangeFactsTakeTheMemoryOfTheirFactsAlone) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the address sanitizer's own memory use hides the difference";
 #else
-    constexpr long values = 1000000;
-    auto peakKilobytes = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_maxrss;
-    };
-    const long before = peakKilobytes();
-    ASSERT_TRUE(parseText("rm_d(1..1000000).").first);
-    const long grown = peakKilobytes() - before;
-    EXPECT_EQ(EDB.predicateRange((uint32_t)PREDICATES::find("rm_d")).size(), (size_t)values);
-    EXPECT_LT(grown * 1024 / values, 240) << "bytes per value";
+    EXPECT_EXIT(
+        {
+            constexpr long values = 1000000;
+            auto peakKilobytes = [] {
+                rusage usage{};
+                getrusage(RUSAGE_SELF, &usage);
+                return usage.ru_maxrss;
+            };
+            const long before = peakKilobytes();
+            std::ostringstream text;
+            text << "rm_d(1..1000000).";
+            const bool parsed = parseProgramText(text);
+            const long perValue = (peakKilobytes() - before) * 1024 / values;
+            const size_t stored = EDB.predicateRange((uint32_t)PREDICATES::find("rm_d")).size();
+            std::fprintf(stderr, "%ld bytes per value\n", perValue);
+            std::_Exit(parsed && stored == (size_t)values && perValue < 240 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "bytes per value");
 #endif
 }
 
