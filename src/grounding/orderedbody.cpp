@@ -184,9 +184,10 @@ bool ORDEREDBODY::isSingleUse(unsigned index) const {
 // The placed literals stand sorted by size, so the place behind those of
 // equal size is found by binary search.
 void ORDEREDBODY::insertSorted(unsigned index, unsigned freeCount) {
-    const unsigned q = (unsigned)(std::upper_bound(order_.begin(), order_.begin() + freeCount, index,
-                                                   [&](uint32_t a, uint32_t b) { return sizes_[a] < sizes_[b]; }) -
-                                  order_.begin());
+    const unsigned q =
+        (unsigned)(std::upper_bound(order_.begin(), order_.begin() + freeCount, index,
+                                    [&](uint32_t a, uint32_t b) { return sizes_[a] < sizes_[b]; }) -
+                   order_.begin());
     std::copy_backward(order_.begin() + q, order_.begin() + freeCount, order_.begin() + freeCount + 1);
     order_[q] = index;
 }

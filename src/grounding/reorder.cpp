@@ -186,7 +186,8 @@ void ORDEREDBODY::reorder() {
             const ATOM& inner = aggregateInnerAtom(l.atom);
             if (!predicateIndex->isPrepared(inner.predicate)) predicateIndex->prepare(inner, false, 1, true);
             const AGGREGATEATOM& a = *l.atom.aggregate;
-            if (!l.negative && a.assignment && a.lowerGuard.isVariable()) bind((unsigned)a.lowerGuard.value, p);
+            if (!l.negative && a.assignment && a.lowerGuard.isVariable())
+                bind((unsigned)a.lowerGuard.value, p);
         } else if (!l.negative && !l.atom.arguments.empty()) {
             applySelectivity(l, literalSizeEstimate(order_[p]), e);
             for (TERM t : l.atom.arguments)

@@ -111,8 +111,9 @@ void addUniqueLiteral(PARSEDBODY& body, LITERAL&& literal) {
         }
         for (size_t i = 0; i < body.size(); ++i) {
             const bool negative = i >= body.firstNegative();
-            body.literalsByHash.emplace(literalHash(body[i]),
-                                        std::pair<bool, uint32_t>(negative, (uint32_t)(negative ? i - body.firstNegative() : i)));
+            body.literalsByHash.emplace(
+                literalHash(body[i]),
+                std::pair<bool, uint32_t>(negative, (uint32_t)(negative ? i - body.firstNegative() : i)));
         }
     }
     const uint64_t hash = literalHash(literal);

@@ -136,7 +136,8 @@ TEST(BodyOrder, LongBodiesAreOrderedInNearLinearTime) {
         const auto start = std::chrono::steady_clock::now();
         ORDEREDBODY ordered(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
                             w.deterministic.data(), true, 1);
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(ordered.size(), (unsigned)literals);
         return elapsed;
     };

@@ -88,8 +88,9 @@ static std::vector<std::pair<int, std::string>> fileTokens(const std::string& te
 // Lexemes far longer than the scanner's buffer pieces: one token each, with
 // the whole text, and the same errors and line counts as short ones.
 TEST(RuleScanner, LongLexemes) {
-    const std::string name = "n" + std::string(3000, 'x') + "_1", quoted = "\"" + std::string(2000, 'y') + "\n\"",
-                      digits(1500, '7'), dollar = "T$" + std::string(900, 'z');
+    const std::string name = "n" + std::string(3000, 'x') + "_1",
+                      quoted = "\"" + std::string(2000, 'y') + "\n\"", digits(1500, '7'),
+                      dollar = "T$" + std::string(900, 'z');
     using T = std::vector<std::pair<int, std::string>>;
     struct Case {
         std::string text;
@@ -97,19 +98,31 @@ TEST(RuleScanner, LongLexemes) {
         int lines;  // lines counted
         std::string errors;
     } cases[] = {
-        {name + "(a).", {{TOK_IDENTIFIER, name}, {TOK_LPAREN, ""}, {TOK_IDENTIFIER, "a"}, {TOK_RPAREN, ""}, {TOK_DOT, ""}}, 0, ""},
+        {name + "(a).",
+         {{TOK_IDENTIFIER, name}, {TOK_LPAREN, ""}, {TOK_IDENTIFIER, "a"}, {TOK_RPAREN, ""}, {TOK_DOT, ""}},
+         0,
+         ""},
         {quoted + ".", {{TOK_IDENTIFIER, quoted}, {TOK_DOT, ""}}, 0, ""},
         {"%" + std::string(5000, '%') + "\r\na", {{TOK_IDENTIFIER, "a"}}, 1, ""},
         {"a %" + std::string(5000, 'c'), {{TOK_IDENTIFIER, "a"}}, 0, ""},
         {std::string(4000, ' ') + "\t#import\n", {{TOK_IMPORT, ""}, {TOK_NEWLINE, ""}}, 1, ""},
-        {"a" + std::string(4000, ' ') + "#import", {{TOK_IDENTIFIER, "a"}, {TOK_ERROR, ""}, {TOK_IDENTIFIER, "import"}}, 0,
+        {"a" + std::string(4000, ' ') + "#import",
+         {{TOK_IDENTIFIER, "a"}, {TOK_ERROR, ""}, {TOK_IDENTIFIER, "import"}},
+         0,
          "line 1: syntax error (#).\n"},
-        {digits + ".", {{TOK_ERROR, ""}, {TOK_DOT, ""}}, 0, "line 1: numeric constant " + digits + " is too long.\n"},
+        {digits + ".",
+         {{TOK_ERROR, ""}, {TOK_DOT, ""}},
+         0,
+         "line 1: numeric constant " + digits + " is too long.\n"},
         {dollar, {{TOK_ERROR, ""}}, 0, "line 1: identifier starts with '$'.\n"},
         // A quote never closed: an error for it alone, then the text after it.
         {"\"" + std::string(3000, 'w') + "\n a. #import",
-         {{TOK_ERROR, ""}, {TOK_IDENTIFIER, std::string(3000, 'w')}, {TOK_IDENTIFIER, "a"}, {TOK_DOT, ""},
-          {TOK_ERROR, ""}, {TOK_IDENTIFIER, "import"}},
+         {{TOK_ERROR, ""},
+          {TOK_IDENTIFIER, std::string(3000, 'w')},
+          {TOK_IDENTIFIER, "a"},
+          {TOK_DOT, ""},
+          {TOK_ERROR, ""},
+          {TOK_IDENTIFIER, "import"}},
          1,
          "line 1: syntax error (\").\nline 2: syntax error (#).\n"},
     };
@@ -139,7 +152,8 @@ TEST(RuleScanner, LongLexemesScanInLinearTime) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     std::string shortLines;
-    while (shortLines.size() < size) shortLines += "%" + std::string(60, 'c') + "\nname_" + std::string(20, 'n') + " ";
+    while (shortLines.size() < size)
+        shortLines += "%" + std::string(60, 'c') + "\nname_" + std::string(20, 'n') + " ";
     const double base = seconds(shortLines);
     const std::string longOnes[] = {"%" + std::string(size, 'c') + "\n", "\"" + std::string(size, 's') + "\"",
                                     "n" + std::string(size, 'n')};
@@ -215,7 +229,8 @@ TEST(Registration, RangeFactsTakeTheMemoryOfTheirFactsAlone) {
 
 TEST(Registration, EqualBodyLiteralsAreKeptOnce) {
     const std::pair<const char*, const char*> cases[] = {
-        {"dd_h1 :- dd_a, not dd_b, dd_a, dd_c, not dd_b, not dd_d, dd_c.", "dd_h1 :- dd_a, dd_c, not dd_b, not dd_d."},
+        {"dd_h1 :- dd_a, not dd_b, dd_a, dd_c, not dd_b, not dd_d, dd_c.",
+         "dd_h1 :- dd_a, dd_c, not dd_b, not dd_d."},
         {"dd_h2(X) :- dd_p(X,1), dd_p(X,01), dd_p(X,\"s\"), dd_p(X,\"s\"), dd_p(X,s), dd_p(X,Y), dd_p(X,Y).",
          "dd_h2(_0) :- dd_p(_0,1), dd_p(_0,\"s\"), dd_p(_0,s), dd_p(_0,_1)."},
     };

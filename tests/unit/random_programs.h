@@ -39,8 +39,8 @@ inline bool bodyHoldsIn(const GroundFixture& p, const GCONJUNCTION& body, const 
                         uint32_t m) {
     for (const GLITERAL& l : body) {
         auto aggregate = p.aggregates.find(l.atom);
-        const bool atomHolds =
-            aggregate != p.aggregates.end() ? aggregateHolds(aggregate->second, bit, m) : (bit[l.atom] & m) != 0;
+        const bool atomHolds = aggregate != p.aggregates.end() ? aggregateHolds(aggregate->second, bit, m)
+                                                               : (bit[l.atom] & m) != 0;
         if (atomHolds == l.negative) return false;
     }
     return true;
@@ -184,8 +184,8 @@ inline std::string randomAggregateProgram(std::mt19937& rng) {
     for (int i = 0, n = 2 + pick(3); i < n; ++i) text += highName() + " :- " + aggregate() + extra() + ". ";
     for (int i = 0, n = pick(3); i < n; ++i) text += ":- " + aggregate() + extra() + ". ";
     for (int i = 0, n = pick(3); i < n; ++i)
-        text += ":~ " + (pick(2) ? lowName() : aggregate()) + extra() + ". [" + std::to_string(1 + pick(3)) + ":" +
-                std::to_string(1 + pick(2)) + "] ";
+        text += ":~ " + (pick(2) ? lowName() : aggregate()) + extra() + ". [" + std::to_string(1 + pick(3)) +
+                ":" + std::to_string(1 + pick(2)) + "] ";
     return text;
 }
 
