@@ -27,3 +27,11 @@ void internalError(const char* place) {
               << "Please report it to the Quarn developers with the input that caused it.\n";
     std::exit(99);
 }
+
+// Allocates nothing: it runs when memory is gone. The answers written so far
+// are flushed first.
+void outOfMemory() {
+    std::cout.flush();
+    std::fputs("Out of memory: the run needs more memory than is available.\n", stderr);
+    std::_Exit(1);
+}

@@ -13,6 +13,11 @@ extern bool deferredFailure;
 // Ends the process on a state the program's own logic rules out (status 99).
 [[noreturn]] void internalError(const char* place);
 
+// Ends the process after a failed allocation: one line on standard error,
+// status 1. Installed as the new-handler by main, which also sends every
+// escaped std::bad_alloc or std::length_error here.
+[[noreturn]] void outOfMemory();
+
 // Set by the query answering once it exists: prints the final brave or
 // cautious verdict for `terminate`.
 extern void (*finalVerdictPrinter)();

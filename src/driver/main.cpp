@@ -1,3 +1,16 @@
+#include <new>
+#include <stdexcept>
+
+#include "driver/exit.h"
 #include "driver/pipeline.h"
 
-int main(int argc, char** argv) { return quarnMain(argc, argv); }
+int main(int argc, char** argv) {
+    std::set_new_handler(outOfMemory);
+    try {
+        return quarnMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    } catch (const std::length_error&) {
+        outOfMemory();
+    }
+}

@@ -23,7 +23,9 @@
 // sound; once every element is decided they are exact and every aggregate
 // atom is decided. Element values and guards are non-negative integers (the
 // language has no negative numbers), so a true element never lowers a #sum.
-// A #min or #max without a true element has no value: the atom is false.
+// A #min without a true element is the largest integer and a #max the
+// smallest, so the empty minimum meets the default upper guard 2147483647 and
+// the empty maximum no guard at all.
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -37,8 +39,6 @@ namespace {
 // step of the look-ahead overflows.
 struct RANGE {
     int64_t lo, hi;
-    bool mayBeEmpty = false;  // #min, #max: possibly no true element
-    bool empty = false;       // #min, #max: certainly no true element
 };
 
 // The values the guards admit: L <= value <= U, strict guards moved inwards.
@@ -52,23 +52,17 @@ GUARDS guardsOf(const AGGREGATEATOM& A) {
 }
 
 bool certainlyFalse(const RANGE& r, GUARDS g) {
-    return g.U < g.L || r.empty || r.hi < g.L || g.U < r.lo;
+    return g.U < g.L || r.hi < g.L || g.U < r.lo;
 }
 
 bool certainlyTrue(const RANGE& r, GUARDS g) {
-    return !r.mayBeEmpty && g.L <= r.lo && r.hi <= g.U;
+    return g.L <= r.lo && r.hi <= g.U;
 }
 
+// The functions' own bounds already give an empty #min the value INT_MAX
+// (upper = minTrue) and an empty #max INT_MIN (lower = maxTrue).
 RANGE boundsOf(const AGGREGATEFUNCTION& F) {
-    RANGE r{F.lower, F.upper};
-    if (F.kind == AGGREGATE_MAX) {
-        r.mayBeEmpty = F.getMaxTrue() == INT_MIN;
-        r.empty = r.mayBeEmpty && F.getMaxPossible() == INT_MIN;
-    } else if (F.kind == AGGREGATE_MIN) {
-        r.mayBeEmpty = F.getMinTrue() == INT_MAX;
-        r.empty = r.mayBeEmpty && F.getMinPossible() == INT_MAX;
-    }
-    return r;
+    return {F.lower, F.upper};
 }
 
 // The bounds of a #count, #sum or #times function if one more undefined
@@ -95,30 +89,22 @@ RANGE withElement(const AGGREGATEFUNCTION& F, int64_t v, bool isTrue) {
 
 // #min and #max seen as a maximum over keys (the value for #max, its negation
 // for #min), read from the interpretation: the greatest true key and the two
-// greatest undefined keys.
+// greatest undefined keys. The value of no true element (INT_MIN for #max,
+// INT_MAX for #min) lies below every element's key, so it acts as one more
+// element that is always true.
 constexpr int64_t NO_KEY = INT64_MIN / 4;
 
 struct EXTREMES {
     int64_t sign = 1;
-    bool hasTrue = false;
-    int64_t top = NO_KEY;                     // greatest true key
+    int64_t top = NO_KEY;                     // greatest true key, the empty value's at least
     int64_t first = NO_KEY, second = NO_KEY;  // greatest undefined keys
-    int undefined = 0;
 
-    RANGE range() const {
-        RANGE r{hasTrue ? top : NO_KEY, std::max(top, first)};
-        r.mayBeEmpty = !hasTrue;
-        r.empty = !hasTrue && undefined == 0;
-        return r;
-    }
+    RANGE range() const { return {top, std::max(top, first)}; }
     // The range if the undefined element with key k were true or false.
     RANGE with(int64_t k, bool isTrue) const {
         const int64_t others = k == first ? second : first;
         const int64_t t = isTrue ? std::max(top, k) : top;
-        RANGE r{isTrue || hasTrue ? t : NO_KEY, std::max(t, others)};
-        r.mayBeEmpty = !isTrue && !hasTrue;
-        r.empty = r.mayBeEmpty && undefined == 1;
-        return r;
+        return {t, std::max(t, others)};
     }
     GUARDS keyGuards(GUARDS g) const { return sign > 0 ? g : GUARDS{-g.U, -g.L}; }
 };
@@ -127,14 +113,10 @@ EXTREMES extremesOf(const AGGREGATEFUNCTION& F, const INTERPRETATION& I) {
     EXTREMES x;
     x.sign = F.kind == AGGREGATE_MAX ? 1 : -1;
     const int32_t decidedTrue = F.kind == AGGREGATE_MAX ? F.getMaxTrue() : F.getMinTrue();
-    if (decidedTrue != (F.kind == AGGREGATE_MAX ? INT_MIN : INT_MAX)) {
-        x.hasTrue = true;
-        x.top = x.sign * decidedTrue;
-    }
+    x.top = x.sign * decidedTrue;
     for (const AGGREGATEELEMENT& e : F.set()) {
         const int64_t k = x.sign * e.value.number();
         if (I.value[e.atom] == VALUE_UNDEFINED) {
-            ++x.undefined;
             if (k > x.first) {
                 x.second = x.first;
                 x.first = k;
@@ -142,7 +124,6 @@ EXTREMES extremesOf(const AGGREGATEFUNCTION& F, const INTERPRETATION& I) {
                 x.second = k;
             }
         } else if (I.isTrueOrMustBeTrue(e.atom)) {
-            x.hasTrue = true;
             x.top = std::max(x.top, k);
         }
     }

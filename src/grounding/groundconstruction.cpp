@@ -165,6 +165,8 @@ void INSTANTIATOR::groundWeakConstraint(const WEAKCONSTRAINT& constraint) {
         // Levels index the cost vector from 1; a level below 1 has no place in it.
         if (value.type != TERM_INTEGER || value.number() < 1)
             badWeightOrLevel("Level must be a positive integer in ", constraint);
+        if (value.number() > MAX_LEVEL)
+            badWeightOrLevel("Level is too large (at most 65535) in ", constraint);
         ground.level = value;
     }
     maxLevel = std::max(maxLevel, (uint32_t)ground.level.number());

@@ -81,6 +81,17 @@ static void timedStatement(std::ostream& (*print)(std::ostream&, const void*), c
     }
 }
 
+// No literal of the body has a variable argument or is an aggregate (whose
+// aggregated variables make it non-ground).
+static bool isVariableFree(const CONJUNCTION& body) {
+    for (const LITERAL& l : body) {
+        if (l.atom.isAggregate()) return false;
+        for (TERM t : l.atom.arguments)
+            if (t.isVariable()) return false;
+    }
+    return true;
+}
+
 bool INSTANTIATOR::instantiate(bool* error) {
     for (uint32_t c = 0; c < graph_.componentCount(); ++c)
         if (!groundComponent(c, error)) return false;
@@ -102,6 +113,11 @@ bool INSTANTIATOR::instantiate(bool* error) {
     }
     timers[TIMER_CONSTRAINTS].stop();
     for (const WEAKCONSTRAINT& w : weakConstraints) {
+        // A variable-free weak constraint is its own single instance: its
+        // level counts also when the facts make its body false and the
+        // matcher finds no instance, as in the propositional grounder.
+        if (w.level.type == TERM_INTEGER && isVariableFree(w.body))
+            maxLevel = std::max(maxLevel, (uint32_t)w.level.number());
         timedStatement(printWeak, &w, [&] { instantiateStatement(w, STATEMENT_WEAK_CONSTRAINT); });
         if (reportError(printWeak, &w, &w.body, error)) return false;
     }

@@ -181,9 +181,13 @@ bool ORDEREDBODY::isSingleUse(unsigned index) const {
 
 // Inserts literal `index` into the sorted free prefix [0, freeCount): it goes
 // behind every placed literal of equal or smaller size.
+// The placed literals stand sorted by size, so the place behind those of
+// equal size is found by binary search.
 void ORDEREDBODY::insertSorted(unsigned index, unsigned freeCount) {
-    unsigned q = 0;
-    while (q < freeCount && sizes_[order_[q]] <= sizes_[index]) ++q;
+    const unsigned q =
+        (unsigned)(std::upper_bound(order_.begin(), order_.begin() + freeCount, index,
+                                    [&](uint32_t a, uint32_t b) { return sizes_[a] < sizes_[b]; }) -
+                   order_.begin());
     std::copy_backward(order_.begin() + q, order_.begin() + freeCount, order_.begin() + freeCount + 1);
     order_[q] = index;
 }

@@ -33,7 +33,11 @@ size_t tableSizeFor(size_t entries) {
 
 }  // namespace
 
+// A view never built holds nothing to drop: the grounding driver resets the
+// views of every unfinished predicate after each iteration, most of them
+// never built.
 void FAMILYVIEW::reset() {
+    if (!source_) return;
     *this = FAMILYVIEW();
 }
 
@@ -119,6 +123,7 @@ void PREDICATEINDEX::growFor(uint32_t predicate) {
     size_t wanted = std::max<size_t>(PREDICATES::count(), (size_t)predicate + 1);
     if (prepared_.size() >= wanted) return;
     prepared_.resize(wanted, 0);
+    viewsBuilt_.resize(wanted, 0);
     statistics_.resize(wanted);
     views_.resize(wanted * FAMILY_COUNT);
 }
@@ -127,7 +132,10 @@ FAMILYVIEW& PREDICATEINDEX::view(uint32_t predicate, AtomFamily family, const AT
     growFor(predicate);
     FAMILYVIEW& v = views_[(size_t)predicate * FAMILY_COUNT + family];
     const ATOMSTORE::Set& set = store.predicateRange(predicate);
-    if (!v.builtOn(set)) v.build(set);
+    if (!v.builtOn(set)) {
+        v.build(set);
+        viewsBuilt_[predicate] = 1;
+    }
     return v;
 }
 
@@ -182,12 +190,15 @@ void PREDICATEINDEX::reset() {
 
 void PREDICATEINDEX::clear() {
     std::fill(prepared_.begin(), prepared_.end(), 0);
+    std::fill(viewsBuilt_.begin(), viewsBuilt_.end(), 0);
     for (FAMILYVIEW& v : views_) v.reset();
 }
 
 void PREDICATEINDEX::invalidate(uint32_t predicate) {
     if (predicate >= prepared_.size()) return;
     prepared_[predicate] = 0;
+    if (!viewsBuilt_[predicate]) return;
+    viewsBuilt_[predicate] = 0;
     for (int f = FAMILY_TRUE; f <= FAMILY_NEW_UNDEFINED; ++f)
         views_[(size_t)predicate * FAMILY_COUNT + f].reset();
 }

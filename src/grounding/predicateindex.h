@@ -100,6 +100,7 @@ class PREDICATEINDEX {
     void countColumns(const ATOM& preparing, const ATOMSTORE::Set& atoms);
 
     std::vector<uint8_t> prepared_;
+    std::vector<uint8_t> viewsBuilt_;  // some view of the predicate was built since its last invalidation
     std::vector<std::vector<double>> statistics_;  // per predicate, one value per argument column
     std::unordered_set<uint64_t> seenValues_;      // (value word, column) pairs of one preparation
     std::vector<FAMILYVIEW> views_;                // predicate * FAMILY_COUNT + family

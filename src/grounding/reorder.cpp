@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <set>
 
 #include "driver/options.h"
 #include "grounding/orderedbody.h"
@@ -118,22 +119,49 @@ void ORDEREDBODY::initDomainEstimates(Estimates& e) const {
     }
 }
 
+// The pass keeps the unplaced literals in one position-ordered set per class,
+// so a step takes the first literal of the lowest class without looking at
+// the others. A class changes only when one of the literal's variables gets
+// bound, which happens at most once per variable; the literals of a variable
+// are then classified again. Only the open lookups (class 3) compare costs,
+// scanning their set in position order as the full scan would; placing one
+// binds a new variable, so there are at most as many such scans as variables.
 void ORDEREDBODY::reorder() {
     const unsigned rangeEnd = literalCount_ - endCount_;
     if (aggregateStatus_ == 0 && rangeEnd <= 1) return;
     Estimates e;
     initDomainEstimates(e);
     e.D = e.D0;
-    for (unsigned p = 0; p < rangeEnd; ++p) {
-        unsigned best = p;
-        int bestClass = literalClass(literalAt(p), e.bound, order_[p]);
-        for (unsigned q = p + 1; q < rangeEnd; ++q) {
-            int c = literalClass(literalAt(q), e.bound, order_[q]);
-            if (!keepCurrentLiteral(best, q, bestClass, c, e)) {
-                best = q;
-                bestClass = c;
-            }
+    constexpr int CLASSES = 9;
+    std::vector<int> classAt(rangeEnd);
+    std::vector<std::set<unsigned>> byClass(CLASSES);
+    std::vector<std::vector<uint32_t>> literalsOf(SUBSTITUTION::SIZE);  // literal indices by variable
+    for (unsigned q = 0; q < rangeEnd; ++q) {
+        classAt[q] = literalClass(literalAt(q), e.bound, order_[q]);
+        byClass[(size_t)classAt[q]].insert(q);
+        for (uint32_t v : variables_[order_[q]]) literalsOf[v].push_back(order_[q]);
+    }
+    auto bind = [&](unsigned v, unsigned placed) {
+        if (e.bound[v]) return;
+        e.bound[v] = 1;
+        for (uint32_t index : literalsOf[v]) {
+            const unsigned q = position_[index];
+            if (q <= placed || q >= rangeEnd) continue;
+            const int c = literalClass(literalAt(q), e.bound, index);
+            if (c == classAt[q]) continue;
+            byClass[(size_t)classAt[q]].erase(q);
+            byClass[(size_t)c].insert(q);
+            classAt[q] = c;
         }
+    };
+    for (unsigned p = 0; p < rangeEnd; ++p) {
+        int bestClass = 0;
+        while (byClass[(size_t)bestClass].empty()) ++bestClass;
+        std::set<unsigned>& candidates = byClass[(size_t)bestClass];
+        unsigned best = *candidates.begin();
+        if (bestClass == 3)
+            for (unsigned q : candidates)
+                if (!keepCurrentLiteral(best, q, 3, 3, e)) best = q;
         if (bestClass == 8) {
             const LITERAL& l = literalAt(best);
             const ATOM& inner = aggregateInnerAtom(l.atom);
@@ -145,6 +173,13 @@ void ORDEREDBODY::reorder() {
             }
             return;
         }
+        candidates.erase(best);
+        if (best != p) {
+            // The literal at p takes the best one's place.
+            byClass[(size_t)classAt[p]].erase(p);
+            byClass[(size_t)classAt[p]].insert(best);
+            classAt[best] = classAt[p];
+        }
         swapBodyPositions(p, best);
         const LITERAL& l = literalAt(p);
         if (l.atom.isAggregate()) {
@@ -152,11 +187,11 @@ void ORDEREDBODY::reorder() {
             if (!predicateIndex->isPrepared(inner.predicate)) predicateIndex->prepare(inner, false, 1, true);
             const AGGREGATEATOM& a = *l.atom.aggregate;
             if (!l.negative && a.assignment && a.lowerGuard.isVariable())
-                e.bound[(unsigned)a.lowerGuard.value] = 1;
+                bind((unsigned)a.lowerGuard.value, p);
         } else if (!l.negative && !l.atom.arguments.empty()) {
             applySelectivity(l, literalSizeEstimate(order_[p]), e);
             for (TERM t : l.atom.arguments)
-                if (t.isVariable()) e.bound[(unsigned)t.value] = 1;
+                if (t.isVariable()) bind((unsigned)t.value, p);
         }
     }
     if (statsGrounding) print(std::cerr);

@@ -35,16 +35,20 @@ static void storeRule(const RULE& rule) {
     for (const ATOM& atom : rule.head) markOverriddenByCurrentObject(atom);
 }
 
-static void storeFact(const ATOM& fact) {
+static void storeFact(ATOM fact) {
     int kind = PREDICATES::kind(fact.predicate);
     if (kind != KIND_OPEN && kind != KIND_EDB) {
         PREDICATES::setKind(fact.predicate, KIND_IDB);
-        IDB.emplace_back(std::vector<ATOM>{fact}, std::nullopt);
+        IDB.emplace_back(std::vector<ATOM>{std::move(fact)}, std::nullopt);
         return;
     }
     PREDICATES::setKind(fact.predicate, KIND_EDB);
-    currentFacts().add(fact);
     markOverriddenByCurrentObject(fact);
+    currentFacts().add(std::move(fact));
+}
+
+void addGroundFact(ATOM&& fact) {
+    storeFact(std::move(fact));
 }
 
 void addRule(const RULE& parsed) {

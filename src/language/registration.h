@@ -30,6 +30,9 @@ void addRule(const RULE& rule);
 // Makes the atom's predicate IDB; facts of it stored so far become bodiless
 // rules of the object that holds them (object 0: IDB), in atom order.
 void promoteToIDB(const ATOM& atom);
+// A fact without variables, stored as addRule stores it but without its
+// checks (none can fail) and without ending the statement.
+void addGroundFact(ATOM&& fact);
 void addConstraint(const CONJUNCTION& body);
 // Without a weight and level (a form error, already reported) nothing is stored.
 void addWeakConstraint(const CONJUNCTION& body, const WEIGHTLEVEL* weightLevel);

@@ -49,9 +49,9 @@ static std::unique_ptr<char, decltype(&std::free)> owned(char* text) { return {t
     std::vector<TERM>* terms;
     ATOM* atom;
     LITERAL* literal;
-    CONJUNCTION* body;
+    PARSEDBODY* body;
     std::vector<ATOM>* head;
-    std::vector<RULE>* rules;
+    PARSEDRULES* rules;
     WEIGHTLEVEL* weightLevel;
     PARSEDAGGREGATE* aggregate;
     std::vector<int>* parents;
@@ -196,11 +196,11 @@ rule : ruleCore "." ;
 strictRule : ruleCore "!" ;
 
 ruleCore
-    : head                                  { $$ = new std::vector<RULE>; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
-    | head ":-"                             { $$ = new std::vector<RULE>; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
+    : head                                  { $$ = new PARSEDRULES; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
+    | head ":-"                             { $$ = new PARSEDRULES; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
     | head ":-" body {
           rewriteAggregates(*$3);
-          $$ = new std::vector<RULE>;
+          $$ = new PARSEDRULES;
           $$->emplace_back(std::move(*$1), std::move(*$3));
           delete $1;
           delete $3;
@@ -210,7 +210,7 @@ ruleCore
 
 constraint
     : ":-" body "." {
-          std::unique_ptr<CONJUNCTION> body($2);
+          std::unique_ptr<PARSEDBODY> body($2);
           rewriteAggregates(*body);
           addConstraint(*body);
       }
@@ -218,7 +218,7 @@ constraint
 
 weakConstraint
     : ":~" body "." weightLevel {
-          std::unique_ptr<CONJUNCTION> body($2);
+          std::unique_ptr<PARSEDBODY> body($2);
           std::unique_ptr<WEIGHTLEVEL> weightLevel($4);
           rewriteAggregates(*body);
           addWeakConstraint(*body, weightLevel.get());
@@ -239,7 +239,7 @@ weight
 
 level
     : name                                  { $$ = fromTerm(makeTerm(owned($1).get())); }
-    | number                                { $$ = fromTerm(TERM::integer($1)); }
+    | number                                { $$ = fromTerm(makeLevel($1)); }
     ;
 
 weightNumber
@@ -259,7 +259,7 @@ head
     ;
 
 body
-    : literal                               { $$ = new CONJUNCTION; $$->add(std::move(*$1)); delete $1; }
+    : literal                               { $$ = new PARSEDBODY; addUniqueLiteral(*$$, std::move(*$1)); delete $1; }
     | body bodySeparator literal            { $$ = $1; addUniqueLiteral(*$$, std::move(*$3)); delete $3; }
     ;
 

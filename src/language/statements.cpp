@@ -44,37 +44,88 @@ TERM makeWeight(int wholePart, const char* fraction) {
     return TERM::integer((int32_t)weight);
 }
 
-std::vector<RULE>* makeRangeFacts(const char* name, TERM lower, TERM upper) {
-    auto* rules = new std::vector<RULE>;
+TERM makeLevel(int level) {
+    if (level > MAX_LEVEL) {
+        reportInputError("Level is too large (at most 65535)");
+        level = DEFAULT_LEVEL;
+    }
+    return TERM::integer(level);
+}
+
+PARSEDRULES* makeRangeFacts(const char* name, TERM lower, TERM upper) {
+    auto* rules = new PARSEDRULES;
     if (lower.type != TERM_INTEGER || upper.type != TERM_INTEGER) {
         reportInputError("integer range boundaries must be numeric constants");
         return rules;
     }
-    for (long long i = lower.number(); i <= upper.number(); ++i) {
-        std::vector<TERM> argument{TERM::integer((int32_t)i)};
-        rules->emplace_back(std::vector<ATOM>{ATOM(name, &argument, KIND_OPEN)}, std::nullopt);
-    }
+    rules->range = PARSEDRULES::RANGE{name, lower.number(), upper.number()};
     return rules;
 }
 
-void registerRules(const std::vector<RULE>& rules, bool strict) {
-    for (const RULE& rule : rules) {
-        if (!strict) {
-            addRule(rule);
-            continue;
-        }
-        int object = currentObject;
-        currentObject = 0;
-        addRule(rule);
-        currentObject = object;
-        strictRulesSeen = true;
+// The facts of a range in ascending order, each registered as addRule would
+// register the fact (a ground fact needs none of its checks).
+static void registerRange(const PARSEDRULES::RANGE& range) {
+    if (range.lower > range.upper) return;
+    std::vector<TERM> argument{TERM::integer(range.lower)};
+    ATOM fact(range.name, &argument, KIND_OPEN);
+    for (long long i = range.lower; i <= range.upper; ++i) {
+        fact.arguments[0] = TERM::integer((int32_t)i);
+        addGroundFact(ATOM(fact));
     }
+    endStatement();
 }
 
-void addUniqueLiteral(CONJUNCTION& body, LITERAL&& literal) {
-    for (const LITERAL& present : body)
-        if (present == literal) return;
+void registerRules(const PARSEDRULES& rules, bool strict) {
+    int object = currentObject;
+    if (strict) currentObject = 0;
+    for (const RULE& rule : rules) addRule(rule);
+    if (rules.range) registerRange(*rules.range);
+    currentObject = object;
+    if (strict && (!rules.empty() || rules.range)) strictRulesSeen = true;
+}
+
+// Equal literals hash alike: aggregate literals by sign and keyword only,
+// the others also by their arguments (integers by value, null constants all
+// alike, as they compare).
+static uint64_t literalHash(const LITERAL& literal) {
+    uint64_t hash = (uint64_t)literal.atom.predicate * 2 + literal.negative;
+    if (literal.atom.isAggregate()) return hash;
+    for (TERM t : literal.atom.arguments) {
+        const uint64_t value = t.type == TERM_INTEGER ? (uint64_t)(uint32_t)t.number()
+                               : t.type == TERM_NULL  ? 0
+                                                      : (uint64_t)(uint32_t)t.value;
+        hash = (hash * 0x100000001b3ULL) ^ ((uint64_t)t.type << 32 | value);
+    }
+    return hash;
+}
+
+// Short bodies are scanned; the index is built once a body grows past them.
+void addUniqueLiteral(PARSEDBODY& body, LITERAL&& literal) {
+    constexpr size_t SCANNED = 16;
+    if (body.literalsByHash.empty()) {
+        if (body.size() < SCANNED) {
+            for (const LITERAL& present : body)
+                if (present == literal) return;
+            body.add(std::move(literal));
+            return;
+        }
+        for (size_t i = 0; i < body.size(); ++i) {
+            const bool negative = i >= body.firstNegative();
+            body.literalsByHash.emplace(
+                literalHash(body[i]),
+                std::pair<bool, uint32_t>(negative, (uint32_t)(negative ? i - body.firstNegative() : i)));
+        }
+    }
+    const uint64_t hash = literalHash(literal);
+    auto [from, to] = body.literalsByHash.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+        const auto [negative, place] = it->second;
+        if (body[negative ? body.firstNegative() + place : place] == literal) return;
+    }
+    const bool negative = literal.negative;
+    const size_t place = negative ? body.size() - body.firstNegative() : body.firstNegative();
     body.add(std::move(literal));
+    body.literalsByHash.emplace(hash, std::pair<bool, uint32_t>(negative, (uint32_t)place));
 }
 
 void registerQuery(CONJUNCTION&& body) {

@@ -3,6 +3,10 @@
 // without duplicate literals, and the query.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "language/registration.h"
@@ -19,11 +23,31 @@ WEIGHTLEVEL* makeWeightLevel(int form, TERM weight, TERM level);
 // A written weight in thousandths: the whole part and the digits after the
 // ".", of which only the first three count (a warning when more are given).
 TERM makeWeight(int wholePart, const char* fraction);
+// A written level; one above MAX_LEVEL is reported and taken as 1.
+TERM makeLevel(int level);
+// The rules of one statement as parsed. A range fact name(L..U) keeps only
+// its name and bounds, and registration stores its facts one value after the
+// other, so that a range of millions of values never stands as rules.
+struct PARSEDRULES : std::vector<RULE> {
+    struct RANGE {
+        std::string name;
+        int32_t lower, upper;
+    };
+    std::optional<RANGE> range;
+};
+
 // name(L..U): one fact per integer from L up to U.
-std::vector<RULE>* makeRangeFacts(const char* name, TERM lower, TERM upper);
+PARSEDRULES* makeRangeFacts(const char* name, TERM lower, TERM upper);
 // Registers the rules of a statement; a strict rule belongs to object 0.
-void registerRules(const std::vector<RULE>& rules, bool strict);
+void registerRules(const PARSEDRULES& rules, bool strict);
+// A body as the parser builds it: the conjunction and, once it is longer than
+// a few literals, its literals by hash (with their sign and place within the
+// positive or negative part, which adding never shifts), so that the
+// duplicate test of a literal compares it only with the literals of equal hash.
+struct PARSEDBODY : CONJUNCTION {
+    std::unordered_multimap<uint64_t, std::pair<bool, uint32_t>> literalsByHash;
+};
 // Adds the literal unless an equal one is already in the body.
-void addUniqueLiteral(CONJUNCTION& body, LITERAL&& literal);
+void addUniqueLiteral(PARSEDBODY& body, LITERAL&& literal);
 // Stores the query (the last one of the run wins, with a note on standard output).
 void registerQuery(CONJUNCTION&& body);

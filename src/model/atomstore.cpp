@@ -94,10 +94,17 @@ bool ATOMSTORE::add(const ATOM& atom) {
     return add(ATOM(atom));
 }
 
+// An atom that orders after all atoms of its predicate (facts written or
+// expanded in ascending order) is new without a lookup and goes to the end
+// of the set in constant time.
 bool ATOMSTORE::add(ATOM&& atom) {
     growFor(atom.predicate);
     FAMILY& family = families_[atom.predicate];
     if (atom.isAggregate()) return family.atoms.insert(std::move(atom)).second;
+    if (family.atoms.empty() || ATOM::compare(*family.atoms.rbegin(), atom) < 0) {
+        family.index(&*family.atoms.emplace_hint(family.atoms.end(), std::move(atom)));
+        return true;
+    }
     if (family.find(atom)) return false;
     family.index(&*family.atoms.insert(std::move(atom)).first);
     return true;

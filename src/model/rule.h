@@ -83,8 +83,11 @@ struct WEAKCONSTRAINT {
     CONJUNCTION body;
     bool generated = false;
     TERM weight;  // integer in thousandths, or a variable
-    TERM level;   // integer from 1, or a variable
+    TERM level;   // integer from 1 to MAX_LEVEL, or a variable
 };
+
+// The highest weak-constraint level: cost vectors hold one word per level.
+constexpr int32_t MAX_LEVEL = 65535;
 
 // p(_0) v q(_0) :- r(_0), not s(_0).
 std::ostream& operator<<(std::ostream& out, const RULE& rule);

@@ -114,6 +114,37 @@ TEST(BodyOrder, OGo2PlacesByClassAndCostAndPrintsTheOrder) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A body of thousands of literals is ordered in about linear time: eight
+// times the literals take about eight times as long (a pass that compared
+// every unplaced literal at every position took sixty-four times as long).
+TEST(BodyOrder, LongBodiesAreOrderedInNearLinearTime) {
+    Scoped s({2});
+    World w;
+    constexpr int longest = 16000;
+    for (int i = 0; i < longest; ++i) {
+        w.fact("lb(1," + std::to_string(i) + ")");
+        if (i % 3 == 0) w.fact("lb(2," + std::to_string(i) + ")");
+    }
+    w.finish();
+    auto seconds = [&](int literals) {
+        std::string text;
+        for (int i = 0; i < literals; ++i)
+            text += (i ? ", lb(V" : "lb(V") + std::to_string(i % 40) + "," + std::to_string(i) + ")";
+        Variables vars;
+        CONJUNCTION body = parseBody(text, vars);
+        w.cover();
+        const auto start = std::chrono::steady_clock::now();
+        ORDEREDBODY ordered(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
+                            w.deterministic.data(), true, 1);
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(ordered.size(), (unsigned)literals);
+        return elapsed;
+    };
+    const double shorter = seconds(longest / 8);
+    EXPECT_LT(seconds(longest), 20 * shorter + 0.1);
+}
+
 TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {
     Scoped s({2});
     World w;

@@ -1,9 +1,12 @@
 // The scanner, the parser on generated text, registration into the program
 // containers, objects, the directive store, and a seeded fuzz loop.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -11,6 +14,7 @@
 #include "language/objects.h"
 #include "language/parse_error.h"
 #include "language/rule_input.h"
+#include "language/statements.h"
 #include "model/atomstore.h"
 #include "odbc/directives.h"
 #include "rule_parser.tab.hpp"
@@ -60,6 +64,102 @@ TEST(RuleScanner, TokenTable) {
     testing::internal::GetCapturedStderr();
 }
 
+// The tokens of a text read from a file, as the driver reads inputs: in
+// blocks, so that long lexemes span refills of the scanner's buffer. Each
+// token with its text for names and numbers.
+static std::vector<std::pair<int, std::string>> fileTokens(const std::string& text) {
+    FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    startRuleInput(file);
+    std::vector<std::pair<int, std::string>> result;
+    for (int token; (token = yylex()) != 0;) {
+        std::string value;
+        if (token == TOK_IDENTIFIER || token == TOK_NUMBER) {
+            value = yylval.text;
+            std::free(yylval.text);
+        }
+        result.emplace_back(token, value);
+    }
+    std::fclose(file);
+    return result;
+}
+
+// Lexemes far longer than the scanner's buffer pieces: one token each, with
+// the whole text, and the same errors and line counts as short ones.
+TEST(RuleScanner, LongLexemes) {
+    const std::string name = "n" + std::string(3000, 'x') + "_1",
+                      quoted = "\"" + std::string(2000, 'y') + "\n\"", digits(1500, '7'),
+                      dollar = "T$" + std::string(900, 'z');
+    using T = std::vector<std::pair<int, std::string>>;
+    struct Case {
+        std::string text;
+        T expected;
+        int lines;  // lines counted
+        std::string errors;
+    } cases[] = {
+        {name + "(a).",
+         {{TOK_IDENTIFIER, name}, {TOK_LPAREN, ""}, {TOK_IDENTIFIER, "a"}, {TOK_RPAREN, ""}, {TOK_DOT, ""}},
+         0,
+         ""},
+        {quoted + ".", {{TOK_IDENTIFIER, quoted}, {TOK_DOT, ""}}, 0, ""},
+        {"%" + std::string(5000, '%') + "\r\na", {{TOK_IDENTIFIER, "a"}}, 1, ""},
+        {"a %" + std::string(5000, 'c'), {{TOK_IDENTIFIER, "a"}}, 0, ""},
+        {std::string(4000, ' ') + "\t#import\n", {{TOK_IMPORT, ""}, {TOK_NEWLINE, ""}}, 1, ""},
+        {"a" + std::string(4000, ' ') + "#import",
+         {{TOK_IDENTIFIER, "a"}, {TOK_ERROR, ""}, {TOK_IDENTIFIER, "import"}},
+         0,
+         "line 1: syntax error (#).\n"},
+        {digits + ".",
+         {{TOK_ERROR, ""}, {TOK_DOT, ""}},
+         0,
+         "line 1: numeric constant " + digits + " is too long.\n"},
+        {dollar, {{TOK_ERROR, ""}}, 0, "line 1: identifier starts with '$'.\n"},
+        // A quote never closed: an error for it alone, then the text after it.
+        {"\"" + std::string(3000, 'w') + "\n a. #import",
+         {{TOK_ERROR, ""},
+          {TOK_IDENTIFIER, std::string(3000, 'w')},
+          {TOK_IDENTIFIER, "a"},
+          {TOK_DOT, ""},
+          {TOK_ERROR, ""},
+          {TOK_IDENTIFIER, "import"}},
+         1,
+         "line 1: syntax error (\").\nline 2: syntax error (#).\n"},
+    };
+    const bool generated = internalParserInvocation;
+    const std::string file = currentFileName;
+    internalParserInvocation = false;
+    currentFileName.clear();
+    for (const Case& c : cases) {
+        lineNumber = 1;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(fileTokens(c.text), c.expected) << c.text.substr(0, 40);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors) << c.text.substr(0, 40);
+        EXPECT_EQ(lineNumber, 1 + c.lines) << c.text.substr(0, 40);
+    }
+    internalParserInvocation = generated;
+    currentFileName = file;
+}
+
+// Scanning is linear: a comment, a quoted string or a name of several
+// megabytes takes about as long as the same bytes in short lexemes (a
+// rescanning scanner took seconds for each).
+TEST(RuleScanner, LongLexemesScanInLinearTime) {
+    constexpr size_t size = 4 << 20;
+    auto seconds = [](const std::string& text) {
+        const auto start = std::chrono::steady_clock::now();
+        fileTokens(text);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::string shortLines;
+    while (shortLines.size() < size)
+        shortLines += "%" + std::string(60, 'c') + "\nname_" + std::string(20, 'n') + " ";
+    const double base = seconds(shortLines);
+    const std::string longOnes[] = {"%" + std::string(size, 'c') + "\n", "\"" + std::string(size, 's') + "\"",
+                                    "n" + std::string(size, 'n')};
+    for (const std::string& text : longOnes) EXPECT_LT(seconds(text), 10 * base + 0.5) << text.substr(0, 1);
+}
+
 TEST(RuleScanner, QuotedStringsDoNotCountLines) {
     lineNumber = 1;
     tokens("\"a\nb\" c\nd");
@@ -85,6 +185,73 @@ TEST(Registration, FactsMoveToRulesWhenThePredicateGetsARule) {
     long p = PREDICATES::find("rg_p");
     EXPECT_EQ(PREDICATES::kind((unsigned)p), KIND_IDB);
     EXPECT_TRUE(EDB.predicateRange((uint32_t)p).empty());
+}
+
+TEST(Registration, LevelsUpTo65535AreStored) {
+    const int form = weightForm;
+    weightForm = 0;
+    ASSERT_TRUE(parseText(":~ lv_a. [1:65535]").first);
+    EXPECT_EQ(weakConstraints.back().level, TERM::integer(65535));
+    auto [ok, errors] = parseText(":~ lv_b. [1:65536]");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(errors, "Internal parser invocation: Level is too large (at most 65535).\n");
+    weightForm = form;
+}
+
+// A range is stored value by value: a million values take the memory of
+// their facts alone (the rules of a whole range once stood in memory at the
+// same time, nearly twice as much). Measured in a child process, whose peak
+// memory is its own and whose facts leave with it.
+TEST(Registration, RangeFactsTakeTheMemoryOfTheirFactsAlone) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's own memory use hides the difference";
+#else
+    EXPECT_EXIT(
+        {
+            constexpr long values = 1000000;
+            auto peakKilobytes = [] {
+                rusage usage{};
+                getrusage(RUSAGE_SELF, &usage);
+                return usage.ru_maxrss;
+            };
+            const long before = peakKilobytes();
+            std::ostringstream text;
+            text << "rm_d(1..1000000).";
+            const bool parsed = parseProgramText(text);
+            const long perValue = (peakKilobytes() - before) * 1024 / values;
+            const size_t stored = EDB.predicateRange((uint32_t)PREDICATES::find("rm_d")).size();
+            std::fprintf(stderr, "%ld bytes per value\n", perValue);
+            std::_Exit(parsed && stored == (size_t)values && perValue < 240 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "bytes per value");
+#endif
+}
+
+TEST(Registration, EqualBodyLiteralsAreKeptOnce) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"dd_h1 :- dd_a, not dd_b, dd_a, dd_c, not dd_b, not dd_d, dd_c.",
+         "dd_h1 :- dd_a, dd_c, not dd_b, not dd_d."},
+        {"dd_h2(X) :- dd_p(X,1), dd_p(X,01), dd_p(X,\"s\"), dd_p(X,\"s\"), dd_p(X,s), dd_p(X,Y), dd_p(X,Y).",
+         "dd_h2(_0) :- dd_p(_0,1), dd_p(_0,\"s\"), dd_p(_0,s), dd_p(_0,_1)."},
+    };
+    for (const auto& [text, stored] : cases) {
+        ASSERT_TRUE(parseText(text).first) << text;
+        EXPECT_EQ((std::ostringstream() << IDB.back()).str(), stored);
+    }
+}
+
+// Reading a body of thousands of literals takes about linear time (the
+// duplicate test once compared each literal with all before it).
+TEST(Registration, LongBodiesAreReadInNearLinearTime) {
+    auto seconds = [](int literals) {
+        std::string text = "lr_h(X) :- ";
+        for (int i = 0; i < literals; ++i) text += (i ? ", lr_p(X," : "lr_p(X,") + std::to_string(i) + ")";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(parseText(text + ".").first);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double shorter = seconds(2000);
+    EXPECT_LT(seconds(16000), 20 * shorter + 0.1);
 }
 
 TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {

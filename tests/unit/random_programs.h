@@ -17,10 +17,10 @@
 #include "generator_fixture.h"
 
 // Whether an aggregate literal's atom holds in the interpretation m: its
-// value over the true elements lies between the guards; #min and #max of no
-// element have no value.
+// value over the true elements lies between the guards; #min of no element is
+// the largest integer, #max of no element the smallest.
 inline bool aggregateHolds(const GroundFixture::AGGREGATE& a, const std::vector<uint32_t>& bit, uint32_t m) {
-    int64_t count = 0, sum = 0, product = 1, least = INT64_MAX, greatest = INT64_MIN;
+    int64_t count = 0, sum = 0, product = 1, least = INT32_MAX, greatest = INT32_MIN;
     for (const auto& [value, atom] : a.elements) {
         if (!(bit[atom] & m)) continue;
         ++count;
@@ -30,8 +30,20 @@ inline bool aggregateHolds(const GroundFixture::AGGREGATE& a, const std::vector<
         greatest = std::max<int64_t>(greatest, value);
     }
     const int64_t value[] = {0, 0, count, greatest, least, sum, product};
-    if ((a.kind == AGGREGATE_MIN || a.kind == AGGREGATE_MAX) && count == 0) return false;
     return a.lower <= value[a.kind] && value[a.kind] <= a.upper;
+}
+
+// Whether a body holds in the interpretation m, aggregate literals evaluated
+// in m too.
+inline bool bodyHoldsIn(const GroundFixture& p, const GCONJUNCTION& body, const std::vector<uint32_t>& bit,
+                        uint32_t m) {
+    for (const GLITERAL& l : body) {
+        auto aggregate = p.aggregates.find(l.atom);
+        const bool atomHolds = aggregate != p.aggregates.end() ? aggregateHolds(aggregate->second, bit, m)
+                                                               : (bit[l.atom] & m) != 0;
+        if (atomHolds == l.negative) return false;
+    }
+    return true;
 }
 
 // The answer sets of the fixture's program over its own atoms, as bit masks:
@@ -123,8 +135,9 @@ inline std::string randomProgram(std::mt19937& rng, int atoms) {
 }
 
 // Atoms a.. are guessed in pairs or derived among themselves; aggregates over
-// them, with random kinds, element values and guards, appear in the rules of
-// x, y, z and in constraints; weak constraints mention only a...
+// them, with random kinds, element values and guards (either may be missing,
+// so a #min or #max may range over no true element), appear in the rules of
+// x, y, z, in constraints and in weak constraints.
 inline std::string randomAggregateProgram(std::mt19937& rng) {
     auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
     const int low = 3 + pick(4);
@@ -170,7 +183,9 @@ inline std::string randomAggregateProgram(std::mt19937& rng) {
     };
     for (int i = 0, n = 2 + pick(3); i < n; ++i) text += highName() + " :- " + aggregate() + extra() + ". ";
     for (int i = 0, n = pick(3); i < n; ++i) text += ":- " + aggregate() + extra() + ". ";
-    if (pick(3) == 0) text += ":~ " + lowName() + ". [" + std::to_string(1 + pick(3)) + ":1] ";
+    for (int i = 0, n = pick(3); i < n; ++i)
+        text += ":~ " + (pick(2) ? lowName() : aggregate()) + extra() + ". [" + std::to_string(1 + pick(3)) +
+                ":" + std::to_string(1 + pick(2)) + "] ";
     return text;
 }
 

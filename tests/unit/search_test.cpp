@@ -77,12 +77,8 @@ bool runLikeTheDriver(MODELGENERATOR& g) {
 // The cost of an interpretation, per level.
 std::vector<uint32_t> costOf(const GroundFixture& p, const std::vector<uint32_t>& bit, uint32_t m) {
     std::vector<uint32_t> words(p.levels, 0);
-    for (const GWEAKCONSTRAINT& w : p.weakConstraints) {
-        bool violated = true;
-        for (const GLITERAL& l : w.body.positive()) violated &= (m & bit[l.atom]) != 0;
-        for (const GLITERAL& l : w.body.negative()) violated &= (m & bit[l.atom]) == 0;
-        if (violated) words[w.level.number() - 1] += (uint32_t)w.weight.number();
-    }
+    for (const GWEAKCONSTRAINT& w : p.weakConstraints)
+        if (bodyHoldsIn(p, w.body, bit, m)) words[w.level.number() - 1] += (uint32_t)w.weight.number();
     return words;
 }
 
@@ -242,15 +238,22 @@ TEST(Search, RandomProgramsHandOverExactlyTheirAnswerSets) {
 
 // Aggregates of every kind and guard form over guessed atoms, decided by the
 // search and evaluated by the brute force itself.
+// Each program runs with the look-ahead choice and with the rule-scan choice.
 TEST(Search, RandomAggregateProgramsHandOverExactlyTheirAnswerSets) {
     std::mt19937 rng(2718);
     Coverage seen;
-    for (int round = 0; round < 700; ++round) {
+    int extremes = 0;
+    for (int round = 0; round < 700 && !::testing::Test::HasFailure(); ++round) {
         const std::string text = withoutDuplicates(randomAggregateProgram(rng));
-        if (!compareWithBruteForce(text, round, rng, seen)) break;
+        extremes += text.find("#min") != std::string::npos || text.find("#max") != std::string::npos;
+        for (bool lookahead : {true, false}) {
+            Setting<bool> choice(OH, lookahead);
+            if (!compareWithBruteForce(text, round, rng, seen)) break;
+        }
     }
-    EXPECT_GT(seen.compared, 600);
-    EXPECT_GT(seen.withAnswers, 450);
+    EXPECT_GT(seen.compared, 1200);
+    EXPECT_GT(seen.withAnswers, 900);
+    EXPECT_GT(extremes, 400);
 }
 
 namespace {
