@@ -275,7 +275,7 @@ TEST(PredicateIndex, ValueIndexesCoverAnyColumnInSetOrder) {
     CANDIDATERANGE r = view.withValue(1, parseTerm("x", vars));
     std::vector<std::string> names;
     for (; !r.empty(); ++r.current)
-        names.push_back(CONSTANTS::name((unsigned)(*r.current)->arguments[0].value));
+        names.push_back(CONSTANTS::name((unsigned)r.candidate()[0].value));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "d"}));
     EXPECT_TRUE(view.withValue(2, TERM::integer(7)).empty());
     std::vector<TERM> args = {parseTerm("b", vars), parseTerm("y", vars), TERM::integer(1)};
