@@ -65,6 +65,54 @@ static bool tupleLess(const TERM* a, const TERM* b, unsigned count) {
     return false;
 }
 
+// Sorts tuple numbers by the order keys of their terms. Rows of keys are
+// sorted by value for the common small arities, which keeps the sort within
+// contiguous memory; wider tuples sort positions into one key array.
+template <unsigned N>
+static void sortRows(std::vector<uint32_t>& ids, const TERM* terms) {
+    struct Row {
+        uint64_t key[N];
+        uint32_t id;
+    };
+    std::vector<Row> rows(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const TERM* t = terms + (size_t)ids[i] * N;
+        for (unsigned j = 0; j < N; ++j) rows[i].key[j] = orderKey(t[j]);
+        rows[i].id = ids[i];
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        for (unsigned j = 0; j < N; ++j)
+            if (a.key[j] != b.key[j]) return a.key[j] < b.key[j];
+        return false;
+    });
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = rows[i].id;
+}
+
+static void sortTuples(std::vector<uint32_t>& ids, const TERM* terms, unsigned arity) {
+    switch (arity) {
+        case 0:
+            return;
+        case 1:
+            return sortRows<1>(ids, terms);
+        case 2:
+            return sortRows<2>(ids, terms);
+        case 3:
+            return sortRows<3>(ids, terms);
+    }
+    const size_t k = ids.size();
+    std::vector<uint64_t> keys(k * arity);
+    for (size_t i = 0; i < k; ++i)
+        for (unsigned j = 0; j < arity; ++j) keys[i * arity + j] = orderKey(terms[(size_t)ids[i] * arity + j]);
+    std::vector<uint32_t> positions(k);
+    for (size_t i = 0; i < k; ++i) positions[i] = (uint32_t)i;
+    std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+        return std::lexicographical_compare(&keys[a * arity], &keys[a * arity] + arity, &keys[b * arity],
+                                            &keys[b * arity] + arity);
+    });
+    for (size_t i = 0; i < k; ++i) positions[i] = ids[positions[i]];
+    ids.swap(positions);
+}
+
 void ATOMSTORE::touch(FAMILY& family) {
     family.version = ++versions;
 }
@@ -93,8 +141,13 @@ void ATOMSTORE::FAMILY::insertSlot(uint32_t id, uint64_t hash) {
 }
 
 void ATOMSTORE::FAMILY::rehash() {
+    reserve(live + 1);
+}
+
+// Rebuilds the slots at a size that `atoms` atoms fill at most half of.
+void ATOMSTORE::FAMILY::reserve(size_t atoms) {
     size_t size = 16;
-    while (size < 2 * ((size_t)live + 1)) size *= 2;
+    while (size < 2 * atoms) size *= 2;
     slots.assign(size, FREE);
     filled = 0;
     for (uint32_t id = 0; id < tupleCount; ++id)
@@ -124,21 +177,7 @@ void ATOMSTORE::FAMILY::settle() {
     fresh.reserve(tupleCount - orderedUpTo);
     for (uint32_t id = orderedUpTo; id < tupleCount; ++id)
         if (!isErased(id)) fresh.push_back(id);
-    if (!tailSorted && fresh.size() > 1) {
-        // Sort positions by precomputed order keys, then map back to tuples.
-        const size_t k = fresh.size();
-        std::vector<uint64_t> keys(k * arity);
-        for (size_t i = 0; i < k; ++i)
-            for (unsigned j = 0; j < arity; ++j) keys[i * arity + j] = orderKey(at(fresh[i])[j]);
-        std::vector<uint32_t> positions(k);
-        for (size_t i = 0; i < k; ++i) positions[i] = (uint32_t)i;
-        const unsigned n = arity;
-        std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
-            return std::lexicographical_compare(&keys[a * n], &keys[a * n] + n, &keys[b * n], &keys[b * n] + n);
-        });
-        for (size_t i = 0; i < k; ++i) positions[i] = fresh[positions[i]];
-        fresh.swap(positions);
-    }
+    if (!tailSorted && fresh.size() > 1) sortTuples(fresh, terms.data(), arity);
     auto less = [&](uint32_t a, uint32_t b) { return tupleLess(at(a), at(b), arity); };
     if (order.empty()) {
         order.swap(fresh);
@@ -182,8 +221,12 @@ ATOMSTORE::FAMILY& ATOMSTORE::familyFor(uint32_t predicate, unsigned count) {
     return family;
 }
 
+bool ATOMSTORE::add(const ATOM& atom) {
+    if (atom.isAggregate()) internalError("ATOMSTORE aggregate atom");
+    return add(atom.predicate, atom.arguments.data(), atom.arity());
+}
+
 bool ATOMSTORE::add(uint32_t predicate, const TERM* arguments, unsigned count) {
-    if (PREDICATES::kind(predicate) == KIND_AGGREGATE) internalError("ATOMSTORE aggregate atom");
     FAMILY& family = familyFor(predicate, count);
     const uint64_t hash = hashTuple(arguments, count);
     if (family.find(arguments, hash) >= 0) return false;
@@ -253,11 +296,21 @@ void ATOMSTORE::mergeFrom(ATOMSTORE& source, uint32_t predicate) {
     }
     from.settle();
     const unsigned arity = from.arity;
+    // The probes of a large target miss the cache: the table is grown for all
+    // atoms first, so its size stays fixed, and each probe is announced to
+    // the memory system a few atoms ahead.
+    const size_t k = from.order.size();
+    if (4 * (to.filled + k) > 3 * to.slots.size()) to.reserve(to.live + k);
+    std::vector<uint64_t> hashes(k);
+    for (size_t i = 0; i < k; ++i) hashes[i] = hashTuple(from.at(from.order[i]), arity);
+    constexpr size_t AHEAD = 8;
+    const size_t mask = to.slots.size() - 1;
     std::vector<TERM> kept;
     size_t keptCount = 0;
-    for (uint32_t id : from.order) {
-        const TERM* arguments = from.at(id);
-        const uint64_t hash = hashTuple(arguments, arity);
+    for (size_t i = 0; i < k; ++i) {
+        if (i + AHEAD < k) __builtin_prefetch(&to.slots[hashes[i + AHEAD] & mask]);
+        const TERM* arguments = from.at(from.order[i]);
+        const uint64_t hash = hashes[i];
         if (to.find(arguments, hash) >= 0) {
             kept.insert(kept.end(), arguments, arguments + arity);
             ++keptCount;

@@ -79,7 +79,7 @@ class ATOMSTORE {
     // Inserts unless an equal atom is present; returns whether it was new.
     // The store first grows to the current number of predicates. Aggregate
     // atoms are never stored.
-    bool add(const ATOM& atom) { return add(atom.predicate, atom.arguments.data(), atom.arity()); }
+    bool add(const ATOM& atom);
     bool add(uint32_t predicate, const TERM* arguments, unsigned count);
     bool contains(const ATOM& atom) const {
         return !atom.isAggregate() && contains(atom.predicate, atom.arguments.data(), atom.arity());
@@ -147,6 +147,7 @@ class ATOMSTORE {
         int64_t find(const TERM* arguments, uint64_t hash) const;
         void insertSlot(uint32_t id, uint64_t hash);
         void rehash();
+        void reserve(size_t atoms);
         void append(const TERM* arguments, uint64_t hash);
         void compact();
         void settle();

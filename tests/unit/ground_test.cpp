@@ -257,9 +257,9 @@ TEST(AtomStore, WalkOrderFollowsEveryChange) {
     struct Family {
         const char* name;
         unsigned arity;
-    } families[] = {{"ordp", 2}, {"ordq", 3}, {"ordr", 0}, {"ords", 1}};
+    } families[] = {{"ordp", 2}, {"ordq", 3}, {"ordr", 0}, {"ords", 1}, {"ordt", 4}};
     auto randomAtom = [&] {
-        const Family& f = families[rng() % 4];
+        const Family& f = families[rng() % 5];
         std::vector<TERM> args;
         for (unsigned i = 0; i < f.arity; ++i) args.push_back(terms[rng() % terms.size()]);
         return f.arity ? atom(f.name, args) : ATOM(f.name, nullptr, KIND_OPEN);
