@@ -118,7 +118,8 @@ bool matchPositive(const LITERAL& literal, LITERALSTATE& state, MATCHCONTEXT& co
     if (state.kind == KIND_BUILTIN) return evaluateBuiltin(context.substitution, literal, state);
     if (state.allBound) return isAtomKnown(literal, state.selector, context);
     while (!state.range.empty()) {
-        bool matched = unify(literal.atom, state.freeArguments, state.range.candidate(), context.substitution);
+        bool matched =
+            unify(literal.atom, state.freeArguments, state.range.candidate(), context.substitution);
         state.advance(literal, context);
         if (matched) return true;
     }

@@ -102,7 +102,8 @@ static void sortTuples(std::vector<uint32_t>& ids, const TERM* terms, unsigned a
     const size_t k = ids.size();
     std::vector<uint64_t> keys(k * arity);
     for (size_t i = 0; i < k; ++i)
-        for (unsigned j = 0; j < arity; ++j) keys[i * arity + j] = orderKey(terms[(size_t)ids[i] * arity + j]);
+        for (unsigned j = 0; j < arity; ++j)
+            keys[i * arity + j] = orderKey(terms[(size_t)ids[i] * arity + j]);
     std::vector<uint32_t> positions(k);
     for (size_t i = 0; i < k; ++i) positions[i] = (uint32_t)i;
     std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
@@ -284,7 +285,8 @@ bool ATOMSTORE::erase(uint32_t predicate, const TERM* arguments, unsigned count)
 // Appends, in the source's order, every atom of `source` that this store
 // lacks; the source keeps only those this store had already.
 void ATOMSTORE::mergeFrom(ATOMSTORE& source, uint32_t predicate) {
-    if (&source == this || predicate >= source.families_.size() || source.families_[predicate].live == 0) return;
+    if (&source == this || predicate >= source.families_.size() || source.families_[predicate].live == 0)
+        return;
     FAMILY& from = source.families_[predicate];
     FAMILY& to = familyFor(predicate, from.arity);
     if (to.live == 0) {

@@ -103,7 +103,9 @@ class ATOMSTORE {
     // Number of predicate slots (not of atoms), of atoms overall and of one predicate's atoms.
     size_t predicates() const { return families_.size(); }
     size_t size() const;
-    size_t size(uint32_t predicate) const { return predicate < families_.size() ? families_[predicate].live : 0; }
+    size_t size(uint32_t predicate) const {
+        return predicate < families_.size() ? families_[predicate].live : 0;
+    }
     bool empty() const { return size() == 0; }
     // A number that changes whenever the atoms of the predicate change; views
     // built over `tuples` are current while it stays the same.
@@ -128,14 +130,14 @@ class ATOMSTORE {
     // One predicate's atoms (see atomstore.cpp).
     struct FAMILY {
         uint32_t arity = 0;
-        uint32_t tupleCount = 0;       // tuples in the arena, erased ones included
-        uint32_t live = 0;             // atoms present
-        uint32_t dead = 0;             // erased tuples still in the arena
+        uint32_t tupleCount = 0;  // tuples in the arena, erased ones included
+        uint32_t live = 0;        // atoms present
+        uint32_t dead = 0;        // erased tuples still in the arena
         uint64_t version = 0;
-        std::vector<TERM> terms;       // the arena, tuples in order of insertion
-        std::vector<uint8_t> erased;   // per tuple, once something was erased
-        std::vector<uint64_t> slots;   // hash: tag << 32 | tuple + 1; empty or a power of two long
-        size_t filled = 0;             // slots holding a tuple or an erased mark
+        std::vector<TERM> terms;      // the arena, tuples in order of insertion
+        std::vector<uint8_t> erased;  // per tuple, once something was erased
+        std::vector<uint64_t> slots;  // hash: tag << 32 | tuple + 2 (0 free, 1 erased); a power of two long
+        size_t filled = 0;            // slots holding a tuple or an erased mark
         // The order: tuples below `orderedUpTo` that are not erased, sorted;
         // the tuples after it are added since, ascending when `tailSorted`.
         std::vector<uint32_t> order;

@@ -253,7 +253,8 @@ TEST(AtomStore, IndexFollowsEveryChange) {
 TEST(AtomStore, WalkOrderFollowsEveryChange) {
     std::mt19937 rng(29);
     for (int32_t v : {7, -3, 12, 0, -40, 5}) n(v);
-    const std::vector<TERM> terms = {n(7), n(-3), c("ordZ"), n(12), c("ordA"), n(0), TERM::null(), n(-40), n(5)};
+    const std::vector<TERM> terms = {n(7), n(-3),        c("ordZ"), n(12), c("ordA"),
+                                     n(0), TERM::null(), n(-40),    n(5)};
     struct Family {
         const char* name;
         unsigned arity;
@@ -305,9 +306,9 @@ TEST(AtomStore, WalkOrderFollowsEveryChange) {
             ASSERT_EQ(added, sets[s].insert(a).second);
             ASSERT_EQ(stores[s].version(a.predicate) != version, added);
         }
-        ASSERT_EQ(stores[s].size(a.predicate), (size_t)std::count_if(sets[s].begin(), sets[s].end(), [&](const ATOM& x) {
-            return x.predicate == a.predicate;
-        }));
+        ASSERT_EQ(stores[s].size(a.predicate),
+                  (size_t)std::count_if(sets[s].begin(), sets[s].end(),
+                                        [&](const ATOM& x) { return x.predicate == a.predicate; }));
     }
     for (int t = 0; t < 2; ++t) {
         std::vector<std::string> all, expected;
