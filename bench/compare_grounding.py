@@ -2,7 +2,7 @@
 """Byte-for-byte comparison of two quarn binaries on grounding outputs.
 
 Usage: compare_grounding.py BASE_BINARY NEW_BINARY [PROGRAM_OR_DIR]...
-           [--corpus DIR --count N --seed S] [--jobs J]
+           [--corpus DIR --count N --seed S --scale K] [--jobs J]
 
 Runs both binaries on every program (the .dl files of the directories given,
 and a corpus written by gen_grounding_corpus.py into --corpus when --count is
@@ -56,6 +56,7 @@ def main():
     ap.add_argument("--corpus", default="/tmp/grounding-corpus")
     ap.add_argument("--count", type=int, default=0)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--scale", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--timeout", type=float, default=20)
     args = ap.parse_intermixed_args()
@@ -64,7 +65,8 @@ def main():
     programs = []
     if args.count:
         subprocess.run([sys.executable, os.path.join(here, "gen_grounding_corpus.py"), args.corpus,
-                        "--count", str(args.count), "--seed", str(args.seed)], check=True)
+                        "--count", str(args.count), "--seed", str(args.seed), "--scale", str(args.scale)],
+                       check=True)
         programs += sorted(glob.glob(os.path.join(args.corpus, "*.dl")))[: args.count]
     for p in args.programs:
         programs += sorted(glob.glob(os.path.join(p, "*.dl"))) if os.path.isdir(p) else [p]

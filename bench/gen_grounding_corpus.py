@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """A seeded corpus of small random non-ground programs for grounding.
 
-Usage: gen_grounding_corpus.py OUT_DIR [--count N] [--seed S]
+Usage: gen_grounding_corpus.py OUT_DIR [--count N] [--seed S] [--scale K]
 
 Writes OUT_DIR/g0000.dl, g0001.dl, ...: facts over a few constants and
 integers, then rules chosen to exercise the grounder: recursion (linear,
 non-linear and mutual), negation inside and across strata, disjunction,
 comparisons, arithmetic under #maxint, aggregates (#count, #sum, #min, #max
 with guards and as assignments), constraints and weak constraints. Every rule
-is safe. The same seed always gives the same corpus; compare_grounding.py runs
+is safe; a tenth of the programs are ground. --scale K gives K times the
+facts over K times the integers, for longer iterations and larger stores. The same seed always gives the same corpus; compare_grounding.py runs
 two quarn binaries on it.
 """
 import argparse
@@ -19,15 +20,18 @@ VARS = ["X", "Y", "Z", "W"]
 
 
 class Gen:
-    def __init__(self, rng):
+    def __init__(self, rng, scale):
         self.rng = rng
+        self.scale = scale
         r = rng
-        self.consts = ["a", "b", "c", "d"][: r.randint(2, 4)] + [str(i) for i in range(r.randint(1, 4))]
-        self.maxint = r.choice([0, 0, 6, 9])
+        self.consts = ["a", "b", "c", "d"][: r.randint(2, 4)] + [str(i) for i in range(r.randint(1, 4 * scale))]
+        self.maxint = r.choice([0, 0, 6 * scale, 9 * scale])
         # EDB and IDB predicates with their arities.
         self.edb = {"e%d" % i: r.randint(1, 3) for i in range(r.randint(1, 3))}
         self.idb = {"p%d" % i: r.randint(0, 3) for i in range(r.randint(2, 5))}
         self.out = []
+        # A tenth of the programs are ground, for the propositional grounder.
+        self.ground = r.random() < 0.1
 
     def term(self):
         return self.rng.choice(self.consts)
@@ -44,7 +48,7 @@ class Gen:
     def facts(self):
         r = self.rng
         for name, arity in self.edb.items():
-            for _ in range(r.randint(1, 8)):
+            for _ in range(r.randint(1, 8 * self.scale)):
                 self.out.append(self.atom(name, arity, []) + ".")
         for name, arity in self.idb.items():
             if r.random() < 0.3:
@@ -57,7 +61,7 @@ class Gen:
         lits, bound = [], []
         for _ in range(r.randint(1, 3)):
             name, arity = r.choice(preds)
-            pool = VARS[: r.randint(1, 3)]
+            pool = [] if self.ground else VARS[: r.randint(1, 3)]
             a = self.atom(name, arity, pool)
             lits.append(a)
             for v in VARS:
@@ -72,7 +76,7 @@ class Gen:
             if fresh:
                 lits.append("%s = %s + 1" % (fresh[0], x) if r.random() < 0.5 else "#succ(%s,%s)" % (x, fresh[0]))
                 bound.append(fresh[0])
-        if allow_aggregate and r.random() < 0.25:
+        if allow_aggregate and not self.ground and r.random() < 0.25:
             lits.append(self.aggregate(bound))
         for _ in range(r.randint(0, 2)):
             name, arity = r.choice(preds)
@@ -116,7 +120,7 @@ class Gen:
             self.out.append("%s :- %s." % (" v ".join(head), ", ".join(lits)))
         # A recursive closure over one IDB predicate of arity 2, often present.
         two = [n for n, a in names if a == 2]
-        if two and r.random() < 0.6:
+        if two and not self.ground and r.random() < 0.6:
             p = r.choice(two)
             q = r.choice([n for n, a in self.edb.items() if a == 2] or [p])
             self.out.append("%s(X,Y) :- %s(X,Y)." % (p, q))
@@ -145,12 +149,13 @@ def main():
     ap.add_argument("out")
     ap.add_argument("--count", type=int, default=300)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--scale", type=int, default=1)
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     for i in range(args.count):
         rng = random.Random(args.seed * 1000003 + i)
         with open(os.path.join(args.out, "g%04d.dl" % i), "w") as f:
-            f.write(Gen(rng).program())
+            f.write(Gen(rng, args.scale).program())
 
 
 if __name__ == "__main__":
