@@ -7,13 +7,15 @@ Usage: compare_grounding.py BASE_BINARY NEW_BINARY [PROGRAM_OR_DIR]...
 Runs both binaries on every program (the .dl files of the directories given,
 and a corpus written by gen_grounding_corpus.py into --corpus when --count is
 given) under each option set below, and compares standard output, standard
-error and exit status exactly. Prints one line per difference and a closing
+error and exit status exactly, except the build stamp of the banner line
+("[build ...]"), which differs between binaries built on different days. Prints one line per difference and a closing
 "N runs identical, M differ"; exits 1 when something differs.
 """
 import argparse
 import concurrent.futures
 import glob
 import os
+import re
 import subprocess
 import sys
 
@@ -29,10 +31,13 @@ OPTION_SETS = [
 ]
 
 
+BUILD_STAMP = re.compile(rb"\[build [^\]\n]*\]")
+
+
 def run(binary, options, program, timeout):
     try:
         p = subprocess.run([binary] + options + [program], capture_output=True, timeout=timeout)
-        return p.returncode, p.stdout, p.stderr
+        return p.returncode, BUILD_STAMP.sub(b"[build]", p.stdout), BUILD_STAMP.sub(b"[build]", p.stderr)
     except subprocess.TimeoutExpired:
         return "timeout", b"", b""
 
