@@ -77,7 +77,9 @@ class Gen:
                 lits.append("%s = %s + 1" % (fresh[0], x) if r.random() < 0.5 else "#succ(%s,%s)" % (x, fresh[0]))
                 bound.append(fresh[0])
         if allow_aggregate and not self.ground and r.random() < 0.25:
-            lits.append(self.aggregate(bound))
+            aggregate = self.aggregate(bound)
+            if aggregate:
+                lits.append(aggregate)
         for _ in range(r.randint(0, 2)):
             name, arity = r.choice(preds)
             if bound or arity == 0:
@@ -85,10 +87,11 @@ class Gen:
         return lits, bound
 
     def aggregate(self, bound):
+        """An aggregate literal over a predicate with arguments, or None."""
         r = self.rng
         inner = [(n, a) for n, a in list(self.edb.items()) + list(self.idb.items()) if a >= 1]
         if not inner:
-            return "#count{X : %s} > 0" % self.atom("e0", 1, ["X"]) if "e0" in self.edb else "X != X"
+            return None
         name, arity = r.choice(inner)
         local = "W"
         args = [local] + [r.choice(bound) if bound and r.random() < 0.4 else self.term() for _ in range(arity - 1)]
