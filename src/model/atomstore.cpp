@@ -19,9 +19,11 @@ ATOMSTORE EDB;
 //   intact; the array is rebuilt when atoms and marks fill three quarters of
 //   it, to a size that the atoms fill at most half of.
 // - Order: `order` lists the tuples below `orderedUpTo` in ATOM::compare
-//   order. A walk first settles the family: the tuples added since are sorted
-//   (unless they arrived ascending, as a merge of an ordered family delivers
-//   them) and merged into `order` in one linear pass.
+//   order. A walk first settles the family: the tuples added since are put in
+//   order and merged into `order` in one linear pass. Adding notes where the
+//   added tuples stop ascending; while the ascending runs are few and long
+//   (each merge of an ordered family appends one, so a settled store grows by
+//   one run per iteration) they are merged pairwise, otherwise sorted.
 // - Erasing marks the tuple; the walk drops it from `order`, and when erased
 //   tuples outnumber the live ones the arena is rebuilt in atom order.
 // Invariant: `version` changes with every change of the atoms, so views over
@@ -114,6 +116,27 @@ static void sortTuples(std::vector<uint32_t>& ids, const TERM* terms, unsigned a
     ids.swap(positions);
 }
 
+// Merges ascending runs, the one at bounds[i] reaching to the next bound or
+// the end, pairwise until one run is left.
+template <class LESS>
+static void mergeRuns(std::vector<uint32_t>& ids, std::vector<uint32_t> bounds, LESS less) {
+    if (bounds.size() < 2) return;
+    std::vector<uint32_t> buffer(ids.size());
+    while (bounds.size() > 1) {
+        std::vector<uint32_t> next;
+        for (size_t r = 0; r < bounds.size(); r += 2) {
+            const uint32_t begin = bounds[r];
+            const uint32_t middle = r + 1 < bounds.size() ? bounds[r + 1] : (uint32_t)ids.size();
+            const uint32_t end = r + 2 < bounds.size() ? bounds[r + 2] : (uint32_t)ids.size();
+            std::merge(ids.begin() + begin, ids.begin() + middle, ids.begin() + middle, ids.begin() + end,
+                       buffer.begin() + begin, less);
+            next.push_back(begin);
+        }
+        ids.swap(buffer);
+        bounds.swap(next);
+    }
+}
+
 void ATOMSTORE::touch(FAMILY& family) {
     family.version = ++versions;
 }
@@ -158,7 +181,15 @@ void ATOMSTORE::FAMILY::reserve(size_t atoms) {
 void ATOMSTORE::FAMILY::append(const TERM* arguments, uint64_t hash) {
     if (tupleCount >= UINT32_MAX - 2) internalError("ATOMSTORE size");
     const uint32_t id = tupleCount;
-    if (tailSorted && id > orderedUpTo && !tupleLess(at(id - 1), arguments, arity)) tailSorted = false;
+    if (!tailShuffled && id > orderedUpTo && !tupleLess(at(id - 1), arguments, arity)) {
+        runStarts.push_back(id);
+        // Runs are worth merging only while they are long: merged, walking
+        // them costs log(runs) per atom against log(atoms) for a sort.
+        if (runStarts.size() > 64 && 8 * runStarts.size() > id - orderedUpTo) {
+            tailShuffled = true;
+            runStarts = std::vector<uint32_t>();
+        }
+    }
     terms.insert(terms.end(), arguments, arguments + arity);
     if (!erased.empty()) erased.push_back(0);
     ++tupleCount;
@@ -174,12 +205,24 @@ void ATOMSTORE::FAMILY::settle() {
     auto isErased = [&](uint32_t id) { return !erased.empty() && erased[id]; };
     if (orderHasErased) std::erase_if(order, isErased);
     orderHasErased = false;
-    std::vector<uint32_t> fresh;
-    fresh.reserve(tupleCount - orderedUpTo);
-    for (uint32_t id = orderedUpTo; id < tupleCount; ++id)
-        if (!isErased(id)) fresh.push_back(id);
-    if (!tailSorted && fresh.size() > 1) sortTuples(fresh, terms.data(), arity);
     auto less = [&](uint32_t a, uint32_t b) { return tupleLess(at(a), at(b), arity); };
+    // The live tuples of the tail, with the positions at which its runs begin.
+    std::vector<uint32_t> fresh, bounds = {0};
+    fresh.reserve(tupleCount - orderedUpTo);
+    size_t run = 0;
+    for (uint32_t id = orderedUpTo; id < tupleCount; ++id) {
+        if (run < runStarts.size() && runStarts[run] == id) {
+            if (bounds.back() != fresh.size()) bounds.push_back((uint32_t)fresh.size());
+            ++run;
+        }
+        if (!isErased(id)) fresh.push_back(id);
+    }
+    if (tailShuffled)
+        sortTuples(fresh, terms.data(), arity);
+    else
+        mergeRuns(fresh, bounds, less);
+    tailShuffled = false;
+    runStarts.clear();
     if (order.empty()) {
         order.swap(fresh);
     } else if (!fresh.empty()) {
@@ -192,7 +235,6 @@ void ATOMSTORE::FAMILY::settle() {
         }
     }
     orderedUpTo = tupleCount;
-    tailSorted = true;
 }
 
 // Rebuilds the arena without erased tuples, in atom order.

@@ -5,8 +5,9 @@
 // A predicate's atoms are tuples of terms stored contiguously in one arena (no
 // object per atom), a hash of the tuples answers membership, and the atom
 // order is a list of tuple numbers that is brought up to date only when the
-// atoms are walked: atoms added since the last walk are sorted among
-// themselves and merged into it. So a store that collects atoms (an iteration
+// atoms are walked: atoms added since the last walk are put in order among
+// themselves (merging the ascending runs they came in, or sorting) and merged
+// into it. So a store that collects atoms (an iteration
 // of the grounding) pays no ordering cost per atom, and one that is walked
 // once per iteration pays one linear merge.
 //
@@ -138,12 +139,15 @@ class ATOMSTORE {
         std::vector<uint8_t> erased;  // per tuple, once something was erased
         std::vector<uint64_t> slots;  // hash: tag << 32 | tuple + 2 (0 free, 1 erased); a power of two long
         size_t filled = 0;            // slots holding a tuple or an erased mark
-        // The order: tuples below `orderedUpTo` that are not erased, sorted;
-        // the tuples after it are added since, ascending when `tailSorted`.
+        // The order: tuples below `orderedUpTo` that are not erased, sorted.
+        // The tuples after it are added since: ascending runs that begin at
+        // the tail's first tuple and at each of `runStarts`, unless there
+        // were too many runs to keep (`tailShuffled`).
         std::vector<uint32_t> order;
         uint32_t orderedUpTo = 0;
         bool orderHasErased = false;
-        bool tailSorted = true;
+        bool tailShuffled = false;
+        std::vector<uint32_t> runStarts;
 
         const TERM* at(uint32_t id) const { return terms.data() + (size_t)id * arity; }
         int64_t find(const TERM* arguments, uint64_t hash) const;

@@ -317,3 +317,45 @@ TEST(AtomStore, WalkOrderFollowsEveryChange) {
         EXPECT_EQ(all, expected);
     }
 }
+
+// Long tails of added atoms: many short runs (atoms added in random order) are
+// sorted, a few long ones (merges of ordered stores, one per round) are merged
+// pairwise; erases fall between them. Each walk must give the reference order.
+TEST(AtomStore, LongTailsComeOutInOrder) {
+    std::mt19937 rng(41);
+    auto randomAtom = [&] {
+        return atom("tailp", {n((int32_t)(rng() % 300) - 150), n((int32_t)(rng() % 300))});
+    };
+    const uint32_t p = randomAtom().predicate;
+    auto walked = [&](const ATOMSTORE& store) {
+        std::vector<std::string> out;
+        for (const ATOM& a : store.predicateRange(p)) out.push_back(printed(a));
+        return out;
+    };
+    auto expected = [](const std::set<ATOM, AtomLess>& set) {
+        std::vector<std::string> out;
+        for (const ATOM& a : set) out.push_back(printed(a));
+        return out;
+    };
+    ATOMSTORE store;
+    std::set<ATOM, AtomLess> reference;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+            ATOM a = randomAtom();
+            ASSERT_EQ(store.add(a), reference.insert(a).second);
+        }
+        ASSERT_EQ(walked(store), expected(reference)) << "round " << round;
+        for (int merge = 0; merge < 5; ++merge) {
+            ATOMSTORE batch;
+            for (int i = 0; i < 400; ++i) batch.add(randomAtom());
+            walked(batch);  // ordered, so the merge appends one ascending run
+            for (const ATOM& a : batch.predicateRange(p)) reference.insert(a);
+            store.mergeFrom(batch, p);
+            for (int i = 0; i < 30; ++i) {
+                ATOM a = randomAtom();
+                ASSERT_EQ(store.erase(a), reference.erase(a) != 0);
+            }
+        }
+        ASSERT_EQ(walked(store), expected(reference)) << "round " << round;
+    }
+}
