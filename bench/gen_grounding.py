@@ -10,6 +10,10 @@ Usage: gen_grounding.py FAMILY SIZE [SEED]
   guess    3-colouring of a random graph with SIZE nodes and 3*SIZE edges: a
            non-ground guess whose ground program has about 12*SIZE rules and
            constraints (run it with -instantiate)
+  sg       same generation over a random tree with SIZE nodes, built level by
+           level (each level 1 to 80 nodes wide, each node's parent drawn from
+           the level above): the pairs of distinct nodes of one level, about
+           40*SIZE sg atoms, one semi-naive iteration per level
 """
 import random
 import sys
@@ -59,8 +63,21 @@ def guess(n, rng):
     return out
 
 
+def sg(n, rng):
+    out, above, level, made = [], [0], [], 1
+    while made < n:
+        width = min(rng.randint(1, 80), n - made)
+        level = list(range(made, made + width))
+        out += ["par(%d,%d)." % (c, rng.choice(above)) for c in level]
+        made += width
+        above = level
+    out += ["sg(X,Y) :- par(X,P), par(Y,P), X != Y.",
+            "sg(X,Y) :- par(X,Xp), sg(Xp,Yp), par(Y,Yp)."]
+    return out
+
+
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ("closure", "join", "guess"):
+    if len(argv) < 3 or argv[1] not in ("closure", "join", "guess", "sg"):
         sys.stderr.write(__doc__)
         return 2
     rng = random.Random(int(argv[3]) if len(argv) > 3 else 1)

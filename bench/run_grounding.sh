@@ -4,13 +4,13 @@
 # for its grounder (clingo --mode=gringo on the program translated by
 # ../shared/bench/to_clingo.py) side by side.
 #   bench/run_grounding.sh QUARN_BINARY [FAMILY:SIZE]...
-# Default: closure:1000 closure:2000 join:20000 guess:100000. The peer gets
+# Default: closure:1000 closure:2000 join:20000 guess:100000 sg:20000. The peer gets
 # PEER_TIMEOUT seconds (default 120); "timeout" marks a run it did not finish.
 here=$(dirname "$0")
 quarn=$1
 [ -x "$quarn" ] || { echo "usage: $0 QUARN_BINARY [FAMILY:SIZE]..."; exit 2; }
 shift
-[ $# -gt 0 ] || set -- closure:1000 closure:2000 join:20000 guess:100000
+[ $# -gt 0 ] || set -- closure:1000 closure:2000 join:20000 guess:100000 sg:20000
 peer=$here/../../shared/bench/to_clingo.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

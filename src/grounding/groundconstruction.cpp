@@ -21,9 +21,11 @@ bool INSTANTIATOR::isHeadSatisfied(const std::vector<ATOM>& head) {
     return false;
 }
 
-bool INSTANTIATOR::isUndefinedSomewhere(const ATOM& atom) const {
-    return derivedAtoms.undefinedAtoms.contains(atom) || newAtoms_->undefinedAtoms.contains(atom) ||
-           nextAtoms_->undefinedAtoms.contains(atom);
+bool INSTANTIATOR::isUndefinedSomewhere(uint32_t predicate, std::span<const TERM> arguments) const {
+    const unsigned n = (unsigned)arguments.size();
+    return derivedAtoms.undefinedAtoms.contains(predicate, arguments.data(), n) ||
+           newAtoms_->undefinedAtoms.contains(predicate, arguments.data(), n) ||
+           nextAtoms_->undefinedAtoms.contains(predicate, arguments.data(), n);
 }
 
 static uint32_t internInstance(const ATOM& ground) {
@@ -84,12 +86,13 @@ void INSTANTIATOR::groundBody(GCONJUNCTION& out, const CONJUNCTION& body, const 
 }
 
 void INSTANTIATOR::recordUndefinedHead(uint32_t atom) {
-    ATOM a = groundAtoms.atom(atom);
-    if (isUndefinedSomewhere(a)) return;
+    const uint32_t p = groundAtoms.predicate(atom);
+    const std::span<const TERM> arguments = groundAtoms.arguments(atom);
+    if (isUndefinedSomewhere(p, arguments)) return;
     changed_ = true;
-    deterministic_[a.predicate] = 0;
-    ++nextCounts_[a.predicate];
-    nextAtoms_->undefinedAtoms.add(std::move(a));
+    deterministic_[p] = 0;
+    ++nextCounts_[p];
+    nextAtoms_->undefinedAtoms.add(p, arguments.data(), (unsigned)arguments.size());
 }
 
 void INSTANTIATOR::groundRule(const RULE& rule) {

@@ -29,8 +29,7 @@ INSTANTIATOR::INSTANTIATOR(const PROGRAMGRAPH& graph, bool printGrounding)
         if (kind == KIND_BUILTIN || kind == KIND_AGGREGATE || graph.componentOf(p) != NO_COMPONENT)
             complete_[p] = 0;
     }
-    for (uint32_t p = 0; p < EDB.predicates() && p < n; ++p)
-        extensionSizes_[p] = (int32_t)EDB.predicateRange(p).size();
+    for (uint32_t p = 0; p < EDB.predicates() && p < n; ++p) extensionSizes_[p] = (int32_t)EDB.size(p);
     facts = &EDB;
     settled = &derivedAtoms;
     delta = nullptr;
@@ -250,24 +249,26 @@ void INSTANTIATOR::onInstance(StatementKind kind, const void* statement) {
 }
 
 // Settles one iteration store: its true atoms leave the undefined ones of
-// derivedAtoms, its undefined atoms join them. The atoms are moved, not
-// copied: nothing reads the store again before the next exchange empties it.
-// The sizes only estimate (an atom merged as undefined and later as true
-// counts twice).
+// derivedAtoms, its undefined atoms join them. The atoms are moved: nothing
+// reads the store again before the next exchange empties it. The sizes only
+// estimate (an atom merged as undefined and later as true counts twice).
 void INSTANTIATOR::mergeNewAtoms(DERIVEDATOMS& store, std::vector<int32_t>& counts) {
     for (uint32_t p = 0; p < store.trueAtoms.predicates(); ++p) {
-        const ATOMSTORE::Set& atoms = store.trueAtoms.predicateRange(p);
-        if (atoms.empty()) continue;
-        extensionSizes_[p] += (int32_t)atoms.size();
+        const size_t n = store.trueAtoms.size(p);
+        if (n == 0) continue;
+        extensionSizes_[p] += (int32_t)n;
         counts[p] = 0;
-        if (!derivedAtoms.undefinedAtoms.predicateRange(p).empty())
-            for (const ATOM& atom : atoms) derivedAtoms.undefinedAtoms.erase(atom);
+        if (derivedAtoms.undefinedAtoms.size(p) != 0) {
+            const ATOMSTORE::Tuples atoms = store.trueAtoms.tuples(p);
+            for (size_t i = 0; i < atoms.count; ++i)
+                derivedAtoms.undefinedAtoms.erase(p, atoms.at(atoms.ids[i]), atoms.arity);
+        }
         derivedAtoms.trueAtoms.mergeFrom(store.trueAtoms, p);
     }
     for (uint32_t p = 0; p < store.undefinedAtoms.predicates(); ++p) {
-        const ATOMSTORE::Set& atoms = store.undefinedAtoms.predicateRange(p);
-        if (atoms.empty()) continue;
-        extensionSizes_[p] += (int32_t)atoms.size();
+        const size_t n = store.undefinedAtoms.size(p);
+        if (n == 0) continue;
+        extensionSizes_[p] += (int32_t)n;
         counts[p] = 0;
         derivedAtoms.undefinedAtoms.mergeFrom(store.undefinedAtoms, p);
     }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "grounding/backjump.h"
@@ -77,7 +78,7 @@ class INSTANTIATOR : public MATCHCONTEXT {
     // Ground program construction.
     void groundBody(GCONJUNCTION& out, const CONJUNCTION& body, const DERIVEDATOMS* fresh);
     bool isHeadSatisfied(const std::vector<ATOM>& head);
-    bool isUndefinedSomewhere(const ATOM& atom) const;
+    bool isUndefinedSomewhere(uint32_t predicate, std::span<const TERM> arguments) const;
     uint32_t internAggregateLiteral(const LITERAL& literal);
     bool keepsAggregateLiteral(const LITERAL& literal) const;
     void recordUndefinedHead(uint32_t atom);

@@ -97,11 +97,10 @@ void LITERALSTATE::unbind(const LITERAL& literal, SUBSTITUTION& substitution) co
 
 // Binds the free arguments to the candidate's and compares the others; on a
 // mismatch the slots bound for this candidate are released again.
-static bool unify(const ATOM& atom, const uint8_t* freeArguments, const ATOM& candidate,
+static bool unify(const ATOM& atom, const uint8_t* freeArguments, const TERM* values,
                   SUBSTITUTION& substitution) {
     const unsigned n = atom.arity();
     const TERM* args = atom.arguments.data();
-    const TERM* values = candidate.arguments.data();
     for (unsigned i = 0; i < n; ++i) {
         if (freeArguments[i] && !substitution.isBound((unsigned)args[i].value)) {
             substitution.bind((unsigned)args[i].value, values[i]);
@@ -119,8 +118,8 @@ bool matchPositive(const LITERAL& literal, LITERALSTATE& state, MATCHCONTEXT& co
     if (state.kind == KIND_BUILTIN) return evaluateBuiltin(context.substitution, literal, state);
     if (state.allBound) return isAtomKnown(literal, state.selector, context);
     while (!state.range.empty()) {
-        const ATOM& candidate = **state.range.current;
-        bool matched = unify(literal.atom, state.freeArguments, candidate, context.substitution);
+        bool matched =
+            unify(literal.atom, state.freeArguments, state.range.candidate(), context.substitution);
         state.advance(literal, context);
         if (matched) return true;
     }
@@ -134,16 +133,9 @@ const ATOM& MATCHCONTEXT::groundInstance(const ATOM& atom) {
     return scratch;
 }
 
-// Membership in one family: a hash lookup for predicates that no longer grow
-// (their views live for the whole grounding), a set search otherwise, so that a
-// growing predicate's view is not rebuilt for single lookups.
 bool MATCHCONTEXT::inFamily(const ATOM& ground, AtomFamily family) const {
     const ATOMSTORE* store = familyStore(family);
-    if (!store) return false;
-    const uint32_t p = ground.predicate;
-    bool settledView = family == FAMILY_FACTS || (complete && complete[p]);
-    if (!settledView) return store->contains(ground);
-    return predicateIndex->view(p, family, *store).contains(ground.arguments.data(), ground.arity());
+    return store && store->contains(ground);
 }
 
 bool isAtomKnown(const LITERAL& literal, int selector, MATCHCONTEXT& context) {

@@ -12,19 +12,6 @@ uint32_t hashTerm(TERM t) {
     return ((uint32_t)t.value * 0x9E3779B1u) ^ ((uint32_t)t.type << 30);
 }
 
-uint32_t hashArguments(const TERM* arguments, unsigned count) {
-    uint32_t h = count;
-    for (unsigned i = 0; i < count; ++i) h = (h ^ hashTerm(arguments[i])) * 0x01000193u;
-    return h;
-}
-
-bool sameArguments(const ATOM& atom, const TERM* arguments, unsigned count) {
-    if (atom.arguments.size() != count) return false;
-    for (unsigned i = 0; i < count; ++i)
-        if (atom.arguments[i] != arguments[i]) return false;
-    return true;
-}
-
 size_t tableSizeFor(size_t entries) {
     size_t size = 8;
     while (size < 2 * entries) size *= 2;
@@ -37,33 +24,31 @@ size_t tableSizeFor(size_t entries) {
 // views of every unfinished predicate after each iteration, most of them
 // never built.
 void FAMILYVIEW::reset() {
-    if (!source_) return;
+    if (!store_) return;
     *this = FAMILYVIEW();
 }
 
-void FAMILYVIEW::build(const ATOMSTORE::Set& source) {
+void FAMILYVIEW::build(const ATOMSTORE& store, uint32_t predicate) {
     reset();
-    source_ = &source;
-    size_ = source.size();
-    atoms_.reserve(size_);
-    for (const ATOM& a : source) atoms_.push_back(&a);
+    store_ = &store;
+    predicate_ = predicate;
+    version_ = store.version(predicate);
+    tuples_ = store.tuples(predicate);
 }
 
-// Groups the atoms by the value of one column with a counting pass and a
-// filling pass, so each group keeps set order and is one contiguous run.
+// Groups the tuples by the value of one column with a counting pass and a
+// filling pass, so each group keeps atom order and is one contiguous run.
 void FAMILYVIEW::buildColumn(unsigned column) {
     if (columns_.size() <= column) columns_.resize(column + 1);
     ColumnIndex& index = columns_[column];
     index.built = true;
-    index.slots.assign(tableSizeFor(atoms_.size()), Slot());
+    const size_t n = tuples_.count;
+    index.slots.assign(tableSizeFor(n), Slot());
+    if (column >= tuples_.arity) return;
     const size_t mask = index.slots.size() - 1;
-    std::vector<uint32_t> slotOf(atoms_.size());
-    for (size_t i = 0; i < atoms_.size(); ++i) {
-        if (atoms_[i]->arguments.size() <= column) {
-            slotOf[i] = UINT32_MAX;
-            continue;
-        }
-        TERM key = atoms_[i]->arguments[column];
+    std::vector<uint32_t> slotOf(n);
+    for (size_t i = 0; i < n; ++i) {
+        TERM key = tuples_.at(tuples_.ids[i])[column];
         size_t s = hashTerm(key) & mask;
         while (index.slots[s].key.type != -1 && index.slots[s].key != key) s = (s + 1) & mask;
         index.slots[s].key = key;
@@ -77,9 +62,8 @@ void FAMILYVIEW::buildColumn(unsigned column) {
         next += s.end;
         s.end = s.begin;
     }
-    index.grouped.assign(next, nullptr);
-    for (size_t i = 0; i < atoms_.size(); ++i)
-        if (slotOf[i] != UINT32_MAX) index.grouped[index.slots[slotOf[i]].end++] = atoms_[i];
+    index.grouped.assign(next, 0);
+    for (size_t i = 0; i < n; ++i) index.grouped[index.slots[slotOf[i]].end++] = tuples_.ids[i];
 }
 
 CANDIDATERANGE FAMILYVIEW::withValue(unsigned column, TERM value) {
@@ -88,31 +72,10 @@ CANDIDATERANGE FAMILYVIEW::withValue(unsigned column, TERM value) {
     const size_t mask = index.slots.size() - 1;
     for (size_t s = hashTerm(value) & mask; index.slots[s].key.type != -1; s = (s + 1) & mask)
         if (index.slots[s].key == value) {
-            const ATOM* const* base = index.grouped.data();
-            return {base + index.slots[s].begin, base + index.slots[s].end};
+            const uint32_t* base = index.grouped.data();
+            return range(base + index.slots[s].begin, base + index.slots[s].end);
         }
     return {};
-}
-
-void FAMILYVIEW::buildTuples() {
-    tuplesBuilt_ = true;
-    tuples_.assign(tableSizeFor(atoms_.size()), 0);
-    const size_t mask = tuples_.size() - 1;
-    for (size_t i = 0; i < atoms_.size(); ++i) {
-        const std::vector<TERM>& args = atoms_[i]->arguments;
-        size_t s = hashArguments(args.data(), (unsigned)args.size()) & mask;
-        while (tuples_[s] != 0) s = (s + 1) & mask;
-        tuples_[s] = (uint32_t)i + 1;
-    }
-}
-
-bool FAMILYVIEW::contains(const TERM* arguments, unsigned count) {
-    if (atoms_.empty()) return false;
-    if (!tuplesBuilt_) buildTuples();
-    const size_t mask = tuples_.size() - 1;
-    for (size_t s = hashArguments(arguments, count) & mask; tuples_[s] != 0; s = (s + 1) & mask)
-        if (sameArguments(*atoms_[tuples_[s] - 1], arguments, count)) return true;
-    return false;
 }
 
 PREDICATEINDEX::PREDICATEINDEX() {
@@ -131,9 +94,8 @@ void PREDICATEINDEX::growFor(uint32_t predicate) {
 FAMILYVIEW& PREDICATEINDEX::view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store) {
     growFor(predicate);
     FAMILYVIEW& v = views_[(size_t)predicate * FAMILY_COUNT + family];
-    const ATOMSTORE::Set& set = store.predicateRange(predicate);
-    if (!v.builtOn(set)) {
-        v.build(set);
+    if (!v.builtOn(store, predicate)) {
+        v.build(store, predicate);
         viewsBuilt_[predicate] = 1;
     }
     return v;
@@ -146,13 +108,14 @@ double PREDICATEINDEX::statistic(uint32_t predicate, unsigned column) const {
 
 // Counts, per column at which the preparing atom has a variable, the values not
 // seen before in this preparation. Pairs are keyed by the value word alone.
-void PREDICATEINDEX::countColumns(const ATOM& preparing, const ATOMSTORE::Set& atoms) {
+void PREDICATEINDEX::countColumns(const ATOM& preparing, const ATOMSTORE::Tuples& atoms) {
     std::vector<double>& stats = statistics_[preparing.predicate];
-    for (const ATOM& a : atoms) {
-        unsigned n = (unsigned)std::min(a.arguments.size(), preparing.arguments.size());
+    const unsigned n = (unsigned)std::min<size_t>(atoms.arity, preparing.arguments.size());
+    for (size_t k = 0; k < atoms.count; ++k) {
+        const TERM* arguments = atoms.at(atoms.ids[k]);
         for (unsigned i = 0; i < n; ++i) {
             if (!preparing.arguments[i].isVariable()) continue;
-            uint64_t pair = ((uint64_t)(uint32_t)a.arguments[i].value << 32) | i;
+            uint64_t pair = ((uint64_t)(uint32_t)arguments[i].value << 32) | i;
             if (seenValues_.insert(pair).second) stats[i] += 1;
         }
     }
@@ -167,10 +130,10 @@ void PREDICATEINDEX::prepare(const ATOM& atom, bool notComplete, unsigned base, 
     if (stats.size() < arity) stats.resize(arity, 0.0);
     if (!skipStatistics && !notComplete) {
         if (PREDICATES::kind(p) == KIND_EDB) {
-            countColumns(atom, EDB.predicateRange(p));
+            countColumns(atom, EDB.tuples(p));
         } else {
-            countColumns(atom, derivedAtoms.undefinedAtoms.predicateRange(p));
-            countColumns(atom, derivedAtoms.trueAtoms.predicateRange(p));
+            countColumns(atom, derivedAtoms.undefinedAtoms.tuples(p));
+            countColumns(atom, derivedAtoms.trueAtoms.tuples(p));
         }
     }
     if (!skipStatistics && notComplete && arity > 0)

@@ -3,10 +3,10 @@
 //
 //   Families     the facts (EDB) and, of a DERIVEDATOMS, the true and undefined
 //                atoms of the settled store and of the previous iteration.
-//   FAMILYVIEW   the atoms of one predicate in one family as a flat array in set
-//                order, plus, built on first use, one value index per argument
-//                column (so a literal can jump to the candidates of whichever
-//                argument is bound) and a hash of whole tuples for membership.
+//   FAMILYVIEW   the atoms of one predicate in one family as the store's flat
+//                tuples in atom order, plus, built on first use, one value index
+//                per argument column (so a literal can jump to the candidates of
+//                whichever argument is bound); membership is the store's hash.
 //   statistics   per predicate and column the number of distinct values seen
 //                (or an even-spread estimate for predicates still growing); built
 //                by prepare() when the reordering first asks, kept across
@@ -15,7 +15,8 @@
 // Views are valid while the sets they cover do not change: the grounding driver
 // calls invalidate() for every predicate that is not complete after each
 // iteration's merge, and clear() after the components. As a safety net a view
-// is rebuilt when its set's address or size differs from the one it was built on.
+// is rebuilt when the store's version of its predicate differs from the one it
+// was built on.
 #pragma once
 
 #include <cstdint>
@@ -34,24 +35,33 @@ enum AtomFamily : uint8_t {
     FAMILY_COUNT = 5
 };
 
-// A run of candidate atoms, walked from `current` to `end`.
+// A run of candidate atoms, walked from `current` to `end`: tuple numbers of
+// one family, whose terms lie at `terms + number * arity`.
 struct CANDIDATERANGE {
-    const ATOM* const* current = nullptr;
-    const ATOM* const* end = nullptr;
+    const uint32_t* current = nullptr;
+    const uint32_t* end = nullptr;
+    const TERM* terms = nullptr;
+    uint32_t arity = 0;
     bool empty() const { return current == end; }
+    // The arguments of the atom at `current`.
+    const TERM* candidate() const { return terms + (size_t)*current * arity; }
 };
 
 class FAMILYVIEW {
   public:
-    bool builtOn(const ATOMSTORE::Set& source) const { return source_ == &source && size_ == source.size(); }
-    void build(const ATOMSTORE::Set& source);
+    bool builtOn(const ATOMSTORE& store, uint32_t predicate) const {
+        return store_ == &store && predicate_ == predicate && version_ == store.version(predicate);
+    }
+    void build(const ATOMSTORE& store, uint32_t predicate);
     void reset();
 
-    CANDIDATERANGE all() const { return {atoms_.data(), atoms_.data() + atoms_.size()}; }
-    // The atoms whose argument `column` equals `value`, in set order.
+    CANDIDATERANGE all() const { return range(tuples_.ids, tuples_.ids + tuples_.count); }
+    // The atoms whose argument `column` equals `value`, in atom order.
     CANDIDATERANGE withValue(unsigned column, TERM value);
     // Whether an atom with exactly these arguments is in the family.
-    bool contains(const TERM* arguments, unsigned count);
+    bool contains(const TERM* arguments, unsigned count) const {
+        return store_ && store_->contains(predicate_, arguments, count);
+    }
 
   private:
     struct Slot {
@@ -60,18 +70,19 @@ class FAMILYVIEW {
     };
     struct ColumnIndex {
         bool built = false;
-        std::vector<const ATOM*> grouped;  // atoms grouped by value, set order inside a group
-        std::vector<Slot> slots;           // open addressing, power-of-two size
+        std::vector<uint32_t> grouped;  // tuples grouped by value, atom order inside a group
+        std::vector<Slot> slots;        // open addressing, power-of-two size
     };
+    CANDIDATERANGE range(const uint32_t* begin, const uint32_t* end) const {
+        return {begin, end, tuples_.terms, tuples_.arity};
+    }
     void buildColumn(unsigned column);
-    void buildTuples();
 
-    const ATOMSTORE::Set* source_ = nullptr;
-    size_t size_ = 0;
-    std::vector<const ATOM*> atoms_;
+    const ATOMSTORE* store_ = nullptr;
+    uint32_t predicate_ = 0;
+    uint64_t version_ = 0;
+    ATOMSTORE::Tuples tuples_;
     std::vector<ColumnIndex> columns_;
-    bool tuplesBuilt_ = false;
-    std::vector<uint32_t> tuples_;  // atom number + 1, 0 empty; open addressing
 };
 
 class PREDICATEINDEX {
@@ -97,7 +108,7 @@ class PREDICATEINDEX {
 
   private:
     void growFor(uint32_t predicate);
-    void countColumns(const ATOM& preparing, const ATOMSTORE::Set& atoms);
+    void countColumns(const ATOM& preparing, const ATOMSTORE::Tuples& atoms);
 
     std::vector<uint8_t> prepared_;
     std::vector<uint8_t> viewsBuilt_;  // some view of the predicate was built since its last invalidation

@@ -32,7 +32,10 @@ void simplifyResidualProgram() {
             groundRules.pop_back();
             continue;
         }
-        for (uint32_t h : rule.head) derivedAtoms.undefinedAtoms.add(groundAtoms.atom(h));
+        for (uint32_t h : rule.head) {
+            const std::span<const TERM> arguments = groundAtoms.arguments(h);
+            derivedAtoms.undefinedAtoms.add(groundAtoms.predicate(h), arguments.data(), (unsigned)arguments.size());
+        }
         bool shrinks = false;
         for (const GLITERAL& l : rule.body.positive()) shrinks = shrinks || isTrue(l.atom);
         if (shrinks) {

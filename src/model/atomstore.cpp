@@ -1,171 +1,385 @@
 #include "model/atomstore.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "driver/exit.h"
 
 ATOMSTORE EDB;
 
-// The index of a family
+// A family: arena, hash and lazily kept order
 //
-// Basic idea: open addressing with linear probing over a power-of-two array of
-// pointers to the set's nodes, which never move while the atom is in the set
-// (std::set::merge and node handles keep them). Each slot packs the node
-// address (user-space addresses fit in 48 bits) with the top 16 bits of the
-// atom's hash, so a probe dereferences only entries whose tag matches. Erased
-// atoms leave a mark so that probe chains stay intact; the array is rebuilt
-// without marks when live atoms and marks fill more than three quarters of it,
-// to a size that the atoms fill at most half of. Aggregate atoms are not
-// indexed: their order compares contents that no hash covers, so they are
-// looked up in the ordered set.
+// Basic idea:
+// - Tuple t of a family holds its `arity` terms at terms[t * arity]; tuples
+//   are appended and never move until the family is compacted.
+// - Membership: open addressing with linear probing over a power-of-two array
+//   of 64-bit slots, each the upper half of the tuple's hash (a tag that
+//   rejects most probes without touching the arena) and the tuple number plus
+//   2 (0 free, 1 erased). Erased tuples leave a mark so that probe chains stay
+//   intact; the array is rebuilt when atoms and marks fill three quarters of
+//   it, to a size that the atoms fill at most half of.
+// - Order: `order` lists the tuples below `orderedUpTo` in ATOM::compare
+//   order. A walk first settles the family: the tuples added since are put in
+//   order and merged into `order` in one linear pass. Adding notes where the
+//   added tuples stop ascending; while the ascending runs are few and long
+//   (each merge of an ordered family appends one, so a settled store grows by
+//   one run per iteration) they are merged pairwise, otherwise sorted.
+// - Erasing marks the tuple; the walk drops it from `order`, and when erased
+//   tuples outnumber the live ones the arena is rebuilt in atom order.
+// Invariant: `version` changes with every change of the atoms, so views over
+// the flat data know when they are stale.
 
-static constexpr uint64_t FREE = 0, ERASED = 1, ADDRESS = (uint64_t(1) << 48) - 1;
+static constexpr uint64_t FREE = 0, ERASED = 1;
+static uint64_t versions = 0;
 
-static uint32_t hashOf(const ATOM& atom) {
-    return hashArguments(atom.predicate, atom.arguments.data(), (unsigned)atom.arguments.size());
-}
-
-static uint64_t slotOf(const ATOM* atom, uint32_t hash) {
-    if (reinterpret_cast<uintptr_t>(atom) > ADDRESS) internalError("ATOMSTORE index");
-    return uint64_t(hash >> 16) << 48 | reinterpret_cast<uintptr_t>(atom);
-}
-
-static const ATOM* atomIn(uint64_t slot) { return reinterpret_cast<const ATOM*>(slot & ADDRESS); }
-
-// Whether a live slot holds `atom`, whose hash is `hash` (same predicate by construction).
-static bool holds(uint64_t slot, const ATOM& atom, uint32_t hash) {
-    return slot > ERASED && (slot >> 48) == (hash >> 16) && atomIn(slot)->arguments == atom.arguments;
-}
-
-const ATOM* ATOMSTORE::FAMILY::find(const ATOM& atom) const {
-    if (slots.empty()) return nullptr;
-    const size_t mask = slots.size() - 1;
-    const uint32_t hash = hashOf(atom);
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        if (slots[slot] == FREE) return nullptr;
-        if (holds(slots[slot], atom, hash)) return atomIn(slots[slot]);
+static uint64_t hashTuple(const TERM* arguments, unsigned count) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ count;
+    for (unsigned i = 0; i < count; ++i) {
+        h ^= (uint64_t)(uint32_t)arguments[i].type << 32 | (uint32_t)arguments[i].value;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
     }
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 32);
 }
 
-// `atom` is already in the set, so a rebuild takes it in.
-void ATOMSTORE::FAMILY::index(const ATOM* atom) {
-    if (4 * (filled + 1) > 3 * slots.size()) return reindex();
-    const size_t mask = slots.size() - 1;
-    const uint32_t hash = hashOf(*atom);
-    size_t slot = hash & mask;
-    while (slots[slot] != FREE) slot = (slot + 1) & mask;
-    slots[slot] = slotOf(atom, hash);
-    ++filled;
-}
-
-void ATOMSTORE::FAMILY::unindex(const ATOM& atom) {
-    if (slots.empty()) return;
-    const size_t mask = slots.size() - 1;
-    const uint32_t hash = hashOf(atom);
-    for (size_t slot = hash & mask; slots[slot] != FREE; slot = (slot + 1) & mask)
-        if (holds(slots[slot], atom, hash)) {
-            slots[slot] = ERASED;
-            return;
-        }
-}
-
-// Rebuilds the array from the set, sized so that the set fills at most half of it.
-void ATOMSTORE::FAMILY::reindex() {
-    size_t size = 16;
-    while (size < 2 * atoms.size()) size *= 2;
-    slots.assign(size, FREE);
-    filled = 0;
-    const size_t mask = size - 1;
-    for (const ATOM& a : atoms) {
-        if (a.isAggregate()) continue;
-        const uint32_t hash = hashOf(a);
-        size_t slot = hash & mask;
-        while (slots[slot] != FREE) slot = (slot + 1) & mask;
-        slots[slot] = slotOf(&a, hash);
-        ++filled;
-    }
-}
-
-void ATOMSTORE::growFor(uint32_t predicate) {
-    size_t wanted = std::max<size_t>(PREDICATES::count(), (size_t)predicate + 1);
-    if (families_.size() < wanted) families_.resize(wanted);
-}
-
-bool ATOMSTORE::add(const ATOM& atom) {
-    if (!atom.isAggregate() && contains(atom)) return false;
-    return add(ATOM(atom));
-}
-
-// An atom that orders after all atoms of its predicate (facts written or
-// expanded in ascending order) is new without a lookup and goes to the end
-// of the set in constant time.
-bool ATOMSTORE::add(ATOM&& atom) {
-    growFor(atom.predicate);
-    FAMILY& family = families_[atom.predicate];
-    if (atom.isAggregate()) return family.atoms.insert(std::move(atom)).second;
-    if (family.atoms.empty() || ATOM::compare(*family.atoms.rbegin(), atom) < 0) {
-        family.index(&*family.atoms.emplace_hint(family.atoms.end(), std::move(atom)));
-        return true;
-    }
-    if (family.find(atom)) return false;
-    family.index(&*family.atoms.insert(std::move(atom)).first);
+static bool sameTuple(const TERM* a, const TERM* b, unsigned count) {
+    for (unsigned i = 0; i < count; ++i)
+        if (a[i] != b[i]) return false;
     return true;
 }
 
-bool ATOMSTORE::contains(const ATOM& atom) const {
-    if (atom.predicate >= families_.size()) return false;
-    const FAMILY& family = families_[atom.predicate];
-    if (atom.isAggregate()) return family.atoms.count(atom) != 0;
-    return family.find(atom) != nullptr;
+// A word per term that orders as TERM::compare does: type first, then the
+// value word for variables and constants, the number for integers, nothing
+// for the null constant.
+static uint64_t orderKey(TERM t) {
+    uint32_t word = 0;
+    if (t.type == TERM_INTEGER)
+        word = (uint32_t)t.number() ^ 0x80000000u;
+    else if (t.type != TERM_NULL)
+        word = (uint32_t)t.value ^ 0x80000000u;
+    return (uint64_t)(uint32_t)t.type << 32 | word;
 }
 
-const ATOMSTORE::Set& ATOMSTORE::predicateRange(uint32_t predicate) const {
-    static const Set none;
-    return predicate < families_.size() ? families_[predicate].atoms : none;
+static bool tupleLess(const TERM* a, const TERM* b, unsigned count) {
+    for (unsigned i = 0; i < count; ++i)
+        if (a[i] != b[i]) return TERM::compare(a[i], b[i]) < 0;
+    return false;
+}
+
+// Sorts tuple numbers by the order keys of their terms. Rows of keys are
+// sorted by value for the common small arities, which keeps the sort within
+// contiguous memory; wider tuples sort positions into one key array.
+template <unsigned N>
+static void sortRows(std::vector<uint32_t>& ids, const TERM* terms) {
+    struct Row {
+        uint64_t key[N];
+        uint32_t id;
+    };
+    std::vector<Row> rows(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const TERM* t = terms + (size_t)ids[i] * N;
+        for (unsigned j = 0; j < N; ++j) rows[i].key[j] = orderKey(t[j]);
+        rows[i].id = ids[i];
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        for (unsigned j = 0; j < N; ++j)
+            if (a.key[j] != b.key[j]) return a.key[j] < b.key[j];
+        return false;
+    });
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = rows[i].id;
+}
+
+static void sortTuples(std::vector<uint32_t>& ids, const TERM* terms, unsigned arity) {
+    switch (arity) {
+        case 0:
+            return;
+        case 1:
+            return sortRows<1>(ids, terms);
+        case 2:
+            return sortRows<2>(ids, terms);
+        case 3:
+            return sortRows<3>(ids, terms);
+    }
+    const size_t k = ids.size();
+    std::vector<uint64_t> keys(k * arity);
+    for (size_t i = 0; i < k; ++i)
+        for (unsigned j = 0; j < arity; ++j)
+            keys[i * arity + j] = orderKey(terms[(size_t)ids[i] * arity + j]);
+    std::vector<uint32_t> positions(k);
+    for (size_t i = 0; i < k; ++i) positions[i] = (uint32_t)i;
+    std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+        return std::lexicographical_compare(&keys[a * arity], &keys[a * arity] + arity, &keys[b * arity],
+                                            &keys[b * arity] + arity);
+    });
+    for (size_t i = 0; i < k; ++i) positions[i] = ids[positions[i]];
+    ids.swap(positions);
+}
+
+// Merges ascending runs, the one at bounds[i] reaching to the next bound or
+// the end, pairwise until one run is left.
+template <class LESS>
+static void mergeRuns(std::vector<uint32_t>& ids, std::vector<uint32_t> bounds, LESS less) {
+    if (bounds.size() < 2) return;
+    std::vector<uint32_t> buffer(ids.size());
+    while (bounds.size() > 1) {
+        std::vector<uint32_t> next;
+        for (size_t r = 0; r < bounds.size(); r += 2) {
+            const uint32_t begin = bounds[r];
+            const uint32_t middle = r + 1 < bounds.size() ? bounds[r + 1] : (uint32_t)ids.size();
+            const uint32_t end = r + 2 < bounds.size() ? bounds[r + 2] : (uint32_t)ids.size();
+            std::merge(ids.begin() + begin, ids.begin() + middle, ids.begin() + middle, ids.begin() + end,
+                       buffer.begin() + begin, less);
+            next.push_back(begin);
+        }
+        ids.swap(buffer);
+        bounds.swap(next);
+    }
+}
+
+void ATOMSTORE::touch(FAMILY& family) {
+    family.version = ++versions;
+}
+
+int64_t ATOMSTORE::FAMILY::find(const TERM* arguments, uint64_t hash) const {
+    if (slots.empty()) return -1;
+    const size_t mask = slots.size() - 1;
+    const uint64_t tag = hash >> 32;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+        const uint64_t slot = slots[s];
+        if (slot == FREE) return -1;
+        if (slot != ERASED && slot >> 32 == tag) {
+            const uint32_t id = (uint32_t)slot - 2;
+            if (sameTuple(at(id), arguments, arity)) return id;
+        }
+    }
+}
+
+// The tuple is known to be absent.
+void ATOMSTORE::FAMILY::insertSlot(uint32_t id, uint64_t hash) {
+    const size_t mask = slots.size() - 1;
+    size_t s = hash & mask;
+    while (slots[s] != FREE && slots[s] != ERASED) s = (s + 1) & mask;
+    if (slots[s] == FREE) ++filled;
+    slots[s] = (hash >> 32) << 32 | (uint64_t)(id + 2);
+}
+
+void ATOMSTORE::FAMILY::rehash() {
+    reserve(live + 1);
+}
+
+// Rebuilds the slots at a size that `atoms` atoms fill at most half of.
+void ATOMSTORE::FAMILY::reserve(size_t atoms) {
+    size_t size = 16;
+    while (size < 2 * atoms) size *= 2;
+    slots.assign(size, FREE);
+    filled = 0;
+    for (uint32_t id = 0; id < tupleCount; ++id)
+        if (erased.empty() || !erased[id]) insertSlot(id, hashTuple(at(id), arity));
+}
+
+void ATOMSTORE::FAMILY::append(const TERM* arguments, uint64_t hash) {
+    if (tupleCount >= UINT32_MAX - 2) internalError("ATOMSTORE size");
+    const uint32_t id = tupleCount;
+    if (!tailShuffled && id > orderedUpTo && !tupleLess(at(id - 1), arguments, arity)) {
+        runStarts.push_back(id);
+        // Runs are worth merging only while they are long: merged, walking
+        // them costs log(runs) per atom against log(atoms) for a sort.
+        if (runStarts.size() > 64 && 8 * runStarts.size() > id - orderedUpTo) {
+            tailShuffled = true;
+            runStarts = std::vector<uint32_t>();
+        }
+    }
+    terms.insert(terms.end(), arguments, arguments + arity);
+    if (!erased.empty()) erased.push_back(0);
+    ++tupleCount;
+    ++live;
+    if (4 * (filled + 1) > 3 * slots.size())
+        rehash();
+    else
+        insertSlot(id, hash);
+}
+
+void ATOMSTORE::FAMILY::settle() {
+    if (orderedUpTo == tupleCount && !orderHasErased) return;
+    auto isErased = [&](uint32_t id) { return !erased.empty() && erased[id]; };
+    if (orderHasErased) std::erase_if(order, isErased);
+    orderHasErased = false;
+    auto less = [&](uint32_t a, uint32_t b) { return tupleLess(at(a), at(b), arity); };
+    // The live tuples of the tail, with the positions at which its runs begin.
+    std::vector<uint32_t> fresh, bounds = {0};
+    fresh.reserve(tupleCount - orderedUpTo);
+    size_t run = 0;
+    for (uint32_t id = orderedUpTo; id < tupleCount; ++id) {
+        if (run < runStarts.size() && runStarts[run] == id) {
+            if (bounds.back() != fresh.size()) bounds.push_back((uint32_t)fresh.size());
+            ++run;
+        }
+        if (!isErased(id)) fresh.push_back(id);
+    }
+    if (tailShuffled)
+        sortTuples(fresh, terms.data(), arity);
+    else
+        mergeRuns(fresh, bounds, less);
+    tailShuffled = false;
+    runStarts.clear();
+    if (order.empty()) {
+        order.swap(fresh);
+    } else if (!fresh.empty()) {
+        if (less(order.back(), fresh.front())) {
+            order.insert(order.end(), fresh.begin(), fresh.end());
+        } else {
+            std::vector<uint32_t> merged(order.size() + fresh.size());
+            std::merge(order.begin(), order.end(), fresh.begin(), fresh.end(), merged.begin(), less);
+            order.swap(merged);
+        }
+    }
+    orderedUpTo = tupleCount;
+}
+
+// Rebuilds the arena without erased tuples, in atom order.
+void ATOMSTORE::FAMILY::compact() {
+    settle();
+    std::vector<TERM> packed;
+    packed.reserve((size_t)live * arity);
+    for (uint32_t id : order) packed.insert(packed.end(), at(id), at(id) + arity);
+    terms.swap(packed);
+    tupleCount = live;
+    dead = 0;
+    erased.clear();
+    for (uint32_t i = 0; i < live; ++i) order[i] = i;
+    orderedUpTo = live;
+    rehash();
+}
+
+ATOMSTORE::FAMILY& ATOMSTORE::familyFor(uint32_t predicate, unsigned count) {
+    size_t wanted = std::max<size_t>(PREDICATES::count(), (size_t)predicate + 1);
+    if (families_.size() < wanted) families_.resize(wanted);
+    FAMILY& family = families_[predicate];
+    if (family.live == 0 && family.arity != count) {
+        family = FAMILY();
+        family.arity = count;
+    }
+    if (family.arity != count) internalError("ATOMSTORE arity");
+    return family;
+}
+
+bool ATOMSTORE::add(const ATOM& atom) {
+    if (atom.isAggregate()) internalError("ATOMSTORE aggregate atom");
+    return add(atom.predicate, atom.arguments.data(), atom.arity());
+}
+
+bool ATOMSTORE::add(uint32_t predicate, const TERM* arguments, unsigned count) {
+    FAMILY& family = familyFor(predicate, count);
+    const uint64_t hash = hashTuple(arguments, count);
+    if (family.find(arguments, hash) >= 0) return false;
+    family.append(arguments, hash);
+    touch(family);
+    return true;
+}
+
+bool ATOMSTORE::contains(uint32_t predicate, const TERM* arguments, unsigned count) const {
+    if (predicate >= families_.size()) return false;
+    const FAMILY& family = families_[predicate];
+    if (family.live == 0 || family.arity != count) return false;
+    return family.find(arguments, hashTuple(arguments, count)) >= 0;
+}
+
+ATOMSTORE::Tuples ATOMSTORE::tuples(uint32_t predicate) const {
+    if (predicate >= families_.size() || families_[predicate].live == 0) return {};
+    FAMILY& family = families_[predicate];
+    family.settle();
+    return {family.terms.data(), family.order.data(), family.order.size(), family.arity};
 }
 
 void ATOMSTORE::clear(uint32_t predicate) {
-    if (predicate < families_.size()) families_[predicate] = FAMILY();
+    if (predicate >= families_.size()) return;
+    families_[predicate] = FAMILY();
+    touch(families_[predicate]);
 }
 
-bool ATOMSTORE::erase(const ATOM& atom) {
-    if (atom.predicate >= families_.size()) return false;
-    FAMILY& family = families_[atom.predicate];
-    if (!atom.isAggregate()) {
-        if (!family.find(atom)) return false;
-        family.unindex(atom);
-    }
-    return family.atoms.erase(atom) != 0;
+bool ATOMSTORE::erase(uint32_t predicate, const TERM* arguments, unsigned count) {
+    if (predicate >= families_.size()) return false;
+    FAMILY& family = families_[predicate];
+    if (family.live == 0 || family.arity != count) return false;
+    const uint64_t hash = hashTuple(arguments, count);
+    const int64_t id = family.find(arguments, hash);
+    if (id < 0) return false;
+    const size_t mask = family.slots.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask)
+        if ((uint32_t)family.slots[s] == (uint32_t)id + 2) {
+            family.slots[s] = ERASED;
+            break;
+        }
+    if (family.erased.empty()) family.erased.assign(family.tupleCount, 0);
+    family.erased[id] = 1;
+    if ((uint32_t)id < family.orderedUpTo) family.orderHasErased = true;
+    --family.live;
+    ++family.dead;
+    touch(family);
+    if (family.live == 0)
+        clear(predicate);
+    else if (family.dead > family.live && family.dead >= 32)
+        family.compact();
+    return true;
 }
 
-// Moves every atom of `source` that this store lacks, node by node, so the
-// indexes of both follow; what stays behind is re-indexed in `source`.
+// Appends, in the source's order, every atom of `source` that this store
+// lacks; the source keeps only those this store had already.
 void ATOMSTORE::mergeFrom(ATOMSTORE& source, uint32_t predicate) {
-    if (predicate >= source.families_.size()) return;
-    growFor(predicate);
+    if (&source == this || predicate >= source.families_.size() || source.families_[predicate].live == 0)
+        return;
     FAMILY& from = source.families_[predicate];
-    FAMILY& to = families_[predicate];
-    if (to.atoms.empty()) {
+    FAMILY& to = familyFor(predicate, from.arity);
+    if (to.live == 0) {
         std::swap(to, from);
+        from = FAMILY();
+        touch(to);
+        touch(from);
         return;
     }
-    for (auto it = from.atoms.begin(); it != from.atoms.end();) {
-        const ATOM& atom = *it;
-        const bool present = atom.isAggregate() ? to.atoms.count(atom) != 0 : to.find(atom) != nullptr;
-        if (present) {
-            ++it;
-            continue;
+    from.settle();
+    const unsigned arity = from.arity;
+    // The probes of a large target miss the cache: the table is grown for all
+    // atoms first, so its size stays fixed, and each probe is announced to
+    // the memory system a few atoms ahead.
+    const size_t k = from.order.size();
+    if (4 * (to.filled + k) > 3 * to.slots.size()) to.reserve(to.live + k);
+    std::vector<uint64_t> hashes(k);
+    for (size_t i = 0; i < k; ++i) hashes[i] = hashTuple(from.at(from.order[i]), arity);
+    constexpr size_t AHEAD = 8;
+    const size_t mask = to.slots.size() - 1;
+    std::vector<TERM> kept;
+    size_t keptCount = 0;
+    for (size_t i = 0; i < k; ++i) {
+        if (i + AHEAD < k) __builtin_prefetch(&to.slots[hashes[i + AHEAD] & mask]);
+        const TERM* arguments = from.at(from.order[i]);
+        const uint64_t hash = hashes[i];
+        if (to.find(arguments, hash) >= 0) {
+            kept.insert(kept.end(), arguments, arguments + arity);
+            ++keptCount;
+        } else {
+            to.append(arguments, hash);
         }
-        auto node = from.atoms.extract(it++);
-        const ATOM* moved = &*to.atoms.insert(std::move(node)).position;
-        if (!moved->isAggregate()) to.index(moved);
     }
-    if (from.atoms.empty())
-        from = FAMILY();
-    else
-        from.reindex();
+    touch(to);
+    source.clear(predicate);
+    for (size_t i = 0; i < keptCount; ++i) source.add(predicate, kept.data() + i * arity, arity);
 }
 
 size_t ATOMSTORE::size() const {
     size_t n = 0;
-    for (const FAMILY& f : families_) n += f.atoms.size();
+    for (const FAMILY& f : families_) n += f.live;
     return n;
+}
+
+ATOMSTORE::iterator::iterator(uint32_t predicate, Tuples tuples, size_t position)
+    : tuples_(tuples), position_(position) {
+    atom_.predicate = predicate;
+}
+
+const ATOM& ATOMSTORE::iterator::operator*() const {
+    const TERM* t = tuples_.at(tuples_.ids[position_]);
+    atom_.arguments.assign(t, t + tuples_.arity);
+    return atom_;
 }

@@ -211,9 +211,9 @@ void reportOverriddenFact(const ATOM& fact) {
 // the ordered sets and of their hash index.
 void rewriteDefaultFacts(TERM object) {
     for (uint32_t p = 0; p < EDB.predicates(); ++p) {
-        const ATOMSTORE::Set& atoms = EDB.predicateRange(p);
-        if (atoms.empty() || !atoms.begin()->hasComplement()) continue;
-        std::vector<ATOM> facts(atoms.begin(), atoms.end());
+        std::vector<ATOM> facts;
+        for (const ATOM& fact : EDB.predicateRange(p)) facts.push_back(fact);
+        if (facts.empty() || !facts.front().hasComplement()) continue;
         EDB.clear(p);
         for (ATOM& fact : facts) {
             fact.prependArgument(object);

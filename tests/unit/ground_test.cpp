@@ -243,3 +243,119 @@ TEST(AtomStore, IndexFollowsEveryChange) {
         for (const ATOM& x : reference[t]) EXPECT_TRUE(stores[t].contains(x));
     }
 }
+
+// The order a store walks must be the order of a reference ordered set after
+// any mix of adds, erases, clears and merges, walked at random moments: atoms
+// added since the last walk are sorted and merged in lazily, merges from an
+// ordered store arrive ascending, and many erases compact the arena. Integers
+// are interned out of numeric order and mixed with constants and the null
+// constant, so the order cannot follow interning order alone.
+TEST(AtomStore, WalkOrderFollowsEveryChange) {
+    std::mt19937 rng(29);
+    for (int32_t v : {7, -3, 12, 0, -40, 5}) n(v);
+    const std::vector<TERM> terms = {n(7), n(-3),        c("ordZ"), n(12), c("ordA"),
+                                     n(0), TERM::null(), n(-40),    n(5)};
+    struct Family {
+        const char* name;
+        unsigned arity;
+    } families[] = {{"ordp", 2}, {"ordq", 3}, {"ordr", 0}, {"ords", 1}, {"ordt", 4}};
+    auto randomAtom = [&] {
+        const Family& f = families[rng() % 5];
+        std::vector<TERM> args;
+        for (unsigned i = 0; i < f.arity; ++i) args.push_back(terms[rng() % terms.size()]);
+        return f.arity ? atom(f.name, args) : ATOM(f.name, nullptr, KIND_OPEN);
+    };
+    auto walk = [](const ATOMSTORE& store, uint32_t p) {
+        std::vector<std::string> out;
+        for (const ATOM& a : store.predicateRange(p)) out.push_back(printed(a));
+        const ATOMSTORE::Tuples t = store.tuples(p);
+        EXPECT_EQ(t.count, out.size());
+        return out;
+    };
+    auto reference = [](const std::set<ATOM, AtomLess>& set, uint32_t p) {
+        std::vector<std::string> out;
+        for (const ATOM& a : set)
+            if (a.predicate == p) out.push_back(printed(a));
+        return out;
+    };
+    ATOMSTORE stores[2];
+    std::set<ATOM, AtomLess> sets[2];
+    for (int step = 0; step < 30000; ++step) {
+        const int s = (int)(rng() % 2);
+        ATOM a = randomAtom();
+        const unsigned op = rng() % 20;
+        if (op < 4) {
+            ASSERT_EQ(stores[s].erase(a), sets[s].erase(a) != 0);
+        } else if (op == 4 && rng() % 30 == 0) {
+            stores[s].clear(a.predicate);
+            std::erase_if(sets[s], [&](const ATOM& x) { return x.predicate == a.predicate; });
+        } else if (op == 5 && rng() % 10 == 0) {
+            stores[s].mergeFrom(stores[1 - s], a.predicate);
+            for (auto it = sets[1 - s].begin(); it != sets[1 - s].end();)
+                if (it->predicate == a.predicate && sets[s].insert(*it).second)
+                    it = sets[1 - s].erase(it);
+                else
+                    ++it;
+        } else if (op == 6) {
+            const uint64_t version = stores[s].version(a.predicate);
+            ASSERT_EQ(walk(stores[s], a.predicate), reference(sets[s], a.predicate)) << "step " << step;
+            ASSERT_EQ(stores[s].version(a.predicate), version);  // walking changes no atom
+        } else {
+            const uint64_t version = stores[s].version(a.predicate);
+            const bool added = stores[s].add(a);
+            ASSERT_EQ(added, sets[s].insert(a).second);
+            ASSERT_EQ(stores[s].version(a.predicate) != version, added);
+        }
+        ASSERT_EQ(stores[s].size(a.predicate),
+                  (size_t)std::count_if(sets[s].begin(), sets[s].end(),
+                                        [&](const ATOM& x) { return x.predicate == a.predicate; }));
+    }
+    for (int t = 0; t < 2; ++t) {
+        std::vector<std::string> all, expected;
+        stores[t].forEach([&](const ATOM& a) { all.push_back(printed(a)); });
+        for (const ATOM& a : sets[t]) expected.push_back(printed(a));
+        EXPECT_EQ(all, expected);
+    }
+}
+
+// Long tails of added atoms: many short runs (atoms added in random order) are
+// sorted, a few long ones (merges of ordered stores, one per round) are merged
+// pairwise; erases fall between them. Each walk must give the reference order.
+TEST(AtomStore, LongTailsComeOutInOrder) {
+    std::mt19937 rng(41);
+    auto randomAtom = [&] {
+        return atom("tailp", {n((int32_t)(rng() % 300) - 150), n((int32_t)(rng() % 300))});
+    };
+    const uint32_t p = randomAtom().predicate;
+    auto walked = [&](const ATOMSTORE& store) {
+        std::vector<std::string> out;
+        for (const ATOM& a : store.predicateRange(p)) out.push_back(printed(a));
+        return out;
+    };
+    auto expected = [](const std::set<ATOM, AtomLess>& set) {
+        std::vector<std::string> out;
+        for (const ATOM& a : set) out.push_back(printed(a));
+        return out;
+    };
+    ATOMSTORE store;
+    std::set<ATOM, AtomLess> reference;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+            ATOM a = randomAtom();
+            ASSERT_EQ(store.add(a), reference.insert(a).second);
+        }
+        ASSERT_EQ(walked(store), expected(reference)) << "round " << round;
+        for (int merge = 0; merge < 5; ++merge) {
+            ATOMSTORE batch;
+            for (int i = 0; i < 400; ++i) batch.add(randomAtom());
+            walked(batch);  // ordered, so the merge appends one ascending run
+            for (const ATOM& a : batch.predicateRange(p)) reference.insert(a);
+            store.mergeFrom(batch, p);
+            for (int i = 0; i < 30; ++i) {
+                ATOM a = randomAtom();
+                ASSERT_EQ(store.erase(a), reference.erase(a) != 0);
+            }
+        }
+        ASSERT_EQ(walked(store), expected(reference)) << "round " << round;
+    }
+}

@@ -306,13 +306,46 @@ TEST(PredicateIndex, ValueIndexesCoverAnyColumnInSetOrder) {
     CANDIDATERANGE r = view.withValue(1, parseTerm("x", vars));
     std::vector<std::string> names;
     for (; !r.empty(); ++r.current)
-        names.push_back(CONSTANTS::name((unsigned)(*r.current)->arguments[0].value));
+        names.push_back(CONSTANTS::name((unsigned)r.candidate()[0].value));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "d"}));
     EXPECT_TRUE(view.withValue(2, TERM::integer(7)).empty());
     std::vector<TERM> args = {parseTerm("b", vars), parseTerm("y", vars), TERM::integer(1)};
     EXPECT_TRUE(view.contains(args.data(), 3));
     args[2] = TERM::integer(2);
     EXPECT_FALSE(view.contains(args.data(), 3));
+}
+
+// A view is rebuilt whenever its store's atoms of the predicate changed since
+// it was built, also without an invalidation: atoms added after a walk are
+// merged into the order, erased ones leave it, merged-away ones are gone.
+TEST(PredicateIndex, ViewsFollowTheirStore) {
+    auto a = [](int x, int y) {
+        return ATOM("vfp", std::vector<TERM>{TERM::integer(x), TERM::integer(y)}, KIND_OPEN);
+    };
+    auto firsts = [](CANDIDATERANGE r) {
+        std::vector<int> out;
+        for (; !r.empty(); ++r.current)
+            out.push_back(r.candidate()[0].number() * 10 + r.candidate()[1].number());
+        return out;
+    };
+    ATOMSTORE store, other;
+    PREDICATEINDEX index;
+    const uint32_t p = a(0, 0).predicate;
+    store.add(a(5, 1));
+    store.add(a(2, 1));
+    EXPECT_EQ(firsts(index.view(p, FAMILY_TRUE, store).all()), (std::vector<int>{21, 51}));
+    store.add(a(3, 2));
+    store.add(a(1, 1));
+    EXPECT_EQ(firsts(index.view(p, FAMILY_TRUE, store).all()), (std::vector<int>{11, 21, 32, 51}));
+    EXPECT_EQ(firsts(index.view(p, FAMILY_TRUE, store).withValue(1, TERM::integer(1))),
+              (std::vector<int>{11, 21, 51}));
+    store.erase(a(2, 1));
+    EXPECT_EQ(firsts(index.view(p, FAMILY_TRUE, store).withValue(1, TERM::integer(1))),
+              (std::vector<int>{11, 51}));
+    other.add(a(4, 4));
+    other.mergeFrom(store, p);
+    EXPECT_TRUE(index.view(p, FAMILY_TRUE, store).all().empty());
+    EXPECT_EQ(firsts(index.view(p, FAMILY_NEW_TRUE, other).all()), (std::vector<int>{11, 32, 44, 51}));
 }
 
 // A join whose order binds the second argument: the candidates of the inner

@@ -44,8 +44,10 @@ void collectDerivedStates(const ATOMSTORE& derivedTrue, PLANSTEPS& steps) {
         for (const std::string& predicateName : {name, toggleStrongNegation(name)}) {
             const long p = PREDICATES::find(predicateName);
             if (p < 0) continue;
-            for (const ATOM& atom : derivedTrue.predicateRange((uint32_t)p))
-                PLANSTEPS::add(steps.states, {atom.predicate, atom.arguments});
+            // The store's own tuples, which stay in place while the steps are printed.
+            const ATOMSTORE::Tuples tuples = derivedTrue.tuples((uint32_t)p);
+            for (size_t i = 0; i < tuples.count; ++i)
+                PLANSTEPS::add(steps.states, {(uint32_t)p, {tuples.at(tuples.ids[i]), tuples.arity}});
         }
 }
 

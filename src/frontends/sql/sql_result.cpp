@@ -24,7 +24,8 @@ void printRow(const ATOM& row) {
 void printSqlResult(const ATOMSTORE& trueAtoms, const INTERPRETATION* model) {
     long result = PREDICATES::find(printedResultName);
     if (printedResultName.empty() || result < 0) return;
-    ATOMSTORE::Set rows = trueAtoms.predicateRange((uint32_t)result);
+    const ATOMSTORE::Range stored = trueAtoms.predicateRange((uint32_t)result);
+    ATOMSTORE::Set rows(stored.begin(), stored.end());
     if (model)
         for (uint32_t a = 0; a < model->value.size(); ++a)
             if (model->isTrue(a) && !groundAtoms.isAggregate(a) &&
