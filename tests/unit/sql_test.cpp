@@ -15,7 +15,6 @@
 #include "test_util.h"
 
 int sqlyylex();
-void sqlyyrestart(FILE* file);
 
 namespace {
 
@@ -28,7 +27,7 @@ struct Token {
 
 std::vector<Token> sqlTokens(const std::string& text) {
     FILE* input = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    sqlyyrestart(input);
+    startSqlInput(input);
     std::vector<Token> result;
     for (int code; (code = sqlyylex()) != 0;) {
         result.push_back({code, code == SQL_COMPARISON ? sqlyylval.number : -1});

@@ -1,11 +1,10 @@
 #include "frontends/sql/sql_input.h"
 
 int sqlyyparse();
-void sqlyyrestart(FILE* file);
 
 // The scanner starts afresh on every file, also after a file whose parse
 // stopped at a syntax error with input left in the buffer.
 void parseSqlFile(FILE* file) {
-    sqlyyrestart(file);
+    startSqlInput(file);
     sqlyyparse();
 }

@@ -5,3 +5,6 @@
 #include <cstdio>
 
 void parseSqlFile(FILE* file);
+
+// The scanner reads `file` from its start, whatever an earlier file left.
+void startSqlInput(FILE* file);
