@@ -92,7 +92,8 @@ using AnswerSets = std::set<std::set<std::string>>;
 // its answer sets; an atom that holds in several objects is printed once per
 // object, so each answer set is taken as a set of printed atoms.
 AnswerSets answerSetsOfRun(const std::string& text, int* status) {
-    const std::string path = testing::TempDir() + "objects_differential.dl";
+    // One file per process, so that test runs side by side do not share it.
+    const std::string path = testing::TempDir() + "objects_differential_" + std::to_string(getpid()) + ".dl";
     std::ofstream(path) << text;
     int output[2];
     if (pipe(output) != 0) return {};
