@@ -1,7 +1,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/pipeline.h"
 
 int main(int argc, char** argv) {

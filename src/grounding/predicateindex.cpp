@@ -23,12 +23,12 @@ size_t tableSizeFor(size_t entries) {
 // A view never built holds nothing to drop: the grounding driver resets the
 // views of every unfinished predicate after each iteration, most of them
 // never built.
-void FAMILYVIEW::reset() {
+void FamilyView::reset() {
     if (!store_) return;
-    *this = FAMILYVIEW();
+    *this = FamilyView();
 }
 
-void FAMILYVIEW::build(const ATOMSTORE& store, uint32_t predicate) {
+void FamilyView::build(const ATOMSTORE& store, uint32_t predicate) {
     reset();
     store_ = &store;
     predicate_ = predicate;
@@ -38,7 +38,7 @@ void FAMILYVIEW::build(const ATOMSTORE& store, uint32_t predicate) {
 
 // Groups the tuples by the value of one column with a counting pass and a
 // filling pass, so each group keeps atom order and is one contiguous run.
-void FAMILYVIEW::buildColumn(unsigned column) {
+void FamilyView::buildColumn(unsigned column) {
     if (columns_.size() <= column) columns_.resize(column + 1);
     ColumnIndex& index = columns_[column];
     index.built = true;
@@ -66,7 +66,7 @@ void FAMILYVIEW::buildColumn(unsigned column) {
     for (size_t i = 0; i < n; ++i) index.grouped[index.slots[slotOf[i]].end++] = tuples_.ids[i];
 }
 
-CANDIDATERANGE FAMILYVIEW::withValue(unsigned column, TERM value) {
+CANDIDATERANGE FamilyView::withValue(unsigned column, TERM value) {
     if (columns_.size() <= column || !columns_[column].built) buildColumn(column);
     const ColumnIndex& index = columns_[column];
     const size_t mask = index.slots.size() - 1;
@@ -91,9 +91,9 @@ void PREDICATEINDEX::growFor(uint32_t predicate) {
     views_.resize(wanted * FAMILY_COUNT);
 }
 
-FAMILYVIEW& PREDICATEINDEX::view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store) {
+FamilyView& PREDICATEINDEX::view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store) {
     growFor(predicate);
-    FAMILYVIEW& v = views_[(size_t)predicate * FAMILY_COUNT + family];
+    FamilyView& v = views_[(size_t)predicate * FAMILY_COUNT + family];
     if (!v.builtOn(store, predicate)) {
         v.build(store, predicate);
         viewsBuilt_[predicate] = 1;
@@ -154,7 +154,7 @@ void PREDICATEINDEX::reset() {
 void PREDICATEINDEX::clear() {
     std::fill(prepared_.begin(), prepared_.end(), 0);
     std::fill(viewsBuilt_.begin(), viewsBuilt_.end(), 0);
-    for (FAMILYVIEW& v : views_) v.reset();
+    for (FamilyView& v : views_) v.reset();
 }
 
 void PREDICATEINDEX::invalidate(uint32_t predicate) {

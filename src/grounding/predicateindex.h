@@ -3,7 +3,7 @@
 //
 //   Families     the facts (EDB) and, of a DERIVEDATOMS, the true and undefined
 //                atoms of the settled store and of the previous iteration.
-//   FAMILYVIEW   the atoms of one predicate in one family as the store's flat
+//   FamilyView   the atoms of one predicate in one family as the store's flat
 //                tuples in atom order, plus, built on first use, one value index
 //                per argument column (so a literal can jump to the candidates of
 //                whichever argument is bound); membership is the store's hash.
@@ -47,7 +47,7 @@ struct CANDIDATERANGE {
     const TERM* candidate() const { return terms + (size_t)*current * arity; }
 };
 
-class FAMILYVIEW {
+class FamilyView {
   public:
     bool builtOn(const ATOMSTORE& store, uint32_t predicate) const {
         return store_ == &store && predicate_ == predicate && version_ == store.version(predicate);
@@ -90,7 +90,7 @@ class PREDICATEINDEX {
     PREDICATEINDEX();
 
     // The view of one predicate's atoms in one family store.
-    FAMILYVIEW& view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store);
+    FamilyView& view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store);
 
     // Statistics of the atom's predicate:
     // distinct values per column at which `atom` has a variable, counted over
@@ -114,7 +114,7 @@ class PREDICATEINDEX {
     std::vector<uint8_t> viewsBuilt_;  // some view of the predicate was built since its last invalidation
     std::vector<std::vector<double>> statistics_;  // per predicate, one value per argument column
     std::unordered_set<uint64_t> seenValues_;      // (value word, column) pairs of one preparation
-    std::vector<FAMILYVIEW> views_;                // predicate * FAMILY_COUNT + family
+    std::vector<FamilyView> views_;                // predicate * FAMILY_COUNT + family
 };
 
 // The one index of the instantiation; set by whoever owns it.

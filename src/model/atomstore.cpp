@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 
 ATOMSTORE EDB;
 
@@ -137,11 +137,11 @@ static void mergeRuns(std::vector<uint32_t>& ids, std::vector<uint32_t> bounds, 
     }
 }
 
-void ATOMSTORE::touch(FAMILY& family) {
+void ATOMSTORE::touch(Family& family) {
     family.version = ++versions;
 }
 
-int64_t ATOMSTORE::FAMILY::find(const TERM* arguments, uint64_t hash) const {
+int64_t ATOMSTORE::Family::find(const TERM* arguments, uint64_t hash) const {
     if (slots.empty()) return -1;
     const size_t mask = slots.size() - 1;
     const uint64_t tag = hash >> 32;
@@ -156,7 +156,7 @@ int64_t ATOMSTORE::FAMILY::find(const TERM* arguments, uint64_t hash) const {
 }
 
 // The tuple is known to be absent.
-void ATOMSTORE::FAMILY::insertSlot(uint32_t id, uint64_t hash) {
+void ATOMSTORE::Family::insertSlot(uint32_t id, uint64_t hash) {
     const size_t mask = slots.size() - 1;
     size_t s = hash & mask;
     while (slots[s] != FREE && slots[s] != ERASED) s = (s + 1) & mask;
@@ -164,12 +164,12 @@ void ATOMSTORE::FAMILY::insertSlot(uint32_t id, uint64_t hash) {
     slots[s] = (hash >> 32) << 32 | (uint64_t)(id + 2);
 }
 
-void ATOMSTORE::FAMILY::rehash() {
+void ATOMSTORE::Family::rehash() {
     reserve(live + 1);
 }
 
 // Rebuilds the slots at a size that `atoms` atoms fill at most half of.
-void ATOMSTORE::FAMILY::reserve(size_t atoms) {
+void ATOMSTORE::Family::reserve(size_t atoms) {
     size_t size = 16;
     while (size < 2 * atoms) size *= 2;
     slots.assign(size, FREE);
@@ -178,7 +178,7 @@ void ATOMSTORE::FAMILY::reserve(size_t atoms) {
         if (erased.empty() || !erased[id]) insertSlot(id, hashTuple(at(id), arity));
 }
 
-void ATOMSTORE::FAMILY::append(const TERM* arguments, uint64_t hash) {
+void ATOMSTORE::Family::append(const TERM* arguments, uint64_t hash) {
     if (tupleCount >= UINT32_MAX - 2) internalError("ATOMSTORE size");
     const uint32_t id = tupleCount;
     if (!tailShuffled && id > orderedUpTo && !tupleLess(at(id - 1), arguments, arity)) {
@@ -200,7 +200,7 @@ void ATOMSTORE::FAMILY::append(const TERM* arguments, uint64_t hash) {
         insertSlot(id, hash);
 }
 
-void ATOMSTORE::FAMILY::settle() {
+void ATOMSTORE::Family::settle() {
     if (orderedUpTo == tupleCount && !orderHasErased) return;
     auto isErased = [&](uint32_t id) { return !erased.empty() && erased[id]; };
     if (orderHasErased) std::erase_if(order, isErased);
@@ -238,7 +238,7 @@ void ATOMSTORE::FAMILY::settle() {
 }
 
 // Rebuilds the arena without erased tuples, in atom order.
-void ATOMSTORE::FAMILY::compact() {
+void ATOMSTORE::Family::compact() {
     settle();
     std::vector<TERM> packed;
     packed.reserve((size_t)live * arity);
@@ -252,12 +252,12 @@ void ATOMSTORE::FAMILY::compact() {
     rehash();
 }
 
-ATOMSTORE::FAMILY& ATOMSTORE::familyFor(uint32_t predicate, unsigned count) {
+ATOMSTORE::Family& ATOMSTORE::familyFor(uint32_t predicate, unsigned count) {
     size_t wanted = std::max<size_t>(PREDICATES::count(), (size_t)predicate + 1);
     if (families_.size() < wanted) families_.resize(wanted);
-    FAMILY& family = families_[predicate];
+    Family& family = families_[predicate];
     if (family.live == 0 && family.arity != count) {
-        family = FAMILY();
+        family = Family();
         family.arity = count;
     }
     if (family.arity != count) internalError("ATOMSTORE arity");
@@ -270,7 +270,7 @@ bool ATOMSTORE::add(const ATOM& atom) {
 }
 
 bool ATOMSTORE::add(uint32_t predicate, const TERM* arguments, unsigned count) {
-    FAMILY& family = familyFor(predicate, count);
+    Family& family = familyFor(predicate, count);
     const uint64_t hash = hashTuple(arguments, count);
     if (family.find(arguments, hash) >= 0) return false;
     family.append(arguments, hash);
@@ -280,27 +280,27 @@ bool ATOMSTORE::add(uint32_t predicate, const TERM* arguments, unsigned count) {
 
 bool ATOMSTORE::contains(uint32_t predicate, const TERM* arguments, unsigned count) const {
     if (predicate >= families_.size()) return false;
-    const FAMILY& family = families_[predicate];
+    const Family& family = families_[predicate];
     if (family.live == 0 || family.arity != count) return false;
     return family.find(arguments, hashTuple(arguments, count)) >= 0;
 }
 
 ATOMSTORE::Tuples ATOMSTORE::tuples(uint32_t predicate) const {
     if (predicate >= families_.size() || families_[predicate].live == 0) return {};
-    FAMILY& family = families_[predicate];
+    Family& family = families_[predicate];
     family.settle();
     return {family.terms.data(), family.order.data(), family.order.size(), family.arity};
 }
 
 void ATOMSTORE::clear(uint32_t predicate) {
     if (predicate >= families_.size()) return;
-    families_[predicate] = FAMILY();
+    families_[predicate] = Family();
     touch(families_[predicate]);
 }
 
 bool ATOMSTORE::erase(uint32_t predicate, const TERM* arguments, unsigned count) {
     if (predicate >= families_.size()) return false;
-    FAMILY& family = families_[predicate];
+    Family& family = families_[predicate];
     if (family.live == 0 || family.arity != count) return false;
     const uint64_t hash = hashTuple(arguments, count);
     const int64_t id = family.find(arguments, hash);
@@ -329,11 +329,11 @@ bool ATOMSTORE::erase(uint32_t predicate, const TERM* arguments, unsigned count)
 void ATOMSTORE::mergeFrom(ATOMSTORE& source, uint32_t predicate) {
     if (&source == this || predicate >= source.families_.size() || source.families_[predicate].live == 0)
         return;
-    FAMILY& from = source.families_[predicate];
-    FAMILY& to = familyFor(predicate, from.arity);
+    Family& from = source.families_[predicate];
+    Family& to = familyFor(predicate, from.arity);
     if (to.live == 0) {
         std::swap(to, from);
-        from = FAMILY();
+        from = Family();
         touch(to);
         touch(from);
         return;
@@ -369,7 +369,7 @@ void ATOMSTORE::mergeFrom(ATOMSTORE& source, uint32_t predicate) {
 
 size_t ATOMSTORE::size() const {
     size_t n = 0;
-    for (const FAMILY& f : families_) n += f.live;
+    for (const Family& f : families_) n += f.live;
     return n;
 }
 

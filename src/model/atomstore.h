@@ -129,7 +129,7 @@ class ATOMSTORE {
 
   private:
     // One predicate's atoms (see atomstore.cpp).
-    struct FAMILY {
+    struct Family {
         uint32_t arity = 0;
         uint32_t tupleCount = 0;  // tuples in the arena, erased ones included
         uint32_t live = 0;        // atoms present
@@ -158,11 +158,11 @@ class ATOMSTORE {
         void compact();
         void settle();
     };
-    FAMILY& familyFor(uint32_t predicate, unsigned count);
-    static void touch(FAMILY& family);
+    Family& familyFor(uint32_t predicate, unsigned count);
+    static void touch(Family& family);
 
     // `mutable`: walking brings the order up to date, which changes no atom.
-    mutable std::vector<FAMILY> families_;
+    mutable std::vector<Family> families_;
 };
 
 extern ATOMSTORE EDB;

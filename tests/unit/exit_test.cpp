@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <new>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 
 TEST(Exit, AFailedAllocationEndsTheRunWithStatusOne) {
 #ifdef __SANITIZE_ADDRESS__
