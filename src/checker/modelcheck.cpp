@@ -17,8 +17,8 @@
 #include <iostream>
 
 #include "checker/satsolver.h"
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "model/exit.h"
+#include "model/settings.h"
 #include "model/names.h"
 
 double worstModelCheckTime = 0;
@@ -313,26 +313,25 @@ bool isStillUnfounded(const std::vector<uint8_t>& set, const INTERPRETATION& I,
     return true;
 }
 
-bool INTERPRETATION::isUnfoundedFree(const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
-                                     const std::vector<uint8_t>& marks, std::vector<uint8_t>* witness,
-                                     bool* failed) const {
+bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
+                     const std::vector<uint8_t>& marks, std::vector<uint8_t>* witness, bool* failed) {
     WORSTTIME timer(worstModelCheckTime);
     if (failed) *failed = false;
     const CHECKREPORT report{witness, failed};
     switch (OMm) {
         case 0:
-            return checkProgram(graph, rules, *this, marks, true,
+            return checkProgram(graph, rules, I, marks, true,
                                 knownHCF || graph.isHCF() ? KIND_REMOVAL : KIND_SATISFIABILITY, report);
         case 1: {
-            std::vector<uint8_t> set(value.size(), 0);
+            std::vector<uint8_t> set(I.value.size(), 0);
             for (uint32_t c = 0; c < graph.componentCount(); ++c)
-                if (!checkComponent(graph, *this, marks, c, KIND_SATISFIABILITY, set, report)) return false;
+                if (!checkComponent(graph, I, marks, c, KIND_SATISFIABILITY, set, report)) return false;
             return true;
         }
         case 5:
-            return plainFormCheck(rules, *this, marks, report);
+            return plainFormCheck(rules, I, marks, report);
         case 9:
-            return checkProgram(graph, rules, *this, marks, false, KIND_SATISFIABILITY, report);
+            return checkProgram(graph, rules, I, marks, false, KIND_SATISFIABILITY, report);
         default:
             internalError("model check");
     }

@@ -1,6 +1,6 @@
 // The model check of answer-set candidates: whether no non-empty set of a candidate's true atoms
-// is unfounded. INTERPRETATION::isUnfoundedFree (declared with INTERPRETATION) is the entry; the
-// routines here are its stages, used by it and by the tests.
+// is unfounded. isUnfoundedFree is the entry; the routines below it are its stages, used by it and
+// by the tests.
 //
 //   removeSupportedAtoms(...)           one pass that drops the atoms a rule supports from outside
 //                                       the set; repeated to a fixpoint it leaves a superset of the
@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "generator/interpretation.h"
+#include "model/interpretation.h"
 #include "model/depgraph.h"
 #include "model/ground.h"
 
@@ -44,6 +44,13 @@ struct CHECKPROGRAM {
 };
 
 using GRULELIST = COMPONENTRULES<GRULE>;
+
+// Whether no non-empty set of the true and must-be-true atoms is unfounded with respect to the
+// (possibly partial) interpretation I, by the -OMm route. `knownHCF` says the program is
+// head-cycle-free; `marks` are the atoms the search made true. A failed satisfiability stage sets
+// *failed and leaves an unfounded set in *witness; either may be absent.
+bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
+                     const std::vector<uint8_t>& marks, std::vector<uint8_t>* witness, bool* failed);
 
 // One removal pass; true when it removed an atom.
 bool removeSupportedAtoms(const GRULELIST& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,

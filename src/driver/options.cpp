@@ -7,32 +7,7 @@
 #include <iostream>
 
 #include "driver/banner.h"
-#include "driver/exit.h"
-
-int frontEndState = 0;
-int diagnosisMode = 0;
-int planningMode = 0;
-int FPcheck = 0, FPsoundcheck = -1, FPcompletecheck = -1;
-int planlength = -1;
-unsigned planminactions = 0, planmaxactions = 0, plancache = 10000;
-int maxint = -1;
-bool costboundGiven = false;
-bool printFacts = true;
-std::set<std::string> filter, pfilter;
-bool satlike = false, wctrace = false, silent = false;
-int verbose = 0;
-int statsLevel = 0;
-bool statsGrounding = false;
-bool waitForReturn = false;
-bool ORb = true, ORp = true, ORdr = true, OMS = false, OS = false, OGp = true;
-int OGo = 2;
-bool OGs = true, OH = true, OPf = true;
-int OMm = 0;
-bool negpts = true, complpt = true, canchoosecomplpt = true, GUS = true;
-int ptcache = 5;
-int combinecomplpt = 0;
-std::vector<unsigned> heuristic, cheuristic, combineheuristic;
-std::string programName = "quarn";
+#include "model/exit.h"
 
 // Combination kinds of the look-ahead criteria run from 0 to 8.
 static constexpr unsigned MAX_COMBINATION_KIND = 8;

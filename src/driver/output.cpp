@@ -5,6 +5,7 @@
 
 #include "driver/options.h"
 #include "driver/query.h"
+#include "model/atomwriter.h"
 #include "model/ground.h"
 
 bool objectsPresent = false;
@@ -13,52 +14,8 @@ std::unique_ptr<INTERPRETATION> answerAccumulator;
 
 namespace {
 
-// Writes the atoms that pass the internal-predicate test and the filters,
-// with ", " between written atoms only; `printedBefore` says whether an atom
-// was written before this writer started.
-class AtomWriter {
-public:
-    AtomWriter(std::ostream& out, bool printedBefore) : out_(out), printed_(printedBefore) {}
-
-    void write(const ATOM& atom) {
-        if (!shown(atom.predicate)) return;
-        separate();
-        if (objectsPresent)
-            atom.printWithoutObject(out_);
-        else
-            out_ << atom;
-    }
-    // With `numbered` a ground atom other than an aggregate atom is written as its number.
-    void writeGround(uint32_t index, bool numbered) {
-        if (!shown(groundAtoms.predicate(index))) return;
-        separate();
-        if (numbered && !groundAtoms.isAggregate(index))
-            out_ << index;
-        else if (objectsPresent)
-            groundAtoms.atom(index).printWithoutObject(out_);
-        else
-            groundAtoms.print(out_, index);
-    }
-    void writeStore(const ATOMSTORE& store) {
-        store.forEach([this](const ATOM& a) { write(a); });
-    }
-    bool printed() const { return printed_; }
-
-private:
-    static bool shown(uint32_t predicate) {
-        if (PREDICATES::isInternal(predicate)) return false;
-        if (filter.empty() && pfilter.empty()) return true;
-        const std::string& name = PREDICATES::name(predicate);
-        bool negated = !name.empty() && name[0] == '-';
-        return filter.count(negated ? name.substr(1) : name) || (!negated && pfilter.count(name));
-    }
-    void separate() {
-        if (printed_) out_ << ", ";
-        printed_ = true;
-    }
-    std::ostream& out_;
-    bool printed_;
-};
+// What an answer shows under the -filter and -pfilter settings.
+AtomSelection answerSelection() { return {filter, pfilter, objectsPresent}; }
 
 // Counts an answer set that a callback printed and stops the search at -n.
 void countPrinted(MODELGENERATOR& generator) {
@@ -105,19 +62,14 @@ void printArguments(std::ostream& out, std::span<const TERM> arguments) {
 
 }  // namespace
 
-bool ATOMSTORE::print(std::ostream& out, bool printedBefore) const {
-    AtomWriter writer(out, printedBefore);
-    writer.writeStore(*this);
-    return writer.printed();
-}
-
 void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE* derivedTrue,
                       const INTERPRETATION* model, bool numberGroundAtoms) {
     out << "{";
-    bool printed = facts && facts->print(out, false);
-    if (derivedTrue) printed = derivedTrue->print(out, printed);
+    const AtomSelection selection = answerSelection();
+    bool printed = facts && facts->print(out, selection, false);
+    if (derivedTrue) printed = derivedTrue->print(out, selection, printed);
     if (model) {
-        AtomWriter writer(out, printed);
+        AtomWriter writer(out, selection, printed);
         for (uint32_t a = 0; a < model->value.size(); ++a)
             if (model->isTrue(a)) writer.writeGround(a, numberGroundAtoms);
     }

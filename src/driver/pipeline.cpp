@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/program_printer.h"
@@ -22,8 +22,6 @@
 #include "odbc/directives.h"
 #include "rewriting/basic.h"
 #include "rewriting/projection.h"
-
-TIMER timers[TIMER_COUNT];
 
 namespace {
 
@@ -163,7 +161,13 @@ COST costUpperBound(const RunSettings& run) {
                              wctrace, costboundGiven, (int)maxLevel, (int)groundAggregateCount, heuristic,
                              combineheuristic);
     if (run.detOnly) {
-        generator.printDeterministicConsequences();
+        INTERPRETATION consequences;
+        if (generator.computeDeterministicConsequences(consequences)) {
+            printAnswerAtoms(std::cout, printFacts ? &EDB : nullptr, &derivedAtoms.trueAtoms, &consequences, satlike);
+            std::cout << "\n";
+        } else {
+            std::cout << "Inconsistency!\n";
+        }
         if (statsLevel) printTimings(&generator);
         terminate(0);
     }

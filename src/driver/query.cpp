@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "language/registration.h"
 #include "language/terms.h"
@@ -12,9 +12,6 @@
 #include "rewriting/magicsets.h"
 
 bool queryGround = true;
-
-// A statement holds at most this many variables.
-static constexpr unsigned MAX_VARIABLES = 60;
 
 static std::vector<TERM> variablesUpTo(unsigned count) {
     std::vector<TERM> arguments;
@@ -46,9 +43,9 @@ void addTrueNegationConstraints() {
         }
         if (arity > 0) allConstraintsGround = false;
         if (PREDICATES::kind(negated) == KIND_OPEN || p < 0 || PREDICATES::kind((unsigned)p) == KIND_OPEN) continue;
-        if (arity > MAX_VARIABLES) {
+        if (arity > MAX_STATEMENT_VARIABLES) {
             std::cerr << "The consistency constraint of " << positive << " and " << name
-                      << " contains too many variables (at most " << MAX_VARIABLES << " are allowed).\n";
+                      << " contains too many variables (at most " << MAX_STATEMENT_VARIABLES << " are allowed).\n";
             clash = true;
             continue;
         }

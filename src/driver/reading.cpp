@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/output.h"
 #include "language/objects.h"
 #include "language/parse_error.h"

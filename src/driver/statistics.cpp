@@ -4,7 +4,7 @@
 #include <set>
 
 #include "driver/options.h"
-#include "driver/pipeline.h"
+#include "model/timer.h"
 #include "language/registration.h"
 
 static uint32_t power(uint32_t n, size_t exponent) {

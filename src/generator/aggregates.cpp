@@ -28,7 +28,7 @@
 #include <climits>
 #include <utility>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "generator/modelgenerator.h"
 
 namespace {

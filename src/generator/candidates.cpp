@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "model/exit.h"
+#include "model/settings.h"
 #include "generator/modelgenerator.h"
 
 static int sign(int64_t x) {

@@ -18,7 +18,7 @@
 //                      candidates, and the hand-over of answer sets
 //   lookahead.cpp      the look-ahead on literals, its inferences and the pass
 //                      that fills a level's candidate list (candidates.cpp)
-//   deterministic.cpp  printDeterministicConsequences (-det)
+//   deterministic.cpp  computeDeterministicConsequences (-det)
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
 //                      aggregate atoms and their elements
@@ -38,7 +38,7 @@
 
 #include "generator/candidates.h"
 #include "generator/heuristicvalue.h"
-#include "generator/interpretation.h"
+#include "model/interpretation.h"
 #include "generator/trail.h"
 #include "model/atomstore.h"
 #include "model/depgraph.h"
@@ -262,10 +262,10 @@ class MODELGENERATOR {
 
     // ---- deterministic.cpp ----
 
-    // In place of run: initialisation and initial propagation only, then the
-    // facts, the derived true atoms and the true atoms on standard output, or
-    // "Inconsistency!" when the propagation fails.
-    void printDeterministicConsequences();
+    // In place of run: initialisation and initial propagation only. True with
+    // the atoms that propagation makes true in I; false when it fails.
+    bool computeDeterministicConsequences(INTERPRETATION& I);
+
     // ---- aggregates.cpp ----
 
     // One ground aggregate set that an atom is an element of.

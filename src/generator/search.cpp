@@ -22,7 +22,7 @@
 #include <pthread.h>
 
 #include "checker/modelcheck.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator/modelgenerator.h"
 
 // The search recurses once per decision level, and a run can have as many
@@ -394,7 +394,7 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
 // The check reads the values only; nothing it does may reach the trails.
 bool MODELGENERATOR::modelCheck(INTERPRETATION& I) {
     I.recording = false;
-    const bool ok = I.isUnfoundedFree(*rules, flags & 1, *groundGraph, checkMarks, &witness, &checkFailed);
+    const bool ok = isUnfoundedFree(I, *rules, flags & 1, *groundGraph, checkMarks, &witness, &checkFailed);
     I.recording = true;
     return ok;
 }

@@ -2,7 +2,7 @@
 #include <iomanip>
 
 #include "checker/modelcheck.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator/modelgenerator.h"
 
 void MODELGENERATOR::printStatistics(std::ostream& out) const {

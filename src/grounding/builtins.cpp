@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "model/exit.h"
+#include "model/settings.h"
 
 int compareBuiltinTerms(TERM a, TERM b) {
     if (a.type != b.type) {

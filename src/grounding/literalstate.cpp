@@ -57,7 +57,7 @@ void LITERALSTATE::open(const LITERAL& literal, const MATCHCONTEXT& context, Ato
     range = CANDIDATERANGE();
     const ATOMSTORE* store = context.familyStore(family);
     if (!store) return;
-    FAMILYVIEW& view = predicateIndex->view(literal.atom.predicate, family, *store);
+    FAMILYVIEW& view = context.index->view(literal.atom.predicate, family, *store);
     if (indexColumn < 0)
         range = view.all();
     else
@@ -143,7 +143,7 @@ bool MATCHCONTEXT::inFamily(const ATOM& ground, AtomFamily family) const {
     const uint32_t p = ground.predicate;
     bool settledView = family == FAMILY_FACTS || (complete && complete[p]);
     if (!settledView) return store->contains(ground);
-    return predicateIndex->view(p, family, *store).contains(ground.arguments.data(), ground.arity());
+    return index->view(p, family, *store).contains(ground.arguments.data(), ground.arity());
 }
 
 bool isAtomKnown(const LITERAL& literal, int selector, MATCHCONTEXT& context) {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "model/exit.h"
+#include "model/settings.h"
 #include "grounding/substitution.h"
 
 const ATOM& aggregateInnerAtom(const ATOM& aggregateAtom) {
@@ -27,10 +27,12 @@ static bool isComparison(uint32_t predicate) {
     return predicate < BUILTIN_INT;
 }
 
-ORDEREDBODY::ORDEREDBODY(CONJUNCTION& body, const int32_t* extensionSizes, const int32_t* newCounts,
-                         const uint8_t* complete, const uint8_t* deterministic, bool exitMode, int iteration)
+ORDEREDBODY::ORDEREDBODY(CONJUNCTION& body, PREDICATEINDEX& index, const int32_t* extensionSizes,
+                         const int32_t* newCounts, const uint8_t* complete, const uint8_t* deterministic,
+                         bool exitMode, int iteration)
     : body_(&body),
       literalCount_((unsigned)body.size()),
+      index_(&index),
       extensionSizes_(extensionSizes),
       newCounts_(newCounts),
       complete_(complete),

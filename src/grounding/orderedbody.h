@@ -23,11 +23,14 @@
 #include "model/aggregate.h"
 #include "model/rule.h"
 
+class PREDICATEINDEX;
+
 class ORDEREDBODY {
   public:
     // `newCounts` is null for constraints and weak constraints; the per-predicate
     // arrays belong to the grounding driver and must outlive the object.
-    ORDEREDBODY(CONJUNCTION& body, const int32_t* extensionSizes, const int32_t* newCounts,
+    // `index` gives the column statistics of dynamic reordering.
+    ORDEREDBODY(CONJUNCTION& body, PREDICATEINDEX& index, const int32_t* extensionSizes, const int32_t* newCounts,
                 const uint8_t* complete, const uint8_t* deterministic, bool exitMode, int iteration);
 
     unsigned size() const { return literalCount_; }
@@ -95,6 +98,7 @@ class ORDEREDBODY {
     int maxVariable_ = 0;
     unsigned deltaSize_ = 0;
     unsigned endCount_ = 0;
+    PREDICATEINDEX* index_;
     const int32_t* extensionSizes_;
     const int32_t* newCounts_;
     const uint8_t* complete_;

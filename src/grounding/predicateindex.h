@@ -104,6 +104,3 @@ class PREDICATEINDEX {
     std::unordered_set<uint64_t> seenValues_;      // (value word, column) pairs of one preparation
     std::vector<FAMILYVIEW> views_;                // predicate * FAMILY_COUNT + family
 };
-
-// The one index of the instantiation; set by whoever owns it.
-extern PREDICATEINDEX* predicateIndex;

@@ -3,8 +3,8 @@
 #include <climits>
 #include <iostream>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "model/exit.h"
+#include "model/settings.h"
 #include "language/parse_error.h"
 
 std::unordered_map<std::string, int> variableTable;

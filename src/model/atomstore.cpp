@@ -1,6 +1,6 @@
 #include "model/atomstore.h"
 
-#include "driver/exit.h"
+#include "model/exit.h"
 
 ATOMSTORE EDB;
 

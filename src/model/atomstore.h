@@ -10,6 +10,8 @@
 
 #include "model/atom.h"
 
+struct AtomSelection;
+
 class ATOMSTORE {
   public:
     using Set = std::set<ATOM, AtomLess>;
@@ -35,11 +37,11 @@ class ATOMSTORE {
     size_t size() const;
     bool empty() const { return size() == 0; }
 
-    // Writes the atoms that an answer shows (see printAnswerAtoms, defined
-    // with it in driver/output.cpp), each after ", " when an atom was written
-    // before it, in this call or, as `printedBefore` says, earlier. Returns
-    // whether an atom has been written, counting `printedBefore`.
-    bool print(std::ostream& out, bool printedBefore) const;
+    // Writes the atoms that an answer shows (model/atomwriter.h), each after
+    // ", " when an atom was written before it, in this call or, as
+    // `printedBefore` says, earlier. Returns whether an atom has been written,
+    // counting `printedBefore`.
+    bool print(std::ostream& out, const AtomSelection& selection, bool printedBefore) const;
 
     // Walks all atoms in predicate order, then set order.
     template <class F>

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "model/exit.h"
+#include "model/settings.h"
 
 GroundAtomTable groundAtoms;
 bool groundAtomsFrozen = false;

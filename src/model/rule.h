@@ -22,6 +22,9 @@
 
 #include "model/atom.h"
 
+// The most variables one statement may have; they are numbered from 0.
+constexpr int MAX_STATEMENT_VARIABLES = 60;
+
 class CONJUNCTION {
   public:
     CONJUNCTION() = default;

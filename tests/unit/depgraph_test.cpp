@@ -6,7 +6,7 @@
 #include <chrono>
 #include <sstream>
 
-#include "driver/options.h"
+#include "model/settings.h"
 
 namespace {
 

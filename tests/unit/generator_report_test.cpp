@@ -6,7 +6,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator/modelgenerator.h"
 
 namespace {

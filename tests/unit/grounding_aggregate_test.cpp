@@ -24,7 +24,7 @@ Result run(World& w, CONJUNCTION& body, unsigned count, int oGo) {
     OGo = oGo;
     MATCHCONTEXT c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     Result r{0, {}};
     if (!ordered.isEmpty() && !ordered.hasError())
@@ -98,7 +98,7 @@ TEST(AggregateLiterals, UndefinedElementsLeaveTheLiteralUndecided) {
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gu(Y)", vars, integer(2), noUpper()));
     MATCHCONTEXT c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     int instances = 0;
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
@@ -125,7 +125,7 @@ TEST(AggregateLiterals, AssignmentOverAnUndecidedPredicateIsAnError) {
     MATCHCONTEXT c = w.context();
     OGo = 0;
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     testing::internal::CaptureStderr();
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [] {});
@@ -147,7 +147,7 @@ TEST(AggregateLiterals, CyclicAssignmentsAreReportedByTheReordering) {
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "ecq(Y,N)", vars, {m, true}, {m, true}, true));
     testing::internal::CaptureStderr();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     EXPECT_TRUE(ordered.hasAggregateError());
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(

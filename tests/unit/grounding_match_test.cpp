@@ -359,7 +359,6 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
             const BindingBag expected = ref.instances(body, count, domainOf(s), false);
             for (int kind : {STATEMENT_WEAK_CONSTRAINT, STATEMENT_CONSTRAINT, STATEMENT_RULE}) {
                 w.index = std::make_unique<PREDICATEINDEX>();
-                predicateIndex = w.index.get();
                 RunOptions o;
                 o.kind = kind;
                 o.headVariables = kind == STATEMENT_RULE ? &head : nullptr;
@@ -402,7 +401,6 @@ TEST(BodyMatching, SemiNaiveVariantsMatchTheReference) {
             const BindingBag expected = ref.instances(body, count, domainOf(s), settings.oGs && hasRecursive);
             for (const std::vector<uint32_t>* head : {&all, &some}) {
                 w.index = std::make_unique<PREDICATEINDEX>();
-                predicateIndex = w.index.get();
                 RunOptions o;
                 o.kind = STATEMENT_RULE;
                 o.exitMode = false;
@@ -445,7 +443,6 @@ TEST(BodyMatching, FirstIterationReadsAllNewAtoms) {
             Scoped scoped(settings);
             const BindingBag expected = ref.instances(body, count, domainOf(s), false);
             w.index = std::make_unique<PREDICATEINDEX>();
-            predicateIndex = w.index.get();
             RunOptions o;
             o.kind = STATEMENT_RULE;
             o.exitMode = false;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator_fixture.h"
 
 namespace {
@@ -39,7 +39,7 @@ struct Candidate {
         const int saved = OMm;
         OMm = route;
         witness.assign(groundAtoms.size(), 0);
-        const bool ok = I.isUnfoundedFree(program.rules, false, *graph, marks, &witness, &failed);
+        const bool ok = isUnfoundedFree(I, program.rules, false, *graph, marks, &witness, &failed);
         OMm = saved;
         return ok;
     }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "language/rule_input.h"
 #include "model/atomstore.h"
 #include "model/rule.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator_fixture.h"
 #include "test_util.h"
 #include "random_programs.h"

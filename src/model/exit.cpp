@@ -1,10 +1,10 @@
-#include "driver/exit.h"
+#include "model/exit.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/options.h"
+#include "model/settings.h"
 
 void (*finalVerdictPrinter)() = nullptr;
 
