@@ -27,7 +27,35 @@ unsigned maxInnerCheckAtoms = 0;
 
 namespace {
 
+// Check kinds: the removal decides alone, or the satisfiability check decides.
 enum : int { KIND_REMOVAL = 0, KIND_SATISFIABILITY = 2 };
+
+// Where a failed satisfiability stage reports: the unfounded set found and the failed flag.
+// Either may be absent.
+struct CHECKREPORT {
+    std::vector<uint8_t>* witness = nullptr;
+    bool* failed = nullptr;
+};
+
+using GRULELIST = COMPONENTRULES<GRULE>;
+
+
+// A check program: its rules (the first one says that a marked atom is unfounded) and its
+// constraints. Every body literal is positive.
+struct CHECKPROGRAM {
+    std::vector<GRULE> rules;
+    std::vector<GCONSTRAINT> constraints;
+};
+
+// Translates one rule into `out`, inverted (if all its true head atoms are unfounded, one of its
+// positive body atoms in the set is) or plain (true head atoms from body atoms in the set); true
+// when a check rule or constraint was appended.
+bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
+                    CHECKPROGRAM& out, bool inverted);
+// The satisfiability check of one component's set; true = the candidate passes.
+bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                         const std::vector<uint8_t>& set, uint32_t count, int kind, CHECKREPORT report);
+
 
 const GRULE& ruleOf(const GRULE& r) {
     return r;
@@ -199,18 +227,6 @@ bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
     return total >= count;
 }
 
-}  // namespace
-
-bool removeSupportedAtoms(const GRULELIST& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,
-                          uint32_t& count) {
-    return removalPass(rules.rules, I, set, count);
-}
-
-bool removeSupportedAtomsFromProgram(const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                                     std::vector<uint8_t>& set, uint32_t& count) {
-    return removalPass(rules, I, set, count);
-}
-
 bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
                     CHECKPROGRAM& out, bool inverted) {
     for (const GLITERAL& l : rule.body) {
@@ -246,17 +262,6 @@ bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vecto
     return true;
 }
 
-int buildComponentCheckProgram(const GRULELIST& rules, const INTERPRETATION& I,
-                               const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set,
-                               CHECKPROGRAM& out) {
-    return buildInverted(rules.rules, I, marks, set, out);
-}
-
-int buildCheckProgram(const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                      const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set, CHECKPROGRAM& out) {
-    return buildInverted(rules, I, marks, set, out);
-}
-
 bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
                          const std::vector<uint8_t>& set, uint32_t count, int kind, CHECKREPORT report) {
     if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
@@ -265,6 +270,7 @@ bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const 
     return decideCheckProgram(rules.rules, I, marks, set, count, report);
 }
 
+// The check of the whole program, after the removal to a fixpoint when `removeFirst`.
 bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTERPRETATION& I,
                   const std::vector<uint8_t>& marks, bool removeFirst, int kind, CHECKREPORT report) {
     std::vector<uint8_t> set;
@@ -281,6 +287,7 @@ bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTER
     return decideCheckProgram(rules, I, marks, set, count, report);
 }
 
+// The check of component c of the graph; `set` is all zeros on entry and on return.
 bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector<uint8_t>& marks, uint32_t c,
                     int kind, std::vector<uint8_t>& set, CHECKREPORT report) {
     uint32_t count = 0;
@@ -294,6 +301,8 @@ bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector
     for (uint32_t a : graph.componentNodes(c)) set[a] = 0;
     return passes;
 }
+
+}  // namespace
 
 bool collectUnfoundedSetRules(const std::vector<uint8_t>& set, const INTERPRETATION& I,
                               const std::vector<GRULE>& rules, std::vector<const GRULE*>* list) {

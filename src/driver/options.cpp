@@ -348,12 +348,10 @@ WalkResult walkCommandLine(int argc, char** argv, RunSettings& run) {
         return {false, -1};
     }
     if (run.detOnly && frontEndState != 0) {
-        std::cerr << "Option -det is not applicable for front-ends.\n";
-        terminate(1);
+        endWithError("Option -det is not applicable for front-ends.");
     }
     if (wctrace && costboundGiven) {
-        std::cerr << "Options -costbound and -wctrace are not applicable together.\n";
-        terminate(1);
+        endWithError("Options -costbound and -wctrace are not applicable together.");
     }
     return {true, 0};
 }
@@ -364,8 +362,7 @@ void fillDefaultHeuristics() {
         if (combineheuristic.empty()) {
             combineheuristic.assign(heuristic.size(), (unsigned)combinecomplpt);
         } else if (combineheuristic.size() != heuristic.size()) {
-            std::cerr << "Length of --heuristic does not match length of --combineheuristic.\n";
-            terminate(1);
+            endWithError("Length of --heuristic does not match length of --combineheuristic.");
         }
     }
     if (cheuristic.empty()) cheuristic.push_back(6);

@@ -1,6 +1,5 @@
 #include "driver/output.h"
 
-#include <iomanip>
 #include <iostream>
 
 #include "driver/options.h"
@@ -80,23 +79,13 @@ void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRET
     printAnswerAtoms(out, printFacts ? &EDB : nullptr, derivedTrue, model, false);
 }
 
-std::ostream& printCostWord(std::ostream& out, uint32_t thousandths) {
-    out << thousandths / 1000;
-    if (uint32_t fraction = thousandths % 1000) {
-        char fill = out.fill('0');
-        out << '.' << std::setw(3) << fraction;
-        out.fill(fill);
-    }
-    return out;
-}
-
 void printCostLine(std::ostream& out, const COST& cost) {
     out << "Cost ([Weight:Level]): <";
     if (cost.count() == 0) out << "0";
     for (unsigned l = 1; l <= cost.count(); ++l) {
         if (l > 1) out << ",";
         out << "[";
-        printCostWord(out, cost.words[l - 1]) << ":" << l << "]";
+        printThousandths(out, cost.words[l - 1]) << ":" << l << "]";
     }
     out << ">\n";
 }

@@ -28,9 +28,7 @@ namespace {
 // Ends the run on a stage whose subsystem is not part of the program yet, so
 // that no program is ever answered without it.
 [[noreturn]] void notSupported(const char* what) {
-    std::cout.flush();
-    std::cerr << what << " is not supported yet.\n";
-    terminate(1);
+    endWithError(what, " is not supported yet.");
 }
 
 // Internal predicates take the first free name "pred<N>" after projection,

@@ -93,13 +93,7 @@ bool processQuery() {
         if (queryGround) return true;
     }
     unsigned arity = (unsigned)highestVariable + 1;
-    auto [predicate, ok] = PREDICATES::add("#query", arity, KIND_IDB);
-    if (!ok) {
-        if (PREDICATES::arity(predicate) == arity) internalError("ATOM constructor");
-        std::cerr << "#query, first used with arity " << PREDICATES::arity(predicate) << ", now seen with arity "
-                  << arity << ".\n";
-        std::exit(1);
-    }
+    const uint32_t predicate = registerPredicate("#query", arity, KIND_IDB);
     std::vector<ATOM> head;
     head.push_back(ATOM::fromPredicate(predicate, variablesUpTo(arity)));
     IDB.emplace_back(std::move(head), *query);

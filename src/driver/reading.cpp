@@ -12,16 +12,10 @@
 
 // Front ends whose parsers are not part of the program yet end the run here.
 [[noreturn]] static void frontEndMissing(const char* frontEnd) {
-    std::cout.flush();
-    std::cerr << "The " << frontEnd << " front end is not supported yet.\n";
-    std::exit(1);
+    exitAtOnce("The ", frontEnd, " front end is not supported yet.");
 }
 
-[[noreturn]] static void frontEndNotSelected(const char* message) {
-    std::cout.flush();
-    std::cerr << message << "\n";
-    std::exit(1);
-}
+[[noreturn]] static void frontEndNotSelected(const char* message) { exitAtOnce(message); }
 
 // Hands one open file to the parser its ending calls for.
 static void parseByEnding(const std::string& name, FILE* file) {
@@ -67,14 +61,12 @@ void readInputs(const RunSettings& run) {
 
     if (parseErrorCount != 0) {
         std::cout.flush();
-        std::cerr << "Aborting due to parser errors.\n";
-        terminate(1);
+        endWithError("Aborting due to parser errors.");
     }
     objectsPresent = objects.size() > 1;
     if (strictRulesSeen && !objectsPresent) {
         std::cout.flush();
-        std::cerr << "Error: Strict rules used without objects.\n";
-        terminate(1);
+        endWithError("Error: Strict rules used without objects.");
     }
     if (frontEndState > 2 || objectsPresent) {
         allRulesGround = false;

@@ -139,65 +139,37 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
         return (mergedCounter(criteria, kind, a, &HEURISTICVALUE::mbtResolved) == 0) !=
                (mergedCounter(criteria, kind, b, &HEURISTICVALUE::mbtResolved) == 0);
     };
-    switch (criterion) {
-        case 0:
-            return weighted(1, 0, 0);
-        case 1:
-            return differInFirstZero() ? 0 : weighted(1, 0, 0);
-        case 2:
-            return weighted(0, 1, 0);
-        case 3:
-            return differInFirstZero() ? 0 : weighted(0, 1, 0);
-        case 4:
-            return weighted(0, 0, 1);
-        case 5:
-            return differInFirstZero() ? 0 : weighted(0, 0, 1);
-        case 14:
-            return weighted(1, 2, 1);
-        case 16: {
+    const CriterionRow* row = criterionRow(criterion);
+    if (!row) invalidCriterion(criterion);
+    switch (row->measure) {
+        case CriterionMeasure::WEIGHTED_DECREASE: {
+            if (row->guarded && differInFirstZero()) return 0;
+            const int64_t* w = row->combinedWeights;
+            return weighted(w[0], w[1], w[2]);
+        }
+        case CriterionMeasure::COUNTER:
+            return counterOrder(row->counter);
+        case CriterionMeasure::RESOLVED_AT_ALL:
+            return (mergedCounter(criteria, kind, a, &HEURISTICVALUE::mbtResolved) != 0) -
+                   (mergedCounter(criteria, kind, b, &HEURISTICVALUE::mbtResolved) != 0);
+        case CriterionMeasure::CLOSED_MINUS_BODIES: {
             auto closedMinusBodies = [](const HEURISTICVALUE& x) {
                 return x.closedRulesSatisfied - x.bodiesTrue;
             };
             return sign(merged(a, closedMinusBodies) - merged(b, closedMinusBodies));
         }
-        case 29:
-            return weighted(1, 24, 4);
-        case 30:
-            return weighted(1, 8, 2);
-        case 31:
-            return weighted(1, 3, 1);
-        case 33:
-            return weighted(4, 5, 2);
-        case 34:
-            return weighted(9, 7, 3);
-        case 37: {
+        case CriterionMeasure::SUPPORT_RATIO: {
             auto ratio = [](const HEURISTICVALUE& x) { return (int32_t)supportRatio(x); };
             return sign(merged(a, ratio) - merged(b, ratio));
         }
-        case 6:
-            return counterOrder(&HEURISTICVALUE::rulesSatisfied);
-        case 9:
-            return counterOrder(&HEURISTICVALUE::mbtResolved);
-        case 10:
-            return counterOrder(&HEURISTICVALUE::mbtResolved2);
-        case 11:
-            return counterOrder(&HEURISTICVALUE::mbtLeft3);
-        case 13:
-            return (mergedCounter(criteria, kind, a, &HEURISTICVALUE::mbtResolved) != 0) -
-                   (mergedCounter(criteria, kind, b, &HEURISTICVALUE::mbtResolved) != 0);
-        case 15:
-            return counterOrder(&HEURISTICVALUE::closedRulesSatisfied);
-        case 21:
-            return counterOrder(&HEURISTICVALUE::atomsAssigned);
-        case 7:
-        case 8:
-        case 12:
+        // Criteria over whole records compare the merged records.
+        case CriterionMeasure::VIOLATED_COST:
+        case CriterionMeasure::SATISFIED_COST:
+        case CriterionMeasure::CHAIN:
             records();
             return compareHeuristicValues(criterion, scratchA, scratchB);
-        default:
-            std::cerr << criterion << ": Invalid heuristic comparison index.\n";
-            terminate(1);
     }
+    invalidCriterion(criterion);
 }
 
 // ---- the list ----

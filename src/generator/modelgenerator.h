@@ -311,7 +311,6 @@ class MODELGENERATOR {
     // maintained counter differs. Otherwise stores them, corrects the support
     // counts of its head atoms, and returns true.
     bool recountRule(GRULE& rule, const INTERPRETATION& I, bool checkOnly);
-    std::vector<uint32_t> copySupportCounts() const { return supportCount; }
     bool recountRules(const INTERPRETATION& I, bool checkOnly);
     // Rules, then constraints and weak constraints.
     bool recountProgram(const INTERPRETATION& I, bool checkOnly);

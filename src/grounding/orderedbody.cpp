@@ -96,11 +96,6 @@ ORDEREDBODY::ORDEREDBODY(CONJUNCTION& body, PREDICATEINDEX& index, const int32_t
             selector_[i] = 2;
         }
     }
-    for (int v = SUBSTITUTION::SIZE - 1; v >= 0; --v)
-        if (occurrences_[v]) {
-            maxVariable_ = v;
-            break;
-        }
 
     // Initial order of the positive part: ascending size estimate, single-use
     // literals filling the part from its end.
@@ -235,10 +230,8 @@ void ORDEREDBODY::placeBuiltins(bool allowMove) {
             continue;
         }
         if (!allowMove) {
-            std::cout.flush();
-            std::cerr << "Simple built-in predicate used on unbound parameters." << std::endl
-                      << "Could not compensate due to -OGo0 - giving up." << std::endl;
-            std::exit(1);
+            endWithError("Simple built-in predicate used on unbound parameters.\n",
+                         "Could not compensate due to -OGo0 - giving up.");
         }
         const unsigned moving = order_[p];
         unsigned target = rangeEnd - 1;

@@ -41,7 +41,6 @@ class ORDEREDBODY {
     // Variables of the literal at a position: its variable arguments, or for an
     // aggregate literal the variables it depends on.
     const std::vector<uint32_t>& variablesAt(unsigned position) const { return variables_[order_[position]]; }
-    int maxVariable() const { return maxVariable_; }
     bool isRecursive(unsigned index) const { return recursive_[index]; }
     int deltaLiteral() const { return deltaLiteral_; }
 
@@ -49,7 +48,6 @@ class ORDEREDBODY {
     // A cyclic assignment dependency, or more variables than the substitution holds.
     bool hasError() const { return aggregateStatus_ == 2 || tooManyVariables_; }
     bool hasAggregateError() const { return aggregateStatus_ == 2; }
-    bool hasTooManyVariables() const { return tooManyVariables_; }
     bool isLastDeltaLiteral() const;
     // Switches to the next semi-naive variant; only when !isLastDeltaLiteral().
     void nextDeltaLiteral();
@@ -95,7 +93,6 @@ class ORDEREDBODY {
     int lastRecursive_ = -1;
     unsigned positiveCount_ = 0;
     unsigned literalCount_ = 0;
-    int maxVariable_ = 0;
     unsigned deltaSize_ = 0;
     unsigned endCount_ = 0;
     PREDICATEINDEX* index_;

@@ -6,16 +6,11 @@
 #include "model/exit.h"
 #include "model/aggregate.h"
 
-// Registers a predicate for an atom and ends the run on a clash, except for
-// the unchecked lookup kind, which takes the existing number.
-static uint32_t registerPredicate(std::string_view name, unsigned arity, int kind) {
+uint32_t registerPredicate(std::string_view name, unsigned arity, int kind) {
     auto [p, ok] = PREDICATES::add(name, arity, kind);
     if (ok || kind == KIND_UNCHECKED) return p;
     if (PREDICATES::arity(p) == arity) internalError("ATOM constructor");
-    std::cout.flush();
-    std::cerr << name << ", first used with arity " << PREDICATES::arity(p) << ", now seen with arity "
-              << arity << "." << std::endl;
-    std::exit(1);
+    exitAtOnce(name, ", first used with arity ", PREDICATES::arity(p), ", now seen with arity ", arity, ".");
 }
 
 ATOM::ATOM() = default;

@@ -32,6 +32,12 @@ inline uint32_t hashArguments(uint32_t predicate, const TERM* arguments, unsigne
     return h * 0x85EBCA6Bu;
 }
 
+// Registers a predicate for an atom: its number. An arity clash prints
+// "<name>, first used with arity <n>, now seen with arity <m>." and exits at
+// once with status 1, except for the unchecked lookup kind, which takes the
+// existing number; a kind clash alone is the internal error "ATOM constructor".
+uint32_t registerPredicate(std::string_view name, unsigned arity, int kind);
+
 class ATOM {
   public:
     uint32_t predicate = 0;

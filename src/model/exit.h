@@ -1,5 +1,15 @@
-// The common exits of the process.
+// The exits of the process.
+//
+//   terminate      the common end of a run that got as far as reading input
+//   endWithError   an error line, then terminate(1): the -wait pause still comes
+//   exitAtOnce     an error line, then exit status 1 without verdict or -wait:
+//                  for the few errors that end the run before its common end
+//                  (arity clashes, an input file of an unselected front end)
+//   internalError  a state the program's own logic rules out (status 99)
 #pragma once
+
+#include <cstdlib>
+#include <iostream>
 
 // The end of every run that got as far as reading input: the final brave or
 // cautious verdict when no answer set decided the query, the -wait pause,
@@ -8,6 +18,21 @@
 
 // Ends the process on a state the program's own logic rules out (status 99).
 [[noreturn]] void internalError(const char* place);
+
+// Both flush standard output first and write the parts and a line end to
+// standard error.
+template <class... PARTS>
+[[noreturn]] void endWithError(const PARTS&... parts) {
+    std::cout.flush();
+    (std::cerr << ... << parts) << std::endl;
+    terminate(1);
+}
+template <class... PARTS>
+[[noreturn]] void exitAtOnce(const PARTS&... parts) {
+    std::cout.flush();
+    (std::cerr << ... << parts) << std::endl;
+    std::exit(1);
+}
 
 // Set by the query answering once it exists: prints the final brave or
 // cautious verdict for `terminate`.

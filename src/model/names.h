@@ -30,7 +30,6 @@ struct TERM {
     static TERM null() { return {TERM_NULL, 0}; }
 
     bool isVariable() const { return type == TERM_VARIABLE; }
-    bool isNull() const { return type == TERM_NULL; }
     bool operator==(const TERM& o) const { return type == o.type && value == o.value; }
     bool operator!=(const TERM& o) const { return !(*this == o); }
 
