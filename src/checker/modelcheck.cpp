@@ -28,7 +28,7 @@ unsigned maxInnerCheckAtoms = 0;
 namespace {
 
 // Check kinds: the removal decides alone, or the satisfiability check decides.
-enum : int { KIND_REMOVAL = 0, KIND_SATISFIABILITY = 2 };
+enum CheckKind : int { KIND_REMOVAL = 0, KIND_SATISFIABILITY = 2 };
 
 // Where a failed satisfiability stage reports: the unfounded set found and the failed flag.
 // Either may be absent.
@@ -54,7 +54,7 @@ bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vecto
                     CHECKPROGRAM& out, bool inverted);
 // The satisfiability check of one component's set; true = the candidate passes.
 bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, int kind, CHECKREPORT report);
+                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CHECKREPORT report);
 
 
 const GRULE& ruleOf(const GRULE& r) {
@@ -263,7 +263,7 @@ bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vecto
 }
 
 bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, int kind, CHECKREPORT report) {
+                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CHECKREPORT report) {
     if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
     WORSTTIME timer(worstInnerCheckTime);
     if (kind != KIND_SATISFIABILITY) internalError("model check");
@@ -272,7 +272,7 @@ bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const 
 
 // The check of the whole program, after the removal to a fixpoint when `removeFirst`.
 bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                  const std::vector<uint8_t>& marks, bool removeFirst, int kind, CHECKREPORT report) {
+                  const std::vector<uint8_t>& marks, bool removeFirst, CheckKind kind, CHECKREPORT report) {
     std::vector<uint8_t> set;
     uint32_t count = fillCandidateSet(I, set);
     if (removeFirst) {
@@ -289,7 +289,7 @@ bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTER
 
 // The check of component c of the graph; `set` is all zeros on entry and on return.
 bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector<uint8_t>& marks, uint32_t c,
-                    int kind, std::vector<uint8_t>& set, CHECKREPORT report) {
+                    CheckKind kind, std::vector<uint8_t>& set, CHECKREPORT report) {
     uint32_t count = 0;
     for (uint32_t a : graph.componentNodes(c))
         if (inCandidateSet(I, a)) set[a] = 1, ++count;

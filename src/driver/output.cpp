@@ -20,7 +20,7 @@ AtomSelection answerSelection() { return {filter, pfilter, objectsPresent}; }
 void countPrinted(MODELGENERATOR& generator) {
     if (generator.modelsPrinted++ == 0) generator.firstAnswerTimer.stop();
     if (generator.modelsToCompute != 0 && (unsigned)generator.modelsPrinted == generator.modelsToCompute)
-        generator.stopFlag = 1;
+        generator.stopFlag = SEARCH_STOPS;
 }
 
 void printQueryLiterals(std::ostream& out) {
@@ -149,7 +149,7 @@ void printFinalVerdict(const ATOMSTORE& derivedTrue) {
     if (witnessFound || !query) return;
     if (queryGround) {
         printQueryLiterals(std::cout);
-        std::cout << (frontEndState == 1 ? " is bravely false." : " is cautiously true.") << "\n";
+        std::cout << (frontEndState == FRONTEND_BRAVE ? " is bravely false." : " is cautiously true.") << "\n";
     } else if (answerAccumulator) {
         printQueryAnswers(std::cout, derivedTrue, answerAccumulator.get());
     } else {

@@ -60,7 +60,7 @@ void addTrueNegationConstraints() {
 
 bool processQuery() {
     if (!query) {
-        if (frontEndState == 1 || frontEndState == 2) {
+        if (frontEndState == FRONTEND_BRAVE || frontEndState == FRONTEND_CAUTIOUS) {
             std::cerr << "No query supplied. Cannot continue.\n";
             return false;
         }
@@ -73,14 +73,14 @@ bool processQuery() {
                 queryGround = false;
                 highestVariable = std::max(highestVariable, (int)t.value);
             }
-    if (frontEndState == 2 && queryGround) {
+    if (frontEndState == FRONTEND_CAUTIOUS && queryGround) {
         addGeneratedConstraint(*query);
         return true;
     }
     // A non-ground cautious query collects its answers like a brave one; its
     // ground literals do not filter the answer sets.
-    if (frontEndState != 2) {
-        if (!queryGround && frontEndState != 1) {
+    if (frontEndState != FRONTEND_CAUTIOUS) {
+        if (!queryGround && frontEndState != FRONTEND_BRAVE) {
             std::cerr << "Non-ground queries are only supported with brave and cautious reasoning.\n";
             return false;
         }

@@ -22,11 +22,11 @@ static void parseByEnding(const std::string& name, FILE* file) {
     const char* n = name.c_str();
     if (hasSuffix(n, ".hyp") || hasSuffix(n, ".obs")) frontEndMissing("diagnosis");
     if (hasSuffix(n, ".sql")) {
-        if (frontEndState != 5) frontEndNotSelected("SQL frontend not selected.");
+        if (frontEndState != FRONTEND_SQL) frontEndNotSelected("SQL frontend not selected.");
         frontEndMissing("SQL");
     }
     if (hasSuffix(n, ".plan")) {
-        if (frontEndState != 6 && frontEndState != 7) frontEndNotSelected("No planning frontend selected.");
+        if (frontEndState != FRONTEND_PLAN_C && frontEndState != FRONTEND_PLAN_Q) frontEndNotSelected("No planning frontend selected.");
         frontEndMissing("planning");
     }
     parseRuleFile(file);
@@ -68,7 +68,7 @@ void readInputs(const RunSettings& run) {
         std::cout.flush();
         endWithError("Error: Strict rules used without objects.");
     }
-    if (frontEndState > 2 || objectsPresent) {
+    if (frontEndState >= FRONTEND_ABDUCTIVE || objectsPresent) {
         allRulesGround = false;
         allConstraintsGround = false;
         allWeakConstraintsGround = false;

@@ -121,7 +121,7 @@ static void printAnswerTime(const char* label, const MODELGENERATOR* generator, 
 }
 
 void printTimings(const MODELGENERATOR* generator) {
-    MODELGENERATOR empty(2);
+    MODELGENERATOR empty(GENERATOR_MODEL_CHECKS);
     if (generator) generator->printStatistics(std::cerr);
     printAnswerTime("Time for first answer set : ", generator, generator ? &generator->firstAnswerTimer : nullptr);
     std::cerr << " (including instantiation)\n";

@@ -14,24 +14,24 @@ static int sign(int64_t x) {
 int32_t combineValuePair(unsigned kind, int32_t a, int32_t b) {
     const uint32_t x = (uint32_t)a, y = (uint32_t)b, sum = x + y, product = x * y;
     switch (kind) {
-        case 0:
+        case COMBINE_SUM:
             return (int32_t)sum;
-        case 1:
+        case COMBINE_PRODUCT:
             return (int32_t)product;
-        case 2:
+        case COMBINE_SUM_AND_PRODUCT:
             if (a >= 0 && b >= 0) return (int32_t)(sum + 1024u * product);
             return (int32_t)sum < 0 ? (int32_t)sum : (int32_t)(sum - 1024u * product);
-        case 3:
+        case COMBINE_INCREMENTED_PRODUCT:
             return (int32_t)((x + 1) * (y + 1));
-        case 4:
+        case COMBINE_OWN_TWICE:
             return (int32_t)(2 * x + y);
-        case 5:
+        case COMBINE_WORSE:
             return std::min(a, b);
-        case 6:
+        case COMBINE_BETTER:
             return std::max(a, b);
-        case 7:
+        case COMBINE_WORSE_PLUS_TWICE_SUM:
             return (int32_t)((uint32_t)std::min(a, b) + 2 * sum);
-        case 8:
+        case COMBINE_WORSE_PLUS_THRICE_SUM:
             return (int32_t)((uint32_t)std::min(a, b) + 3 * sum);
         default:
             return 0;
@@ -43,22 +43,22 @@ int32_t combineValuePair(unsigned kind, int32_t a, int32_t b) {
 // counters, so its cost words are plain products.
 static uint32_t mergeField(unsigned kind, uint32_t a, uint32_t b, uint32_t w, bool counter) {
     switch (kind) {
-        case 0:
+        case COMBINE_SUM:
             return a + b;
-        case 1:
+        case COMBINE_PRODUCT:
             return a * b;
-        case 2:
+        case COMBINE_SUM_AND_PRODUCT:
             return a * b * 1024u + a + b;
-        case 3:
+        case COMBINE_INCREMENTED_PRODUCT:
             return counter ? (a + 1) * (b + 1) : a * b;
-        case 4:
+        case COMBINE_OWN_TWICE:
             return 2 * a + b;
-        case 5:
-        case 6:
+        case COMBINE_WORSE:
+        case COMBINE_BETTER:
             return w;
-        case 7:
+        case COMBINE_WORSE_PLUS_TWICE_SUM:
             return w + 2 * a + 2 * b;
-        case 8:
+        case COMBINE_WORSE_PLUS_THRICE_SUM:
             return w + 3 * a + 3 * b;
         default:
             return 0;
@@ -87,9 +87,16 @@ static void mergeCost(unsigned kind, const COST& a, const COST& b, const COST& w
 static const HEURISTICVALUE& pickedRecord(const std::vector<unsigned>& criteria, unsigned kind,
                                           const CANDIDATE& candidate) {
     const HEURISTICVALUE &a = candidate.values, &b = candidate.complementValues;
-    return kind == 5 || kind == 7 || kind == 8 ? pick(criteria, a, b, false)
-           : kind == 6                         ? pick(criteria, a, b, true)
-                                               : a;
+    switch (kind) {
+        case COMBINE_WORSE:
+        case COMBINE_WORSE_PLUS_TWICE_SUM:
+        case COMBINE_WORSE_PLUS_THRICE_SUM:
+            return pick(criteria, a, b, false);
+        case COMBINE_BETTER:
+            return pick(criteria, a, b, true);
+        default:
+            return a;
+    }
 }
 
 // One counter of the merged record, without merging the others.

@@ -76,22 +76,50 @@ struct OCCURRENCES {
     }
 };
 
+// Bits of MODELGENERATOR::flags.
+enum GeneratorFlag : int {
+    GENERATOR_KNOWN_HCF = 1,       // the program is known to be head-cycle-free
+    GENERATOR_MODEL_CHECKS = 2,    // candidates are model-checked (not -OM-)
+    GENERATOR_GUS = 4,             // --GUS: the unfounded-set check of head-cycle-free components
+};
+
+// How the search goes on after a step.
+enum SearchStop : int {
+    SEARCH_GOES_ON = 0,
+    SEARCH_STOPS = 1,     // the run ends at once
+    BRANCH_REJECTED = 2,  // the current branch was rejected
+};
+
+// Everything a generator is built from. The program vectors must outlive the
+// generator, and the rules carry the search's counters while it runs. A
+// missing bound means no bound (every word at its maximum), a missing initial
+// cost means zero.
+struct GeneratorSettings {
+    std::vector<GRULE>* rules = nullptr;
+    std::vector<GCONSTRAINT>* constraints = nullptr;
+    std::vector<GWEAKCONSTRAINT>* weakConstraints = nullptr;
+    const ATOMSTORE* edbFacts = nullptr;      // handed to the callbacks
+    const ATOMSTORE* derivedAtoms = nullptr;  // the atoms grounding derived true
+    unsigned modelsToCompute = 0;             // -n; 0 for all
+    const COST* upperBound = nullptr;
+    const COST* initialCost = nullptr;
+    int flags = 0;  // GeneratorFlag bits
+    MODELCALLBACK modelCallback = nullptr, candidateFilter = nullptr;
+    bool hasAggregates = false;
+    bool weakConstraintsMatter = false;  // ground weak constraints, or ones the facts violate
+    bool hasWeakConstraints = false;     // the input has weak constraints
+    bool wctrace = false, costBoundGiven = false;
+    int levelCount = 0;
+    int aggregateFunctionCount = 0;
+    std::vector<unsigned> heuristicCriteria, combinationKinds;
+};
+
 class MODELGENERATOR {
   public:
     // An empty generator for the timing report: no program, no callbacks, no levels.
     explicit MODELGENERATOR(int flags) : flags(flags) {}
-    // Builds the generator over a ground program; the program vectors must
-    // outlive it, and the rules carry the search's counters while it runs. A
-    // missing bound means no bound (every word at its maximum), a missing
-    // initial cost means zero.
-    MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
-                   std::vector<GWEAKCONSTRAINT>& weakConstraints, const CONJUNCTION* query,
-                   const ATOMSTORE* edbFacts, const ATOMSTORE* derivedAtoms, const int* modelsToCompute,
-                   const COST* upperBound, int flags, MODELCALLBACK modelCallback,
-                   MODELCALLBACK candidateFilter, bool hasAggregates, const COST* initialCost,
-                   bool weakConstraintsMatter, bool hasWeakConstraints, bool wctrace, bool costBoundGiven,
-                   int levelCount, int aggregateFunctionCount, std::vector<unsigned> heuristicCriteria,
-                   std::vector<unsigned> combinationKinds);
+    // Builds the generator over a ground program.
+    explicit MODELGENERATOR(const GeneratorSettings& settings);
     MODELGENERATOR(const MODELGENERATOR&) = delete;
     MODELGENERATOR& operator=(const MODELGENERATOR&) = delete;
 
@@ -210,6 +238,12 @@ class MODELGENERATOR {
     // level 1, clean-up. The answer sets go to the model callback; bestModel,
     // bestCost, optimumKnown and the statistics survive the run.
     void run();
+    // The driver's run: when the search ends without knowing the optimum, its
+    // best answer set is optimal. With `bestAlone` (-n=1) that one is handed
+    // to the model callback; otherwise a second search bounded by the optimum
+    // hands over every optimal answer set. True when the optimum was known only
+    // at the end of the first search.
+    bool runToOptimum(bool bestAlone);
     // search() from level 1, on a stack deep enough for one level per atom.
     void searchFromTop(INTERPRETATION& I);
     // One decision level: chooses literals until none is left, branching on
@@ -435,7 +469,7 @@ class MODELGENERATOR {
     bool negativeFallback = false;  // --pospts offers negative literals for now
 
     // Read by the model callbacks and the statistics.
-    int flags = 0;  // bit 0 known head-cycle-free, bit 1 model checks on, bit 2 --GUS
+    int flags = 0;  // GeneratorFlag bits
     bool wellFoundedInconsistent = false;
     unsigned deepestLevel = 0;
     std::vector<unsigned> levelReached;
@@ -447,7 +481,7 @@ class MODELGENERATOR {
     int modelsPrinted = 0;
     int modelsComputed = 0;
     unsigned modelsToCompute = 0;  // -n; 0 for all
-    int stopFlag = 0;              // 0 go on, 1 stop, 2 the current branch was rejected
+    SearchStop stopFlag = SEARCH_GOES_ON;
     bool optimumKnown = false;
     bool weakConstraintsMatter = false, hasWeakConstraints = false, wctrace = false, costBoundGiven = false;
     std::unique_ptr<INTERPRETATION> bestModel;

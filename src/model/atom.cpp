@@ -6,7 +6,7 @@
 #include "model/exit.h"
 #include "model/aggregate.h"
 
-uint32_t registerPredicate(std::string_view name, unsigned arity, int kind) {
+uint32_t registerPredicate(std::string_view name, unsigned arity, PredicateKind kind) {
     auto [p, ok] = PREDICATES::add(name, arity, kind);
     if (ok || kind == KIND_UNCHECKED) return p;
     if (PREDICATES::arity(p) == arity) internalError("ATOM constructor");
@@ -18,12 +18,12 @@ ATOM::~ATOM() = default;
 ATOM::ATOM(ATOM&& other) noexcept = default;
 ATOM& ATOM::operator=(ATOM&& other) noexcept = default;
 
-ATOM::ATOM(std::string_view name, const std::vector<TERM>* arguments, int kind)
+ATOM::ATOM(std::string_view name, const std::vector<TERM>* arguments, PredicateKind kind)
     : predicate(registerPredicate(name, arguments ? (unsigned)arguments->size() : 0, kind)) {
     if (arguments) this->arguments = *arguments;
 }
 
-ATOM::ATOM(std::string_view name, const std::vector<TERM>& arguments, int kind)
+ATOM::ATOM(std::string_view name, const std::vector<TERM>& arguments, PredicateKind kind)
     : ATOM(name, &arguments, kind) {}
 
 ATOM::ATOM(std::string_view keyword, AGGREGATEATOM&& aggregate)

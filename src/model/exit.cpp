@@ -9,7 +9,7 @@
 void (*finalVerdictPrinter)() = nullptr;
 
 void terminate(int status) {
-    if (status == 0 && (frontEndState == 1 || frontEndState == 2) && finalVerdictPrinter) finalVerdictPrinter();
+    if (status == 0 && (frontEndState == FRONTEND_BRAVE || frontEndState == FRONTEND_CAUTIOUS) && finalVerdictPrinter) finalVerdictPrinter();
     if (waitForReturn) {
         std::cout << "\n" << std::flush;
         char line[1024];

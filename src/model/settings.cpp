@@ -1,7 +1,7 @@
 #include "model/settings.h"
 
-int frontEndState = 0;
-int diagnosisMode = 0;
+FrontEndState frontEndState = FRONTEND_NORMAL;
+DiagnosisMode diagnosisMode = DIAGNOSIS_PLAIN;
 int planningMode = 0;
 int FPcheck = 0, FPsoundcheck = -1, FPcompletecheck = -1;
 int planlength = -1;

@@ -7,9 +7,34 @@
 #include <string>
 #include <vector>
 
-extern int frontEndState;  // 0 normal, 1 brave, 2 cautious, 3 abductive, 4 Reiter, 5 SQL, 6 plan C, 7 plan Q
-extern int diagnosisMode;  // 0 plain, 1 subset minimal, 2 single error, 3 penalization
-extern int planningMode;   // bits: 1 secure, 2 optimistic, 4 interactive
+// The reasoning mode or front end; the modes from FRONTEND_ABDUCTIVE on
+// translate their own input files.
+enum FrontEndState : int {
+    FRONTEND_NORMAL = 0,
+    FRONTEND_BRAVE = 1,
+    FRONTEND_CAUTIOUS = 2,
+    FRONTEND_ABDUCTIVE = 3,
+    FRONTEND_REITER = 4,
+    FRONTEND_SQL = 5,
+    FRONTEND_PLAN_C = 6,
+    FRONTEND_PLAN_Q = 7,
+};
+enum DiagnosisMode : int {
+    DIAGNOSIS_PLAIN = 0,
+    DIAGNOSIS_SUBSET_MINIMAL = 1,
+    DIAGNOSIS_SINGLE_ERROR = 2,
+    DIAGNOSIS_PENALIZATION = 3,
+};
+// Bits of planningMode.
+enum PlanningMode : int {
+    PLANNING_SECURE = 1,
+    PLANNING_OPTIMISTIC = 2,
+    PLANNING_INTERACTIVE = 4,
+};
+
+extern FrontEndState frontEndState;
+extern DiagnosisMode diagnosisMode;
+extern int planningMode;  // PlanningMode bits
 extern int FPcheck, FPsoundcheck, FPcompletecheck;
 extern int planlength;
 extern unsigned planminactions, planmaxactions, plancache;

@@ -39,9 +39,12 @@ TEST(PropagationBenchmark, RandomProgramPropagatedAndUndone) {
     }
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weak;
-    int n = 0;
-    MODELGENERATOR generator(rules, constraints, weak, nullptr, nullptr, nullptr, &n, nullptr, 2 | 4, nullptr,
-                             nullptr, false, nullptr, false, false, false, false, 0, 0, {}, {});
+    GeneratorSettings settings;
+    settings.rules = &rules;
+    settings.constraints = &constraints;
+    settings.weakConstraints = &weak;
+    settings.flags = GENERATOR_MODEL_CHECKS | GENERATOR_GUS;
+    MODELGENERATOR generator(settings);
     INTERPRETATION I(groundAtoms.size(), 0);
     ASSERT_TRUE(generator.initialize(I));
     ASSERT_TRUE(generator.computeWellFounded(I));
