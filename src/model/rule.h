@@ -70,6 +70,9 @@ struct RULE {
     RULE() = default;
     RULE(std::vector<ATOM> head, std::optional<CONJUNCTION> body)
         : head(std::move(head)), body(std::move(body)) {}
+    // A fact written as a rule; no empty optional is moved, which GCC 12 takes
+    // for a read of uninitialised memory.
+    RULE(std::vector<ATOM> head, std::nullopt_t) : head(std::move(head)) {}
 };
 
 struct CONSTRAINT {

@@ -20,8 +20,7 @@ struct Result {
 };
 
 Result run(World& w, CONJUNCTION& body, unsigned count, int oGo) {
-    int savedOGo = OGo;
-    OGo = oGo;
+    Setting<int> order(OGo, oGo);
     MATCHCONTEXT c = w.context();
     w.cover();
     ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
@@ -34,7 +33,6 @@ Result run(World& w, CONJUNCTION& body, unsigned count, int oGo) {
             r.bindings.push_back(out.str());
             r.instances++;
         });
-    OGo = savedOGo;
     return r;
 }
 
@@ -123,13 +121,12 @@ TEST(AggregateLiterals, AssignmentOverAnUndecidedPredicateIsAnError) {
     TERM n = TERM::variable(vars.of("N"));
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gv(Y)", vars, {n, true}, {n, true}, true));
     MATCHCONTEXT c = w.context();
-    OGo = 0;
+    Setting<int> noReordering(OGo, 0);
     w.cover();
     ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     testing::internal::CaptureStderr();
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [] {});
-    OGo = 2;
     EXPECT_EQ(c.status, 2);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Aggregate function cannot be applied"),
               std::string::npos);

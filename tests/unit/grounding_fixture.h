@@ -25,6 +25,7 @@
 #include "grounding/orderedbody.h"
 #include "grounding/predicateindex.h"
 #include "model/aggregate.h"
+#include "test_util.h"
 
 namespace groundingtest {
 

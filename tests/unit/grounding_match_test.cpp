@@ -19,21 +19,11 @@ struct Settings {
     int maxIntValue;
 };
 
-class Scoped {
-  public:
-    explicit Scoped(Settings s) : saved_{OGo, OGs, maxint} {
-        OGo = s.oGo;
-        OGs = s.oGs;
-        maxint = s.maxIntValue;
-    }
-    ~Scoped() {
-        OGo = saved_.oGo;
-        OGs = saved_.oGs;
-        maxint = saved_.maxIntValue;
-    }
-
-  private:
-    Settings saved_;
+struct Scoped {
+    explicit Scoped(Settings s) : oGo(OGo, s.oGo), oGs(OGs, s.oGs), maxInt(maxint, s.maxIntValue) {}
+    Setting<int> oGo;
+    Setting<bool> oGs;
+    Setting<int> maxInt;
 };
 
 // The reference semantics of one literal under a full binding.

@@ -17,23 +17,13 @@ struct Options {
     bool stats = false;
 };
 
-class Scoped {
-  public:
-    explicit Scoped(Options o) : saved_{OGo, OGs, maxint, statsGrounding} {
-        OGo = o.oGo;
-        OGs = o.oGs;
-        maxint = o.maxIntValue;
-        statsGrounding = o.stats;
-    }
-    ~Scoped() {
-        OGo = saved_.oGo;
-        OGs = saved_.oGs;
-        maxint = saved_.maxIntValue;
-        statsGrounding = saved_.stats;
-    }
-
-  private:
-    Options saved_;
+struct Scoped {
+    explicit Scoped(Options o)
+        : oGo(OGo, o.oGo), oGs(OGs, o.oGs), maxInt(maxint, o.maxIntValue), stats(statsGrounding, o.stats) {}
+    Setting<int> oGo;
+    Setting<bool> oGs;
+    Setting<int> maxInt;
+    Setting<bool> stats;
 };
 
 std::string orderOf(const ORDEREDBODY& body) {
@@ -136,7 +126,7 @@ TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {
     EXPECT_EQ(later.selectorAt(later.positionOfIndex(2)), 1);
     EXPECT_TRUE(later.isLastDeltaLiteral());
 
-    OGs = false;
+    Setting<bool> noSemiNaiveSelection(OGs, false);
     w.cover();
     ORDEREDBODY plain(body, *w.index, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
                       w.deterministic.data(), false, 2);

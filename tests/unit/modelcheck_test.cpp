@@ -6,6 +6,7 @@
 
 #include "model/settings.h"
 #include "generator_fixture.h"
+#include "test_util.h"
 
 namespace {
 
@@ -36,12 +37,9 @@ struct Candidate {
         graph = std::make_unique<GDG>(p.rules, none, 0);
     }
     bool check(int route) {
-        const int saved = OMm;
-        OMm = route;
+        Setting<int> checkRoute(OMm, route);
         witness.assign(groundAtoms.size(), 0);
-        const bool ok = isUnfoundedFree(I, program.rules, false, *graph, marks, &witness, &failed);
-        OMm = saved;
-        return ok;
+        return isUnfoundedFree(I, program.rules, false, *graph, marks, &witness, &failed);
     }
     std::string witnessNames() const {
         std::string s;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "test_util.h"
 #include "model/settings.h"
 #include "language/rule_input.h"
 #include "model/atomstore.h"
@@ -218,12 +219,12 @@ class ReferenceSolver {
     }
 };
 
-struct Setting {
+struct Rewritings {
     const char* name;
     bool orb, ordr, orp;
 };
 
-const Setting settings[] = {
+const Rewritings settings[] = {
     {"default", true, true, true},
     {"-ORp-", true, true, false},
     {"-ORdr-", true, false, true},
@@ -232,7 +233,7 @@ const Setting settings[] = {
 
 // Reads the program with '@' turned into a fresh prefix, runs the rewritings
 // the way the pipeline does and returns the answer sets with '@' put back.
-std::set<std::string> solveUnder(const Setting& setting, const std::string& program) {
+std::set<std::string> solveUnder(const Rewritings& setting, const std::string& program) {
     static unsigned runs = 0;
     std::string prefix = "eq" + std::to_string(runs++) + "_";
     IDB.clear();
@@ -242,12 +243,10 @@ std::set<std::string> solveUnder(const Setting& setting, const std::string& prog
     std::ostringstream stream;
     stream << replaceAll(program, "@", prefix);
     EXPECT_TRUE(parseProgramText(stream)) << program;
-    bool orb = ORb, ordr = ORdr;
-    ORb = setting.orb;
-    ORdr = setting.ordr;
-    rewriteBasic(IDB, constraints, weakConstraints);
-    ORb = orb;
-    ORdr = ordr;
+    {
+        Setting<bool> orb(ORb, setting.orb), ordr(ORdr, setting.ordr);
+        rewriteBasic(IDB, constraints, weakConstraints);
+    }
     if (setting.orp) {
         projectRules();
         projectConstraints();
@@ -303,6 +302,6 @@ TEST(RewritingEquivalence, EveryRewritingKeepsTheAnswerSets) {
          {"{@a @s(1) @s(2)}"}},
     };
     for (const Case& c : cases)
-        for (const Setting& setting : settings)
+        for (const Rewritings& setting : settings)
             EXPECT_EQ(solveUnder(setting, c.program), c.expected) << setting.name << ": " << c.program;
 }

@@ -264,6 +264,7 @@ int countOnly(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION*
 // rule scan reaches that depth in linear time; the look-ahead, which scans
 // every atom at every level, would take quadratic time.
 TEST(Search, ADeepSearchFitsItsStack) {
+    GroundAtomsRestored restore;
     Setting<bool> ruleScan(OH, false);
     std::string text;
     const int pairs = 100000;
@@ -414,13 +415,11 @@ TEST(Search, PartialChecksKeepEveryAnswerSet) {
     for (int route : ROUTES) {
         for (bool forwards : {true, false}) {
             CheckRoute checkRoute(route);
-            const bool saved = OPf;
-            OPf = forwards;
+            Setting<bool> forwardChecks(OPf, forwards);
             GroundFixture program(text);
             Collected seen;
             auto g = generatorFor(program, {}, seen);
             g->run();
-            OPf = saved;
             const std::string where = "-OMm=" + std::to_string(route) + (forwards ? "" : " -OPf-");
             auto in = [&](uint32_t m, const char* name) { return (m & seen.bit[program.atom(name)]) != 0; };
             for (uint32_t m : seen.models) {
