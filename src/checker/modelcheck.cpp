@@ -32,17 +32,17 @@ enum CheckKind : int { KIND_REMOVAL = 0, KIND_SATISFIABILITY = 2 };
 
 // Where a failed satisfiability stage reports: the unfounded set found and the failed flag.
 // Either may be absent.
-struct CHECKREPORT {
+struct CheckReport {
     std::vector<uint8_t>* witness = nullptr;
     bool* failed = nullptr;
 };
 
-using GRULELIST = COMPONENTRULES<GRULE>;
+using GRuleList = COMPONENTRULES<GRULE>;
 
 
 // A check program: its rules (the first one says that a marked atom is unfounded) and its
 // constraints. Every body literal is positive.
-struct CHECKPROGRAM {
+struct CheckProgram {
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
 };
@@ -51,10 +51,10 @@ struct CHECKPROGRAM {
 // positive body atoms in the set is) or plain (true head atoms from body atoms in the set); true
 // when a check rule or constraint was appended.
 bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                    CHECKPROGRAM& out, bool inverted);
+                    CheckProgram& out, bool inverted);
 // The satisfiability check of one component's set; true = the candidate passes.
-bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CHECKREPORT report);
+bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CheckReport report);
 
 
 const GRULE& ruleOf(const GRULE& r) {
@@ -69,10 +69,10 @@ bool isFalse(const INTERPRETATION& I, uint32_t atom) {
 }
 
 // Measures a scope and raises `worst` to its duration when longer.
-class WORSTTIME {
+class WorstTime {
   public:
-    explicit WORSTTIME(double& worst) : worst_(worst), start_(std::chrono::steady_clock::now()) {}
-    ~WORSTTIME() {
+    explicit WorstTime(double& worst) : worst_(worst), start_(std::chrono::steady_clock::now()) {}
+    ~WorstTime() {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         if (seconds > worst_) worst_ = seconds;
@@ -137,7 +137,7 @@ uint32_t fillCandidateSet(const INTERPRETATION& I, std::vector<uint8_t>& set) {
 
 template <class RULES>
 int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                  const std::vector<uint8_t>& set, CHECKPROGRAM& out) {
+                  const std::vector<uint8_t>& set, CheckProgram& out) {
     std::vector<uint32_t> first;
     for (uint32_t a = 0; a < set.size(); ++a)
         if (set[a] && (marks[a] || I.value[a] == VALUE_MUST_BE_TRUE)) first.push_back(a);
@@ -148,16 +148,16 @@ int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector
     return translated;
 }
 
-void failWithWitness(CHECKREPORT report) {
+void failWithWitness(CheckReport report) {
     if (report.failed) *report.failed = true;
 }
 
 // The satisfiability check of a set over the given rules; true = passes.
 template <class RULES>
 bool decideCheckProgram(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                        const std::vector<uint8_t>& set, uint32_t count, CHECKREPORT report) {
+                        const std::vector<uint8_t>& set, uint32_t count, CheckReport report) {
     if (count == 0) return true;
-    CHECKPROGRAM program;
+    CheckProgram program;
     const int translated = buildInverted(rules, I, marks, set, program);
     const std::vector<uint32_t>& first = program.rules[0].head;
     if (first.empty()) return true;
@@ -195,11 +195,11 @@ bool supportsSet(const GRULE& r, const std::vector<uint8_t>& set, const INTERPRE
 
 // -OMm=5: the plain check program of the remainder, split by its own dependency graph.
 bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                    const std::vector<uint8_t>& marks, CHECKREPORT report) {
+                    const std::vector<uint8_t>& marks, CheckReport report) {
     std::vector<uint8_t> set;
     uint32_t count = fillCandidateSet(I, set);
     removeToFixpoint(rules, I, set, count);
-    CHECKPROGRAM plain;
+    CheckProgram plain;
     int translated = 0;
     for (const GRULE& r : rules) translated += buildCheckRule(r, I, set, plain, false);
     if (translated == 0) return count == 0;
@@ -212,7 +212,7 @@ bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
         uint32_t size = 0;
         for (uint32_t a : graph.componentNodes(c)) componentSet[a] = 1, ++size;
         total += size;
-        const GRULELIST componentRules = graph.componentRules(c);
+        const GRuleList componentRules = graph.componentRules(c);
         bool passes;
         if (graph.isCyclic(c) && graph.hasHeadEdge(c)) {
             passes = solveComponentCheck(componentRules, I, marks, componentSet, size, KIND_SATISFIABILITY,
@@ -228,7 +228,7 @@ bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
 }
 
 bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                    CHECKPROGRAM& out, bool inverted) {
+                    CheckProgram& out, bool inverted) {
     for (const GLITERAL& l : rule.body) {
         if (l.negative ? I.isTrueOrMustBeTrue(l.atom) : isFalse(I, l.atom)) return false;
         if (!l.negative)
@@ -262,17 +262,17 @@ bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vecto
     return true;
 }
 
-bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CHECKREPORT report) {
+bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CheckReport report) {
     if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
-    WORSTTIME timer(worstInnerCheckTime);
+    WorstTime timer(worstInnerCheckTime);
     if (kind != KIND_SATISFIABILITY) internalError("model check");
     return decideCheckProgram(rules.rules, I, marks, set, count, report);
 }
 
 // The check of the whole program, after the removal to a fixpoint when `removeFirst`.
 bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                  const std::vector<uint8_t>& marks, bool removeFirst, CheckKind kind, CHECKREPORT report) {
+                  const std::vector<uint8_t>& marks, bool removeFirst, CheckKind kind, CheckReport report) {
     std::vector<uint8_t> set;
     uint32_t count = fillCandidateSet(I, set);
     if (removeFirst) {
@@ -281,7 +281,7 @@ bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTER
         if (graph.isHCF()) return false;
     }
     if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
-    WORSTTIME timer(worstInnerCheckTime);
+    WorstTime timer(worstInnerCheckTime);
     if (count == 0) return true;
     if (kind != KIND_SATISFIABILITY) internalError("model check");
     return decideCheckProgram(rules, I, marks, set, count, report);
@@ -289,11 +289,11 @@ bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTER
 
 // The check of component c of the graph; `set` is all zeros on entry and on return.
 bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector<uint8_t>& marks, uint32_t c,
-                    CheckKind kind, std::vector<uint8_t>& set, CHECKREPORT report) {
+                    CheckKind kind, std::vector<uint8_t>& set, CheckReport report) {
     uint32_t count = 0;
     for (uint32_t a : graph.componentNodes(c))
         if (inCandidateSet(I, a)) set[a] = 1, ++count;
-    const GRULELIST rules = graph.componentRules(c);
+    const GRuleList rules = graph.componentRules(c);
     removeToFixpoint(rules.rules, I, set, count);
     bool passes = count == 0;
     if (!passes && graph.isCyclic(c) && graph.hasHeadEdge(c))
@@ -324,9 +324,9 @@ bool isStillUnfounded(const std::vector<uint8_t>& set, const INTERPRETATION& I,
 
 bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
                      const std::vector<uint8_t>& marks, std::vector<uint8_t>* witness, bool* failed) {
-    WORSTTIME timer(worstModelCheckTime);
+    WorstTime timer(worstModelCheckTime);
     if (failed) *failed = false;
-    const CHECKREPORT report{witness, failed};
+    const CheckReport report{witness, failed};
     switch (OMm) {
         case 0:
             return checkProgram(graph, rules, I, marks, true,

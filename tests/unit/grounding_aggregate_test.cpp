@@ -21,7 +21,7 @@ struct Result {
 
 Result run(World& w, CONJUNCTION& body, unsigned count, int oGo) {
     Setting<int> order(OGo, oGo);
-    MATCHCONTEXT c = w.context();
+    MatchContext c = w.context();
     w.cover();
     ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
@@ -94,7 +94,7 @@ TEST(AggregateLiterals, UndefinedElementsLeaveTheLiteralUndecided) {
     Variables vars;
     CONJUNCTION body = parseBody("eone(X)", vars);
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gu(Y)", vars, integer(2), noUpper()));
-    MATCHCONTEXT c = w.context();
+    MatchContext c = w.context();
     w.cover();
     ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
@@ -120,7 +120,7 @@ TEST(AggregateLiterals, AssignmentOverAnUndecidedPredicateIsAnError) {
     CONJUNCTION body = parseBody("etwo(X)", vars);
     TERM n = TERM::variable(vars.of("N"));
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gv(Y)", vars, {n, true}, {n, true}, true));
-    MATCHCONTEXT c = w.context();
+    MatchContext c = w.context();
     Setting<int> noReordering(OGo, 0);
     w.cover();
     ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
