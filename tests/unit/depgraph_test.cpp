@@ -427,6 +427,7 @@ TEST(DependencyGraph, PrintEmptyAndGround) {
 }
 
 TEST(DependencyGraph, PrintDependencyGraphsSections) {
+    FreshGroundAtoms fresh;
     Program program("pd_", {"p", "q"}, "p :- q.");
     testing::internal::CaptureStdout();
     printDependencyGraphs(program.rules, program.constraints, program.groundRules, program.groundConstraints);

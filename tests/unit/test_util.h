@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "model/ground.h"
 #include "model/names.h"
@@ -25,6 +26,13 @@ std::string printed(const T& x) {
 struct GroundAtomsRestored {
     GroundAtomTable saved = groundAtoms;
     ~GroundAtomsRestored() { groundAtoms = std::move(saved); }
+};
+
+// Runs a test over an empty ground atom table, for what walks every ground
+// atom (the ground dependency graphs), and gives the old table back.
+struct FreshGroundAtoms {
+    GroundAtomTable saved = std::exchange(groundAtoms, GroundAtomTable());
+    ~FreshGroundAtoms() { groundAtoms = std::move(saved); }
 };
 
 // Sets an option for the lifetime of the guard.
