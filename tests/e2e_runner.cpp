@@ -27,6 +27,8 @@
 // section above it, so cases follow each other without blank separators. In an exact section, "{{...}}" is a regular expression for the varying parts
 // (a build date, a timing): "{{BANNER}}" stands for the start-up banner line.
 // Every case runs in a fresh directory, so file names in messages are stable.
+//
+//   e2e_runner QUARN_BINARY CASE_FILE [CASE_NAME]   CASE_NAME: run only that case
 // Setup and check scripts find the binary under test in $QUARN.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -273,13 +275,20 @@ static void report(const char* stream, const Expectation& e, const std::string& 
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: e2e_runner QUARN_BINARY CASE_FILE\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: e2e_runner QUARN_BINARY CASE_FILE [CASE_NAME]\n";
         return 2;
     }
     std::string binary = fs::absolute(argv[1]).string();
     setenv("QUARN", binary.c_str(), 1);
     std::vector<Case> cases = readCases(argv[2]);
+    if (argc == 4) {
+        std::erase_if(cases, [&](const Case& c) { return c.name != argv[3]; });
+        if (cases.empty()) {
+            std::cerr << argv[2] << ": no case named '" << argv[3] << "'\n";
+            return 2;
+        }
+    }
     fs::path root = fs::temp_directory_path() / ("quarn-e2e-" + std::to_string(getpid()));
     int passed = 0, failed = 0, skipped = 0;
     for (size_t i = 0; i < cases.size(); ++i) {

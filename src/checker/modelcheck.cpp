@@ -18,7 +18,7 @@
 
 #include "checker/satsolver.h"
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "model/names.h"
 
 double worstModelCheckTime = 0;
@@ -27,7 +27,34 @@ unsigned maxInnerCheckAtoms = 0;
 
 namespace {
 
-enum : int { KIND_REMOVAL = 0, KIND_SATISFIABILITY = 2 };
+// Check kinds: the removal decides alone, or the satisfiability check decides.
+enum CheckKind : int { KIND_REMOVAL = 0, KIND_SATISFIABILITY = 2 };
+
+// The solver a satisfiability stage runs on (the checking generator's own), and where a failed
+// stage reports: the unfounded set found and the failed flag. Either of the two may be absent.
+struct CheckReport {
+    SatSolver* solver = nullptr;
+    std::vector<uint8_t>* witness = nullptr;
+    bool* failed = nullptr;
+};
+
+using GRuleList = COMPONENTRULES<GRULE>;
+
+// A check program: its rules (the first one says that a marked atom is unfounded) and its
+// constraints. Every body literal is positive.
+struct CheckProgram {
+    std::vector<GRULE> rules;
+    std::vector<GCONSTRAINT> constraints;
+};
+
+// Translates one rule into `out`, inverted (if all its true head atoms are unfounded, one of its
+// positive body atoms in the set is) or plain (true head atoms from body atoms in the set); true
+// when a check rule or constraint was appended.
+bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
+                    CheckProgram& out, bool inverted);
+// The satisfiability check of one component's set; true = the candidate passes.
+bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CheckReport report);
 
 const GRULE& ruleOf(const GRULE& r) {
     return r;
@@ -199,18 +226,6 @@ bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
     return total >= count;
 }
 
-}  // namespace
-
-bool removeSupportedAtoms(const GRuleList& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,
-                          uint32_t& count) {
-    return removalPass(rules.rules, I, set, count);
-}
-
-bool removeSupportedAtomsFromProgram(const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                                     std::vector<uint8_t>& set, uint32_t& count) {
-    return removalPass(rules, I, set, count);
-}
-
 bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
                     CheckProgram& out, bool inverted) {
     for (const GLITERAL& l : rule.body) {
@@ -246,27 +261,17 @@ bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vecto
     return true;
 }
 
-int buildComponentCheckProgram(const GRuleList& rules, const INTERPRETATION& I,
-                               const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set,
-                               CheckProgram& out) {
-    return buildInverted(rules.rules, I, marks, set, out);
-}
-
-int buildCheckProgram(const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                      const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set, CheckProgram& out) {
-    return buildInverted(rules, I, marks, set, out);
-}
-
 bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, int kind, CheckReport report) {
+                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CheckReport report) {
     if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
     WorstTime timer(worstInnerCheckTime);
     if (kind != KIND_SATISFIABILITY) internalError("model check");
     return decideCheckProgram(rules.rules, I, marks, set, count, report);
 }
 
+// The check of the whole program, after the removal to a fixpoint when `removeFirst`.
 bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                  const std::vector<uint8_t>& marks, bool removeFirst, int kind, CheckReport report) {
+                  const std::vector<uint8_t>& marks, bool removeFirst, CheckKind kind, CheckReport report) {
     std::vector<uint8_t> set;
     uint32_t count = fillCandidateSet(I, set);
     if (removeFirst) {
@@ -281,8 +286,9 @@ bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTER
     return decideCheckProgram(rules, I, marks, set, count, report);
 }
 
+// The check of component c of the graph; `set` is all zeros on entry and on return.
 bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector<uint8_t>& marks, uint32_t c,
-                    int kind, std::vector<uint8_t>& set, CheckReport report) {
+                    CheckKind kind, std::vector<uint8_t>& set, CheckReport report) {
     uint32_t count = 0;
     for (uint32_t a : graph.componentNodes(c))
         if (inCandidateSet(I, a)) set[a] = 1, ++count;
@@ -294,6 +300,8 @@ bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector
     for (uint32_t a : graph.componentNodes(c)) set[a] = 0;
     return passes;
 }
+
+}  // namespace
 
 bool collectUnfoundedSetRules(const std::vector<uint8_t>& set, const INTERPRETATION& I,
                               const std::vector<GRULE>& rules, std::vector<const GRULE*>* list) {
@@ -313,26 +321,26 @@ bool isStillUnfounded(const std::vector<uint8_t>& set, const INTERPRETATION& I,
     return true;
 }
 
-bool INTERPRETATION::isUnfoundedFree(const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
-                                     const std::vector<uint8_t>& marks, SatSolver& solver,
-                                     std::vector<uint8_t>* witness, bool* failed) const {
+bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
+                     const std::vector<uint8_t>& marks, SatSolver& solver, std::vector<uint8_t>* witness,
+                     bool* failed) {
     WorstTime timer(worstModelCheckTime);
     if (failed) *failed = false;
     const CheckReport report{&solver, witness, failed};
     switch (OMm) {
         case 0:
-            return checkProgram(graph, rules, *this, marks, true,
+            return checkProgram(graph, rules, I, marks, true,
                                 knownHCF || graph.isHCF() ? KIND_REMOVAL : KIND_SATISFIABILITY, report);
         case 1: {
-            std::vector<uint8_t> set(value.size(), 0);
+            std::vector<uint8_t> set(I.value.size(), 0);
             for (uint32_t c = 0; c < graph.componentCount(); ++c)
-                if (!checkComponent(graph, *this, marks, c, KIND_SATISFIABILITY, set, report)) return false;
+                if (!checkComponent(graph, I, marks, c, KIND_SATISFIABILITY, set, report)) return false;
             return true;
         }
         case 5:
-            return plainFormCheck(rules, *this, marks, report);
+            return plainFormCheck(rules, I, marks, report);
         case 9:
-            return checkProgram(graph, rules, *this, marks, false, KIND_SATISFIABILITY, report);
+            return checkProgram(graph, rules, I, marks, false, KIND_SATISFIABILITY, report);
         default:
             internalError("model check");
     }

@@ -61,7 +61,6 @@ class SatSolver {
     int clauseLength(int c) const { return length_[c]; }
     bool clauseActive(int c) const { return state_[c] != 0; }
     bool isFree(int v) const { return free_[v] != 0; }
-    int valueOf(int v) const { return value_[v]; }
     size_t stackSize() const { return stack_.size(); }
     size_t shortenedSize() const { return shortened_.size(); }
     bool allActiveSatisfied() const { return satisfied_.size() == (size_t)activeClauses_; }

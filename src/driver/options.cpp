@@ -7,35 +7,10 @@
 #include <iostream>
 
 #include "driver/banner.h"
+#include "generator/candidates.h"
 #include "model/exit.h"
 
-int frontEndState = 0;
-int diagnosisMode = 0;
-int planningMode = 0;
-int FPcheck = 0, FPsoundcheck = -1, FPcompletecheck = -1;
-int planlength = -1;
-unsigned planminactions = 0, planmaxactions = 0, plancache = 10000;
-int maxint = -1;
-bool costboundGiven = false;
-bool printFacts = true;
-std::set<std::string> filter, pfilter;
-bool satlike = false, wctrace = false, silent = false;
-int verbose = 0;
-int statsLevel = 0;
-bool statsGrounding = false;
-bool waitForReturn = false;
-bool ORb = true, ORp = true, ORdr = true, OMS = false, OS = false, OGp = true;
-int OGo = 2;
-bool OGs = true, OH = true, OPf = true;
-int OMm = 0;
-bool negpts = true, complpt = true, canchoosecomplpt = true, GUS = true;
-int ptcache = 5;
-int combinecomplpt = 0;
-std::vector<unsigned> heuristic, cheuristic, combineheuristic;
-std::string programName = "quarn";
-
-// Combination kinds of the look-ahead criteria run from 0 to 8.
-static constexpr unsigned MAX_COMBINATION_KIND = 8;
+static constexpr unsigned MAX_COMBINATION_KIND = COMBINATION_KIND_COUNT - 1;
 
 template <typename T>
 static bool parseRangeOption(const char* prefix, const char* argument, T* target, long long minimum,
@@ -170,8 +145,8 @@ static void parsePlanCheck(const char* rest, int& target, const char* message) {
         target = (int)n - 1;
     else
         std::cerr << message << "\n";
-    frontEndState = 7;
-    planningMode = 1;
+    frontEndState = FRONTEND_PLAN_Q;
+    planningMode = PLANNING_SECURE;
 }
 
 static void parseCombinationKind(const char* rest) {
@@ -206,10 +181,17 @@ struct OptionRow {
 
 static std::vector<OptionRow> optionTable(RunSettings& run) {
     auto set = [](auto& target, auto value) { return [&target, value](const char*, const char*) { target = value; }; };
-    auto front = [](int state, int* mode = nullptr, int modeValue = 0) {
+    auto front = [](FrontEndState state) { return [=](const char*, const char*) { frontEndState = state; }; };
+    auto diagnosis = [](FrontEndState state, DiagnosisMode mode) {
         return [=](const char*, const char*) {
             frontEndState = state;
-            if (mode) *mode = modeValue;
+            diagnosisMode = mode;
+        };
+    };
+    auto planning = [](FrontEndState state, int mode) {
+        return [=](const char*, const char*) {
+            frontEndState = state;
+            planningMode = mode;
         };
     };
     auto both = [](bool& a, bool& b, bool value) {
@@ -217,22 +199,22 @@ static std::vector<OptionRow> optionTable(RunSettings& run) {
     };
     auto print = [&run](unsigned bit) { return [&run, bit](const char*, const char*) { run.printSwitches |= bit; }; };
     return {
-        {"-brave", front(1)},
-        {"-FB", front(1)},
-        {"-cautious", front(2)},
-        {"-FC", front(2)},
-        {"-FD", front(3, &diagnosisMode, 0)},
-        {"-FDmin", front(3, &diagnosisMode, 1)},
-        {"-FDsingle", front(3, &diagnosisMode, 2)},
-        {"-FDmincost", front(3, &diagnosisMode, 3)},
-        {"-FR", front(4, &diagnosisMode, 0)},
-        {"-FRmin", front(4, &diagnosisMode, 1)},
-        {"-FRsingle", front(4, &diagnosisMode, 2)},
-        {"-FS", front(5)},
-        {"-FPc", front(6, &planningMode, 0)},
-        {"-FP", front(7, &planningMode, 4)},
-        {"-FPopt", front(7, &planningMode, 2)},
-        {"-FPsec", front(7, &planningMode, 1)},
+        {"-brave", front(FRONTEND_BRAVE)},
+        {"-FB", front(FRONTEND_BRAVE)},
+        {"-cautious", front(FRONTEND_CAUTIOUS)},
+        {"-FC", front(FRONTEND_CAUTIOUS)},
+        {"-FD", diagnosis(FRONTEND_ABDUCTIVE, DIAGNOSIS_PLAIN)},
+        {"-FDmin", diagnosis(FRONTEND_ABDUCTIVE, DIAGNOSIS_SUBSET_MINIMAL)},
+        {"-FDsingle", diagnosis(FRONTEND_ABDUCTIVE, DIAGNOSIS_SINGLE_ERROR)},
+        {"-FDmincost", diagnosis(FRONTEND_ABDUCTIVE, DIAGNOSIS_PENALIZATION)},
+        {"-FR", diagnosis(FRONTEND_REITER, DIAGNOSIS_PLAIN)},
+        {"-FRmin", diagnosis(FRONTEND_REITER, DIAGNOSIS_SUBSET_MINIMAL)},
+        {"-FRsingle", diagnosis(FRONTEND_REITER, DIAGNOSIS_SINGLE_ERROR)},
+        {"-FS", front(FRONTEND_SQL)},
+        {"-FPc", planning(FRONTEND_PLAN_C, 0)},
+        {"-FP", planning(FRONTEND_PLAN_Q, PLANNING_INTERACTIVE)},
+        {"-FPopt", planning(FRONTEND_PLAN_Q, PLANNING_OPTIMISTIC)},
+        {"-FPsec", planning(FRONTEND_PLAN_Q, PLANNING_SECURE)},
         {"-FPcheck=",
          [](const char*, const char* rest) {
              parsePlanCheck(rest, FPcheck, "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
@@ -372,13 +354,11 @@ WalkResult walkCommandLine(int argc, char** argv, RunSettings& run) {
         printUsage(std::cerr, false);
         return {false, -1};
     }
-    if (run.detOnly && frontEndState != 0) {
-        std::cerr << "Option -det is not applicable for front-ends.\n";
-        terminate(1);
+    if (run.detOnly && frontEndState != FRONTEND_NORMAL) {
+        endWithError("Option -det is not applicable for front-ends.");
     }
     if (wctrace && costboundGiven) {
-        std::cerr << "Options -costbound and -wctrace are not applicable together.\n";
-        terminate(1);
+        endWithError("Options -costbound and -wctrace are not applicable together.");
     }
     return {true, 0};
 }
@@ -389,8 +369,7 @@ void fillDefaultHeuristics() {
         if (combineheuristic.empty()) {
             combineheuristic.assign(heuristic.size(), (unsigned)combinecomplpt);
         } else if (combineheuristic.size() != heuristic.size()) {
-            std::cerr << "Length of --heuristic does not match length of --combineheuristic.\n";
-            terminate(1);
+            endWithError("Length of --heuristic does not match length of --combineheuristic.");
         }
     }
     if (cheuristic.empty()) cheuristic.push_back(6);

@@ -1,11 +1,11 @@
 #include "driver/output.h"
 
-#include <iomanip>
 #include <iostream>
 
 #include "model/exit.h"
 #include "driver/options.h"
 #include "driver/query.h"
+#include "model/atomwriter.h"
 #include "model/ground.h"
 #include "odbc/export.h"
 
@@ -18,57 +18,13 @@ static bool exportPending = true;
 void countPrinted(MODELGENERATOR& generator) {
     if (generator.modelsPrinted++ == 0) generator.firstAnswerTimer.stop();
     if (generator.modelsToCompute != 0 && (unsigned)generator.modelsPrinted == generator.modelsToCompute)
-        generator.stopFlag = 1;
+        generator.stopFlag = SEARCH_STOPS;
 }
 
 namespace {
 
-// Writes the atoms that pass the internal-predicate test and the filters,
-// with ", " between written atoms only; `printedBefore` says whether an atom
-// was written before this writer started.
-class AtomWriter {
-public:
-    AtomWriter(std::ostream& out, bool printedBefore) : out_(out), printed_(printedBefore) {}
-
-    void write(const ATOM& atom) {
-        if (!shown(atom.predicate)) return;
-        separate();
-        if (objectsPresent)
-            atom.printWithoutObject(out_);
-        else
-            out_ << atom;
-    }
-    // With `numbered` a ground atom other than an aggregate atom is written as its number.
-    void writeGround(uint32_t index, bool numbered) {
-        if (!shown(groundAtoms.predicate(index))) return;
-        separate();
-        if (numbered && !groundAtoms.isAggregate(index))
-            out_ << index;
-        else if (objectsPresent)
-            groundAtoms.atom(index).printWithoutObject(out_);
-        else
-            groundAtoms.print(out_, index);
-    }
-    void writeStore(const ATOMSTORE& store) {
-        store.forEach([this](const ATOM& a) { write(a); });
-    }
-    bool printed() const { return printed_; }
-
-private:
-    static bool shown(uint32_t predicate) {
-        if (PREDICATES::isInternal(predicate)) return false;
-        if (filter.empty() && pfilter.empty()) return true;
-        const std::string& name = PREDICATES::name(predicate);
-        bool negated = !name.empty() && name[0] == '-';
-        return filter.count(negated ? name.substr(1) : name) || (!negated && pfilter.count(name));
-    }
-    void separate() {
-        if (printed_) out_ << ", ";
-        printed_ = true;
-    }
-    std::ostream& out_;
-    bool printed_;
-};
+// What an answer shows under the -filter and -pfilter settings.
+AtomSelection answerSelection() { return {filter, pfilter, objectsPresent}; }
 
 void printQueryLiterals(std::ostream& out) {
     bool first = true;
@@ -134,19 +90,14 @@ void printArguments(std::ostream& out, std::span<const TERM> arguments) {
 
 }  // namespace
 
-bool ATOMSTORE::print(std::ostream& out, bool printedBefore) const {
-    AtomWriter writer(out, printedBefore);
-    writer.writeStore(*this);
-    return writer.printed();
-}
-
 void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE* derivedTrue,
                       const INTERPRETATION* model, bool numberGroundAtoms) {
     out << "{";
-    bool printed = facts && facts->print(out, false);
-    if (derivedTrue) printed = derivedTrue->print(out, printed);
+    const AtomSelection selection = answerSelection();
+    bool printed = facts && facts->print(out, selection, false);
+    if (derivedTrue) printed = derivedTrue->print(out, selection, printed);
     if (model) {
-        AtomWriter writer(out, printed);
+        AtomWriter writer(out, selection, printed);
         for (uint32_t a = 0; a < model->value.size(); ++a)
             if (model->isTrue(a)) writer.writeGround(a, numberGroundAtoms);
     }
@@ -158,23 +109,13 @@ void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRET
     runExportsOnce({model, printFacts ? &EDB : nullptr, derivedTrue, nullptr});
 }
 
-std::ostream& printCostWord(std::ostream& out, uint32_t thousandths) {
-    out << thousandths / 1000;
-    if (uint32_t fraction = thousandths % 1000) {
-        char fill = out.fill('0');
-        out << '.' << std::setw(3) << fraction;
-        out.fill(fill);
-    }
-    return out;
-}
-
 void printCostLine(std::ostream& out, const COST& cost) {
     out << "Cost ([Weight:Level]): <";
     if (cost.count() == 0) out << "0";
     for (unsigned l = 1; l <= cost.count(); ++l) {
         if (l > 1) out << ",";
         out << "[";
-        printCostWord(out, cost.words[l - 1]) << ":" << l << "]";
+        printThousandths(out, cost.words[l - 1]) << ":" << l << "]";
     }
     out << ">\n";
 }
@@ -237,7 +178,7 @@ void printFinalVerdict(const ATOMSTORE& derivedTrue) {
     if (witnessFound || !query) return;
     if (queryGround) {
         printQueryLiterals(std::cout);
-        std::cout << (frontEndState == 1 ? " is bravely false." : " is cautiously true.") << "\n";
+        std::cout << (frontEndState == FRONTEND_BRAVE ? " is bravely false." : " is cautiously true.") << "\n";
     } else if (answerAccumulator) {
         printQueryAnswers(std::cout, derivedTrue, answerAccumulator.get());
     } else {

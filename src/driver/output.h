@@ -4,7 +4,7 @@
 //   printModel        "{" facts, derived true atoms, true atoms of the model "}";
 //                     the first one printed runs the database exports
 //   printAnswerAtoms  the same from given sources, also for -det
-//   printCost...      the cost format (thousandths as "5", "1.500") and cost line
+//   printCostLine     the cost line (thousandths as "5", "1.500": printThousandths)
 //   countPrinted      the -n count that every printing callback keeps
 //   onModel, onModelBrave, onModelCautious   the MODELCALLBACKs of modes 0-2
 //   printQueryAnswers the answers of a non-ground query, one line each; they
@@ -33,9 +33,6 @@ void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRET
 // written as their numbers.
 void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE* derivedTrue,
                       const INTERPRETATION* model, bool numberGroundAtoms);
-// A cost word in thousandths: whole units, and "." with three digits when
-// there is a fraction.
-std::ostream& printCostWord(std::ostream& out, uint32_t thousandths);
 // "Cost ([Weight:Level]): <[2:1],[0:2]>" and a line end; "<0>" without levels.
 void printCostLine(std::ostream& out, const COST& cost);
 

@@ -32,8 +32,6 @@
 #include "rewriting/projection.h"
 #include "rewriting/subsumption.h"
 
-TIMER timers[TIMER_COUNT];
-
 namespace {
 
 // Internal predicates take the first free name "pred<N>" after projection,
@@ -52,23 +50,25 @@ void renameInternalPredicates() {
 }
 
 // Sets up the reasoning mode: a front end translates its input here.
-MODELCALLBACK modelCallbackFor(int state) {
+MODELCALLBACK modelCallbackFor(FrontEndState state) {
     switch (state) {
-        case 0:
+        case FRONTEND_NORMAL:
             return onModel;
-        case 1:
+        case FRONTEND_BRAVE:
             return onModelBrave;
-        case 2:
+        case FRONTEND_CAUTIOUS:
             return onModelCautious;
-        case 3:
-        case 4:
+        case FRONTEND_ABDUCTIVE:
+        case FRONTEND_REITER:
             rewriteDiagnosis(IDB, constraints, weakConstraints, hypotheses, observations);
             return onModelDiagnosis;
-        case 5:
+        case FRONTEND_SQL:
             return onModelSql;
-        default:
+        case FRONTEND_PLAN_C:
+        case FRONTEND_PLAN_Q:
             return onModelPlanning;
     }
+    internalError("modelCallbackFor");
 }
 
 // Cost per level of the weak constraints the facts already violate; the run
@@ -97,7 +97,7 @@ bool groundBodyHolds(const GCONJUNCTION& body) {
     for (const GCONSTRAINT& c : groundConstraints)
         if (c.body.positive().empty()) terminate(0);
     timers[TIMER_TOTAL].stop();
-    if (frontEndState == 0) {
+    if (frontEndState == FRONTEND_NORMAL) {
         bool weighted = !weakConstraints.empty();
         bool violated = !violatedWeakConstraints.empty();
         for (const GWEAKCONSTRAINT& w : groundWeakConstraints)
@@ -156,35 +156,42 @@ COST costUpperBound(const RunSettings& run) {
                                  const COST& initialCost, bool headCycleFree, bool usesAggregates) {
     fillDefaultHeuristics();
     timers[TIMER_TOTAL].stop();
-    const int flags = (headCycleFree ? 1 : 0) | (run.modelChecksOff ? 0 : 2) | (GUS ? 4 : 0);
-    const bool weakConstraintsMatter = !groundWeakConstraints.empty() || !violatedWeakConstraints.empty();
-    const int modelLimit = (int)run.modelLimit;
     const COST bound = costUpperBound(run);
-    MODELGENERATOR generator(groundRules, groundConstraints, groundWeakConstraints, query ? &*query : nullptr,
-                             &EDB, &derivedAtoms.trueAtoms, &modelLimit, &bound, flags, callback, candidateFilter,
-                             usesAggregates, &initialCost, weakConstraintsMatter, !weakConstraints.empty(),
-                             wctrace, costboundGiven, (int)maxLevel, (int)groundAggregateCount, heuristic,
-                             combineheuristic);
+    GeneratorSettings settings;
+    settings.rules = &groundRules;
+    settings.constraints = &groundConstraints;
+    settings.weakConstraints = &groundWeakConstraints;
+    settings.edbFacts = &EDB;
+    settings.derivedAtoms = &derivedAtoms.trueAtoms;
+    settings.modelsToCompute = run.modelLimit;
+    settings.upperBound = &bound;
+    settings.initialCost = &initialCost;
+    settings.flags = (headCycleFree ? GENERATOR_KNOWN_HCF : 0) | (run.modelChecksOff ? 0 : GENERATOR_MODEL_CHECKS) |
+                     (GUS ? GENERATOR_GUS : 0);
+    settings.modelCallback = callback;
+    settings.candidateFilter = candidateFilter;
+    settings.hasAggregates = usesAggregates;
+    settings.weakConstraintsMatter = !groundWeakConstraints.empty() || !violatedWeakConstraints.empty();
+    settings.hasWeakConstraints = !weakConstraints.empty();
+    settings.wctrace = wctrace;
+    settings.costBoundGiven = costboundGiven;
+    settings.levelCount = (int)maxLevel;
+    settings.aggregateFunctionCount = (int)groundAggregateCount;
+    settings.heuristicCriteria = heuristic;
+    settings.combinationKinds = combineheuristic;
+    MODELGENERATOR generator(settings);
     if (run.detOnly) {
-        generator.printDeterministicConsequences();
+        INTERPRETATION consequences;
+        if (generator.computeDeterministicConsequences(consequences)) {
+            printAnswerAtoms(std::cout, printFacts ? &EDB : nullptr, &derivedAtoms.trueAtoms, &consequences, satlike);
+            std::cout << "\n";
+        } else {
+            std::cout << "Inconsistency!\n";
+        }
         if (statsLevel) printTimings(&generator);
         terminate(0);
     }
-    generator.run();
-    if (generator.bestModel && !generator.optimumKnown) {
-        generator.optimumKnown = true;
-        if (run.modelLimit == 1) {
-            generator.generatorTimer.start();
-            if (generator.modelsPrinted == 0) generator.firstAnswerTimer.start();
-            generator.callbackTimer.start();
-            if (callback) callback(&generator, &derivedAtoms.trueAtoms, generator.bestModel.get());
-            generator.callbackTimer.stop();
-            generator.generatorTimer.stop();
-        } else {
-            generator.initialCost = initialCost;
-            generator.run();
-        }
-    }
+    generator.runToOptimum(run.modelLimit == 1);
     if (statsLevel) printTimings(&generator);
     terminate(0);
 }
@@ -203,7 +210,7 @@ int quarnMain(int argc, char** argv) {
     readInputs(run);
 
     MODELCALLBACK callback = modelCallbackFor(frontEndState);
-    const bool planning = frontEndState == 6 || frontEndState == 7;
+    const bool planning = frontEndState == FRONTEND_PLAN_C || frontEndState == FRONTEND_PLAN_Q;
     if (planning) translatePlanningProgram();
     addTrueNegationConstraints();
     if (!processQuery()) terminate(1);

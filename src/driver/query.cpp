@@ -14,9 +14,6 @@
 
 bool queryGround = true;
 
-// A statement holds at most this many variables.
-static constexpr unsigned MAX_VARIABLES = 60;
-
 static std::vector<TERM> variablesUpTo(unsigned count) {
     std::vector<TERM> arguments;
     for (unsigned v = 0; v < count; ++v) arguments.push_back(TERM::variable((int32_t)v));
@@ -49,9 +46,9 @@ void addTrueNegationConstraints() {
         }
         if (arity > 0) allConstraintsGround = false;
         if (PREDICATES::kind(negated) == KIND_OPEN || p < 0 || PREDICATES::kind((unsigned)p) == KIND_OPEN) continue;
-        if (arity > MAX_VARIABLES) {
+        if (arity > MAX_STATEMENT_VARIABLES) {
             std::cerr << "The consistency constraint of " << positive << " and " << name
-                      << " contains too many variables (at most " << MAX_VARIABLES << " are allowed).\n";
+                      << " contains too many variables (at most " << MAX_STATEMENT_VARIABLES << " are allowed).\n";
             clash = true;
             continue;
         }
@@ -67,7 +64,7 @@ void addTrueNegationConstraints() {
 
 bool processQuery() {
     if (!query) {
-        if (frontEndState == 1 || frontEndState == 2) {
+        if (frontEndState == FRONTEND_BRAVE || frontEndState == FRONTEND_CAUTIOUS) {
             std::cerr << "No query supplied. Cannot continue.\n";
             return false;
         }
@@ -80,14 +77,14 @@ bool processQuery() {
                 queryGround = false;
                 highestVariable = std::max(highestVariable, (int)t.value);
             }
-    if (frontEndState == 2 && queryGround) {
+    if (frontEndState == FRONTEND_CAUTIOUS && queryGround) {
         addGeneratedConstraint(*query);
         return true;
     }
     // A non-ground cautious query collects its answers like a brave one; its
     // ground literals do not filter the answer sets.
-    if (frontEndState != 2) {
-        if (!queryGround && frontEndState != 1) {
+    if (frontEndState != FRONTEND_CAUTIOUS) {
+        if (!queryGround && frontEndState != FRONTEND_BRAVE) {
             std::cerr << "Non-ground queries are only supported with brave and cautious reasoning.\n";
             return false;
         }
@@ -100,13 +97,7 @@ bool processQuery() {
         if (queryGround) return true;
     }
     unsigned arity = (unsigned)highestVariable + 1;
-    auto [predicate, ok] = PREDICATES::add("#query", arity, KIND_IDB);
-    if (!ok) {
-        if (PREDICATES::arity(predicate) == arity) internalError("ATOM constructor");
-        std::cerr << "#query, first used with arity " << PREDICATES::arity(predicate) << ", now seen with arity "
-                  << arity << ".\n";
-        std::exit(1);
-    }
+    const uint32_t predicate = registerPredicate("#query", arity, KIND_IDB);
     std::vector<ATOM> head;
     head.push_back(ATOM::fromPredicate(predicate, variablesUpTo(arity)));
     IDB.emplace_back(std::move(head), *query);

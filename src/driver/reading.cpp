@@ -13,23 +13,19 @@
 #include "language/registration.h"
 #include "language/rule_input.h"
 
-[[noreturn]] static void frontEndNotSelected(const char* message) {
-    std::cout.flush();
-    std::cerr << message << "\n";
-    std::exit(1);
-}
+[[noreturn]] static void frontEndNotSelected(const char* message) { exitAtOnce(message); }
 
 // Hands one open file to the parser its ending calls for.
 static void parseByEnding(const std::string& name, FILE* file) {
     const char* n = name.c_str();
     if (hasSuffix(n, ".hyp") || hasSuffix(n, ".obs")) return readDiagnosisFile(file, hasSuffix(n, ".obs"));
     if (hasSuffix(n, ".sql")) {
-        if (frontEndState != 5) frontEndNotSelected("SQL frontend not selected.");
+        if (frontEndState != FRONTEND_SQL) frontEndNotSelected("SQL frontend not selected.");
         parseSqlFile(file);
         return;
     }
     if (hasSuffix(n, ".plan")) {
-        if (frontEndState != 6 && frontEndState != 7) frontEndNotSelected("No planning frontend selected.");
+        if (frontEndState != FRONTEND_PLAN_C && frontEndState != FRONTEND_PLAN_Q) frontEndNotSelected("No planning frontend selected.");
         parsePlanFile(file);
         return;
     }
@@ -65,16 +61,14 @@ void readInputs(const RunSettings& run) {
 
     if (parseErrorCount != 0) {
         std::cout.flush();
-        std::cerr << "Aborting due to parser errors.\n";
-        terminate(1);
+        endWithError("Aborting due to parser errors.");
     }
     objectsPresent = objects.size() > 1;
     if (strictRulesSeen && !objectsPresent) {
         std::cout.flush();
-        std::cerr << "Error: Strict rules used without objects.\n";
-        terminate(1);
+        endWithError("Error: Strict rules used without objects.");
     }
-    if (frontEndState > 2 || objectsPresent) {
+    if (frontEndState >= FRONTEND_ABDUCTIVE || objectsPresent) {
         allRulesGround = false;
         allConstraintsGround = false;
         allWeakConstraintsGround = false;

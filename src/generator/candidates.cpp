@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator/modelgenerator.h"
 
 static int sign(int64_t x) {
@@ -14,24 +14,24 @@ static int sign(int64_t x) {
 int32_t combineValuePair(unsigned kind, int32_t a, int32_t b) {
     const uint32_t x = (uint32_t)a, y = (uint32_t)b, sum = x + y, product = x * y;
     switch (kind) {
-        case 0:
+        case COMBINE_SUM:
             return (int32_t)sum;
-        case 1:
+        case COMBINE_PRODUCT:
             return (int32_t)product;
-        case 2:
+        case COMBINE_SUM_AND_PRODUCT:
             if (a >= 0 && b >= 0) return (int32_t)(sum + 1024u * product);
             return (int32_t)sum < 0 ? (int32_t)sum : (int32_t)(sum - 1024u * product);
-        case 3:
+        case COMBINE_INCREMENTED_PRODUCT:
             return (int32_t)((x + 1) * (y + 1));
-        case 4:
+        case COMBINE_OWN_TWICE:
             return (int32_t)(2 * x + y);
-        case 5:
+        case COMBINE_WORSE:
             return std::min(a, b);
-        case 6:
+        case COMBINE_BETTER:
             return std::max(a, b);
-        case 7:
+        case COMBINE_WORSE_PLUS_TWICE_SUM:
             return (int32_t)((uint32_t)std::min(a, b) + 2 * sum);
-        case 8:
+        case COMBINE_WORSE_PLUS_THRICE_SUM:
             return (int32_t)((uint32_t)std::min(a, b) + 3 * sum);
         default:
             return 0;
@@ -43,22 +43,22 @@ int32_t combineValuePair(unsigned kind, int32_t a, int32_t b) {
 // counters, so its cost words are plain products.
 static uint32_t mergeField(unsigned kind, uint32_t a, uint32_t b, uint32_t w, bool counter) {
     switch (kind) {
-        case 0:
+        case COMBINE_SUM:
             return a + b;
-        case 1:
+        case COMBINE_PRODUCT:
             return a * b;
-        case 2:
+        case COMBINE_SUM_AND_PRODUCT:
             return a * b * 1024u + a + b;
-        case 3:
+        case COMBINE_INCREMENTED_PRODUCT:
             return counter ? (a + 1) * (b + 1) : a * b;
-        case 4:
+        case COMBINE_OWN_TWICE:
             return 2 * a + b;
-        case 5:
-        case 6:
+        case COMBINE_WORSE:
+        case COMBINE_BETTER:
             return w;
-        case 7:
+        case COMBINE_WORSE_PLUS_TWICE_SUM:
             return w + 2 * a + 2 * b;
-        case 8:
+        case COMBINE_WORSE_PLUS_THRICE_SUM:
             return w + 3 * a + 3 * b;
         default:
             return 0;
@@ -87,9 +87,16 @@ static void mergeCost(unsigned kind, const COST& a, const COST& b, const COST& w
 static const HEURISTICVALUE& pickedRecord(const std::vector<unsigned>& criteria, unsigned kind,
                                           const CANDIDATE& candidate) {
     const HEURISTICVALUE &a = candidate.values, &b = candidate.complementValues;
-    return kind == 5 || kind == 7 || kind == 8 ? pick(criteria, a, b, false)
-           : kind == 6                         ? pick(criteria, a, b, true)
-                                               : a;
+    switch (kind) {
+        case COMBINE_WORSE:
+        case COMBINE_WORSE_PLUS_TWICE_SUM:
+        case COMBINE_WORSE_PLUS_THRICE_SUM:
+            return pick(criteria, a, b, false);
+        case COMBINE_BETTER:
+            return pick(criteria, a, b, true);
+        default:
+            return a;
+    }
 }
 
 // One counter of the merged record, without merging the others.
@@ -139,65 +146,37 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
         return (mergedCounter(criteria, kind, a, &HEURISTICVALUE::mbtResolved) == 0) !=
                (mergedCounter(criteria, kind, b, &HEURISTICVALUE::mbtResolved) == 0);
     };
-    switch (criterion) {
-        case 0:
-            return weighted(1, 0, 0);
-        case 1:
-            return differInFirstZero() ? 0 : weighted(1, 0, 0);
-        case 2:
-            return weighted(0, 1, 0);
-        case 3:
-            return differInFirstZero() ? 0 : weighted(0, 1, 0);
-        case 4:
-            return weighted(0, 0, 1);
-        case 5:
-            return differInFirstZero() ? 0 : weighted(0, 0, 1);
-        case 14:
-            return weighted(1, 2, 1);
-        case 16: {
+    const CriterionRow* row = criterionRow(criterion);
+    if (!row) invalidCriterion(criterion);
+    switch (row->measure) {
+        case CriterionMeasure::WEIGHTED_DECREASE: {
+            if (row->guarded && differInFirstZero()) return 0;
+            const int64_t* w = row->combinedWeights;
+            return weighted(w[0], w[1], w[2]);
+        }
+        case CriterionMeasure::COUNTER:
+            return counterOrder(row->counter);
+        case CriterionMeasure::RESOLVED_AT_ALL:
+            return (mergedCounter(criteria, kind, a, &HEURISTICVALUE::mbtResolved) != 0) -
+                   (mergedCounter(criteria, kind, b, &HEURISTICVALUE::mbtResolved) != 0);
+        case CriterionMeasure::CLOSED_MINUS_BODIES: {
             auto closedMinusBodies = [](const HEURISTICVALUE& x) {
                 return x.closedRulesSatisfied - x.bodiesTrue;
             };
             return sign(merged(a, closedMinusBodies) - merged(b, closedMinusBodies));
         }
-        case 29:
-            return weighted(1, 24, 4);
-        case 30:
-            return weighted(1, 8, 2);
-        case 31:
-            return weighted(1, 3, 1);
-        case 33:
-            return weighted(4, 5, 2);
-        case 34:
-            return weighted(9, 7, 3);
-        case 37: {
+        case CriterionMeasure::SUPPORT_RATIO: {
             auto ratio = [](const HEURISTICVALUE& x) { return (int32_t)supportRatio(x); };
             return sign(merged(a, ratio) - merged(b, ratio));
         }
-        case 6:
-            return counterOrder(&HEURISTICVALUE::rulesSatisfied);
-        case 9:
-            return counterOrder(&HEURISTICVALUE::mbtResolved);
-        case 10:
-            return counterOrder(&HEURISTICVALUE::mbtResolved2);
-        case 11:
-            return counterOrder(&HEURISTICVALUE::mbtLeft3);
-        case 13:
-            return (mergedCounter(criteria, kind, a, &HEURISTICVALUE::mbtResolved) != 0) -
-                   (mergedCounter(criteria, kind, b, &HEURISTICVALUE::mbtResolved) != 0);
-        case 15:
-            return counterOrder(&HEURISTICVALUE::closedRulesSatisfied);
-        case 21:
-            return counterOrder(&HEURISTICVALUE::atomsAssigned);
-        case 7:
-        case 8:
-        case 12:
+        // Criteria over whole records compare the merged records.
+        case CriterionMeasure::VIOLATED_COST:
+        case CriterionMeasure::SATISFIED_COST:
+        case CriterionMeasure::CHAIN:
             records();
             return compareHeuristicValues(criterion, scratchA, scratchB);
-        default:
-            std::cerr << criterion << ": Invalid heuristic comparison index.\n";
-            terminate(1);
     }
+    invalidCriterion(criterion);
 }
 
 // ---- the list ----

@@ -30,9 +30,22 @@ struct CANDIDATE {
     HEURISTICVALUE complementValues;  // the complement literal's look-ahead
 };
 
-// Kind 0 a + b, 1 a * b, 2 a + b + 1024ab with a sign rule, 3 (a + 1)(b + 1),
-// 4 2a + b, 5 min, 6 max, 7 min + 2(a + b), 8 min + 3(a + b); any other kind 0.
-// Signed 32-bit arithmetic that wraps.
+// How a candidate's own look-ahead record (a) and its complement's (b) merge
+// (--combinecomplpt, --combineheuristic): the value of combineValuePair.
+enum CombinationKind : unsigned {
+    COMBINE_SUM = 0,                    // a + b
+    COMBINE_PRODUCT = 1,                // a * b
+    COMBINE_SUM_AND_PRODUCT = 2,        // a + b + 1024ab, with a sign rule
+    COMBINE_INCREMENTED_PRODUCT = 3,    // (a + 1)(b + 1)
+    COMBINE_OWN_TWICE = 4,              // 2a + b
+    COMBINE_WORSE = 5,                  // min
+    COMBINE_BETTER = 6,                 // max
+    COMBINE_WORSE_PLUS_TWICE_SUM = 7,   // min + 2(a + b)
+    COMBINE_WORSE_PLUS_THRICE_SUM = 8,  // min + 3(a + b)
+    COMBINATION_KIND_COUNT
+};
+
+// Any kind not listed gives 0. Signed 32-bit arithmetic that wraps.
 int32_t combineValuePair(unsigned kind, int32_t a, int32_t b);
 
 // Writes into `out` the candidate's own record a merged with its complement

@@ -4,39 +4,33 @@
 
 #include "generator/modelgenerator.h"
 
-MODELGENERATOR::MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
-                               std::vector<GWEAKCONSTRAINT>& weakConstraints, const CONJUNCTION*,
-                               const ATOMSTORE* edbFacts, const ATOMSTORE* derivedAtoms,
-                               const int* modelsToCompute, const COST* upperBound, int flags,
-                               MODELCALLBACK modelCallback, MODELCALLBACK candidateFilter, bool hasAggregates,
-                               const COST* initialCost, bool weakConstraintsMatter, bool hasWeakConstraints,
-                               bool wctrace, bool costBoundGiven, int levelCount, int aggregateFunctionCount,
-                               std::vector<unsigned> heuristicCriteria,
-                               std::vector<unsigned> combinationKinds)
-    : rules(&rules),
-      constraints(&constraints),
-      weakConstraints(&weakConstraints),
-      edbFacts(edbFacts),
-      derivedAtoms(derivedAtoms),
-      modelCallback(modelCallback),
-      candidateFilter(candidateFilter),
-      hasAggregates(hasAggregates),
+MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
+    : rules(settings.rules),
+      constraints(settings.constraints),
+      weakConstraints(settings.weakConstraints),
+      edbFacts(settings.edbFacts),
+      derivedAtoms(settings.derivedAtoms),
+      modelCallback(settings.modelCallback),
+      candidateFilter(settings.candidateFilter),
+      hasAggregates(settings.hasAggregates),
       witness(groundAtoms.size(), 0),
-      levelCount(levelCount),
-      aggregateFunctionCount(aggregateFunctionCount),
+      levelCount(settings.levelCount),
+      aggregateFunctionCount(settings.aggregateFunctionCount),
       runningCounters(levelCount),
       lookAheadValues(levelCount),
       complementLookAheadValues(levelCount),
-      heuristicCriteria(std::move(heuristicCriteria)),
-      combinationKinds(std::move(combinationKinds)),
-      flags(flags),
-      modelsToCompute(modelsToCompute ? (unsigned)*modelsToCompute : 0),
+      heuristicCriteria(settings.heuristicCriteria),
+      combinationKinds(settings.combinationKinds),
+      flags(settings.flags),
+      modelsToCompute(settings.modelsToCompute),
       optimumKnown(levelCount == 0),
-      weakConstraintsMatter(weakConstraintsMatter),
-      hasWeakConstraints(hasWeakConstraints),
-      wctrace(wctrace),
-      costBoundGiven(costBoundGiven),
+      weakConstraintsMatter(settings.weakConstraintsMatter),
+      hasWeakConstraints(settings.hasWeakConstraints),
+      wctrace(settings.wctrace),
+      costBoundGiven(settings.costBoundGiven),
       gusMarks(groundAtoms.size(), levelCount) {
+    const COST* upperBound = settings.upperBound;
+    const COST* initialCost = settings.initialCost;
     if (upperBound) {
         this->upperBound = *upperBound;
     } else {
@@ -47,7 +41,7 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAIN
 
     depgraphTimer.start();
     static const std::vector<GCONSTRAINT> noConstraints;
-    groundGraph = std::make_unique<GDG>(rules, noConstraints, 0);
+    groundGraph = std::make_unique<GDG>(*rules, noConstraints, 0);
     depgraphTimer.stop();
     if (groundGraph->isCyclic()) {
         inNonHCF.assign(groundAtoms.size(), 0);
@@ -58,7 +52,7 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAIN
     }
 
     // Every cyclic head-cycle-free component starts queued for the unfounded-set check.
-    if ((flags & 4) && groundGraph->isCyclic()) {
+    if ((flags & GENERATOR_GUS) && groundGraph->isCyclic()) {
         for (uint32_t c = 0; c < groundGraph->componentCount(); ++c) {
             if (!groundGraph->isCyclic(c) || groundGraph->hasHeadEdge(c)) continue;
             if (!gusActive) {

@@ -1,5 +1,6 @@
 #include "generator/heuristicvalue.h"
 
+#include <array>
 #include <iostream>
 
 #include "model/exit.h"
@@ -66,72 +67,80 @@ static int sign(int64_t x) {
     return x > 0 ? 1 : x < 0 ? -1 : 0;
 }
 
+const CriterionRow* criterionRow(unsigned criterion) {
+    using M = CriterionMeasure;
+    using H = HEURISTICVALUE;
+    static const CriterionRow rows[] = {
+        {0, M::WEIGHTED_DECREASE, false, {1, 0, 0}, {1, 0, 0}, nullptr},
+        {1, M::WEIGHTED_DECREASE, true, {1, 0, 0}, {1, 0, 0}, nullptr},
+        {2, M::WEIGHTED_DECREASE, false, {0, 1, 0}, {0, 1, 0}, nullptr},
+        {3, M::WEIGHTED_DECREASE, true, {0, 1, 0}, {0, 1, 0}, nullptr},
+        {4, M::WEIGHTED_DECREASE, false, {0, 0, 1}, {0, 0, 1}, nullptr},
+        {5, M::WEIGHTED_DECREASE, true, {0, 0, 1}, {0, 0, 1}, nullptr},
+        {6, M::COUNTER, false, {}, {}, &H::rulesSatisfied},
+        {7, M::VIOLATED_COST, false, {}, {}, nullptr},
+        {8, M::SATISFIED_COST, false, {}, {}, nullptr},
+        {9, M::COUNTER, false, {}, {}, &H::mbtResolved},
+        {10, M::COUNTER, false, {}, {}, &H::mbtResolved2},
+        {11, M::COUNTER, false, {}, {}, &H::mbtLeft3},
+        {12, M::CHAIN, false, {}, {}, nullptr},
+        {13, M::RESOLVED_AT_ALL, false, {}, {}, nullptr},
+        {14, M::WEIGHTED_DECREASE, false, {-1, -2, -1}, {1, 2, 1}, nullptr},
+        {15, M::COUNTER, false, {}, {}, &H::closedRulesSatisfied},
+        {16, M::CLOSED_MINUS_BODIES, false, {}, {}, nullptr},
+        {21, M::COUNTER, false, {}, {}, &H::atomsAssigned},
+        {29, M::WEIGHTED_DECREASE, false, {1, -24, -4}, {1, 24, 4}, nullptr},
+        {30, M::WEIGHTED_DECREASE, false, {1, -8, -2}, {1, 8, 2}, nullptr},
+        {31, M::WEIGHTED_DECREASE, false, {1, -3, -1}, {1, 3, 1}, nullptr},
+        {33, M::WEIGHTED_DECREASE, false, {4, -5, -2}, {4, 5, 2}, nullptr},
+        {34, M::WEIGHTED_DECREASE, false, {9, -7, -3}, {9, 7, 3}, nullptr},
+        {37, M::SUPPORT_RATIO, false, {}, {}, nullptr},
+    };
+    static constexpr unsigned LIMIT = 38;  // above the largest criterion
+    static const auto byNumber = [] {
+        std::array<const CriterionRow*, LIMIT> table{};
+        for (const CriterionRow& row : rows) table[row.criterion] = &row;
+        return table;
+    }();
+    return criterion < LIMIT ? byNumber[criterion] : nullptr;
+}
+
+void invalidCriterion(unsigned criterion) {
+    endWithError(criterion, ": Invalid heuristic comparison index.");
+}
+
 int compareHeuristicValues(unsigned criterion, const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
     if (criterion >= 1000) return -compareHeuristicValues(criterion - 1000, a, b);
-    // A weighted sum w0*q0 + w2*q2 + w4*q4 compared as a difference.
-    auto weighted = [&](int64_t w0, int64_t w2, int64_t w4) {
-        auto f = [&](const HEURISTICVALUE& x) {
-            return w0 * mbtDecrease(x) + w2 * mbtDecrease2(x) + w4 * mbtDecrease3(x);
-        };
-        return (int)sign(f(a) - f(b));
-    };
-    const bool resolvedGuard = (a.mbtResolved == 0) == (b.mbtResolved == 0);
-    switch (criterion) {
-        case 0:
-            return weighted(1, 0, 0);
-        case 1:
-            return resolvedGuard ? weighted(1, 0, 0) : 0;
-        case 2:
-            return weighted(0, 1, 0);
-        case 3:
-            return resolvedGuard ? weighted(0, 1, 0) : 0;
-        case 4:
-            return weighted(0, 0, 1);
-        case 5:
-            return resolvedGuard ? weighted(0, 0, 1) : 0;
-        case 6:
-            return sign((int64_t)a.rulesSatisfied - b.rulesSatisfied);
-        case 7:
-            return compareCosts(a.violatedCost, b.violatedCost, false);
-        case 8:
-            return compareCosts(a.satisfiedCost, b.satisfiedCost, true);
-        case 9:
-            return sign((int64_t)a.mbtResolved - b.mbtResolved);
-        case 10:
-            return sign((int64_t)a.mbtResolved2 - b.mbtResolved2);
-        case 11:
-            return sign((int64_t)a.mbtLeft3 - b.mbtLeft3);
-        case 12:
-            for (unsigned next : {0u, 2u, 4u, 15u, 7u, 8u, 9u, 10u, 11u})
-                if (int result = compareHeuristicValues(next, a, b)) return result;
-            return 1;
-        case 13:
+    const CriterionRow* row = criterionRow(criterion);
+    if (!row) invalidCriterion(criterion);
+    switch (row->measure) {
+        case CriterionMeasure::WEIGHTED_DECREASE: {
+            if (row->guarded && (a.mbtResolved == 0) != (b.mbtResolved == 0)) return 0;
+            const int64_t* w = row->weights;
+            auto f = [w](const HEURISTICVALUE& x) {
+                return w[0] * mbtDecrease(x) + w[1] * mbtDecrease2(x) + w[2] * mbtDecrease3(x);
+            };
+            return sign(f(a) - f(b));
+        }
+        case CriterionMeasure::COUNTER:
+            return sign((int64_t)(a.*row->counter) - b.*row->counter);
+        case CriterionMeasure::RESOLVED_AT_ALL:
             return (a.mbtResolved != 0) - (b.mbtResolved != 0);
-        case 14:
-            return -weighted(1, 2, 1);
-        case 15:
-            return sign((int64_t)a.closedRulesSatisfied - b.closedRulesSatisfied);
-        case 16:
+        case CriterionMeasure::CLOSED_MINUS_BODIES:
             return sign(((int64_t)a.closedRulesSatisfied - a.bodiesTrue) -
                         ((int64_t)b.closedRulesSatisfied - b.bodiesTrue));
-        case 21:
-            return sign((int64_t)a.atomsAssigned - b.atomsAssigned);
-        case 29:
-            return weighted(1, -24, -4);
-        case 30:
-            return weighted(1, -8, -2);
-        case 31:
-            return weighted(1, -3, -1);
-        case 33:
-            return weighted(4, -5, -2);
-        case 34:
-            return weighted(9, -7, -3);
-        case 37: {
+        case CriterionMeasure::SUPPORT_RATIO: {
             uint32_t ra = supportRatio(a), rb = supportRatio(b);
             return ra > rb ? 1 : ra < rb ? -1 : 0;
         }
-        default:
-            std::cerr << criterion << ": Invalid heuristic comparison index.\n";
-            terminate(1);
+        case CriterionMeasure::VIOLATED_COST:
+            return compareCosts(a.violatedCost, b.violatedCost, false);
+        case CriterionMeasure::SATISFIED_COST:
+            return compareCosts(a.satisfiedCost, b.satisfiedCost, true);
+        case CriterionMeasure::CHAIN:
+            for (unsigned next : {0u, 2u, 4u, 15u, 7u, 8u, 9u, 10u, 11u})
+                if (int result = compareHeuristicValues(next, a, b)) return result;
+            return 1;
     }
+    invalidCriterion(criterion);
 }

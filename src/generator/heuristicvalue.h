@@ -64,6 +64,34 @@ inline uint32_t supportRatio(const HEURISTICVALUE& x) {
     return (uint32_t)x.supportingRules * 1000u / ((uint32_t)x.trueInNonHCF + 1u);
 }
 
+// What a look-ahead criterion measures; larger is better unless said otherwise.
+enum class CriterionMeasure : uint8_t {
+    WEIGHTED_DECREASE,    // w0 * mbtDecrease + w2 * mbtDecrease2 + w4 * mbtDecrease3
+    COUNTER,              // one counter
+    RESOLVED_AT_ALL,      // whether mbtResolved is non-zero
+    CLOSED_MINUS_BODIES,  // closedRulesSatisfied - bodiesTrue
+    SUPPORT_RATIO,        // supportRatio
+    VIOLATED_COST,        // violatedCost, lower is better
+    SATISFIED_COST,       // satisfiedCost
+    CHAIN,                // criteria 0, 2, 4, 15, 7, 8, 9, 10, 11 in turn; a wins when none decides
+};
+
+// One row of the criterion table, read by both comparisons: of plain records
+// (compareHeuristicValues) and of records merged with their complements
+// (compareCombinedCandidates), whose weights differ in sign for some criteria.
+struct CriterionRow {
+    unsigned criterion;
+    CriterionMeasure measure;
+    bool guarded;                 // undecided when exactly one side resolved no must-be-true atom
+    int64_t weights[3];           // WEIGHTED_DECREASE on plain records
+    int64_t combinedWeights[3];   // WEIGHTED_DECREASE on merged values
+    int32_t HEURISTICVALUE::*counter;  // COUNTER
+};
+// The row of a criterion below 1000; null for a number that is no criterion.
+const CriterionRow* criterionRow(unsigned criterion);
+// Ends the run with "<n>: Invalid heuristic comparison index." and exit status 1.
+[[noreturn]] void invalidCriterion(unsigned criterion);
+
 // Positive when `a` is better by `criterion`, negative when `b` is, 0 when
 // the criterion does not decide. A criterion of 1000 or more is the negation
 // of criterion - 1000. An unknown criterion ends the run with

@@ -14,7 +14,7 @@
 // Invariant: a look-ahead leaves the interpretation, the trails, the counters
 // and the check marks exactly as before it; only the queued complement of a
 // failed one changes the level, through applyLookaheadResults.
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator/candidates.h"
 #include "generator/modelgenerator.h"
 

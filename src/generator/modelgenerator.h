@@ -18,7 +18,7 @@
 //                      candidates, and the hand-over of answer sets
 //   lookahead.cpp      the look-ahead on literals, its inferences and the pass
 //                      that fills a level's candidate list (candidates.cpp)
-//   deterministic.cpp  printDeterministicConsequences (-det)
+//   deterministic.cpp  computeDeterministicConsequences (-det)
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
 //                      aggregate atoms and their elements
@@ -26,7 +26,7 @@
 //                      of weak constraints too expensive to violate
 //   consistency.cpp    recount of every counter from an interpretation (the
 //                      independent definition of the counters) and the dumps
-//   statistics.cpp     printStatistics, printTimings
+//   searchstatistics.cpp  printStatistics, printTimings
 //
 // The model callbacks see the counters and flags of the last section.
 #pragma once
@@ -77,22 +77,50 @@ struct AtomOccurrences {
     }
 };
 
+// Bits of MODELGENERATOR::flags.
+enum GeneratorFlag : int {
+    GENERATOR_KNOWN_HCF = 1,       // the program is known to be head-cycle-free
+    GENERATOR_MODEL_CHECKS = 2,    // candidates are model-checked (not -OM-)
+    GENERATOR_GUS = 4,             // --GUS: the unfounded-set check of head-cycle-free components
+};
+
+// How the search goes on after a step.
+enum SearchStop : int {
+    SEARCH_GOES_ON = 0,
+    SEARCH_STOPS = 1,     // the run ends at once
+    BRANCH_REJECTED = 2,  // the current branch was rejected
+};
+
+// Everything a generator is built from. The program vectors must outlive the
+// generator, and the rules carry the search's counters while it runs. A
+// missing bound means no bound (every word at its maximum), a missing initial
+// cost means zero.
+struct GeneratorSettings {
+    std::vector<GRULE>* rules = nullptr;
+    std::vector<GCONSTRAINT>* constraints = nullptr;
+    std::vector<GWEAKCONSTRAINT>* weakConstraints = nullptr;
+    const ATOMSTORE* edbFacts = nullptr;      // handed to the callbacks
+    const ATOMSTORE* derivedAtoms = nullptr;  // the atoms grounding derived true
+    unsigned modelsToCompute = 0;             // -n; 0 for all
+    const COST* upperBound = nullptr;
+    const COST* initialCost = nullptr;
+    int flags = 0;  // GeneratorFlag bits
+    MODELCALLBACK modelCallback = nullptr, candidateFilter = nullptr;
+    bool hasAggregates = false;
+    bool weakConstraintsMatter = false;  // ground weak constraints, or ones the facts violate
+    bool hasWeakConstraints = false;     // the input has weak constraints
+    bool wctrace = false, costBoundGiven = false;
+    int levelCount = 0;
+    int aggregateFunctionCount = 0;
+    std::vector<unsigned> heuristicCriteria, combinationKinds;
+};
+
 class MODELGENERATOR {
   public:
     // An empty generator for the timing report: no program, no callbacks, no levels.
     explicit MODELGENERATOR(int flags) : flags(flags) {}
-    // Builds the generator over a ground program; the program vectors must
-    // outlive it, and the rules carry the search's counters while it runs. A
-    // missing bound means no bound (every word at its maximum), a missing
-    // initial cost means zero.
-    MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
-                   std::vector<GWEAKCONSTRAINT>& weakConstraints, const CONJUNCTION* query,
-                   const ATOMSTORE* edbFacts, const ATOMSTORE* derivedAtoms, const int* modelsToCompute,
-                   const COST* upperBound, int flags, MODELCALLBACK modelCallback,
-                   MODELCALLBACK candidateFilter, bool hasAggregates, const COST* initialCost,
-                   bool weakConstraintsMatter, bool hasWeakConstraints, bool wctrace, bool costBoundGiven,
-                   int levelCount, int aggregateFunctionCount, std::vector<unsigned> heuristicCriteria,
-                   std::vector<unsigned> combinationKinds);
+    // Builds the generator over a ground program.
+    explicit MODELGENERATOR(const GeneratorSettings& settings);
     MODELGENERATOR(const MODELGENERATOR&) = delete;
     MODELGENERATOR& operator=(const MODELGENERATOR&) = delete;
 
@@ -211,6 +239,12 @@ class MODELGENERATOR {
     // level 1, clean-up. The answer sets go to the model callback; bestModel,
     // bestCost, optimumKnown and the statistics survive the run.
     void run();
+    // The driver's run: when the search ends without knowing the optimum, its
+    // best answer set is optimal. With `bestAlone` (-n=1) that one is handed
+    // to the model callback; otherwise a second search bounded by the optimum
+    // hands over every optimal answer set. True when the optimum was known only
+    // at the end of the first search.
+    bool runToOptimum(bool bestAlone);
     // search() from level 1, on a stack deep enough for one level per atom.
     void searchFromTop(INTERPRETATION& I);
     // One decision level: chooses literals until none is left, branching on
@@ -263,10 +297,10 @@ class MODELGENERATOR {
 
     // ---- deterministic.cpp ----
 
-    // In place of run: initialisation and initial propagation only, then the
-    // facts, the derived true atoms and the true atoms on standard output, or
-    // "Inconsistency!" when the propagation fails.
-    void printDeterministicConsequences();
+    // In place of run: initialisation and initial propagation only. True with
+    // the atoms that propagation makes true in I; false when it fails.
+    bool computeDeterministicConsequences(INTERPRETATION& I);
+
     // ---- aggregates.cpp ----
 
     // One ground aggregate set that an atom is an element of.
@@ -312,7 +346,6 @@ class MODELGENERATOR {
     // maintained counter differs. Otherwise stores them, corrects the support
     // counts of its head atoms, and returns true.
     bool recountRule(GRULE& rule, const INTERPRETATION& I, bool checkOnly);
-    std::vector<uint32_t> copySupportCounts() const { return supportCount; }
     bool recountRules(const INTERPRETATION& I, bool checkOnly);
     // Rules, then constraints and weak constraints.
     bool recountProgram(const INTERPRETATION& I, bool checkOnly);
@@ -320,7 +353,7 @@ class MODELGENERATOR {
     void printConstraints(std::ostream& out) const;
     void printAtomOccurrences(std::ostream& out) const;
 
-    // ---- statistics.cpp ----
+    // ---- searchstatistics.cpp ----
 
     // Search counters, one line each (-stats, -stats++).
     void printStatistics(std::ostream& out) const;
@@ -438,7 +471,7 @@ class MODELGENERATOR {
     bool negativeFallback = false;  // --pospts offers negative literals for now
 
     // Read by the model callbacks and the statistics.
-    int flags = 0;  // bit 0 known head-cycle-free, bit 1 model checks on, bit 2 --GUS
+    int flags = 0;  // GeneratorFlag bits
     bool wellFoundedInconsistent = false;
     unsigned deepestLevel = 0;
     std::vector<unsigned> levelReached;
@@ -450,7 +483,7 @@ class MODELGENERATOR {
     int modelsPrinted = 0;
     int modelsComputed = 0;
     unsigned modelsToCompute = 0;  // -n; 0 for all
-    int stopFlag = 0;              // 0 go on, 1 stop, 2 the current branch was rejected
+    SearchStop stopFlag = SEARCH_GOES_ON;
     bool optimumKnown = false;
     bool weakConstraintsMatter = false, hasWeakConstraints = false, wctrace = false, costBoundGiven = false;
     std::unique_ptr<INTERPRETATION> bestModel;

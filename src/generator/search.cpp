@@ -15,14 +15,14 @@
 //  - When nothing is offered, candidateFound() makes the open atoms false,
 //    rejects a candidate that keeps a must-be-true atom, checks it and hands
 //    the answer set to modelFound().
-//  - stopFlag 1 ends the run at once; 2 marks a rejected branch that the
-//    levels above test again before they go on.
+//  - stopFlag SEARCH_STOPS ends the run at once; BRANCH_REJECTED marks a
+//    rejected branch that the levels above test again before they go on.
 // Invariant: when branch() returns without stopping, the interpretation, the
 // counters, the support counts and the check marks are as before it.
 #include <pthread.h>
 
 #include "checker/modelcheck.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator/modelgenerator.h"
 
 // The search recurses once per decision level, and a run can have as many
@@ -56,11 +56,30 @@ void MODELGENERATOR::searchFromTop(INTERPRETATION& I) {
         search(I);
 }
 
+bool MODELGENERATOR::runToOptimum(bool bestAlone) {
+    const COST initial = initialCost;
+    run();
+    if (!bestModel || optimumKnown) return false;
+    optimumKnown = true;
+    if (bestAlone) {
+        generatorTimer.start();
+        if (modelsPrinted == 0) firstAnswerTimer.start();
+        callbackTimer.start();
+        if (modelCallback) modelCallback(this, derivedAtoms, bestModel.get());
+        callbackTimer.stop();
+        generatorTimer.stop();
+    } else {
+        initialCost = initial;
+        run();
+    }
+    return true;
+}
+
 void MODELGENERATOR::run() {
     lastPassedCheckLevel = lastCandidateLevel = 0;
     generatorTimer.start();
     firstAnswerTimer.start();
-    stopFlag = 0;
+    stopFlag = SEARCH_GOES_ON;
     INTERPRETATION I(groundAtoms.size(), levelCount);
     I.cost = initialCost;
     // The initialisation and the initial propagation count as generator
@@ -135,14 +154,14 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
     // A partial check a third of the way from the last level that passed one
     // down to the last candidate prunes a failing subtree early.
     const unsigned passed = lastPassedCheckLevel, middle = passed + (lastCandidateLevel - passed) / 3;
-    if ((flags & 2) && OPf && !markedAtoms.empty() && !groundGraph->isHCF() && passed != 0 &&
+    if ((flags & GENERATOR_MODEL_CHECKS) && OPf && !markedAtoms.empty() && !groundGraph->isHCF() && passed != 0 &&
         middle > passed && (unsigned)level == middle) {
         ++forwardChecks;
         partialCheckTimer.start();
         const bool ok = modelCheck(I);
         partialCheckTimer.stop();
         if (!ok) {
-            stopFlag = 2;
+            stopFlag = BRANCH_REJECTED;
             ++failedForwardChecks;
             unfoundedSetRules.clear();
             witnessAtom = firstWitnessAtom(0, I, witnessAtom);
@@ -167,15 +186,15 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         const unsigned boundBefore = bestCostChanges;
         openRuleFloor = choices.floor;
         branch(consistent, takeLiteral, literal, I);
-        if (stopFlag == 2) {
-            if (!(flags & 2) || markedAtoms.empty()) {
-                stopFlag = 0;
+        if (stopFlag == BRANCH_REJECTED) {
+            if (!(flags & GENERATOR_MODEL_CHECKS) || markedAtoms.empty()) {
+                stopFlag = SEARCH_GOES_ON;
             } else {
                 if (!recheckAfterRejection(I)) return;
                 lastPassedCheckLevel = level;
-                stopFlag = 0;
+                stopFlag = SEARCH_GOES_ON;
             }
-        } else if (stopFlag == 1) {
+        } else if (stopFlag == SEARCH_STOPS) {
             return;
         }
         // The branch may have lowered the bound below what this level already
@@ -322,7 +341,7 @@ void MODELGENERATOR::branch(bool& consistentAtThisLevel, bool takeLiteral, Choic
             ++consistentChoicePoints;
         }
         search(I);
-        if (stopFlag == 1) return;
+        if (stopFlag == SEARCH_STOPS) return;
     } else {
         ++inconsistentChoices;
     }
@@ -344,24 +363,24 @@ void MODELGENERATOR::candidateFound(INTERPRETATION& I) {
         assignFalse(a, I);
         if (!propagate(I)) return;
     }
-    if ((flags & 2) && !markedAtoms.empty() && !((flags & 4) && (flags & 1))) {
+    if ((flags & GENERATOR_MODEL_CHECKS) && !markedAtoms.empty() && !((flags & GENERATOR_GUS) && (flags & GENERATOR_KNOWN_HCF))) {
         ++modelCheckCount;
         modelCheckTimer.start();
         const bool ok = modelCheck(I);
         modelCheckTimer.stop();
         if (!ok) {
             if (checkFailed) witnessAtom = firstWitnessAtom(0, I, witnessAtom);
-            stopFlag = 2;
+            stopFlag = BRANCH_REJECTED;
             unfoundedSetRules.clear();
         }
     }
-    if (candidateFilter && stopFlag == 0) {
+    if (candidateFilter && stopFlag == SEARCH_GOES_ON) {
         callbackTimer.start();
-        if (candidateFilter(this, derivedAtoms, &I) == 0) stopFlag = 2;
+        if (candidateFilter(this, derivedAtoms, &I) == 0) stopFlag = BRANCH_REJECTED;
         callbackTimer.stop();
         checkFailed = false;
     }
-    if (stopFlag != 0) return;
+    if (stopFlag != SEARCH_GOES_ON) return;
     modelFound(I);
     checkFailed = false;
 }
@@ -386,7 +405,7 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
     callbackTimer.start();
     const int result = modelCallback(this, derivedAtoms, weakConstraintsMatter ? bestModel.get() : &I);
     callbackTimer.stop();
-    if (result == 0) stopFlag = 1;
+    if (result == 0) stopFlag = SEARCH_STOPS;
 }
 
 // ---- the model check ----
@@ -394,8 +413,7 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
 // The check reads the values only; nothing it does may reach the trails.
 bool MODELGENERATOR::modelCheck(INTERPRETATION& I) {
     I.recording = false;
-    const bool ok =
-        I.isUnfoundedFree(*rules, flags & 1, *groundGraph, checkMarks, satSolver, &witness, &checkFailed);
+    const bool ok = isUnfoundedFree(I, *rules, flags & GENERATOR_KNOWN_HCF, *groundGraph, checkMarks, satSolver, &witness, &checkFailed);
     I.recording = true;
     return ok;
 }

@@ -4,12 +4,11 @@
 #include <iostream>
 
 #include "grounding/orderedbody.h"
+#include "model/exit.h"
 #include "model/ground.h"
 
 [[noreturn]] static void guardError(const char* which, const LITERAL& literal) {
-    std::cout.flush();
-    std::cerr << which << " guard must be an integer in " << literal << std::endl;
-    std::exit(1);
+    endWithError(which, " guard must be an integer in ", literal);
 }
 
 static bool holdsInteger(const SUBSTITUTION& s, TERM guard) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 
 int compareBuiltinTerms(TERM a, TERM b) {
     if (a.type != b.type) {

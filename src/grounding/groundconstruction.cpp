@@ -9,6 +9,7 @@
 #include "grounding/groundform.h"
 #include "grounding/groundingresult.h"
 #include "grounding/instantiator.h"
+#include "model/exit.h"
 
 bool INSTANTIATOR::isHeadSatisfied(const std::vector<ATOM>& head) {
     for (const ATOM& h : head) {
@@ -143,9 +144,7 @@ void INSTANTIATOR::groundConstraint(const CONSTRAINT& constraint) {
 }
 
 [[noreturn]] static void badWeightOrLevel(const char* message, const WEAKCONSTRAINT& constraint) {
-    std::cout.flush();
-    std::cerr << message << constraint << std::endl;
-    std::exit(1);
+    endWithError(message, constraint);
 }
 
 void INSTANTIATOR::groundWeakConstraint(const WEAKCONSTRAINT& constraint) {

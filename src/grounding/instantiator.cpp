@@ -4,8 +4,8 @@
 #include <iomanip>
 #include <iostream>
 
-#include "driver/options.h"
-#include "driver/pipeline.h"
+#include "model/settings.h"
+#include "model/timer.h"
 #include "grounding/groundingresult.h"
 #include "grounding/matchbody.h"
 
@@ -20,7 +20,6 @@ INSTANTIATOR::INSTANTIATOR(const ProgramGraph& graph, bool printGrounding)
     extensionSizes_.assign(n, 0);
     newCounts_.assign(n, 0);
     nextCounts_.assign(n, 0);
-    predicateIndex = &index_;
     // A predicate is complete from the start when no rule mentions it; an EDB
     // predicate of a rule body is a node of its own component, which completes
     // it before any component that uses it.
@@ -36,11 +35,10 @@ INSTANTIATOR::INSTANTIATOR(const ProgramGraph& graph, bool printGrounding)
     deterministic = deterministic_.data();
     complete = complete_.data();
     extensionSizes = extensionSizes_.data();
+    index = &index_;
 }
 
-INSTANTIATOR::~INSTANTIATOR() {
-    if (predicateIndex == &index_) predicateIndex = nullptr;
-}
+INSTANTIATOR::~INSTANTIATOR() = default;
 
 // Statement printers for the -stats-grounding++ lines and the error reports.
 static std::ostream& printRule(std::ostream& out, const void* s) {
@@ -197,7 +195,7 @@ void INSTANTIATOR::instantiateRule(const RULE& rule, bool exitMode, int iteratio
     }
     for (const LITERAL& literal : rule.body->positive())
         if (PREDICATES::kind(literal.atom.predicate) == KIND_OPEN) return;
-    ORDEREDBODY body(const_cast<CONJUNCTION&>(*rule.body), extensionSizes_.data(), newCounts_.data(),
+    ORDEREDBODY body(const_cast<CONJUNCTION&>(*rule.body), index_, extensionSizes_.data(), newCounts_.data(),
                      complete_.data(), deterministic_.data(), exitMode, iteration);
     if (body.hasError()) {
         status = 2;
@@ -219,7 +217,7 @@ void INSTANTIATOR::instantiateRule(const RULE& rule, bool exitMode, int iteratio
 
 template <class STATEMENT>
 void INSTANTIATOR::instantiateStatement(const STATEMENT& statement, StatementKind kind) {
-    ORDEREDBODY body(const_cast<CONJUNCTION&>(statement.body), extensionSizes_.data(), nullptr,
+    ORDEREDBODY body(const_cast<CONJUNCTION&>(statement.body), index_, extensionSizes_.data(), nullptr,
                      complete_.data(), deterministic_.data(), true, 1);
     if (body.hasError()) {
         status = 2;

@@ -57,7 +57,7 @@ void LITERALSTATE::open(const LITERAL& literal, const MatchContext& context, Ato
     range = CANDIDATERANGE();
     const ATOMSTORE* store = context.familyStore(family);
     if (!store) return;
-    FamilyView& view = predicateIndex->view(literal.atom.predicate, family, *store);
+    FamilyView& view = context.index->view(literal.atom.predicate, family, *store);
     if (indexColumn < 0)
         range = view.all();
     else

@@ -3,7 +3,7 @@
 //   MatchContext   what matching reads and writes: the substitution, the atom
 //                  stores (facts, settled derived atoms, the previous iteration's
 //                  atoms), the per-predicate flags and sizes of the grounding
-//                  driver, and its status. The grounding driver owns one (it is
+//                  driver, the predicate index of its lookups, and its status. The grounding driver owns one (it is
 //                  the INSTANTIATOR's base), unit tests build their own.
 //   LITERALSTATE   the matching state of one entered literal: which arguments it
 //                  binds, the candidate run it walks and the family phase, or the
@@ -33,6 +33,7 @@ struct MatchContext {
     const uint8_t* deterministic = nullptr;
     const uint8_t* complete = nullptr;
     const int32_t* extensionSizes = nullptr;
+    PREDICATEINDEX* index = nullptr;      // the value indexes of the lookups
     int status = 0;                       // 0 fine, 1 a constraint is always violated, 2 error
     ATOM scratch;                         // ground instance of a lookup; its argument vector is reused
     std::vector<uint8_t> aggregateFlags;  // free flags of an aggregate's inner literal

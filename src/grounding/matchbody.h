@@ -9,7 +9,7 @@
 // literal between variants.
 //
 // Grounding driver usage:
-//   ORDEREDBODY body(rule.body, sizes, newCounts, complete, deterministic, exit, iteration);
+//   ORDEREDBODY body(rule.body, index, sizes, newCounts, complete, deterministic, exit, iteration);
 //   if (body.hasError()) -> status 2;  skip empty variants (see orderedbody.h);
 //   matchBody(body, context, STATEMENT_RULE, exit, &headVariables, [&] { groundRule(...); });
 // The callback reads the bindings from context.substitution; it may set

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "grounding/substitution.h"
 
 const ATOM& aggregateInnerAtom(const ATOM& aggregateAtom) {
@@ -27,10 +27,12 @@ static bool isComparison(uint32_t predicate) {
     return predicate < BUILTIN_INT;
 }
 
-ORDEREDBODY::ORDEREDBODY(CONJUNCTION& body, const int32_t* extensionSizes, const int32_t* newCounts,
-                         const uint8_t* complete, const uint8_t* deterministic, bool exitMode, int iteration)
+ORDEREDBODY::ORDEREDBODY(CONJUNCTION& body, PREDICATEINDEX& index, const int32_t* extensionSizes,
+                         const int32_t* newCounts, const uint8_t* complete, const uint8_t* deterministic,
+                         bool exitMode, int iteration)
     : body_(&body),
       literalCount_((unsigned)body.size()),
+      index_(&index),
       extensionSizes_(extensionSizes),
       newCounts_(newCounts),
       complete_(complete),
@@ -94,11 +96,6 @@ ORDEREDBODY::ORDEREDBODY(CONJUNCTION& body, const int32_t* extensionSizes, const
             selector_[i] = 2;
         }
     }
-    for (int v = SUBSTITUTION::SIZE - 1; v >= 0; --v)
-        if (occurrences_[v]) {
-            maxVariable_ = v;
-            break;
-        }
 
     // Initial order of the positive part: ascending size estimate, single-use
     // literals filling the part from its end.
@@ -237,10 +234,8 @@ void ORDEREDBODY::placeBuiltins(bool allowMove) {
             continue;
         }
         if (!allowMove) {
-            std::cout.flush();
-            std::cerr << "Simple built-in predicate used on unbound parameters." << std::endl
-                      << "Could not compensate due to -OGo0 - giving up." << std::endl;
-            std::exit(1);
+            endWithError("Simple built-in predicate used on unbound parameters.\n",
+                         "Could not compensate due to -OGo0 - giving up.");
         }
         const unsigned moving = order_[p];
         unsigned target = rangeEnd - 1;

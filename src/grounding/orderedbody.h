@@ -23,11 +23,14 @@
 #include "model/aggregate.h"
 #include "model/rule.h"
 
+class PREDICATEINDEX;
+
 class ORDEREDBODY {
   public:
     // `newCounts` is null for constraints and weak constraints; the per-predicate
     // arrays belong to the grounding driver and must outlive the object.
-    ORDEREDBODY(CONJUNCTION& body, const int32_t* extensionSizes, const int32_t* newCounts,
+    // `index` gives the column statistics of dynamic reordering.
+    ORDEREDBODY(CONJUNCTION& body, PREDICATEINDEX& index, const int32_t* extensionSizes, const int32_t* newCounts,
                 const uint8_t* complete, const uint8_t* deterministic, bool exitMode, int iteration);
 
     unsigned size() const { return literalCount_; }
@@ -38,7 +41,6 @@ class ORDEREDBODY {
     // Variables of the literal at a position: its variable arguments, or for an
     // aggregate literal the variables it depends on.
     const std::vector<uint32_t>& variablesAt(unsigned position) const { return variables_[order_[position]]; }
-    int maxVariable() const { return maxVariable_; }
     bool isRecursive(unsigned index) const { return recursive_[index]; }
     int deltaLiteral() const { return deltaLiteral_; }
 
@@ -46,7 +48,6 @@ class ORDEREDBODY {
     // A cyclic assignment dependency, or more variables than the substitution holds.
     bool hasError() const { return aggregateStatus_ == 2 || tooManyVariables_; }
     bool hasAggregateError() const { return aggregateStatus_ == 2; }
-    bool hasTooManyVariables() const { return tooManyVariables_; }
     bool isLastDeltaLiteral() const;
     // Switches to the next semi-naive variant; only when !isLastDeltaLiteral().
     void nextDeltaLiteral();
@@ -92,9 +93,9 @@ class ORDEREDBODY {
     int lastRecursive_ = -1;
     unsigned positiveCount_ = 0;
     unsigned literalCount_ = 0;
-    int maxVariable_ = 0;
     unsigned deltaSize_ = 0;
     unsigned endCount_ = 0;
+    PREDICATEINDEX* index_;
     const int32_t* extensionSizes_;
     const int32_t* newCounts_;
     const uint8_t* complete_;

@@ -4,8 +4,6 @@
 
 #include "grounding/derivedatoms.h"
 
-PREDICATEINDEX* predicateIndex = nullptr;
-
 namespace {
 
 uint32_t hashTerm(TERM t) {

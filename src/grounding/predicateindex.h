@@ -116,6 +116,3 @@ class PREDICATEINDEX {
     std::unordered_set<uint64_t> seenValues_;      // (value word, column) pairs of one preparation
     std::vector<FamilyView> views_;                // predicate * FAMILY_COUNT + family
 };
-
-// The one index of the instantiation; set by whoever owns it.
-extern PREDICATEINDEX* predicateIndex;

@@ -11,7 +11,7 @@
 #include <iostream>
 #include <set>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "grounding/orderedbody.h"
 #include "grounding/predicateindex.h"
 #include "grounding/substitution.h"
@@ -65,7 +65,7 @@ double ORDEREDBODY::estimateCost(const LITERAL& literal, unsigned size, const Es
         const unsigned v = (unsigned)t.value;
         const double d0Squared = e.D0[v] * e.D0[v];
         if (e.occurrences[v] > 1) cost = cost * e.D[v] / d0Squared;
-        if (e.bound[v]) cost = cost * predicateIndex->selectivity(atom, incomplete, i, size) / d0Squared;
+        if (e.bound[v]) cost = cost * index_->selectivity(atom, incomplete, i, size) / d0Squared;
     }
     return cost;
 }
@@ -96,7 +96,7 @@ void ORDEREDBODY::applySelectivity(const LITERAL& literal, unsigned size, Estima
         TERM t = atom.arguments[i];
         if (!t.isVariable()) continue;
         const unsigned v = (unsigned)t.value;
-        double x = builtin ? 1.0 : predicateIndex->selectivity(atom, incomplete, i, size);
+        double x = builtin ? 1.0 : index_->selectivity(atom, incomplete, i, size);
         e.D[v] = x * e.D[v] / e.D0[v];
     }
 }
@@ -113,7 +113,7 @@ void ORDEREDBODY::initDomainEstimates(Estimates& e) const {
             if (!t.isVariable()) continue;
             const unsigned v = (unsigned)t.value;
             e.occurrences[v]++;
-            double x = builtin ? (double)maxint : predicateIndex->selectivity(l.atom, incomplete, i, size);
+            double x = builtin ? (double)maxint : index_->selectivity(l.atom, incomplete, i, size);
             if (x > e.D0[v]) e.D0[v] = x;
         }
     }
@@ -184,7 +184,7 @@ void ORDEREDBODY::reorder() {
         const LITERAL& l = literalAt(p);
         if (l.atom.isAggregate()) {
             const ATOM& inner = aggregateInnerAtom(l.atom);
-            if (!predicateIndex->isPrepared(inner.predicate)) predicateIndex->prepare(inner, false, 1, true);
+            if (!index_->isPrepared(inner.predicate)) index_->prepare(inner, false, 1, true);
             const AGGREGATEATOM& a = *l.atom.aggregate;
             if (!l.negative && a.assignment && a.lowerGuard.isVariable())
                 bind((unsigned)a.lowerGuard.value, p);

@@ -10,9 +10,10 @@
 #include <cstdint>
 
 #include "model/names.h"
+#include "model/rule.h"
 
 struct SUBSTITUTION {
-    static constexpr unsigned SIZE = 60;
+    static constexpr unsigned SIZE = MAX_STATEMENT_VARIABLES;
     static constexpr TERM UNBOUND = {TERM_NULL, -1};
 
     TERM slots[SIZE];

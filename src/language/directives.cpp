@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "language/parse_error.h"
 #include "language/terms.h"
 #include "odbc/directives.h"

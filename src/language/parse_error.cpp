@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "driver/options.h"
+#include "model/settings.h"
 
 int parseErrorCount = 0;
 int lineNumber = 0;

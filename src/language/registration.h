@@ -2,7 +2,7 @@
 // containers (IDB, EDB, constraints, weakConstraints).
 //
 // Each operation resolves the equalities with constants, tests safety and the
-// limit of 60 variables, reports the first failing check (counted) or stores a
+// limit of MAX_STATEMENT_VARIABLES variables, reports the first failing check (counted) or stores a
 // copy, and in every case ends the statement (empties the variable table).
 // addRule keeps the predicate kinds: a predicate with a rule is IDB, and its
 // facts stored so far become bodiless rules (in EDB: of IDB; in a declared
@@ -11,9 +11,6 @@
 #pragma once
 
 #include "model/rule.h"
-
-// The most variables one statement may have.
-constexpr int MAX_STATEMENT_VARIABLES = 60;
 
 // No statement of that sort stored so far has a variable.
 extern bool allRulesGround, allConstraintsGround, allWeakConstraintsGround;

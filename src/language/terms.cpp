@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "language/parse_error.h"
 
 std::unordered_map<std::string, int> variableTable;
@@ -96,14 +96,7 @@ std::vector<TERM> makeTermList(TERM first, std::optional<TERM> second, std::opti
 ATOM makeNegatedAtom(std::string_view name, const std::vector<TERM>* arguments) {
     std::string negated = "-" + std::string(name);
     unsigned arity = arguments ? (unsigned)arguments->size() : 0;
-    auto [predicate, ok] = PREDICATES::add(negated, arity, KIND_OPEN);
-    if (!ok) {
-        if (PREDICATES::arity(predicate) == arity) internalError("ATOM constructor");
-        std::cout.flush();
-        std::cerr << negated << ", first used with arity " << PREDICATES::arity(predicate)
-                  << ", now seen with arity " << arity << ".\n";
-        std::exit(1);
-    }
+    const uint32_t predicate = registerPredicate(negated, arity, KIND_OPEN);
     trueNegatedPredicates.insert(predicate);
     return ATOM::fromPredicate(predicate, arguments ? *arguments : std::vector<TERM>{});
 }

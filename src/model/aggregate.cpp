@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "model/exit.h"
 #include "model/ground.h"
 
 GroundSetTable groundAggregateSets;
@@ -64,18 +65,14 @@ void AGGREGATEFUNCTION::shareSet() {
 
 int32_t AGGREGATEFUNCTION::integerValue(TERM value) const {
     if (value.type == TERM_INTEGER) return value.number();
-    std::cout.flush();
-    std::cerr << "Error: free variables inside the " << keyword()
-              << " aggregate must only be instantiated with integer values." << std::endl;
-    std::exit(1);
+    endWithError("Error: free variables inside the ", keyword(),
+                 " aggregate must only be instantiated with integer values.");
 }
 
 int32_t AGGREGATEFUNCTION::checkedBound(int64_t value) const {
     if (value >= INT32_MIN && value <= INT32_MAX) return (int32_t)value;
-    std::cout.flush();
-    std::cerr << "Error: the value of a " << keyword()
-              << " aggregate lies outside the range of 32-bit integers (" << value << ")." << std::endl;
-    std::exit(1);
+    endWithError("Error: the value of a ", keyword(), " aggregate lies outside the range of 32-bit integers (",
+                 value, ").");
 }
 
 std::unique_ptr<AGGREGATEFUNCTION> COUNTFUNCTION::clone() const {

@@ -6,16 +6,11 @@
 #include "model/exit.h"
 #include "model/aggregate.h"
 
-// Registers a predicate for an atom and ends the run on a clash, except for
-// the unchecked lookup kind, which takes the existing number.
-static uint32_t registerPredicate(std::string_view name, unsigned arity, int kind) {
+uint32_t registerPredicate(std::string_view name, unsigned arity, PredicateKind kind) {
     auto [p, ok] = PREDICATES::add(name, arity, kind);
     if (ok || kind == KIND_UNCHECKED) return p;
     if (PREDICATES::arity(p) == arity) internalError("ATOM constructor");
-    std::cout.flush();
-    std::cerr << name << ", first used with arity " << PREDICATES::arity(p) << ", now seen with arity "
-              << arity << "." << std::endl;
-    std::exit(1);
+    exitAtOnce(name, ", first used with arity ", PREDICATES::arity(p), ", now seen with arity ", arity, ".");
 }
 
 ATOM::ATOM() = default;
@@ -23,12 +18,12 @@ ATOM::~ATOM() = default;
 ATOM::ATOM(ATOM&& other) noexcept = default;
 ATOM& ATOM::operator=(ATOM&& other) noexcept = default;
 
-ATOM::ATOM(std::string_view name, const std::vector<TERM>* arguments, int kind)
+ATOM::ATOM(std::string_view name, const std::vector<TERM>* arguments, PredicateKind kind)
     : predicate(registerPredicate(name, arguments ? (unsigned)arguments->size() : 0, kind)) {
     if (arguments) this->arguments = *arguments;
 }
 
-ATOM::ATOM(std::string_view name, const std::vector<TERM>& arguments, int kind)
+ATOM::ATOM(std::string_view name, const std::vector<TERM>& arguments, PredicateKind kind)
     : ATOM(name, &arguments, kind) {}
 
 ATOM::ATOM(std::string_view keyword, AGGREGATEATOM&& aggregate)

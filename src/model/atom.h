@@ -33,6 +33,12 @@ inline uint32_t hashArguments(uint32_t predicate, const TERM* arguments, unsigne
     return h * 0x85EBCA6Bu;
 }
 
+// Registers a predicate for an atom: its number. An arity clash prints
+// "<name>, first used with arity <n>, now seen with arity <m>." and exits at
+// once with status 1, except for the unchecked lookup kind, which takes the
+// existing number; a kind clash alone is the internal error "ATOM constructor".
+uint32_t registerPredicate(std::string_view name, unsigned arity, PredicateKind kind);
+
 class ATOM {
   public:
     uint32_t predicate = 0;
@@ -44,8 +50,8 @@ class ATOM {
     // kind. An arity clash prints "<name>, first used with arity <n>, now seen
     // with arity <m>." and exits with status 1; a kind clash alone is the
     // internal error "ATOM constructor". Kind 5 never fails.
-    ATOM(std::string_view name, const std::vector<TERM>* arguments, int kind);
-    ATOM(std::string_view name, const std::vector<TERM>& arguments, int kind);
+    ATOM(std::string_view name, const std::vector<TERM>* arguments, PredicateKind kind);
+    ATOM(std::string_view name, const std::vector<TERM>& arguments, PredicateKind kind);
     // An atom of the aggregate predicate named by the keyword ("#count", ...),
     // registered with arity 0 and kind 4.
     ATOM(std::string_view keyword, AGGREGATEATOM&& aggregate);

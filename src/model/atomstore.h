@@ -24,6 +24,8 @@
 
 #include "model/atom.h"
 
+struct AtomSelection;
+
 class ATOMSTORE {
   public:
     // An ordered set of atoms, for the places that keep atoms outside a store.
@@ -114,11 +116,11 @@ class ATOMSTORE {
         return predicate < families_.size() ? families_[predicate].version : 0;
     }
 
-    // Writes the atoms that an answer shows (see printAnswerAtoms, defined
-    // with it in driver/output.cpp), each after ", " when an atom was written
-    // before it, in this call or, as `printedBefore` says, earlier. Returns
-    // whether an atom has been written, counting `printedBefore`.
-    bool print(std::ostream& out, bool printedBefore) const;
+    // Writes the atoms that an answer shows (model/atomwriter.h), each after
+    // ", " when an atom was written before it, in this call or, as
+    // `printedBefore` says, earlier. Returns whether an atom has been written,
+    // counting `printedBefore`.
+    bool print(std::ostream& out, const AtomSelection& selection, bool printedBefore) const;
 
     // Walks all atoms in predicate order, then atom order.
     template <class F>

@@ -37,9 +37,7 @@ class DepGraphBase {
     bool isNode(uint32_t index) const { return index < present_.size() && present_[index]; }
     std::span<const uint32_t> successors(uint32_t index) const { return adjacency_.successors(index); }
     const std::vector<DEPEDGE>& edges() const { return edges_; }
-    bool namesOnly() const { return namesOnly_; }
     bool withNegations() const { return withNegations_; }
-    bool ruleSelfRecursive(size_t rule) const { return ruleSelfRecursive_[rule]; }
 
     uint32_t componentCount() const { return componentCount_; }
     // The nodes of component c in ascending index.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 
 GroundAtomTable groundAtoms;
 bool groundAtomsFrozen = false;

@@ -138,6 +138,8 @@ struct GRULE {
     GRULE() = default;
     GRULE(std::vector<uint32_t> head, std::optional<GCONJUNCTION> body)
         : head(std::move(head)), body(body ? std::move(*body) : GCONJUNCTION()), hasBody(body.has_value()) {}
+    // Without a body; no empty optional is moved (see RULE).
+    GRULE(std::vector<uint32_t> head, std::nullopt_t) : head(std::move(head)) {}
 };
 
 struct GCONSTRAINT {

@@ -123,7 +123,7 @@ bool PREDICATES::isInternalName(std::string_view name) {
            name.starts_with("__");
 }
 
-std::pair<unsigned, bool> PREDICATES::add(std::string_view name, unsigned arity, int kind) {
+std::pair<unsigned, bool> PREDICATES::add(std::string_view name, unsigned arity, PredicateKind kind) {
     Table& t = table();
     auto [p, isNew] = intern(predicateMap(), t.names, name);
     if (isNew) {

@@ -30,7 +30,6 @@ struct TERM {
     static TERM null() { return {TERM_NULL, 0}; }
 
     bool isVariable() const { return type == TERM_VARIABLE; }
-    bool isNull() const { return type == TERM_NULL; }
     bool operator==(const TERM& o) const { return type == o.type && value == o.value; }
     bool operator!=(const TERM& o) const { return !(*this == o); }
 
@@ -101,10 +100,10 @@ public:
     // Looks a predicate up or registers it. The result is false when the
     // arity differs from the recorded one, or when two different non-zero
     // kinds meet; an open kind (0) is filled in by the first definite kind.
-    static std::pair<unsigned, bool> add(std::string_view name, unsigned arity, int kind);
+    static std::pair<unsigned, bool> add(std::string_view name, unsigned arity, PredicateKind kind);
     static const std::string& name(unsigned p) { return *table().names[p]; }
-    static int kind(unsigned p) { return table().kinds[p]; }
-    static void setKind(unsigned p, int kind) { table().kinds[p] = kind; }
+    static PredicateKind kind(unsigned p) { return (PredicateKind)table().kinds[p]; }
+    static void setKind(unsigned p, PredicateKind kind) { table().kinds[p] = kind; }
     static unsigned arity(unsigned p) { return table().arities[p]; }
     static void setArity(unsigned p, unsigned arity) { table().arities[p] = arity; }
     static bool isInternal(unsigned p) { return table().internal[p]; }

@@ -22,6 +22,9 @@
 
 #include "model/atom.h"
 
+// The most variables one statement may have; they are numbered from 0.
+constexpr int MAX_STATEMENT_VARIABLES = 60;
+
 class CONJUNCTION {
   public:
     CONJUNCTION() = default;
@@ -67,6 +70,9 @@ struct RULE {
     RULE() = default;
     RULE(std::vector<ATOM> head, std::optional<CONJUNCTION> body)
         : head(std::move(head)), body(std::move(body)) {}
+    // A fact written as a rule; no empty optional is moved, which GCC 12 takes
+    // for a read of uninitialised memory.
+    RULE(std::vector<ATOM> head, std::nullopt_t) : head(std::move(head)) {}
 
     // Whether this rule subsumes `other` (a greedy test that may miss a
     // subsumption but never claims a false one); implemented with the

@@ -5,6 +5,8 @@
 #include <iomanip>
 #include <iostream>
 
+TIMER timers[TIMER_COUNT];
+
 void TIMER::add(int64_t s, int64_t us) {
     seconds += s;
     int64_t micro = microseconds + us;

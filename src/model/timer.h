@@ -19,3 +19,19 @@ struct TIMER {
 
 // "S.UUUUUU", or "TIMING ERROR." for a negative value.
 std::ostream& operator<<(std::ostream& out, const TIMER& t);
+
+// The run's stopwatches, reported by -stats.
+enum TimerIndex {
+    TIMER_PARSING = 0,
+    TIMER_REWRITING_BASIC,
+    TIMER_REWRITING_PROJECTION,
+    TIMER_SUBSUMPTION,
+    TIMER_INSTANTIATION,
+    TIMER_DEPGRAPH,
+    TIMER_POSTPROCESSING,
+    TIMER_CONSTRAINTS,
+    TIMER_GROUNDING_RULE,
+    TIMER_TOTAL,
+    TIMER_COUNT
+};
+extern TIMER timers[TIMER_COUNT];

@@ -1,7 +1,7 @@
 #include "rewriting/basic.h"
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 
 namespace {
 

@@ -13,8 +13,6 @@ bool projectionUsed = false;
 
 namespace {
 
-constexpr unsigned VARIABLES = 60;  // variables per statement, numbered 0 to 59
-
 // Auxiliary predicates by the structural description of what they project: the
 // projected literal's predicate, its argument pattern and the folded built-ins.
 // Names are not used as keys, since a user predicate or a constant label can
@@ -41,7 +39,7 @@ bool isAggregateLiteral(const LITERAL& literal) {
 }
 
 unsigned variableNumber(TERM t) {
-    if ((unsigned)t.value >= VARIABLES) internalError("projectBody");
+    if ((unsigned)t.value >= MAX_STATEMENT_VARIABLES) internalError("projectBody");
     return (unsigned)t.value;
 }
 
@@ -52,12 +50,12 @@ unsigned variableNumber(TERM t) {
 // variable is single exactly when its count is 1; `lastRow` is then its row.
 struct Occurrences {
     std::vector<size_t> rowLiteral;  // body index of each row
-    std::vector<int> positions;      // rows x VARIABLES
-    std::array<int, VARIABLES> count{};
-    std::array<int, VARIABLES> lastRow{};
+    std::vector<int> positions;      // rows x MAX_STATEMENT_VARIABLES
+    std::array<int, MAX_STATEMENT_VARIABLES> count{};
+    std::array<int, MAX_STATEMENT_VARIABLES> lastRow{};
     std::vector<char> done;  // per body literal
 
-    int position(size_t row, unsigned variable) const { return positions[row * VARIABLES + variable]; }
+    int position(size_t row, unsigned variable) const { return positions[row * MAX_STATEMENT_VARIABLES + variable]; }
     bool isSingle(TERM t) const { return t.isVariable() && count[variableNumber(t)] == 1; }
 
     void occursElsewhere(TERM t) {
@@ -91,7 +89,7 @@ Occurrences countOccurrences(const std::vector<ATOM>* head, const CONJUNCTION& b
         bool ordinaryRow = !literal.negative && !isBuiltinLiteral(literal);
         if (ordinaryRow) {
             table.rowLiteral.push_back(i);
-            table.positions.resize(table.positions.size() + VARIABLES, 0);
+            table.positions.resize(table.positions.size() + MAX_STATEMENT_VARIABLES, 0);
         }
         if (!ordinaryRow || isAggregateLiteral(literal)) {
             table.occursElsewhere(literal.atom);
@@ -102,7 +100,7 @@ Occurrences countOccurrences(const std::vector<ATOM>* head, const CONJUNCTION& b
         for (unsigned j = 0; j < arguments.size(); ++j) {
             if (!arguments[j].isVariable()) continue;
             unsigned v = variableNumber(arguments[j]);
-            int& position = table.positions[row * VARIABLES + v];
+            int& position = table.positions[row * MAX_STATEMENT_VARIABLES + v];
             if (position == 0) {
                 ++table.count[v];
                 table.lastRow[v] = (int)row;
@@ -126,7 +124,7 @@ struct Auxiliary {
 // when repeated (they are kept, every occurrence, in `kept`).
 void describeArguments(const ATOM& literal, const Occurrences& table, Auxiliary& aux,
                        std::vector<TERM>& kept) {
-    int latestEarlier[VARIABLES] = {};
+    int latestEarlier[MAX_STATEMENT_VARIABLES] = {};
     for (unsigned j = 0; j < literal.arguments.size(); ++j) {
         TERM t = literal.arguments[j];
         if (!t.isVariable()) {
@@ -233,7 +231,7 @@ std::optional<CONJUNCTION> projectStatement(const std::vector<ATOM>* head, const
         return folded;
     };
 
-    for (unsigned v = 0; v < VARIABLES; ++v) {
+    for (unsigned v = 0; v < MAX_STATEMENT_VARIABLES; ++v) {
         if (table.count[v] != 1) continue;
         size_t row = (size_t)table.lastRow[v];
         size_t index = table.rowLiteral[row];

@@ -8,18 +8,12 @@
 #include <climits>
 #include <sstream>
 
+#include "test_util.h"
 #include "language/aggregates.h"
 #include "language/parse_error.h"
 #include "language/rule_input.h"
 
 namespace {
-
-template <class T>
-std::string printed(const T& x) {
-    std::ostringstream s;
-    s << x;
-    return s.str();
-}
 
 // The body of the query "text?".
 CONJUNCTION queryBody(const std::string& text) {

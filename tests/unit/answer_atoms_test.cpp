@@ -5,9 +5,10 @@
 
 #include <sstream>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "driver/output.h"
 #include "model/atomstore.h"
+#include "model/atomwriter.h"
 #include "model/ground.h"
 #include "test_util.h"
 
@@ -51,11 +52,8 @@ TEST(AnswerAtoms, StoreSelectionAndSeparators) {
         {{"nosuch"}, {}, true, "", true},
     };
     for (const Row& r : rows) {
-        OutputSettings restore;
-        filter = r.filter;
-        pfilter = r.pfilter;
         std::ostringstream out;
-        EXPECT_EQ(store.print(out, r.printedBefore), r.result) << r.text;
+        EXPECT_EQ(store.print(out, {r.filter, r.pfilter}, r.printedBefore), r.result) << r.text;
         EXPECT_EQ(out.str(), r.text);
     }
 }
@@ -63,8 +61,9 @@ TEST(AnswerAtoms, StoreSelectionAndSeparators) {
 TEST(AnswerAtoms, OnlyInternalAtomsPrintNothing) {
     const ATOMSTORE store = storeOf({ATOM("__intonly", std::vector<TERM>{n(1)}, KIND_OPEN)});
     std::ostringstream out;
-    EXPECT_FALSE(store.print(out, false));
-    EXPECT_TRUE(store.print(out, true));
+    const std::set<std::string> none;
+    EXPECT_FALSE(store.print(out, {none, none}, false));
+    EXPECT_TRUE(store.print(out, {none, none}, true));
     EXPECT_EQ(out.str(), "");
 }
 

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator_fixture.h"
 #include "test_util.h"
 

@@ -1,4 +1,5 @@
 // Dependency graphs of small propositional programs, as program graph and as ground graph.
+#include "test_util.h"
 #include "model/depgraph.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include <chrono>
 #include <sstream>
 
-#include "driver/options.h"
+#include "model/settings.h"
 
 namespace {
 
@@ -426,6 +427,7 @@ TEST(DependencyGraph, PrintEmptyAndGround) {
 }
 
 TEST(DependencyGraph, PrintDependencyGraphsSections) {
+    FreshGroundAtoms fresh;
     Program program("pd_", {"p", "q"}, "p :- q.");
     testing::internal::CaptureStdout();
     printDependencyGraphs(program.rules, program.constraints, program.groundRules, program.groundConstraints);
@@ -448,6 +450,7 @@ TEST(DependencyGraph, PrintDependencyGraphsSections) {
 // closed into a ring, one component of a million atoms. The recursive search would nest a million
 // calls deep.
 TEST(DependencyGraph, MillionAtomGroundChain) {
+    GroundAtomsRestored restore;
     const uint32_t n = 1000000;
     const uint32_t predicate = PREDICATES::add("chain_x", 1, KIND_IDB).first;
     std::vector<uint32_t> atoms(n);

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "language/parse_error.h"
 #include "model/atomstore.h"
 #include "model/rule.h"
@@ -31,7 +31,7 @@ static std::string readText(const std::string& text, bool observationFile) {
 }
 
 TEST(DiagnosisInput, EntriesKeepTheirSignTermKindsAndWeights) {
-    Setting<int> penalization(diagnosisMode, DIAGNOSIS_PENALIZATION);
+    Setting<DiagnosisMode> penalization(diagnosisMode, DIAGNOSIS_PENALIZATION);
     size_t firstHypothesis = hypotheses.size(), firstObservation = observations.size();
     EXPECT_EQ(readText("di_h(X, 0012). [7]\nnot di_g. [0]\n", false), "");
     EXPECT_EQ(readText("NON di_o(\"a b\", 12_34). di_p.", true), "");

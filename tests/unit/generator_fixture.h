@@ -58,11 +58,21 @@ struct GroundFixture {
     // A generator with --GUS as asked, no bound, no callbacks.
     std::unique_ptr<MODELGENERATOR> generator(bool gus = false, const COST* bound = nullptr,
                                               bool costBoundGiven = false) {
-        int n = 0;
-        return std::make_unique<MODELGENERATOR>(
-            rules, constraints, weakConstraints, nullptr, nullptr, nullptr, &n, bound, 2 | (gus ? 4 : 0),
-            nullptr, nullptr, !aggregates.empty(), nullptr, levels > 0, levels > 0, false, costBoundGiven,
-            levels, 0, std::vector<unsigned>{}, std::vector<unsigned>{});
+        return std::make_unique<MODELGENERATOR>(settings(gus, bound, costBoundGiven));
+    }
+    // The settings of that generator.
+    GeneratorSettings settings(bool gus = false, const COST* bound = nullptr, bool costBoundGiven = false) {
+        GeneratorSettings s;
+        s.rules = &rules;
+        s.constraints = &constraints;
+        s.weakConstraints = &weakConstraints;
+        s.upperBound = bound;
+        s.flags = GENERATOR_MODEL_CHECKS | (gus ? GENERATOR_GUS : 0);
+        s.hasAggregates = !aggregates.empty();
+        s.weakConstraintsMatter = s.hasWeakConstraints = levels > 0;
+        s.costBoundGiven = costBoundGiven;
+        s.levelCount = levels;
+        return s;
     }
 
   private:

@@ -6,7 +6,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator/modelgenerator.h"
 
 namespace {
@@ -47,7 +47,7 @@ const char* const DETAIL_LINES_OF_ZERO =
 }  // namespace
 
 TEST(GeneratorReport, StatisticsWithoutASearch) {
-    MODELGENERATOR noSearch(2), inconsistent(2);
+    MODELGENERATOR noSearch(GENERATOR_MODEL_CHECKS), inconsistent(GENERATOR_MODEL_CHECKS);
     inconsistent.wellFoundedInconsistent = true;
     inconsistent.deepestLevel = 3;  // a search of an earlier run does not count
     inconsistent.choicePoints = 4;
@@ -70,7 +70,7 @@ TEST(GeneratorReport, StatisticsWithoutASearch) {
 }
 
 TEST(GeneratorReport, StatisticsOfASearch) {
-    MODELGENERATOR g(2);
+    MODELGENERATOR g(GENERATOR_MODEL_CHECKS);
     g.deepestLevel = 12;
     g.levelReached = {1, 2, 2, 3, 3, 3, 3, 3, 3, 3, 7, 5};  // entry i: entries into level i + 1
     g.inconsistentChoices = 6;
@@ -123,7 +123,7 @@ TEST(GeneratorReport, StatisticsOfASearch) {
 }
 
 TEST(GeneratorReport, TimingsByLevelAndModelChecks) {
-    MODELGENERATOR checks(2), noChecks(0);
+    MODELGENERATOR checks(GENERATOR_MODEL_CHECKS), noChecks(0);
     for (MODELGENERATOR* g : {&checks, &noChecks}) {
         g->generatorTimer = {5, 100, false};
         g->modelCheckTimer = {1, 200, false};
@@ -160,7 +160,7 @@ TEST(GeneratorReport, TimingsByLevelAndModelChecks) {
 }
 
 TEST(GeneratorReport, RunningStopwatchPrintsTimingErrorAndTheReportGoesOn) {
-    MODELGENERATOR g(2);
+    MODELGENERATOR g(GENERATOR_MODEL_CHECKS);
     g.modelCheckTimer.start();
     const std::string text = timingsOf(g, 1);
     g.modelCheckTimer.stop();
@@ -172,7 +172,7 @@ TEST(GeneratorReport, RunningStopwatchPrintsTimingErrorAndTheReportGoesOn) {
 // character: the report's width-3 level numbers that follow are padded with
 // blanks.
 TEST(GeneratorReport, TimingsLeaveTheFillCharacter) {
-    MODELGENERATOR g(2);
+    MODELGENERATOR g(GENERATOR_MODEL_CHECKS);
     g.generatorTimer = {1, 5, false};
     StatsLevel set(2);
     std::ostringstream out;

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "model/atomstore.h"
 
 namespace {

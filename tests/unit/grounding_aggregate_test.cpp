@@ -20,11 +20,10 @@ struct Result {
 };
 
 Result run(World& w, CONJUNCTION& body, unsigned count, int oGo) {
-    int savedOGo = OGo;
-    OGo = oGo;
+    Setting<int> order(OGo, oGo);
     MatchContext c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     Result r{0, {}};
     if (!ordered.isEmpty() && !ordered.hasError())
@@ -34,7 +33,6 @@ Result run(World& w, CONJUNCTION& body, unsigned count, int oGo) {
             r.bindings.push_back(out.str());
             r.instances++;
         });
-    OGo = savedOGo;
     return r;
 }
 
@@ -98,7 +96,7 @@ TEST(AggregateLiterals, UndefinedElementsLeaveTheLiteralUndecided) {
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gu(Y)", vars, integer(2), noUpper()));
     MatchContext c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     int instances = 0;
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
@@ -123,13 +121,12 @@ TEST(AggregateLiterals, AssignmentOverAnUndecidedPredicateIsAnError) {
     TERM n = TERM::variable(vars.of("N"));
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gv(Y)", vars, {n, true}, {n, true}, true));
     MatchContext c = w.context();
-    OGo = 0;
+    Setting<int> noReordering(OGo, 0);
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     testing::internal::CaptureStderr();
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [] {});
-    OGo = 2;
     EXPECT_EQ(c.status, 2);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Aggregate function cannot be applied"),
               std::string::npos);
@@ -147,7 +144,7 @@ TEST(AggregateLiterals, CyclicAssignmentsAreReportedByTheReordering) {
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "ecq(Y,N)", vars, {m, true}, {m, true}, true));
     testing::internal::CaptureStderr();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     EXPECT_TRUE(ordered.hasAggregateError());
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(

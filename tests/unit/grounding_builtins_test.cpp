@@ -8,8 +8,7 @@ namespace {
 
 // All successive results of one entry of the built-in literal, as text.
 std::vector<std::string> yields(const std::string& literal, int bound = 3) {
-    int saved = maxint;
-    maxint = bound;
+    Setting<int> limit(maxint, bound);
     Variables vars;
     CONJUNCTION body = parseBody(literal, vars);
     MatchContext context;
@@ -29,7 +28,6 @@ std::vector<std::string> yields(const std::string& literal, int bound = 3) {
         if (out.size() > 100) break;
     }
     for (unsigned v = 0; v < SUBSTITUTION::SIZE; ++v) EXPECT_FALSE(context.substitution.isBound(v));
-    maxint = saved;
     return out;
 }
 

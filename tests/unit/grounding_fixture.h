@@ -18,13 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "grounding/derivedatoms.h"
 #include "grounding/literalstate.h"
 #include "grounding/matchbody.h"
 #include "grounding/orderedbody.h"
 #include "grounding/predicateindex.h"
 #include "model/aggregate.h"
+#include "test_util.h"
 
 namespace groundingtest {
 
@@ -140,7 +141,6 @@ struct World {
         EDB.clear();
         derivedAtoms.clear();
     }
-    ~World() { predicateIndex = nullptr; }
 
     void fact(const std::string& a) { EDB.add(parseGround(a)); }
     void settledTrue(const std::string& a) { derivedAtoms.trueAtoms.add(parseGround(a)); }
@@ -169,7 +169,6 @@ struct World {
                 deterministic[p] = 0;
         }
         index = std::make_unique<PREDICATEINDEX>();
-        predicateIndex = index.get();
     }
     // Flags for predicates registered after finish() (bodies read later): they
     // have no atoms, so they are complete, deterministic and empty.
@@ -190,6 +189,7 @@ struct World {
         c.complete = complete.data();
         c.deterministic = deterministic.data();
         c.extensionSizes = extensionSizes.data();
+        c.index = index.get();
         return c;
     }
 };
@@ -218,7 +218,7 @@ struct RunOptions {
 inline BindingBag runMatcher(World& w, CONJUNCTION& body, unsigned variableCount, const RunOptions& o) {
     BindingBag found;
     MatchContext c = w.context();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), o.exitMode ? nullptr : w.newCounts.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), o.exitMode ? nullptr : w.newCounts.data(),
                         w.complete.data(), w.deterministic.data(), o.exitMode, o.iteration);
     EXPECT_FALSE(ordered.hasError());
     if (o.exitMode) {

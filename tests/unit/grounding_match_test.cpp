@@ -19,21 +19,11 @@ struct Settings {
     int maxIntValue;
 };
 
-class Scoped {
-  public:
-    explicit Scoped(Settings s) : saved_{OGo, OGs, maxint} {
-        OGo = s.oGo;
-        OGs = s.oGs;
-        maxint = s.maxIntValue;
-    }
-    ~Scoped() {
-        OGo = saved_.oGo;
-        OGs = saved_.oGs;
-        maxint = saved_.maxIntValue;
-    }
-
-  private:
-    Settings saved_;
+struct Scoped {
+    explicit Scoped(Settings s) : oGo(OGo, s.oGo), oGs(OGs, s.oGs), maxInt(maxint, s.maxIntValue) {}
+    Setting<int> oGo;
+    Setting<bool> oGs;
+    Setting<int> maxInt;
 };
 
 // The reference semantics of one literal under a full binding.
@@ -359,7 +349,6 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
             const BindingBag expected = ref.instances(body, count, domainOf(s), false);
             for (int kind : {STATEMENT_WEAK_CONSTRAINT, STATEMENT_CONSTRAINT, STATEMENT_RULE}) {
                 w.index = std::make_unique<PREDICATEINDEX>();
-                predicateIndex = w.index.get();
                 RunOptions o;
                 o.kind = kind;
                 o.headVariables = kind == STATEMENT_RULE ? &head : nullptr;
@@ -402,7 +391,6 @@ TEST(BodyMatching, SemiNaiveVariantsMatchTheReference) {
             const BindingBag expected = ref.instances(body, count, domainOf(s), settings.oGs && hasRecursive);
             for (const std::vector<uint32_t>* head : {&all, &some}) {
                 w.index = std::make_unique<PREDICATEINDEX>();
-                predicateIndex = w.index.get();
                 RunOptions o;
                 o.kind = STATEMENT_RULE;
                 o.exitMode = false;
@@ -445,7 +433,6 @@ TEST(BodyMatching, FirstIterationReadsAllNewAtoms) {
             Scoped scoped(settings);
             const BindingBag expected = ref.instances(body, count, domainOf(s), false);
             w.index = std::make_unique<PREDICATEINDEX>();
-            predicateIndex = w.index.get();
             RunOptions o;
             o.kind = STATEMENT_RULE;
             o.exitMode = false;

@@ -17,23 +17,13 @@ struct Options {
     bool stats = false;
 };
 
-class Scoped {
-  public:
-    explicit Scoped(Options o) : saved_{OGo, OGs, maxint, statsGrounding} {
-        OGo = o.oGo;
-        OGs = o.oGs;
-        maxint = o.maxIntValue;
-        statsGrounding = o.stats;
-    }
-    ~Scoped() {
-        OGo = saved_.oGo;
-        OGs = saved_.oGs;
-        maxint = saved_.maxIntValue;
-        statsGrounding = saved_.stats;
-    }
-
-  private:
-    Options saved_;
+struct Scoped {
+    explicit Scoped(Options o)
+        : oGo(OGo, o.oGo), oGs(OGs, o.oGs), maxInt(maxint, o.maxIntValue), stats(statsGrounding, o.stats) {}
+    Setting<int> oGo;
+    Setting<bool> oGs;
+    Setting<int> maxInt;
+    Setting<bool> stats;
 };
 
 std::string orderOf(const ORDEREDBODY& body) {
@@ -46,7 +36,7 @@ std::string order(World& w, const std::string& text, bool exitMode = true, int i
     Variables vars;
     CONJUNCTION body = parseBody(text, vars);
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
                         w.deterministic.data(), exitMode, iteration);
     return orderOf(ordered);
 }
@@ -134,7 +124,7 @@ TEST(BodyOrder, LongBodiesAreOrderedInNearLinearTime) {
         CONJUNCTION body = parseBody(text, vars);
         w.cover();
         const auto start = std::chrono::steady_clock::now();
-        ORDEREDBODY ordered(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
+        ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
                             w.deterministic.data(), true, 1);
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -155,7 +145,7 @@ TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {
     Variables vars;
     CONJUNCTION body = parseBody("ra(X,Y), eb(Y,Z), ra(Z,W)", vars);
     w.cover();
-    ORDEREDBODY later(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
+    ORDEREDBODY later(body, *w.index, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
                       w.deterministic.data(), false, 2);
     EXPECT_EQ(later.deltaLiteral(), 0);
     EXPECT_EQ(later.selectorAt(later.positionOfIndex(0)), 1);
@@ -167,9 +157,9 @@ TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {
     EXPECT_EQ(later.selectorAt(later.positionOfIndex(2)), 1);
     EXPECT_TRUE(later.isLastDeltaLiteral());
 
-    OGs = false;
+    Setting<bool> noSemiNaiveSelection(OGs, false);
     w.cover();
-    ORDEREDBODY plain(body, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
+    ORDEREDBODY plain(body, *w.index, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
                       w.deterministic.data(), false, 2);
     EXPECT_EQ(plain.deltaLiteral(), -1);
     EXPECT_EQ(plain.selectorAt(plain.positionOfIndex(0)), 2);
@@ -184,7 +174,7 @@ TEST(BodyOrder, AnEmptyNonDeltaLiteralExhaustsTheBody) {
     Variables vars;
     CONJUNCTION body = parseBody("eb(X,Y), ea(X)", vars);
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     EXPECT_TRUE(ordered.isEmpty());
     EXPECT_TRUE(ordered.isLastDeltaLiteral());
@@ -200,7 +190,7 @@ TEST(BodyOrder, MoreVariablesThanTheSubstitutionHoldsIsAnError) {
     body.add(LITERAL(ATOM("ewide", args, KIND_EDB), false));
     testing::internal::CaptureStderr();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("contains too many variables"), std::string::npos);
     EXPECT_TRUE(ordered.hasError());
@@ -217,7 +207,7 @@ TEST(Backjumping, TablesFollowTheFirstBinders) {
     Variables vars;
     CONJUNCTION body = parseBody("ep(X), eqb(X,Y), esb(Z), not er(Y)", vars);
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     BACKJUMPINFO jumps(ordered, nullptr);
     jumps.init(w.deterministic.data(), w.complete.data(), STATEMENT_WEAK_CONSTRAINT);
@@ -265,7 +255,7 @@ TEST(Backjumping, AnInstanceCallbackSettingStatusOneEndsTheMatching) {
     CONJUNCTION body = parseBody("ep(X)", vars);
     MatchContext c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
     int calls = 0;
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
@@ -282,8 +272,8 @@ TEST(PredicateIndex, StatisticsCountDistinctValuesOfTheAskingLiteralsVariables) 
     w.finish();
     Variables vars;
     CONJUNCTION open = parseBody("es2(X,Y)", vars);
-    EXPECT_EQ(predicateIndex->selectivity(open[0].atom, false, 0, 3), 2.0);
-    EXPECT_EQ(predicateIndex->selectivity(open[0].atom, false, 1, 3), 2.0);
+    EXPECT_EQ(w.index->selectivity(open[0].atom, false, 0, 3), 2.0);
+    EXPECT_EQ(w.index->selectivity(open[0].atom, false, 1, 3), 2.0);
 
     PREDICATEINDEX fresh;
     CONJUNCTION half = parseBody("es2(a,Y)", vars);
@@ -302,7 +292,7 @@ TEST(PredicateIndex, ValueIndexesCoverAnyColumnInSetOrder) {
     for (const char* a : {"ec3(a,x,1)", "ec3(b,y,1)", "ec3(c,x,2)", "ec3(d,x,1)"}) w.fact(a);
     w.finish();
     Variables vars;
-    FamilyView& view = predicateIndex->view(parseGround("ec3(a,x,1)").predicate, FAMILY_FACTS, EDB);
+    FamilyView& view = w.index->view(parseGround("ec3(a,x,1)").predicate, FAMILY_FACTS, EDB);
     CANDIDATERANGE r = view.withValue(1, parseTerm("x", vars));
     std::vector<std::string> names;
     for (; !r.empty(); ++r.current)

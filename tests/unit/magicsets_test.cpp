@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "language/rule_input.h"
 #include "model/atomstore.h"
 #include "model/rule.h"

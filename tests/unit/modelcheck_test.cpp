@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "checker/satsolver.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator_fixture.h"
+#include "test_util.h"
 
 namespace {
 
@@ -38,12 +39,9 @@ struct Candidate {
         graph = std::make_unique<GDG>(p.rules, none, 0);
     }
     bool check(int route) {
-        const int saved = OMm;
-        OMm = route;
+        Setting<int> checkRoute(OMm, route);
         witness.assign(groundAtoms.size(), 0);
-        const bool ok = I.isUnfoundedFree(program.rules, false, *graph, marks, solver, &witness, &failed);
-        OMm = saved;
-        return ok;
+        return isUnfoundedFree(I, program.rules, false, *graph, marks, solver, &witness, &failed);
     }
     std::string witnessNames() const {
         std::string s;

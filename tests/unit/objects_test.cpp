@@ -1,5 +1,6 @@
 // Objects with inheritance as the parser records them: where their statements
 // go, parent lookup, duplicate names, strict rules, and the override marks.
+#include "test_util.h"
 #include "language/objects.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,6 @@
 #include "language/rule_input.h"
 
 namespace {
-
-template <class T>
-std::string printed(const T& x) {
-    std::ostringstream s;
-    s << x;
-    return s.str();
-}
 
 // Parses generated text; returns whether no counted error arose and what went
 // to standard error.

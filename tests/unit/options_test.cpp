@@ -76,17 +76,17 @@ TEST(Options, RangeCheckedIntegers) {
 
 TEST(Options, PlanChecksSelectSecurePlanning) {
     FPsoundcheck = -1;
-    frontEndState = 0;
+    frontEndState = FRONTEND_NORMAL;
     EXPECT_EQ(walk({"-FPsoundcheck=3"}), "-FPsoundcheck Ignored - Implemented checks are 1 and 2.\n");
     EXPECT_EQ(FPsoundcheck, -1);
-    EXPECT_EQ(frontEndState, 7);
+    EXPECT_EQ(frontEndState, FRONTEND_PLAN_Q);
     EXPECT_EQ(planningMode, 1);
     EXPECT_EQ(walk({"-FPcheck=2x"}),
               "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.\n");
     EXPECT_EQ(walk({"-FPcompletecheck=0"}), "-FPcompletecheck Ignored - Implemented checks are 1 and 2.\n");
     EXPECT_EQ(walk({"-FPcheck=2"}), "");
     EXPECT_EQ(FPcheck, 1);
-    frontEndState = 0;
+    frontEndState = FRONTEND_NORMAL;
 }
 
 TEST(Options, CostBounds) {

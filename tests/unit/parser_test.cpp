@@ -178,10 +178,11 @@ TEST(GeneratedText, DollarNamesAndErrorsAreReportedWithoutLocation) {
 }
 
 TEST(Registration, FactsMoveToRulesWhenThePredicateGetsARule) {
-    ASSERT_TRUE(parseText("rg_p(b). rg_p(a). rg_p(X) :- rg_q(X). rg_p(c).").first);
+    // Constants of their own, so that their order (the order of interning) is the same in every run.
+    ASSERT_TRUE(parseText("rg_p(rg_b). rg_p(rg_a). rg_p(X) :- rg_q(X). rg_p(rg_c).").first);
     std::ostringstream out;
     for (size_t i = IDB.size() - 4; i < IDB.size(); ++i) out << IDB[i] << " ";
-    EXPECT_EQ(out.str(), "rg_p(b). rg_p(a). rg_p(_0) :- rg_q(_0). rg_p(c). ");
+    EXPECT_EQ(out.str(), "rg_p(rg_b). rg_p(rg_a). rg_p(_0) :- rg_q(_0). rg_p(rg_c). ");
     long p = PREDICATES::find("rg_p");
     EXPECT_EQ(PREDICATES::kind((unsigned)p), KIND_IDB);
     EXPECT_TRUE(EDB.predicateRange((uint32_t)p).empty());
@@ -295,10 +296,20 @@ TEST(Directives, ImportsOfOneSourceStayTogetherAndExportsKeepTheirParts) {
     EXPECT_EQ(exportDirectives[1].typesOrReplace, "x > 1");
 }
 
+// Under the sanitizers every child process costs much more: a fifth of the
+// random rounds there.
+#if defined(__SANITIZE_ADDRESS__)
+static constexpr bool sanitized = true;
+#else
+static constexpr bool sanitized = false;
+#endif
+static constexpr int roundDivisor = sanitized ? 5 : 1;
+
 // Bad input of any kind must end in a report, never in a crash: each input is
 // parsed in a child process, which may only end normally with status 0 or 1
 // (an arity clash ends the run with 1). Under the sanitizer build a leak or a
-// memory error makes the child fail as well.
+// memory error makes the child fail as well, at its normal exit; elsewhere the
+// child leaves without running the destructors of what earlier tests built.
 static void expectCleanParse(const std::string& program) {
     pid_t child = fork();
     ASSERT_NE(child, -1);
@@ -309,7 +320,9 @@ static void expectCleanParse(const std::string& program) {
         std::ostringstream text;
         text << program;
         parseProgramText(text);
-        std::exit(0);
+        if (sanitized) std::exit(0);
+        std::fflush(nullptr);
+        _exit(0);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -332,7 +345,7 @@ TEST(Fuzz, TruncatedProgramsAndRandomInputNeverCrash) {
         expectCleanParse(program.substr(0, length));
 
     std::mt19937 random(20240611);
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < 150 / roundDivisor; ++round) {
         std::string bytes(random() % 80, '\0');
         for (char& c : bytes) c = (char)(random() % 256);
         expectCleanParse(bytes);
@@ -342,7 +355,7 @@ TEST(Fuzz, TruncatedProgramsAndRandomInputNeverCrash) {
         ":-",   ":~", "?", "!",     "{",         "}",    "[",    "]",       ":",          "=",
         "<",    "<=", "+", "-",     "#count",    "#sum", "#max", "#maxint", "#const",     "#int",
         "#avg", "|",  ";", "\"q\"", "\n#import", "\n",   "%",    "$x",      "12345678901"};
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 300 / roundDivisor; ++round) {
         std::string soup;
         for (int i = random() % 40; i > 0; --i)
             soup += std::string(lexemes[random() % std::size(lexemes)]) + " ";

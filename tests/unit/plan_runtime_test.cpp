@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "frontends/planning/plan_cache.h"
 #include "frontends/planning/plan_output.h"
 #include "frontends/planning/statements.h"

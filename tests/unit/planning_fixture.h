@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "frontends/planning/planning_input.h"
 #include "frontends/planning/statements.h"
 #include "language/parse_error.h"
@@ -45,7 +45,7 @@ class PlanningTest : public testing::Test {
     }
 
     std::string errors;
-    Setting<int> language{frontEndState, 7};
+    Setting<FrontEndState> language{frontEndState, FRONTEND_PLAN_Q};
     Setting<int> mode{planningMode, 4};
     Setting<int> length{planlength, -1};
     Setting<unsigned> minimum{planminactions, 0u}, maximum{planmaxactions, 0u};

@@ -238,7 +238,7 @@ TEST_F(PlanningTest, LiteralListsMayBeginWithAComma) {
 }
 
 TEST_F(PlanningTest, LanguageCRestrictionsAndExpansions) {
-    Setting<int> c(frontEndState, 6);
+    Setting<FrontEndState> c(frontEndState, FRONTEND_PLAN_C);
     Setting<int> plain(planningMode, 0);
     ASSERT_EQ(parsePlan("fluents: f requires d. actions: a.\nalways: inertial f. default f."), 0) << errors;
     EXPECT_EQ(ruleTexts(), (std::vector<std::string>{"total f if d.", "executable a.",

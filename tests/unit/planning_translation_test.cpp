@@ -60,7 +60,7 @@ TEST_F(PlanTranslation, OptimisticPlansForbidInsteadOfDerivingAbs) {
 }
 
 TEST_F(PlanTranslation, LanguageCComplementsConditionsOfRulesWithHead) {
-    Setting<int> c(frontEndState, 6);
+    Setting<FrontEndState> c(frontEndState, FRONTEND_PLAN_C);
     Setting<int> plain(planningMode, 0);
     EXPECT_EQ(rulesOf("fluents: f. g. always: caused f if g. caused false if g."),
               (std::vector<std::string>{"f(0) v -f(0) :- $time(0).", "g(0) v -g(0) :- $time(0).",
@@ -106,7 +106,7 @@ TEST_F(PlanTranslation, RequirementsOfTheUsedLiterals) {
 }
 
 TEST_F(PlanTranslation, LanguageCTakesRequirementsOfEveryFluentCondition) {
-    Setting<int> c(frontEndState, 6);
+    Setting<FrontEndState> c(frontEndState, FRONTEND_PLAN_C);
     Setting<int> plain(planningMode, 0);
     std::vector<std::string> texts = rulesOf("fluents: f. h(X) requires d(X). always: caused f if h(c).");
     EXPECT_EQ(texts.back(), "f(T$1) :- not -h(c,T$1),d(c), $time(T$1).");

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "test_util.h"
+#include "model/settings.h"
 #include "language/rule_input.h"
 #include "model/atomstore.h"
 #include "model/rule.h"
@@ -219,19 +220,19 @@ class ReferenceSolver {
     }
 };
 
-struct Setting {
+struct Rewritings {
     const char* name;
     bool orb, ordr, orp, os;
 };
 
-const Setting settings[] = {
+const Rewritings settings[] = {
     {"default", true, true, true, false}, {"-ORp-", true, true, false, false}, {"-ORdr-", true, false, true, false},
     {"-OR-", false, true, false, false},  {"-OS", true, true, true, true},     {"-OR- -OS", false, true, false, true},
 };
 
 // Reads the program with '@' turned into a fresh prefix, runs the rewritings
 // the way the pipeline does and returns the answer sets with '@' put back.
-std::set<std::string> solveUnder(const Setting& setting, const std::string& program) {
+std::set<std::string> solveUnder(const Rewritings& setting, const std::string& program) {
     static unsigned runs = 0;
     std::string prefix = "eq" + std::to_string(runs++) + "_";
     IDB.clear();
@@ -241,12 +242,10 @@ std::set<std::string> solveUnder(const Setting& setting, const std::string& prog
     std::ostringstream stream;
     stream << replaceAll(program, "@", prefix);
     EXPECT_TRUE(parseProgramText(stream)) << program;
-    bool orb = ORb, ordr = ORdr;
-    ORb = setting.orb;
-    ORdr = setting.ordr;
-    rewriteBasic(IDB, constraints, weakConstraints);
-    ORb = orb;
-    ORdr = ordr;
+    {
+        Setting<bool> orb(ORb, setting.orb), ordr(ORdr, setting.ordr);
+        rewriteBasic(IDB, constraints, weakConstraints);
+    }
     if (setting.orp) {
         projectRules();
         projectConstraints();
@@ -313,6 +312,6 @@ TEST(RewritingEquivalence, EveryRewritingKeepsTheAnswerSets) {
          {"{@e(1,2) @e(2,1) @s(1,2) @s(2,1) @t(1) @t(2)}"}},
     };
     for (const Case& c : cases)
-        for (const Setting& setting : settings)
+        for (const Rewritings& setting : settings)
             EXPECT_EQ(solveUnder(setting, c.program), c.expected) << setting.name << ": " << c.program;
 }

@@ -8,7 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/options.h"
+#include "test_util.h"
+#include "model/settings.h"
 #include "language/rule_input.h"
 #include "model/atomstore.h"
 #include "model/rule.h"
@@ -45,12 +46,9 @@ std::string printProgram() {
     return out.str();
 }
 
+// Restores -ORb and -ORdr after a case.
 struct OptionGuard {
-    bool orb = ORb, ordr = ORdr;
-    ~OptionGuard() {
-        ORb = orb;
-        ORdr = ordr;
-    }
+    Setting<bool> orb{ORb, ORb}, ordr{ORdr, ORdr};
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator_fixture.h"
 #include "test_util.h"
 #include "random_programs.h"
@@ -33,7 +33,7 @@ int collect(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION* m
     collected->costs.push_back(model->cost.words);
     if (generator->optimumKnown) ++generator->modelsPrinted;
     if (collected->stopAfter != 0 && generator->modelsPrinted == collected->stopAfter)
-        generator->stopFlag = 1;
+        generator->stopFlag = SEARCH_STOPS;
     return 1;
 }
 
@@ -56,23 +56,20 @@ std::unique_ptr<MODELGENERATOR> generatorFor(GroundFixture& p, const Options& o,
     out.stopAfter = o.modelsToCompute;
     collected = &out;
     const bool weak = !p.weakConstraints.empty();
-    return std::make_unique<MODELGENERATOR>(
-        p.rules, p.constraints, p.weakConstraints, nullptr, nullptr, nullptr, &o.modelsToCompute, o.bound,
-        (o.modelChecks ? 2 : 0) | (o.gus ? 4 : 0), collect, nullptr, !p.aggregates.empty(), nullptr, weak,
-        weak, o.wctrace, o.costBoundGiven, p.levels, 0, o.criteria, o.kinds);
+    GeneratorSettings s = p.settings(o.gus, o.bound, o.costBoundGiven);
+    s.modelsToCompute = (unsigned)o.modelsToCompute;
+    s.flags = (o.modelChecks ? GENERATOR_MODEL_CHECKS : 0) | (o.gus ? GENERATOR_GUS : 0);
+    s.modelCallback = collect;
+    s.weakConstraintsMatter = s.hasWeakConstraints = weak;
+    s.wctrace = o.wctrace;
+    s.heuristicCriteria = o.criteria;
+    s.combinationKinds = o.kinds;
+    return std::make_unique<MODELGENERATOR>(s);
 }
 
-// The run of the driver: a second search lists the optimal answer sets when
-// the first one ended without knowing the optimum. True when it did.
-bool runLikeTheDriver(MODELGENERATOR& g) {
-    const COST initial = g.initialCost;
-    g.run();
-    if (!g.bestModel || g.optimumKnown) return false;
-    g.optimumKnown = true;
-    g.initialCost = initial;
-    g.run();
-    return true;
-}
+// The run of the driver without -n=1: a second search lists the optimal answer
+// sets when the first one ended without knowing the optimum. True when it did.
+bool runLikeTheDriver(MODELGENERATOR& g) { return g.runToOptimum(false); }
 
 // The cost of an interpretation, per level.
 std::vector<uint32_t> costOf(const GroundFixture& p, const std::vector<uint32_t>& bit, uint32_t m) {
@@ -260,7 +257,7 @@ namespace {
 
 int countOnly(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION*) {
     if (generator->optimumKnown) ++generator->modelsPrinted;
-    if (generator->modelsPrinted == 1) generator->stopFlag = 1;
+    if (generator->modelsPrinted == 1) generator->stopFlag = SEARCH_STOPS;
     return 1;
 }
 
@@ -270,6 +267,7 @@ int countOnly(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION*
 // rule scan reaches that depth in linear time; the look-ahead, which scans
 // every atom at every level, would take quadratic time.
 TEST(Search, ADeepSearchFitsItsStack) {
+    GroundAtomsRestored restore;
     Setting<bool> ruleScan(OH, false);
     std::string text;
     const int pairs = 100000;
@@ -278,10 +276,10 @@ TEST(Search, ADeepSearchFitsItsStack) {
         text += "a" + n + " :- not b" + n + ". b" + n + " :- not a" + n + ". ";
     }
     GroundFixture program(text);
-    const int one = 1;
-    MODELGENERATOR g(program.rules, program.constraints, program.weakConstraints, nullptr, nullptr, nullptr,
-                     &one, nullptr, 2 | 4, countOnly, nullptr, false, nullptr, false, false, false, false, 0,
-                     0, std::vector<unsigned>{}, std::vector<unsigned>{});
+    GeneratorSettings settings = program.settings(true);
+    settings.modelsToCompute = 1;
+    settings.modelCallback = countOnly;
+    MODELGENERATOR g(settings);
     g.run();
     EXPECT_EQ(g.modelsPrinted, 1);
     EXPECT_GE(g.deepestLevel, (unsigned)pairs);
@@ -420,13 +418,11 @@ TEST(Search, PartialChecksKeepEveryAnswerSet) {
     for (int route : ROUTES) {
         for (bool forwards : {true, false}) {
             CheckRoute checkRoute(route);
-            const bool saved = OPf;
-            OPf = forwards;
+            Setting<bool> forwardChecks(OPf, forwards);
             GroundFixture program(text);
             Collected seen;
             auto g = generatorFor(program, {}, seen);
             g->run();
-            OPf = saved;
             const std::string where = "-OMm=" + std::to_string(route) + (forwards ? "" : " -OPf-");
             auto in = [&](uint32_t m, const char* name) { return (m & seen.bit[program.atom(name)]) != 0; };
             for (uint32_t m : seen.models) {

@@ -5,7 +5,9 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "model/ground.h"
 #include "model/names.h"
 
 inline TERM c(const char* name) { return TERM::constant((int32_t)CONSTANTS::add(name)); }
@@ -17,6 +19,21 @@ std::string printed(const T& x) {
     s << x;
     return s.str();
 }
+
+// Gives the ground atom table back as it was once the guard ends, so that a
+// test with a huge program leaves no per-atom work to the tests after it in
+// the same process.
+struct GroundAtomsRestored {
+    GroundAtomTable saved = groundAtoms;
+    ~GroundAtomsRestored() { groundAtoms = std::move(saved); }
+};
+
+// Runs a test over an empty ground atom table, for what walks every ground
+// atom (the ground dependency graphs), and gives the old table back.
+struct FreshGroundAtoms {
+    GroundAtomTable saved = std::exchange(groundAtoms, GroundAtomTable());
+    ~FreshGroundAtoms() { groundAtoms = std::move(saved); }
+};
 
 // Sets an option for the lifetime of the guard.
 template <class T>

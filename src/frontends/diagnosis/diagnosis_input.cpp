@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "language/parse_error.h"
 #include "language/registration.h"
 

@@ -19,14 +19,7 @@
 #include <vector>
 
 #include "model/atom.h"
-
-// The variant of a diagnosis run (the value of diagnosisMode).
-enum DiagnosisMode : int {
-    DIAGNOSIS_PLAIN = 0,       // -FD, -FR
-    DIAGNOSIS_SUBSET_MINIMAL,  // -FDmin, -FRmin
-    DIAGNOSIS_SINGLE_ERROR,    // -FDsingle, -FRsingle
-    DIAGNOSIS_PENALIZATION     // -FDmincost
-};
+#include "model/settings.h"
 
 struct HYPOTHESIS {
     ATOM atom;

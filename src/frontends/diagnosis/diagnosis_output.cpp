@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "driver/output.h"
 #include "frontends/diagnosis/diagnosis_input.h"
 #include "model/ground.h"

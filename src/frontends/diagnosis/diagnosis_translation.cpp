@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "language/registration.h"
 
 // Basic idea:
@@ -25,8 +25,6 @@
 // the theory; everything generated is appended after them.
 
 namespace {
-
-constexpr int ABDUCTIVE_STATE = 3;
 
 // The variables of the encoding's own rules.
 constexpr int32_t BASE_VARIABLE = 26, COPY_VARIABLE = 27, OTHER_VARIABLE = 28, EQUAL_VARIABLE = 29;
@@ -427,7 +425,7 @@ void rewriteDiagnosis(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constra
                       const std::vector<LITERAL>& observations) {
     if (query) refuse("Cannot perform diagnostic reasoning in the presence of a query.");
     const Theory theory{rules.size(), constraints.size()};
-    if (frontEndState == ABDUCTIVE_STATE)
+    if (frontEndState == FRONTEND_ABDUCTIVE)
         rewriteAbductive(rules, constraints, weakConstraints, hypotheses, observations, theory);
     else
         rewriteReiter(rules, constraints, hypotheses, observations, theory);

@@ -3,7 +3,7 @@
 // the diagnoses: in each, the hypotheses i whose atom _sol(i) is true.
 //
 //   rewriteDiagnosis  appends the translation for the variant chosen by
-//                     frontEndState (3 abductive, 4 Reiter's) and
+//                     frontEndState (abductive or Reiter's) and
 //                     diagnosisMode (0 plain, 1 subset minimal, 2 single
 //                     error, 3 penalization) to the rules, constraints and
 //                     weak constraints, changing nothing already there; a

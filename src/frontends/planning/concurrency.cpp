@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "frontends/planning/translation.h"
 #include "language/rule_input.h"
 

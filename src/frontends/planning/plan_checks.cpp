@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "frontends/planning/statements.h"
 #include "grounding/groundingresult.h"
 #include "model/depgraph.h"
@@ -199,11 +199,11 @@ void preparePlanChecks() {
     const unsigned steps = planlength > 0 ? (unsigned)planlength : 0;
     stepRules.assign(steps, {});
     stepConflicts.assign(steps, {});
-    if (planningMode & 2) return;
+    if (planningMode & PLANNING_OPTIMISTIC) return;
     collectStepRules();
     for (unsigned t = steps; t-- > 0;) {
         computeConflicts(t);
-        if ((planningMode & (1 | 4)) && !checkMuxStratified(0, t, {}, {})) {
+        if ((planningMode & (PLANNING_SECURE | PLANNING_INTERACTIVE)) && !checkMuxStratified(0, t, {}, {})) {
             std::cout.flush();
             std::cerr << "Warning: The domain is probably not mux-stratified, secure check might not work "
                          "correctly.\n";
@@ -305,14 +305,21 @@ bool checkPlanSecurity(const INTERPRETATION& model, const std::vector<GRULE>& ru
 
 bool checkProgramHasNoModel(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints) {
     std::vector<GWEAKCONSTRAINT> noWeakConstraints;
-    const int one = 1;
     const std::vector<FUNCTIONBOUNDS> searchBounds = saveBounds();
     restoreBounds(groundedBounds);
     int models;
     {
-        MODELGENERATOR nested(rules, constraints, noWeakConstraints, nullptr, nullptr, nullptr, &one, nullptr,
-                              6, stopAtFirstModel, nullptr, false, nullptr, false, false, false, false, 0,
-                              (int)groundAggregateCount, heuristic, combineheuristic);
+        GeneratorSettings settings;
+        settings.rules = &rules;
+        settings.constraints = &constraints;
+        settings.weakConstraints = &noWeakConstraints;
+        settings.modelsToCompute = 1;
+        settings.flags = GENERATOR_MODEL_CHECKS | GENERATOR_GUS;
+        settings.modelCallback = stopAtFirstModel;
+        settings.aggregateFunctionCount = (int)groundAggregateCount;
+        settings.heuristicCriteria = heuristic;
+        settings.combinationKinds = combineheuristic;
+        MODELGENERATOR nested(settings);
         nested.run();
         models = nested.modelsComputed;
     }
@@ -321,7 +328,7 @@ bool checkProgramHasNoModel(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>&
 }
 
 int securePlanFilter(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
-    if (!(planningMode & 1) || !model) return 1;
+    if (!(planningMode & PLANNING_SECURE) || !model) return 1;
     if (FPsoundcheck >= 0 && checkPlanSecurity(*model, groundRules, groundConstraints, FPsoundcheck))
         return 1;
     if (FPcompletecheck >= 0 && checkPlanSecurity(*model, groundRules, groundConstraints, FPcompletecheck))

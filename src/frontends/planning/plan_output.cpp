@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "driver/output.h"
 #include "frontends/planning/plan_checks.h"
 #include "frontends/planning/statements.h"
@@ -86,14 +86,14 @@ void printPlanCost(std::ostream& out, const INTERPRETATION* model) {
         if (words.empty())
             out << "0";
         else
-            printCostWord(out, words[0]);
+            printThousandths(out, words[0]);
         return;
     }
     out << "<";
     for (size_t l = 1; l <= words.size(); ++l) {
         if (l > 1) out << ",";
         out << "[";
-        printCostWord(out, words[l - 1]) << ":" << l << "]";
+        printThousandths(out, words[l - 1]) << ":" << l << "]";
     }
     out << ">";
 }
@@ -154,7 +154,7 @@ void printStepAtoms(std::ostream& out, const std::vector<STEPATOM>& atoms,
 }
 
 int printPlan(const ATOMSTORE* derivedTrue, const INTERPRETATION* model, bool blankLine, bool withCost) {
-    const bool secure = planningMode & 1;
+    const bool secure = planningMode & PLANNING_SECURE;
     if (secure && !printedPlans.insert(planKeyOf(model)).second) return 0;
     PLANSTEPS steps;
     if (!secure && derivedTrue) collectDerivedStates(*derivedTrue, steps);
@@ -190,8 +190,8 @@ int onModelPlanning(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, con
     }
     if (printPlan(derivedTrue, model, generator && generator->modelsPrinted != 0, costsUsed) && generator)
         countPrinted(*generator);
-    if (!(planningMode & 4)) return 1;
-    if (!(planningMode & 1) && ask("Check whether that plan is secure (y/n)? ")) {
+    if (!(planningMode & PLANNING_INTERACTIVE)) return 1;
+    if (!(planningMode & PLANNING_SECURE) && ask("Check whether that plan is secure (y/n)? ")) {
         const bool secure = checkPlanSecurity(*model, groundRules, groundConstraints, FPcheck);
         std::cout << (secure ? "The plan is secure." : "The plan is NOT secure.") << "\n";
     }

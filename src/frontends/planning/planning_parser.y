@@ -27,7 +27,7 @@ struct PLANCONDITIONS {
 #include <memory>
 #include <string>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "frontends/planning/planning_input.h"
 #include "language/parse_error.h"
 #include "language/terms.h"
@@ -339,7 +339,7 @@ statement
       }
     | "securePlan" {
           if (planningLanguageC()) report("Secure Planning not allowed in Frontend -FPc");
-          if (!(planningMode & 2)) planningMode |= 1;
+          if (!(planningMode & PLANNING_OPTIMISTIC)) planningMode |= PLANNING_SECURE;
       }
     ;
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "frontends/planning/translation.h"
 #include "language/parse_error.h"
 #include "language/registration.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "model/exit.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "frontends/planning/translation.h"
 #include "language/rule_input.h"
 
@@ -145,7 +145,7 @@ bool PLANSTATEMENT::writeRule(std::string& text) {
 
     // A statement that only forbids a transition derives "$abs" (the plan
     // is then not secure) unless optimistic plans are asked for.
-    if (!head && ifPart.empty() && !(planningMode & 2)) headText << "$abs";
+    if (!head && ifPart.empty() && !(planningMode & PLANNING_OPTIMISTIC)) headText << "$abs";
     text = headText.str() + " :- " + body.str() + ".";
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "driver/options.h"
+#include "model/settings.h"
 #include "language/parse_error.h"
 
 PLANNAMETABLE fluentTable, actionTable;
@@ -40,7 +40,7 @@ bool isAction(std::string_view name) {
     return lookupName(actionTable, name).found;
 }
 bool planningLanguageC() {
-    return frontEndState == 6;
+    return frontEndState == FRONTEND_PLAN_C;
 }
 
 void addPlanRule(const PLANLITERAL* head, const PLANLITERALLIST* ifPart, const PLANLITERALLIST* afterPart,

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/options.h"
+#include "model/settings.h"
 
 void (*finalVerdictPrinter)() = nullptr;
 bool deferredFailure = false;
 
 void terminate(int status) {
-    if (status == 0 && (frontEndState == 1 || frontEndState == 2) && finalVerdictPrinter) finalVerdictPrinter();
+    if (status == 0 && (frontEndState == FRONTEND_BRAVE || frontEndState == FRONTEND_CAUTIOUS) && finalVerdictPrinter) finalVerdictPrinter();
     if (status == 0 && deferredFailure) status = 1;
     if (waitForReturn) {
         std::cout << "\n" << std::flush;

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "driver/options.h"
-#include "driver/pipeline.h"
 #include "frontends/planning/plan_checks.h"
+#include "model/timer.h"
 #include "language/registration.h"
 
 static uint32_t power(uint32_t n, size_t exponent) {
@@ -122,7 +122,7 @@ static void printAnswerTime(const char* label, const MODELGENERATOR* generator, 
 }
 
 void printTimings(const MODELGENERATOR* generator) {
-    MODELGENERATOR empty(2);
+    MODELGENERATOR empty(GENERATOR_MODEL_CHECKS);
     if (generator) generator->printStatistics(std::cerr);
     printAnswerTime("Time for first answer set : ", generator, generator ? &generator->firstAnswerTimer : nullptr);
     std::cerr << " (including instantiation)\n";
@@ -139,7 +139,7 @@ void printTimings(const MODELGENERATOR* generator) {
         printTimer(" Depgraph                 : ", timers[TIMER_DEPGRAPH]);
         printTimer(" Postprocessing           : ", timers[TIMER_POSTPROCESSING]);
         printTimer(" Constraints              : ", timers[TIMER_CONSTRAINTS]);
-        if (frontEndState == 7 && (planningMode & 1))
+        if (frontEndState == FRONTEND_PLAN_Q && (planningMode & PLANNING_SECURE))
             std::cerr << "Plan sec.checks/cache hits: " << planSecurityChecks << "/" << planCacheHits << "\n";
     }
     (generator ? *generator : empty).printTimings(std::cerr);

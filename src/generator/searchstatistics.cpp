@@ -2,7 +2,7 @@
 #include <iomanip>
 
 #include "checker/modelcheck.h"
-#include "driver/options.h"
+#include "model/settings.h"
 #include "generator/modelgenerator.h"
 
 void MODELGENERATOR::printStatistics(std::ostream& out) const {
@@ -57,7 +57,7 @@ void MODELGENERATOR::printTimings(std::ostream& out) const {
     TIMER checker = partialCheckTimer;
     checker.add(modelCheckTimer.seconds, modelCheckTimer.microseconds);
     out << "Model Checker time        : " << checker << "\n";
-    if (flags & 2) {
+    if (flags & GENERATOR_MODEL_CHECKS) {
         out << " Total Model Check time   : " << modelCheckTimer << "\n"
             << " Partial Model Check time : " << partialCheckTimer << "\n";
         if (statsLevel >= 2) {

@@ -7,19 +7,11 @@
 //                   atoms, two undo trails and the cost of the assignment.
 //                   assign/addCost record on the trails while `recording`;
 //                   openLevel/undoLevel bracket one decision level.
-//                   isUnfoundedFree is the model check (src/checker/).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-struct GRULE;
-struct GCONSTRAINT;
-class SatSolver;
-template <class RULETYPE, class CONSTRAINTTYPE>
-class DEPGRAPH;
-using GDG = DEPGRAPH<GRULE, GCONSTRAINT>;
 
 // Truth values; an atom is true when its value is above 3.
 enum TruthValue : int32_t {
@@ -89,13 +81,4 @@ struct INTERPRETATION {
     }
     // Restores every value and cost word changed since the last openLevel.
     void undoLevel();
-
-    // Whether no non-empty set of the true and must-be-true atoms is unfounded with respect to
-    // this (possibly partial) interpretation, by the -OMm route. `knownHCF` says the program is
-    // head-cycle-free; `marks` are the atoms the search made true; `solver` runs the
-    // satisfiability stages. A failed satisfiability stage sets *failed and leaves an unfounded
-    // set in *witness; either may be absent.
-    bool isUnfoundedFree(const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
-                         const std::vector<uint8_t>& marks, SatSolver& solver, std::vector<uint8_t>* witness,
-                         bool* failed) const;
 };

@@ -1,5 +1,6 @@
 #include "grounding/groundingresult.h"
 
+DERIVEDATOMS derivedAtoms;
 uint32_t maxLevel = 0;
 uint32_t groundAggregateCount = 0;
 

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Checks that every include between the folders of src/ points downward: a
+# folder includes only its own headers and those of the folders below it.
+# The same order links the per-folder libraries (CMakeLists.txt).
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+declare -A below=(
+    [model]=""
+    [odbc]="model"
+    [language]="model odbc"
+    [rewriting]="model odbc language"
+    [grounding]="model"
+    [checker]="model"
+    [generator]="model checker"
+    # Driver and front ends form the top: the driver installs the front ends,
+    # which may print through the driver's output.
+    [frontends]="model odbc language rewriting grounding checker generator driver"
+    [driver]="model odbc language rewriting grounding checker generator frontends"
+)
+status=0
+for folder in */; do
+    folder=${folder%/}
+    if [ -z "${below[$folder]+set}" ]; then
+        echo "src/$folder: a folder without a place in the layer order"
+        status=1
+        continue
+    fi
+    allowed=" $folder ${below[$folder]} "
+    while IFS=: read -r file line text; do
+        target=$(sed -E 's/^#include "([^/"]+)\/.*/\1/' <<<"$text")
+        if [[ "$allowed" != *" $target "* ]]; then
+            echo "src/$file:$line: $folder includes a header of $target"
+            status=1
+        fi
+    done < <(grep -rn -E '^#include "[^/"]+/' "$folder" || true)
+done
+exit $status

@@ -1,3 +1,0 @@
-#include "grounding/derivedatoms.h"
-
-DERIVEDATOMS derivedAtoms;
