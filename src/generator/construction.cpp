@@ -71,6 +71,7 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAIN
 }
 
 void MODELGENERATOR::queueComponent(uint32_t c) {
+    ++componentsQueued;
     if (c == NO_COMPONENT || !groundGraph->isCyclic(c) || groundGraph->hasHeadEdge(c) || componentQueued[c])
         return;
     componentQueue.push_back(c);
@@ -326,6 +327,8 @@ void MODELGENERATOR::finish() {
     lookaheadDoneNegative.clear();
     twoOpenCountPositive.clear();
     twoOpenCountNegative.clear();
+    lookaheadCache.reset(0, 0);
+    lookaheadCacheOn = false;
     if (gusActive) {
         std::fill(componentQueued.begin(), componentQueued.end(), 0);
         componentQueue.clear();

@@ -16,8 +16,9 @@
 //                      choosing (look-ahead, rule scan), candidates, the model
 //                      checks (src/checker/) forwards, while backtracking and of
 //                      candidates, and the hand-over of answer sets
-//   lookahead.cpp      the look-ahead on literals, its inferences and the pass
+//   lookahead.cpp      the look-ahead on literals, its inferences, the pass
 //                      that fills a level's candidate list (candidates.cpp)
+//                      and the reuse of look-ahead results (lookaheadcache.h)
 //   deterministic.cpp  printDeterministicConsequences (-det)
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
@@ -39,6 +40,7 @@
 #include "generator/candidates.h"
 #include "generator/heuristicvalue.h"
 #include "generator/interpretation.h"
+#include "generator/lookaheadcache.h"
 #include "generator/trail.h"
 #include "model/atomstore.h"
 #include "model/depgraph.h"
@@ -191,6 +193,21 @@ class MODELGENERATOR {
     bool negativeChoices() const;
     // Clears the done bits and two-open counters before a look-ahead pass.
     void clearLookaheadMarks();
+    // The reuse of look-ahead results: a result is kept with the rules and
+    // constraints of the atoms its propagation assigned, and forgotten when
+    // the search changes one of them (an atom of the record changed value,
+    // or the support count of a head atom of the rule changed).
+    void resetLookaheadCache(const INTERPRETATION& I);
+    // Announces the value changes recorded on the value trail since the last
+    // look-ahead to the cache.
+    void syncLookaheadCache(const INTERPRETATION& I);
+    // Before the values of the current level are undone: the ones the cache
+    // has seen change back.
+    void undoLookaheadCache(const INTERPRETATION& I);
+    void lookaheadAtomChanged(uint32_t atom);
+    // Keeps the result of the look-ahead whose level starts at `trailStart`
+    // on the value trail; called before that level is undone.
+    void storeLookahead(uint32_t key, bool failed, size_t trailStart, const INTERPRETATION& I);
 
     // ---- search.cpp ----
 
@@ -434,6 +451,18 @@ class MODELGENERATOR {
     // from level to level and run to run so that no list is built twice.
     std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
     bool negativeFallback = false;  // --pospts offers negative literals for now
+    // Look-ahead results by literal key 3 * atom + (0 true, 1 false, 2
+    // must-be-true), watched by record: rules first, then constraints. Only
+    // programs without weak constraints and aggregates use it, and only
+    // look-aheads that queue no unfounded-set check and assign at most
+    // lookaheadCacheLimit atoms are kept.
+    LOOKAHEADCACHE lookaheadCache;
+    bool reuseLookaheads = true;  // off: every look-ahead is computed (the tests compare both)
+    bool lookaheadCacheOn = false;
+    size_t lookaheadSynced = 0;  // value-trail entries below it are known to the cache
+    static constexpr size_t lookaheadCacheLimit = 256;
+    std::vector<uint32_t> lookaheadWatches;
+    unsigned componentsQueued = 0;  // calls of queueComponent, to tell look-aheads that queue one
 
     // Read by the model callbacks and the statistics.
     int flags = 0;  // bit 0 known head-cycle-free, bit 1 model checks on, bit 2 --GUS

@@ -78,6 +78,7 @@ void MODELGENERATOR::openLevel(INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
+    if (lookaheadCacheOn) undoLookaheadCache(I);
     I.undoLevel();
     --level;
     counterTrail.undo(level);
