@@ -18,7 +18,10 @@ The corpus: N programs (default 2400) from seed S (default 1), in turn of six
 kinds -- normal, disjunctive with head cycles, weak constraints, aggregates
 (#count, #sum, #times, #min, #max), brave and cautious queries, non-ground
 with a small domain -- each run as "-stats++" with the default options,
-"-OH-", "-OPf-" and "-n=5"; then every case of tests/cases/*.txt with
+"-OH-", "-OPf-" and "-n=5"; every eighth program is instead a larger search
+problem (3-colouring near the threshold, Hamiltonian cycle, strategic
+companies, vertex cover with weak constraints) run with "-n=20" under the
+first three modes and with "-n=1"; then every case of tests/cases/*.txt with
 "-stats++" added to its arguments (cases that read a database or standard
 input are passed over). Record with the binary before a change, compare with
 the binary after it.
@@ -131,13 +134,81 @@ def nonground(rng):
     return lines
 
 
+def colouring(rng):
+    n = rng.randint(12, 40)
+    edges = set()
+    while len(edges) < int(rng.uniform(1.8, 2.6) * n):
+        a, b = rng.randrange(n), rng.randrange(n)
+        if a != b:
+            edges.add((min(a, b), max(a, b)))
+    lines = ["node(%d)." % i for i in range(n)] + ["edge(%d,%d)." % e for e in sorted(edges)]
+    lines += ["col(X,r) v col(X,g) v col(X,b) :- node(X).", ":- edge(X,Y), col(X,C), col(Y,C)."]
+    if rng.random() < 0.3:
+        lines.append(":- col(%d,r)." % rng.randrange(n))
+    return lines
+
+
+def hamcycle(rng):
+    n = rng.randint(5, 12)
+    perm = list(range(n))
+    rng.shuffle(perm)
+    arcs = set((perm[i], perm[(i + 1) % n]) for i in range(n)) if rng.random() < 0.8 else set()
+    while len(arcs) < int(rng.uniform(1.5, 3) * n):
+        a, b = rng.randrange(n), rng.randrange(n)
+        if a != b:
+            arcs.add((a, b))
+    lines = ["node(%d)." % i for i in range(n)] + ["arc(%d,%d)." % a for a in sorted(arcs)]
+    lines += ["start(0).", "in(X,Y) v out(X,Y) :- arc(X,Y).", ":- in(X,Y), in(X,Z), Y != Z.",
+              ":- in(X,Y), in(Z,Y), X != Z.", "reached(Y) :- start(X), in(X,Y).",
+              "reached(Y) :- reached(X), in(X,Y).", ":- node(X), not reached(X)."]
+    return lines
+
+
+def strategic(rng):
+    n = rng.randint(6, 16)
+    lines = []
+    for p in range(rng.randint(n, 2 * n)):
+        cs = rng.sample(range(n), rng.randint(2, 4))
+        lines.append("prod(p%d,c%d,c%d,c%d,c%d)." % tuple([p] + cs + [cs[-1]] * (4 - len(cs))))
+    for w in range(n):
+        if rng.random() < 0.7:
+            cs = rng.sample([c for c in range(n) if c != w], rng.randint(1, 3))
+            lines.append("contr(c%d,c%d,c%d,c%d)." % tuple([w] + cs + [cs[-1]] * (3 - len(cs))))
+    lines += ["strat(X1) v strat(X2) v strat(X3) v strat(X4) :- prod(P,X1,X2,X3,X4).",
+              "strat(W) :- contr(W,X1,X2,X3), strat(X1), strat(X2), strat(X3)."]
+    return lines
+
+
+def vertexcover(rng):
+    n = rng.randint(6, 14)
+    edges = set()
+    while len(edges) < 2 * n:
+        a, b = rng.randrange(n), rng.randrange(n)
+        if a != b:
+            edges.add((min(a, b), max(a, b)))
+    lines = ["node(%d)." % i for i in range(n)] + ["edge(%d,%d)." % e for e in sorted(edges)]
+    lines += ["in(X) v out(X) :- node(X).", ":- edge(X,Y), out(X), out(Y).", ":~ in(X). [1:1]"]
+    if rng.random() < 0.4:
+        lines.append(":~ in(X), edge(X,Y), in(Y). [1:2]")
+    return lines
+
+
 GENERATORS = {"normal": normal, "headcycle": headcycle, "weak": weak, "aggregate": aggregate,
-              "query": query, "nonground": nonground}
+              "query": query, "nonground": nonground, "colouring": colouring, "hamcycle": hamcycle,
+              "strategic": strategic, "vertexcover": vertexcover}
+# Larger search problems, one in every SEARCH_EVERY programs, run with at most
+# SEARCH_MODELS answer sets.
+SEARCH_KINDS = ["colouring", "hamcycle", "strategic", "vertexcover"]
+SEARCH_EVERY = 8
+SEARCH_MODELS = "-n=20"
 
 
 def program(index, seed):
     rng = random.Random(seed * 1000003 + index)
-    kind = KINDS[index % len(KINDS)]
+    if index % SEARCH_EVERY == SEARCH_EVERY - 1:
+        kind = SEARCH_KINDS[index // SEARCH_EVERY % len(SEARCH_KINDS)]
+    else:
+        kind = KINDS[index % len(KINDS)]
     return kind, "\n".join(GENERATORS[kind](rng)) + "\n"
 
 
@@ -149,6 +220,8 @@ def runs(count, seed):
         modes = MODES
         if kind == "query":
             modes = [["-brave"] + m for m in MODES] + [["-cautious"]]
+        elif kind in SEARCH_KINDS:
+            modes = [[SEARCH_MODELS] + m for m in MODES[:3]] + [["-n=1"]]
         for m in modes:
             out.append(("%s %d %s" % (kind, i, " ".join(m)), [("p.dl", text)], ["-silent", "-stats++"] + m + ["p.dl"]))
     for path in sorted(os.listdir(CASES)):
@@ -205,7 +278,8 @@ def run_one(binary, run):
     finally:
         shutil.rmtree(d, ignore_errors=True)
     text = []
-    for line in (stdout + b"\n--- stderr\n" + stderr).decode("utf-8", "replace").split("\n"):
+    output = (stdout + b"\n--- stderr\n" + stderr).decode("utf-8", "replace").replace(binary, "quarn")
+    for line in output.split("\n"):
         m = TIMING.match(line)
         text.append(m.group(1) + "<time>" if m else GROUNDING_TIME.sub("<time>", line))
     return "=== %s\nexit %s\n%s\n" % (name, status, "\n".join(text))
