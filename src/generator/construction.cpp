@@ -282,8 +282,15 @@ bool MODELGENERATOR::initConstraints(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::initWeakConstraints(INTERPRETATION& I) {
-    for (GWEAKCONSTRAINT& c : *weakConstraints)
-        if (countConstraint(c, I)) I.addCost((unsigned)c.level.number(), (uint32_t)c.weight.number());
+    weakCosts.clear();
+    largestWeakWeight.assign(levelCount, -1);
+    for (GWEAKCONSTRAINT& c : *weakConstraints) {
+        const WEAKCOST cost{(unsigned)c.level.number(), (uint32_t)c.weight.number()};
+        weakCosts.push_back(cost);
+        if (largestWeakWeight.size() < cost.level) largestWeakWeight.resize(cost.level, -1);
+        largestWeakWeight[cost.level - 1] = std::max<int64_t>(largestWeakWeight[cost.level - 1], cost.weight);
+        if (countConstraint(c, I)) I.addCost(cost.level, cost.weight);
+    }
 }
 
 void MODELGENERATOR::markNonHCFRules() {

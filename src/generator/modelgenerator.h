@@ -321,6 +321,16 @@ class MODELGENERATOR {
     // Queues the last open literal of the weak constraint so that it stays
     // satisfied; false when it has none.
     bool propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);
+    // Whether violating some weak constraint could be too expensive at `cost`:
+    // the largest weight of some level is. A heavier weight is never cheaper,
+    // so when this is false no weak constraint exceeds the bound.
+    bool anyWeakConstraintMayExceed(const COST& cost) const;
+    // Level and weight of a weak constraint as plain integers.
+    struct WEAKCOST {
+        unsigned level;
+        uint32_t weight;
+    };
+    const WEAKCOST& weakCost(const GWEAKCONSTRAINT& w) const { return weakCosts[&w - weakConstraints->data()]; }
 
     // ---- consistency.cpp ----
 
@@ -437,6 +447,8 @@ class MODELGENERATOR {
     unsigned lastPassedCheckLevel = 0, lastCandidateLevel = 0;
     size_t openRuleFloor = 0;  // no rule before it is open at the current level
 
+    std::vector<WEAKCOST> weakCosts;          // per weak constraint, set by initWeakConstraints
+    std::vector<int64_t> largestWeakWeight;   // per level - 1: the largest weight at that level, -1 for none
     COST upperBound, initialCost, bestCost;
     unsigned bestCostChanges = 0;  // how often modelFound lowered bestCost
     bool weakConstraintRecheck = false;
