@@ -335,6 +335,7 @@ void MODELGENERATOR::finish() {
     twoOpenCountPositive.clear();
     twoOpenCountNegative.clear();
     lookaheadCache.reset(0, 0);
+    lookaheadWatched.clear();
     lookaheadCacheOn = false;
     if (gusActive) {
         std::fill(componentQueued.begin(), componentQueued.end(), 0);

@@ -59,26 +59,23 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 // support, the rules of that atom). The counters of a record change only when
 // one of its atoms changes value, and a support count only when a rule of the
 // atom does. So a change of atom x is announced to every atom of the records
-// of x, and to every atom of the rules of the head atoms of x's rules; a result
-// depends on the atoms its look-ahead assigned. Changes are read off the value
-// trail: an entry pushed and popped between two look-aheads is no change.
+// of x; a result depends on the atoms its look-ahead assigned and on the head
+// atoms of their rules. Changes are read off the value trail: an entry pushed
+// and popped between two look-aheads is no change.
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     lookaheadCacheOn = reuseLookaheads && OH && weakConstraints->empty() && !hasAggregates;
     lookaheadSynced = I.valueTrail.size();
-    if (lookaheadCacheOn) lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
+    if (!lookaheadCacheOn) return;
+    lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
+    lookaheadWatched.assign(I.value.size(), 0);
 }
 
 void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
-    auto ruleChanged = [&](const GRULE& r) {
-        for (uint32_t h : r.head) lookaheadCache.changed(h);
-        for (const GLITERAL& l : r.body) lookaheadCache.changed(l.atom);
-    };
     auto rulesChanged = [&](std::span<GRULE* const> occurrences) {
         for (const GRULE* r : occurrences) {
-            ruleChanged(*r);
-            for (uint32_t h : r->head)
-                for (const GRULE* s : headOccurrences.of(h)) ruleChanged(*s);
+            for (uint32_t h : r->head) lookaheadCache.changed(h);
+            for (const GLITERAL& l : r->body) lookaheadCache.changed(l.atom);
         }
     };
     auto constraintsChanged = [&](std::span<GCONSTRAINT* const> occurrences) {
@@ -108,11 +105,24 @@ void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
 void MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart, const INTERPRETATION& I) {
     if (I.valueTrail.size() - trailStart > lookaheadCacheLimit) return;
     lookaheadWatches.clear();
-    for (size_t i = trailStart + 1; i < I.valueTrail.size(); ++i)
-        lookaheadWatches.push_back((uint32_t)I.valueTrail[i].atom);
+    auto dependOn = [&](uint32_t a) {
+        if (lookaheadWatched[a]) return;
+        lookaheadWatched[a] = 1;
+        lookaheadWatches.push_back(a);
+    };
+    for (size_t i = trailStart + 1; i < I.valueTrail.size(); ++i) {
+        const uint32_t a = (uint32_t)I.valueTrail[i].atom;
+        dependOn(a);
+        for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
+            for (const GRULE* r : list->of(a))
+                for (uint32_t h : r->head) dependOn(h);
+    }
+    for (uint32_t a : lookaheadWatches) lookaheadWatched[a] = 0;
+    if (lookaheadWatches.size() > lookaheadCacheLimit) return;
     LOOKAHEADCACHE::RESULT result;
     result.failed = failed;
-    for (size_t i = 0; i < result.counters.size(); ++i) result.counters[i] = runningCounters.*HEURISTICVALUE::counters[i];
+    for (size_t i = 0; i < result.counters.size(); ++i)
+        result.counters[i] = runningCounters.*HEURISTICVALUE::counters[i];
     lookaheadCache.store(key, result, lookaheadWatches);
 }
 

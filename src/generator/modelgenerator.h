@@ -193,10 +193,9 @@ class MODELGENERATOR {
     bool negativeChoices() const;
     // Clears the done bits and two-open counters before a look-ahead pass.
     void clearLookaheadMarks();
-    // The reuse of look-ahead results: a result is kept with the rules and
-    // constraints of the atoms its propagation assigned, and forgotten when
-    // the search changes one of them (an atom of the record changed value,
-    // or the support count of a head atom of the rule changed).
+    // The reuse of look-ahead results: a result is kept with the atoms its
+    // propagation assigned and the head atoms of their rules, and forgotten
+    // when the search changes an atom of a rule or constraint of one of them.
     void resetLookaheadCache(const INTERPRETATION& I);
     // Announces the value changes recorded on the value trail since the last
     // look-ahead to the cache.
@@ -473,7 +472,8 @@ class MODELGENERATOR {
     bool lookaheadCacheOn = false;
     size_t lookaheadSynced = 0;  // value-trail entries below it are known to the cache
     static constexpr size_t lookaheadCacheLimit = 256;
-    std::vector<uint32_t> lookaheadWatches;
+    std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
+    std::vector<uint8_t> lookaheadWatched;   // per atom: in lookaheadWatches
     unsigned componentsQueued = 0;  // calls of queueComponent, to tell look-aheads that queue one
 
     // Read by the model callbacks and the statistics.
