@@ -35,8 +35,7 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAIN
       weakConstraintsMatter(weakConstraintsMatter),
       hasWeakConstraints(hasWeakConstraints),
       wctrace(wctrace),
-      costBoundGiven(costBoundGiven),
-      gusMarks(groundAtoms.size(), levelCount) {
+      costBoundGiven(costBoundGiven) {
     if (upperBound) {
         this->upperBound = *upperBound;
     } else {
@@ -157,6 +156,14 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     });
     positiveFrontHead.clear();
     if (gusActive) {
+        sourceEntry.assign(atoms, NO_SOURCE);
+        nodePosition.assign(atoms, 0);
+        for (uint32_t c = 0; c < graph.componentCount(); ++c) {
+            const auto nodes = graph.componentNodes(c);
+            for (uint32_t k = 0; k < nodes.size(); ++k) nodePosition[nodes[k]] = k;
+        }
+        gusCandidate.assign(atoms, 0);
+        gusSourceEntry.assign(rules->size(), 0);
         positiveFrontHead.resize(positiveOccurrences.items.size());
         for (uint32_t a = 0; a < atoms; ++a) {
             const uint32_t c = graph.componentOf(a);
@@ -306,6 +313,10 @@ void MODELGENERATOR::clearOccurrenceLists() {
     headOccurrences.clear();
     headInComponent.clear();
     positiveFrontHead.clear();
+    sourceEntry.clear();
+    nodePosition.clear();
+    gusCandidate.clear();
+    gusSourceEntry.clear();
     positiveOccurrences.clear();
     negativeOccurrences.clear();
     constraintPositiveOccurrences.clear();

@@ -157,7 +157,13 @@ class MODELGENERATOR {
     // Makes the greatest unfounded set of a cyclic head-cycle-free component
     // false; false when a true or must-be-true atom is unfounded.
     bool checkComponentGUS(uint32_t component, INTERPRETATION& I);
-    bool falsifyUnfounded(uint32_t component, INTERPRETATION& I);
+    // The walk of the supported queue over the candidates of a check, then
+    // the candidates left without a source false in node order.
+    bool falsifyUnfounded(INTERPRETATION& I);
+    // Whether the rule of head entry `entry` can support `atom` of the
+    // component: its body is not false and no head atom outside the
+    // component is true or must-be-true.
+    bool sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component, const INTERPRETATION& I) const;
 
     // ---- wellfounded.cpp ----
 
@@ -399,6 +405,16 @@ class MODELGENERATOR {
     // With --GUS active, per front entry of positiveOccurrences: the rule's
     // first head atom in the component of the body atom it is listed for.
     std::vector<uint32_t> positiveFrontHead;
+    // With --GUS active, per atom of a checked component: the head entry of
+    // its source rule (NO_SOURCE for none) and its position in the
+    // component's node list; per rule, the head entry it supports while it
+    // waits in a check. The candidates of a check, their marks, and the rules
+    // waiting for body atoms.
+    static constexpr uint32_t NO_SOURCE = UINT32_MAX;
+    std::vector<uint32_t> sourceEntry, nodePosition, gusSourceEntry;
+    std::vector<uint32_t> gusCandidates;
+    std::vector<uint8_t> gusCandidate;
+    std::vector<GRULE*> gusActiveRules;
     // Flat per-atom lists: the records of atom a are
     // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]);
     // likewise the aggregate atoms of function f in aggregateAtomsOfFunction.
@@ -498,7 +514,6 @@ class MODELGENERATOR {
     TIMER generatorTimer, firstAnswerTimer, initTimer, wellFoundedTimer, depgraphTimer, modelCheckTimer,
         partialCheckTimer, quickCheckTimer, heuristicsTimer, callbackTimer;
 
-    INTERPRETATION gusMarks;
 
   private:
     bool isAggregateAtom(uint32_t atom) const { return groundAtoms.isAggregate(atom); }
