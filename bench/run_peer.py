@@ -5,7 +5,7 @@ Usage: bench/run_peer.py QUARN_BINARY [--baseline OLD_QUARN] [--timeout S] [--on
 
 Families and sizes (quarn as "-silent -n=1 -stats", the peer with its
 defaults; both under /usr/bin/time -v):
-  colouring     planted 3-colouring, 5000 / 10000 / 20000 nodes
+  colouring     planted 3-colouring (1.9 edges per node), 5000 / 10000 / 20000 nodes
   strategic     strategic companies (bench/gen_strategic.py), 3000 / 12000
   vertexcover   minimum vertex cover by weak constraints, 55 / 65 nodes (the optimum)
   qbf2          2QBF by saturation, 60 / 80 / 100 / 120 universal variables
@@ -33,7 +33,7 @@ def colouring(n, seed):
     rng = random.Random(seed)
     colours = [rng.randrange(3) for _ in range(n)]
     edges = set()
-    while len(edges) < int(2.3 * n):
+    while len(edges) < int(1.9 * n):
         a, b = rng.randrange(n), rng.randrange(n)
         if a != b and colours[a] != colours[b]:
             edges.add((min(a, b), max(a, b)))
