@@ -72,6 +72,8 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
+    // The atom's own look-aheads are not asked for while it has a value.
+    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) lookaheadCache.forget(key);
     auto rulesChanged = [&](std::span<GRULE* const> occurrences) {
         for (const GRULE* r : occurrences) {
             for (uint32_t h : r->head) lookaheadCache.changed(h);

@@ -23,6 +23,14 @@ bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
     return true;
 }
 
+void LOOKAHEADCACHE::forget(uint32_t key) {
+    if (slotOf[key] == NONE) return;
+    SLOT& s = slots[slotOf[key]];
+    if (!s.kept) return;
+    live -= s.length;
+    s.kept = false;
+}
+
 // A change stamps the atom with the clock; a store moves the clock past it,
 // so the changes before a store are older than the result and later ones not.
 void LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms) {
@@ -31,10 +39,7 @@ void LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<const u
         slots.emplace_back();
     }
     const uint32_t index = slotOf[key];
-    if (slots[index].kept) {
-        live -= slots[index].length;
-        slots[index].kept = false;
-    }
+    forget(key);
     bool fits = atoms.size() <= UINT16_MAX;
     for (int32_t c : result.counters) fits &= c >= INT16_MIN && c <= INT16_MAX;
     if (!fits) return;
@@ -74,4 +79,12 @@ void LOOKAHEADCACHE::compact() {
     }
     pool.resize(to);
     order.resize(kept);
+    // Room for the slices until the next compaction, so that the pool does
+    // not keep the doubled capacity of its growth.
+    const size_t room = to + to / 2 + 65536;
+    if (pool.capacity() > 2 * room) {
+        pool.shrink_to_fit();
+        order.shrink_to_fit();
+    }
+    pool.reserve(room);
 }

@@ -6,6 +6,7 @@
 //                           the atoms (those it depends on) has changed
 //   find(key, result)       the kept result, if it is still exact
 //   changed(atom)           every result that depends on the atom is stale
+//   forget(key)             drops a result that will not be asked for
 //
 // Every change gets a stamp from a clock, every result the clock at its
 // store; a result is exact while all its atoms carry older stamps. Slots are
@@ -34,6 +35,8 @@ class LOOKAHEADCACHE {
     // is not kept.
     void store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms);
     void changed(uint32_t atom) { stamp[atom] = clock; }
+    // Drops the key's result (its atoms' slice becomes free for the next compaction).
+    void forget(uint32_t key);
     // Atoms in the pool, those of replaced results included (for the tests).
     size_t pooled() const { return pool.size(); }
 

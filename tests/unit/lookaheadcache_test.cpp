@@ -47,6 +47,9 @@ TEST(LookaheadCache, AResultLastsUntilOneOfItsAtomsChanges) {
     cache.store(0, result(8), atoms0);  // a new result replaces the stale one
     ASSERT_TRUE(cache.find(0, r));
     EXPECT_EQ(r.counters[0], 8);
+    cache.forget(0);
+    EXPECT_FALSE(cache.find(0, r));
+    EXPECT_TRUE(cache.find(2, r));
 }
 
 TEST(LookaheadCache, ResultsBeyondItsFieldsAreNotKept) {
