@@ -53,13 +53,13 @@ class LOOKAHEADCACHE {
 
     std::vector<uint32_t> slotOf;  // per key, NONE before its first store
     std::vector<SLOT> slots;
-    std::vector<uint32_t> stamp;   // per atom: the clock at its last change
+    std::vector<uint32_t> stamp;  // per atom: the clock at its last change
     std::vector<uint32_t> pool;
     struct SLICE {
         uint32_t slot;
         uint32_t length;
     };
-    std::vector<SLICE> order;      // the slices, in pool order
-    size_t live = 0;               // atoms of the kept results
-    uint32_t clock = 1;            // above every stamp of a change seen by a kept result
+    std::vector<SLICE> order;  // the slices, in pool order
+    size_t live = 0;           // atoms of the kept results
+    uint32_t clock = 1;        // above every stamp of a change seen by a kept result
 };

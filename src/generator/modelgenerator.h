@@ -335,7 +335,9 @@ class MODELGENERATOR {
         unsigned level;
         uint32_t weight;
     };
-    const WEAKCOST& weakCost(const GWEAKCONSTRAINT& w) const { return weakCosts[&w - weakConstraints->data()]; }
+    const WEAKCOST& weakCost(const GWEAKCONSTRAINT& w) const {
+        return weakCosts[&w - weakConstraints->data()];
+    }
 
     // ---- consistency.cpp ----
 
@@ -462,8 +464,8 @@ class MODELGENERATOR {
     unsigned lastPassedCheckLevel = 0, lastCandidateLevel = 0;
     size_t openRuleFloor = 0;  // no rule before it is open at the current level
 
-    std::vector<WEAKCOST> weakCosts;          // per weak constraint, set by initWeakConstraints
-    std::vector<int64_t> largestWeakWeight;   // per level - 1: the largest weight at that level, -1 for none
+    std::vector<WEAKCOST> weakCosts;         // per weak constraint, set by initWeakConstraints
+    std::vector<int64_t> largestWeakWeight;  // per level - 1: the largest weight at that level, -1 for none
     COST upperBound, initialCost, bestCost;
     unsigned bestCostChanges = 0;  // how often modelFound lowered bestCost
     bool weakConstraintRecheck = false;
@@ -479,10 +481,10 @@ class MODELGENERATOR {
     std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
     bool negativeFallback = false;  // --pospts offers negative literals for now
     // Look-ahead results by literal key 3 * atom + (0 true, 1 false, 2
-    // must-be-true), watched by record: rules first, then constraints. Only
-    // programs without weak constraints and aggregates use it, and only
-    // look-aheads that queue no unfounded-set check and assign at most
-    // lookaheadCacheLimit atoms are kept.
+    // must-be-true), each with the atoms it depends on. Only programs without
+    // weak constraints and aggregates use it, and only look-aheads that queue
+    // no unfounded-set check and depend on at most lookaheadCacheLimit atoms
+    // are kept.
     LOOKAHEADCACHE lookaheadCache;
     bool reuseLookaheads = true;  // off: every look-ahead is computed (the tests compare both)
     bool lookaheadCacheOn = false;
@@ -490,7 +492,7 @@ class MODELGENERATOR {
     static constexpr size_t lookaheadCacheLimit = 256;
     std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
     std::vector<uint8_t> lookaheadWatched;   // per atom: in lookaheadWatches
-    unsigned componentsQueued = 0;  // calls of queueComponent, to tell look-aheads that queue one
+    unsigned componentsQueued = 0;           // calls of queueComponent, to tell look-aheads that queue one
 
     // Read by the model callbacks and the statistics.
     int flags = 0;  // bit 0 known head-cycle-free, bit 1 model checks on, bit 2 --GUS
@@ -513,7 +515,6 @@ class MODELGENERATOR {
     // report lines but never run (that time is in generatorTimer).
     TIMER generatorTimer, firstAnswerTimer, initTimer, wellFoundedTimer, depgraphTimer, modelCheckTimer,
         partialCheckTimer, quickCheckTimer, heuristicsTimer, callbackTimer;
-
 
   private:
     bool isAggregateAtom(uint32_t atom) const { return groundAtoms.isAggregate(atom); }

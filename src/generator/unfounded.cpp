@@ -60,7 +60,8 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         const uint32_t b = candidates[k];
         for (uint32_t i = positiveOccurrences.start[b]; i < positiveOccurrences.split[b]; ++i) {
             const uint32_t h = positiveFrontHead[i];
-            if (sourceEntry[h] != NO_SOURCE && headOccurrences.items[sourceEntry[h]] == positiveOccurrences.items[i]) {
+            if (sourceEntry[h] != NO_SOURCE &&
+                headOccurrences.items[sourceEntry[h]] == positiveOccurrences.items[i]) {
                 sourceEntry[h] = NO_SOURCE;
                 candidates.push_back(h);
             }
@@ -75,7 +76,8 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
             if (!sourceCanFire(a, i, component, I)) continue;
             int32_t pending = 0;
             for (const GLITERAL& l : r->body.positive())
-                pending += gusCandidate[l.atom] && graph.componentOf(l.atom) == component && !isAggregateAtom(l.atom);
+                pending += gusCandidate[l.atom] && graph.componentOf(l.atom) == component &&
+                           !isAggregateAtom(l.atom);
             if (pending == 0) {
                 if (sourceEntry[a] == NO_SOURCE) {
                     sourceEntry[a] = i;

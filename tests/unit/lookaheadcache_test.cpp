@@ -2,12 +2,13 @@
 // replaced results, compaction, results it refuses), and the search with
 // reuse against the search that computes every look-ahead, on random
 // programs large enough to reuse results and to backtrack.
+#include "generator/lookaheadcache.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <sstream>
 
-#include "generator/lookaheadcache.h"
 #include "generator_fixture.h"
 #include "random_programs.h"
 
@@ -43,7 +44,7 @@ TEST(LookaheadCache, AResultLastsUntilOneOfItsAtomsChanges) {
     EXPECT_FALSE(cache.find(0, r));
     EXPECT_TRUE(cache.find(1, r));
     EXPECT_EQ(r.counters[0], 9);
-    EXPECT_TRUE(cache.find(2, r));  // depends on nothing
+    EXPECT_TRUE(cache.find(2, r));      // depends on nothing
     cache.store(0, result(8), atoms0);  // a new result replaces the stale one
     ASSERT_TRUE(cache.find(0, r));
     EXPECT_EQ(r.counters[0], 8);
@@ -116,7 +117,8 @@ GroundFixture* seenFixture = nullptr;
 // Keeps the answer set; the search stops at the 30th.
 int record(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
     std::string m;
-    for (const std::string& name : seenFixture->names) m += model->isTrue(seenFixture->atom(name)) ? '1' : '0';
+    for (const std::string& name : seenFixture->names)
+        m += model->isTrue(seenFixture->atom(name)) ? '1' : '0';
     seenModels->push_back(m);
     if (seenModels->size() == 30) g->stopFlag = 1;
     return 1;
@@ -164,8 +166,9 @@ TEST(LookaheadCache, ReuseKeepsTheSearch) {
     int searches = 0;
     for (int round = 0; round < 300; ++round) {
         const bool gus = round % 2 == 0;
-        const std::string text = round % 3 == 0 ? colouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
-                                                : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
+        const std::string text = round % 3 == 0
+                                     ? colouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
+                                     : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
         const std::string reused = search(text, true, gus), computed = search(text, false, gus);
         ASSERT_EQ(reused, computed) << text;
         ++searches;

@@ -17,7 +17,8 @@ std::string cyclicProgram(std::mt19937& rng) {
     std::string text;
     for (int i = 0, n = 8 + pick(10); i < n; ++i) {
         text += name() + " :- " + name();
-        for (int k = 0, extra = pick(3); k < extra; ++k) text += std::string(", ") + (pick(4) == 0 ? "not " : "") + name();
+        for (int k = 0, extra = pick(3); k < extra; ++k)
+            text += std::string(", ") + (pick(4) == 0 ? "not " : "") + name();
         text += ". ";
     }
     for (int i = 0, n = 1 + pick(4); i < n; ++i) text += name() + " :- not " + name() + ". ";
