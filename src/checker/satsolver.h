@@ -5,7 +5,7 @@
 //                                                      the witness (when given) holds 1 for every
 //                                                      selected atom the model makes true
 //
-// SATSOLVER holds the state: clauses as one flat literal array, occurrence lists per literal, the
+// SatSolver holds the state: clauses as one flat literal array, occurrence lists per literal, the
 // assignment stack and two undo trails (satisfied clauses, shortened lengths). The state is sized
 // for each clause set, so no capacity limits the check program. The building blocks are public so
 // that the tests can drive them; the model checker uses satSolve alone.
@@ -17,7 +17,7 @@
 
 #include "model/ground.h"
 
-class SATSOLVER {
+class SatSolver {
   public:
     // A whole run: build, initial propagation, search, witness.
     bool solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,

@@ -86,7 +86,7 @@ TEST(SatSolver, TheInitialPropagationDecidesAndPureLiteralsFillTheRest) {
     const uint32_t spare = program.atom("spare");  // in no clause: a pure literal
     selection.resize(groundAtoms.size(), 0);
     selection[spare] = 1;
-    SATSOLVER solver;
+    SatSolver solver;
     std::vector<uint8_t> witness;
     ASSERT_TRUE(solver.solve(program.rules, program.constraints, selection, &witness));
     EXPECT_EQ(witness[program.atom("a")], 1);
@@ -99,7 +99,7 @@ TEST(SatSolver, AClauseWithoutLiteralsIsUnsatisfiable) {
     GroundFixture program("a v b.");
     program.constraints.emplace_back();
     const std::vector<uint8_t> selection = selectionOf(program);
-    SATSOLVER solver;
+    SatSolver solver;
     EXPECT_EQ(solver.buildClauses(program.rules, program.constraints, selection), -1);
     EXPECT_FALSE(solver.solve(program.rules, program.constraints, selection, nullptr));
 }
@@ -109,7 +109,7 @@ TEST(SatSolver, AClauseWithoutLiteralsIsUnsatisfiable) {
 TEST(SatSolver, UndoAfterALookAheadRestoresEverything) {
     GroundFixture program("a v b. c v d :- a. e :- a, b. f v g v h :- b. :- c, e. a v h.");
     const std::vector<uint8_t> selection = selectionOf(program);
-    SATSOLVER solver;
+    SatSolver solver;
     ASSERT_EQ(solver.buildClauses(program.rules, program.constraints, selection), 1);
     auto snapshot = [&] {
         std::vector<int> s;
