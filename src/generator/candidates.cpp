@@ -118,6 +118,29 @@ void combineHeuristicValues(const std::vector<unsigned>& criteria, unsigned kind
     mergeCost(kind, a.satisfiedCost, b.satisfiedCost, w.satisfiedCost, out.satisfiedCost);
 }
 
+// Word l of a candidate's merged cost vector `cost`, as combineHeuristicValues
+// builds it (w is the candidate's picked record).
+static uint32_t mergedCostWord(unsigned kind, const CANDIDATE& x, const HEURISTICVALUE& w,
+                               COST HEURISTICVALUE::*cost, unsigned l) {
+    const COST &a = x.values.*cost, &b = x.complementValues.*cost, &c = w.*cost;
+    if (a.count() != b.count() || a.count() != c.count()) return a.words[l];
+    return mergeField(kind, a.words[l], b.words[l], c.words[l], false);
+}
+
+// The cost criteria of compareHeuristicValues on the merged records of two
+// candidates, word by word without building the records.
+static int compareMergedCosts(const std::vector<unsigned>& criteria, unsigned kind, const CANDIDATE& a,
+                              const CANDIDATE& b, COST HEURISTICVALUE::*cost, bool higherIsBetter) {
+    const unsigned levels = (a.values.*cost).count();
+    if (levels == 0 || (b.values.*cost).count() < levels) return 0;
+    const HEURISTICVALUE &wa = pickedRecord(criteria, kind, a), &wb = pickedRecord(criteria, kind, b);
+    for (unsigned l = levels; l-- > 0;) {
+        const uint32_t x = mergedCostWord(kind, a, wa, cost, l), y = mergedCostWord(kind, b, wb, cost, l);
+        if (x != y) return (x < y) == higherIsBetter ? -1 : 1;
+    }
+    return 0;
+}
+
 int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
                               const CANDIDATE& a, const CANDIDATE& b, HEURISTICVALUE& scratchA,
                               HEURISTICVALUE& scratchB) {
@@ -169,9 +192,11 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
             auto ratio = [](const HEURISTICVALUE& x) { return (int32_t)supportRatio(x); };
             return sign(merged(a, ratio) - merged(b, ratio));
         }
-        // Criteria over whole records compare the merged records.
         case CriterionMeasure::VIOLATED_COST:
+            return compareMergedCosts(criteria, kind, a, b, &HEURISTICVALUE::violatedCost, false);
         case CriterionMeasure::SATISFIED_COST:
+            return compareMergedCosts(criteria, kind, a, b, &HEURISTICVALUE::satisfiedCost, true);
+        // The chain criterion compares the merged records.
         case CriterionMeasure::CHAIN:
             records();
             return compareHeuristicValues(criterion, scratchA, scratchB);

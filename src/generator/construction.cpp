@@ -27,8 +27,7 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
       weakConstraintsMatter(settings.weakConstraintsMatter),
       hasWeakConstraints(settings.hasWeakConstraints),
       wctrace(settings.wctrace),
-      costBoundGiven(settings.costBoundGiven),
-      gusMarks(groundAtoms.size(), levelCount) {
+      costBoundGiven(settings.costBoundGiven) {
     const COST* upperBound = settings.upperBound;
     const COST* initialCost = settings.initialCost;
     if (upperBound) {
@@ -65,6 +64,7 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
 }
 
 void MODELGENERATOR::queueComponent(uint32_t c) {
+    ++componentsQueued;
     if (c == NO_COMPONENT || !groundGraph->isCyclic(c) || groundGraph->hasHeadEdge(c) || componentQueued[c])
         return;
     componentQueue.push_back(c);
@@ -150,6 +150,14 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     });
     positiveFrontHead.clear();
     if (gusActive) {
+        sourceEntry.assign(atoms, NO_SOURCE);
+        nodePosition.assign(atoms, 0);
+        for (uint32_t c = 0; c < graph.componentCount(); ++c) {
+            const auto nodes = graph.componentNodes(c);
+            for (uint32_t k = 0; k < nodes.size(); ++k) nodePosition[nodes[k]] = k;
+        }
+        gusCandidate.assign(atoms, 0);
+        gusSourceEntry.assign(rules->size(), 0);
         positiveFrontHead.resize(positiveOccurrences.items.size());
         for (uint32_t a = 0; a < atoms; ++a) {
             const uint32_t c = graph.componentOf(a);
@@ -275,8 +283,15 @@ bool MODELGENERATOR::initConstraints(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::initWeakConstraints(INTERPRETATION& I) {
-    for (GWEAKCONSTRAINT& c : *weakConstraints)
-        if (countConstraint(c, I)) I.addCost((unsigned)c.level.number(), (uint32_t)c.weight.number());
+    weakCosts.clear();
+    largestWeakWeight.assign(levelCount, -1);
+    for (GWEAKCONSTRAINT& c : *weakConstraints) {
+        const WEAKCOST cost{(unsigned)c.level.number(), (uint32_t)c.weight.number()};
+        weakCosts.push_back(cost);
+        if (largestWeakWeight.size() < cost.level) largestWeakWeight.resize(cost.level, -1);
+        largestWeakWeight[cost.level - 1] = std::max<int64_t>(largestWeakWeight[cost.level - 1], cost.weight);
+        if (countConstraint(c, I)) I.addCost(cost.level, cost.weight);
+    }
 }
 
 void MODELGENERATOR::markNonHCFRules() {
@@ -292,6 +307,10 @@ void MODELGENERATOR::clearOccurrenceLists() {
     headOccurrences.clear();
     headInComponent.clear();
     positiveFrontHead.clear();
+    sourceEntry.clear();
+    nodePosition.clear();
+    gusCandidate.clear();
+    gusSourceEntry.clear();
     positiveOccurrences.clear();
     negativeOccurrences.clear();
     constraintPositiveOccurrences.clear();
@@ -320,6 +339,9 @@ void MODELGENERATOR::finish() {
     lookaheadDoneNegative.clear();
     twoOpenCountPositive.clear();
     twoOpenCountNegative.clear();
+    lookaheadCache.reset(0, 0);
+    lookaheadWatched.clear();
+    lookaheadCacheOn = false;
     if (gusActive) {
         std::fill(componentQueued.begin(), componentQueued.end(), 0);
         componentQueue.clear();

@@ -14,11 +14,27 @@
 // Invariant: a look-ahead leaves the interpretation, the trails, the counters
 // and the check marks exactly as before it; only the queued complement of a
 // failed one changes the level, through applyLookaheadResults.
+#include <algorithm>
+
 #include "model/settings.h"
 #include "generator/candidates.h"
 #include "generator/modelgenerator.h"
 
 bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
+    const uint32_t key = 3 * atom + (negative ? 1 : asTrue ? 0 : 2);
+    const int32_t complement = negative ? VALUE_MUST_BE_TRUE : VALUE_FALSE;
+    if (lookaheadCacheOn) {
+        syncLookaheadCache(I);
+        LOOKAHEADCACHE::RESULT kept;
+        if (lookaheadCache.find(key, kept)) {
+            for (size_t i = 0; i < kept.counters.size(); ++i)
+                runningCounters.*HEURISTICVALUE::counters[i] = kept.counters[i];
+            if (kept.failed) lookAheadQueue.push(complement, atom);
+            return kept.failed;
+        }
+    }
+    const size_t trailStart = I.valueTrail.size();
+    const unsigned queuedBefore = componentsQueued;
     openLevel(I);
     runningCounters.reset();
     if (negative)
@@ -29,9 +45,87 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         assignMustBeTrue(atom, I);
     const bool failed = !propagate(I);
     if (runningCounters.violatedCost.count()) runningCounters.violatedCost.words = I.cost.words;
+    if (lookaheadCacheOn && componentsQueued == queuedBefore) storeLookahead(key, failed, trailStart, I);
     undoLevel(I);
-    if (failed) lookAheadQueue.push(negative ? VALUE_MUST_BE_TRUE : VALUE_FALSE, atom);
+    if (failed) lookAheadQueue.push(complement, atom);
     return failed;
+}
+
+// ---- reuse of look-ahead results ----
+//
+// A look-ahead's propagation reads the counters of the rules and constraints
+// in which the atoms it assigns occur, the values of their atoms, and the
+// support counts of their head atoms (and, for a head atom left with one
+// support, the rules of that atom). The counters of a record change only when
+// one of its atoms changes value, and a support count only when a rule of the
+// atom does. So a change of atom x is announced to every atom of the records
+// of x; a result depends on the atoms its look-ahead assigned and on the head
+// atoms of their rules. Changes are read off the value trail: an entry pushed
+// and popped between two look-aheads is no change.
+
+void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
+    lookaheadCacheOn = reuseLookaheads && OH && weakConstraints->empty() && !hasAggregates;
+    lookaheadSynced = I.valueTrail.size();
+    if (!lookaheadCacheOn) return;
+    lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
+    lookaheadWatched.assign(I.value.size(), 0);
+}
+
+void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
+    // The atom's own look-aheads are not asked for while it has a value.
+    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) lookaheadCache.forget(key);
+    auto rulesChanged = [&](std::span<GRULE* const> occurrences) {
+        for (const GRULE* r : occurrences) {
+            for (uint32_t h : r->head) lookaheadCache.changed(h);
+            for (const GLITERAL& l : r->body) lookaheadCache.changed(l.atom);
+        }
+    };
+    auto constraintsChanged = [&](std::span<GCONSTRAINT* const> occurrences) {
+        for (const GCONSTRAINT* c : occurrences)
+            for (const GLITERAL& l : c->body) lookaheadCache.changed(l.atom);
+    };
+    rulesChanged(headOccurrences.of(atom));
+    rulesChanged(positiveOccurrences.of(atom));
+    rulesChanged(negativeOccurrences.of(atom));
+    constraintsChanged(constraintPositiveOccurrences.of(atom));
+    constraintsChanged(constraintNegativeOccurrences.of(atom));
+}
+
+void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
+    for (size_t i = lookaheadSynced; i < I.valueTrail.size(); ++i)
+        if (I.valueTrail[i].atom >= 0) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
+    lookaheadSynced = I.valueTrail.size();
+}
+
+void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
+    size_t i = I.valueTrail.size();
+    while (i-- > 0 && I.valueTrail[i].atom >= 0)
+        if (i < lookaheadSynced) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
+    lookaheadSynced = std::min(lookaheadSynced, i == SIZE_MAX ? 0 : i);
+}
+
+void MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart, const INTERPRETATION& I) {
+    if (I.valueTrail.size() - trailStart > lookaheadCacheLimit) return;
+    lookaheadWatches.clear();
+    auto dependOn = [&](uint32_t a) {
+        if (lookaheadWatched[a]) return;
+        lookaheadWatched[a] = 1;
+        lookaheadWatches.push_back(a);
+    };
+    for (size_t i = trailStart + 1; i < I.valueTrail.size(); ++i) {
+        const uint32_t a = (uint32_t)I.valueTrail[i].atom;
+        dependOn(a);
+        for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
+            for (const GRULE* r : list->of(a))
+                for (uint32_t h : r->head) dependOn(h);
+    }
+    for (uint32_t a : lookaheadWatches) lookaheadWatched[a] = 0;
+    if (lookaheadWatches.size() > lookaheadCacheLimit) return;
+    LOOKAHEADCACHE::RESULT result;
+    result.failed = failed;
+    for (size_t i = 0; i < result.counters.size(); ++i)
+        result.counters[i] = runningCounters.*HEURISTICVALUE::counters[i];
+    lookaheadCache.store(key, result, lookaheadWatches);
 }
 
 bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,

@@ -16,8 +16,9 @@
 //                      choosing (look-ahead, rule scan), candidates, the model
 //                      checks (src/checker/) forwards, while backtracking and of
 //                      candidates, and the hand-over of answer sets
-//   lookahead.cpp      the look-ahead on literals, its inferences and the pass
+//   lookahead.cpp      the look-ahead on literals, its inferences, the pass
 //                      that fills a level's candidate list (candidates.cpp)
+//                      and the reuse of look-ahead results (lookaheadcache.h)
 //   deterministic.cpp  computeDeterministicConsequences (-det)
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
@@ -40,6 +41,7 @@
 #include "generator/candidates.h"
 #include "generator/heuristicvalue.h"
 #include "model/interpretation.h"
+#include "generator/lookaheadcache.h"
 #include "generator/trail.h"
 #include "model/atomstore.h"
 #include "model/depgraph.h"
@@ -184,7 +186,13 @@ class MODELGENERATOR {
     // Makes the greatest unfounded set of a cyclic head-cycle-free component
     // false; false when a true or must-be-true atom is unfounded.
     bool checkComponentGUS(uint32_t component, INTERPRETATION& I);
-    bool falsifyUnfounded(uint32_t component, INTERPRETATION& I);
+    // The walk of the supported queue over the candidates of a check, then
+    // the candidates left without a source false in node order.
+    bool falsifyUnfounded(INTERPRETATION& I);
+    // Whether the rule of head entry `entry` can support `atom` of the
+    // component: its body is not false and no head atom outside the
+    // component is true or must-be-true.
+    bool sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component, const INTERPRETATION& I) const;
 
     // ---- wellfounded.cpp ----
 
@@ -220,6 +228,20 @@ class MODELGENERATOR {
     bool negativeChoices() const;
     // Clears the done bits and two-open counters before a look-ahead pass.
     void clearLookaheadMarks();
+    // The reuse of look-ahead results: a result is kept with the atoms its
+    // propagation assigned and the head atoms of their rules, and forgotten
+    // when the search changes an atom of a rule or constraint of one of them.
+    void resetLookaheadCache(const INTERPRETATION& I);
+    // Announces the value changes recorded on the value trail since the last
+    // look-ahead to the cache.
+    void syncLookaheadCache(const INTERPRETATION& I);
+    // Before the values of the current level are undone: the ones the cache
+    // has seen change back.
+    void undoLookaheadCache(const INTERPRETATION& I);
+    void lookaheadAtomChanged(uint32_t atom);
+    // Keeps the result of the look-ahead whose level starts at `trailStart`
+    // on the value trail; called before that level is undone.
+    void storeLookahead(uint32_t key, bool failed, size_t trailStart, const INTERPRETATION& I);
 
     // ---- search.cpp ----
 
@@ -339,6 +361,18 @@ class MODELGENERATOR {
     // Queues the last open literal of the weak constraint so that it stays
     // satisfied; false when it has none.
     bool propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);
+    // Whether violating some weak constraint could be too expensive at `cost`:
+    // the largest weight of some level is. A heavier weight is never cheaper,
+    // so when this is false no weak constraint exceeds the bound.
+    bool anyWeakConstraintMayExceed(const COST& cost) const;
+    // Level and weight of a weak constraint as plain integers.
+    struct WEAKCOST {
+        unsigned level;
+        uint32_t weight;
+    };
+    const WEAKCOST& weakCost(const GWEAKCONSTRAINT& w) const {
+        return weakCosts[&w - weakConstraints->data()];
+    }
 
     // ---- consistency.cpp ----
 
@@ -407,6 +441,16 @@ class MODELGENERATOR {
     // With --GUS active, per front entry of positiveOccurrences: the rule's
     // first head atom in the component of the body atom it is listed for.
     std::vector<uint32_t> positiveFrontHead;
+    // With --GUS active, per atom of a checked component: the head entry of
+    // its source rule (NO_SOURCE for none) and its position in the
+    // component's node list; per rule, the head entry it supports while it
+    // waits in a check. The candidates of a check, their marks, and the rules
+    // waiting for body atoms.
+    static constexpr uint32_t NO_SOURCE = UINT32_MAX;
+    std::vector<uint32_t> sourceEntry, nodePosition, gusSourceEntry;
+    std::vector<uint32_t> gusCandidates;
+    std::vector<uint8_t> gusCandidate;
+    std::vector<GRULE*> gusActiveRules;
     // Flat per-atom lists: the records of atom a are
     // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]);
     // likewise the aggregate atoms of function f in aggregateAtomsOfFunction.
@@ -455,6 +499,8 @@ class MODELGENERATOR {
     unsigned lastPassedCheckLevel = 0, lastCandidateLevel = 0;
     size_t openRuleFloor = 0;  // no rule before it is open at the current level
 
+    std::vector<WEAKCOST> weakCosts;         // per weak constraint, set by initWeakConstraints
+    std::vector<int64_t> largestWeakWeight;  // per level - 1: the largest weight at that level, -1 for none
     COST upperBound, initialCost, bestCost;
     unsigned bestCostChanges = 0;  // how often modelFound lowered bestCost
     bool weakConstraintRecheck = false;
@@ -469,6 +515,19 @@ class MODELGENERATOR {
     // from level to level and run to run so that no list is built twice.
     std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
     bool negativeFallback = false;  // --pospts offers negative literals for now
+    // Look-ahead results by literal key 3 * atom + (0 true, 1 false, 2
+    // must-be-true), each with the atoms it depends on. Only programs without
+    // weak constraints and aggregates use it, and only look-aheads that queue
+    // no unfounded-set check and depend on at most lookaheadCacheLimit atoms
+    // are kept.
+    LOOKAHEADCACHE lookaheadCache;
+    bool reuseLookaheads = true;  // off: every look-ahead is computed (the tests compare both)
+    bool lookaheadCacheOn = false;
+    size_t lookaheadSynced = 0;  // value-trail entries below it are known to the cache
+    static constexpr size_t lookaheadCacheLimit = 256;
+    std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
+    std::vector<uint8_t> lookaheadWatched;   // per atom: in lookaheadWatches
+    unsigned componentsQueued = 0;           // calls of queueComponent, to tell look-aheads that queue one
 
     // Read by the model callbacks and the statistics.
     int flags = 0;  // GeneratorFlag bits
@@ -491,8 +550,6 @@ class MODELGENERATOR {
     // report lines but never run (that time is in generatorTimer).
     TIMER generatorTimer, firstAnswerTimer, initTimer, wellFoundedTimer, depgraphTimer, modelCheckTimer,
         partialCheckTimer, quickCheckTimer, heuristicsTimer, callbackTimer;
-
-    INTERPRETATION gusMarks;
 
   private:
     bool isAggregateAtom(uint32_t atom) const { return groundAtoms.isAggregate(atom); }

@@ -19,7 +19,16 @@ bool MODELGENERATOR::tooExpensive(const COST& cost, unsigned level, uint32_t wei
 
 bool MODELGENERATOR::exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) const {
     if (w.undefinedPositive + w.undefinedNegative != 1) return false;
-    return tooExpensive(cost, (unsigned)w.level.number(), (uint32_t)w.weight.number());
+    const WEAKCOST& c = weakCost(w);
+    return tooExpensive(cost, c.level, c.weight);
+}
+
+bool MODELGENERATOR::anyWeakConstraintMayExceed(const COST& cost) const {
+    for (unsigned level = 1; level <= largestWeakWeight.size(); ++level)
+        if (largestWeakWeight[level - 1] >= 0 &&
+            tooExpensive(cost, level, (uint32_t)largestWeakWeight[level - 1]))
+            return true;
+    return false;
 }
 
 bool MODELGENERATOR::propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I) {

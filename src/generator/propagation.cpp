@@ -78,6 +78,7 @@ void MODELGENERATOR::openLevel(INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
+    if (lookaheadCacheOn) undoLookaheadCache(I);
     I.undoLevel();
     --level;
     counterTrail.undo(level);
@@ -117,7 +118,7 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
             componentQueue.clear();
             componentQueueHead = 0;
         }
-        if (consistent && weakConstraintRecheck)
+        if (consistent && weakConstraintRecheck && anyWeakConstraintMayExceed(I.cost))
             for (GWEAKCONSTRAINT& w : *weakConstraints)
                 if (!w.satisfied && w.undefinedPositive + w.undefinedNegative == 1) forceWeakConstraint(w, I);
     } while (consistent && !propagationQueue.empty());
@@ -161,7 +162,7 @@ void MODELGENERATOR::satisfyConstraint(GCONSTRAINT& c) {
 void MODELGENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT& w) {
     set(w.satisfied, 1);
     if (runningCounters.satisfiedCost.count())
-        runningCounters.satisfiedCost.add((unsigned)w.level.number(), (uint32_t)w.weight.number());
+        runningCounters.satisfiedCost.add(weakCost(w).level, weakCost(w).weight);
 }
 
 bool MODELGENERATOR::constraintLiteralTrue(GCONSTRAINT& c, bool negative, INTERPRETATION& I) {
@@ -179,8 +180,9 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     uint32_t open = w.undefinedPositive + w.undefinedNegative;
     if (open == 1) forceWeakConstraint(w, I);
     if (open != 0) return true;
-    const bool over = tooExpensive(I.cost, (unsigned)w.level.number(), (uint32_t)w.weight.number());
-    I.addCost((unsigned)w.level.number(), (uint32_t)w.weight.number());
+    const WEAKCOST& c = weakCost(w);
+    const bool over = tooExpensive(I.cost, c.level, c.weight);
+    I.addCost(c.level, c.weight);
     if (over) return false;
     weakConstraintRecheck = true;
     return true;

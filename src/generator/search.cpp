@@ -92,6 +92,7 @@ void MODELGENERATOR::run() {
     if (consistent) {
         level = 1;
         I.recording = true;
+        resetLookaheadCache(I);
         openRuleFloor = 0;
         searchFromTop(I);
         I.recording = false;

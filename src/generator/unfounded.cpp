@@ -1,71 +1,126 @@
 // Unfounded-set check of one cyclic head-cycle-free component of the ground
-// dependency graph.
+// dependency graph, kept incremental by a source rule per atom.
 //
 // Basic idea:
 //  - An atom of the component is supported when some rule for it can fire
 //    without the component's help: its body is not false, no head atom outside
 //    the component is (or must be) true, and every positive body atom inside
 //    the component is itself supported. Aggregate atoms never count as pending.
-//  - Rules with no pending body atom seed a queue of supported atoms; each
-//    supported atom lowers the pending count of the rules in the front part of
-//    its positive occurrences (the rules that lead back into the component),
-//    and a rule left with none supports its first head atom in the component.
-//  - What stays unsupported is the greatest unfounded set: undefined members
-//    become false, a true or must-be-true member is a conflict.
-// Marks (gusMarks.value): 0 not yet supported, 1 false, 8 supported; only the
-// component's own atoms are written, all of them at the start of a check.
+//    What stays unsupported is the greatest unfounded set: undefined members
+//    become false, in node order; a true or must-be-true member is a conflict.
+//  - Every supported atom keeps the rule that supported it as its source. The
+//    sources form an acyclic graph: an atom gets a source only once the
+//    source's body atoms in the component are supported.
+//  - A check first drops the sources that can no longer fire, and with them
+//    the sources of every atom that depends on a dropped one through a source
+//    body. The atoms left with a source are supported. The others are the
+//    candidates: rules with no pending candidate body atom seed a queue of
+//    supported atoms; each supported atom lowers the pending count of the
+//    rules in the front part of its positive occurrences (the rules that lead
+//    back into the component), and a rule left with none becomes the source of
+//    its head atom in the component. Candidates without a source are unfounded.
+//  - A source that can fire in a state can fire in every state before it
+//    (undoing values only takes falsity and truth away), so sources stay valid
+//    when the search backtracks and are never undone; the greatest unfounded
+//    set does not depend on which sources are kept.
+#include <algorithm>
+
 #include "generator/modelgenerator.h"
+
+bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component,
+                                   const INTERPRETATION& I) const {
+    const GRULE& r = *headOccurrences.items[entry];
+    if (r.status & RULE_BODY_FALSE) return false;
+    if (!headInComponent[entry].headOutside || !((r.status & RULE_HEAD_TRUE) || r.mustBeTrueHead != 0))
+        return true;
+    for (uint32_t h : r.head)
+        if (h != atom && groundGraph->componentOf(h) != component && I.isTrueOrMustBeTrue(h)) return false;
+    return true;
+}
 
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     const GDG& graph = *groundGraph;
-    std::vector<int32_t>& mark = gusMarks.value;
+    std::vector<uint32_t>& candidates = gusCandidates;
+    candidates.clear();
     bool anyNotFalse = false;
     for (uint32_t a : graph.componentNodes(component)) {
-        const bool isFalse = I.value[a] == VALUE_FALSE;
-        mark[a] = isFalse ? VALUE_FALSE : 0;
-        anyNotFalse |= !isFalse;
-        for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
-            GRULE* r = headOccurrences.items[i];
-            r->gusMark = 0;
-            if (isFalse || mark[a] == VALUE_TRUE_BY_CHOICE || (r->status & RULE_BODY_FALSE)) continue;
-            const HeadInComponent& entry = headInComponent[i];
-            if (entry.headOutside && ((r->status & RULE_HEAD_TRUE) || r->mustBeTrueHead != 0)) {
-                bool satisfiedOutside = false;
-                for (uint32_t h : r->head)
-                    satisfiedOutside |= graph.componentOf(h) != component && I.isTrueOrMustBeTrue(h);
-                if (satisfiedOutside) continue;
-            }
-            const int32_t pending = entry.pending;
-            r->pendingSupport = pending;
-            if (pending == 0) {
-                mark[a] = VALUE_TRUE_BY_CHOICE;
-                supportedQueue.push(VALUE_TRUE_BY_CHOICE, a);
-            } else {
-                r->gusMark = 1;
+        if (I.value[a] == VALUE_FALSE) {
+            sourceEntry[a] = NO_SOURCE;
+            continue;
+        }
+        anyNotFalse = true;
+        if (isAggregateAtom(a)) continue;
+        if (sourceEntry[a] != NO_SOURCE && sourceCanFire(a, sourceEntry[a], component, I)) continue;
+        sourceEntry[a] = NO_SOURCE;
+        candidates.push_back(a);
+    }
+    if (!anyNotFalse) return true;
+    // The atoms whose source depends on a candidate are candidates too.
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const uint32_t b = candidates[k];
+        for (uint32_t i = positiveOccurrences.start[b]; i < positiveOccurrences.split[b]; ++i) {
+            const uint32_t h = positiveFrontHead[i];
+            if (sourceEntry[h] != NO_SOURCE &&
+                headOccurrences.items[sourceEntry[h]] == positiveOccurrences.items[i]) {
+                sourceEntry[h] = NO_SOURCE;
+                candidates.push_back(h);
             }
         }
     }
-    if (!anyNotFalse) return true;
-    return falsifyUnfounded(component, I);
+    for (uint32_t a : candidates) gusCandidate[a] = 1;
+    // Seeds: rules of a candidate that can fire with no candidate body atom in the component.
+    const GRULE* firstRule = rules->data();
+    for (uint32_t a : candidates) {
+        for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
+            GRULE* r = headOccurrences.items[i];
+            if (!sourceCanFire(a, i, component, I)) continue;
+            int32_t pending = 0;
+            for (const GLITERAL& l : r->body.positive())
+                pending += gusCandidate[l.atom] && graph.componentOf(l.atom) == component &&
+                           !isAggregateAtom(l.atom);
+            if (pending == 0) {
+                if (sourceEntry[a] == NO_SOURCE) {
+                    sourceEntry[a] = i;
+                    supportedQueue.push(VALUE_TRUE_BY_CHOICE, a);
+                }
+                continue;
+            }
+            r->gusMark = 1;
+            r->pendingSupport = pending;
+            gusSourceEntry[r - firstRule] = i;
+            gusActiveRules.push_back(r);
+        }
+    }
+    return falsifyUnfounded(I);
 }
 
-bool MODELGENERATOR::falsifyUnfounded(uint32_t component, INTERPRETATION& I) {
-    const GDG& graph = *groundGraph;
-    std::vector<int32_t>& mark = gusMarks.value;
+bool MODELGENERATOR::falsifyUnfounded(INTERPRETATION& I) {
+    const GRULE* firstRule = rules->data();
     while (!supportedQueue.empty()) {
-        uint32_t s = supportedQueue.pop().atom;
+        const uint32_t s = supportedQueue.pop().atom;
         for (uint32_t i = positiveOccurrences.start[s]; i < positiveOccurrences.split[s]; ++i) {
             GRULE* r = positiveOccurrences.items[i];
             if (r->gusMark != 1 || --r->pendingSupport != 0) continue;
             const uint32_t h = positiveFrontHead[i];
-            if (mark[h] < VALUE_TRUE) {
-                mark[h] = VALUE_TRUE_BY_CHOICE;
+            if (sourceEntry[h] == NO_SOURCE) {
+                sourceEntry[h] = gusSourceEntry[r - firstRule];
                 supportedQueue.push(VALUE_TRUE_BY_CHOICE, h);
             }
         }
     }
-    for (uint32_t a : graph.componentNodes(component)) {
-        if (mark[a] != 0 || isAggregateAtom(a)) continue;
+    for (GRULE* r : gusActiveRules) r->gusMark = 0;
+    gusActiveRules.clear();
+    // The unfounded candidates, in node order.
+    std::vector<uint32_t>& unfounded = gusCandidates;
+    size_t kept = 0;
+    for (uint32_t a : unfounded) {
+        gusCandidate[a] = 0;
+        if (sourceEntry[a] == NO_SOURCE) unfounded[kept++] = a;
+    }
+    unfounded.resize(kept);
+    std::sort(unfounded.begin(), unfounded.end(),
+              [&](uint32_t a, uint32_t b) { return nodePosition[a] < nodePosition[b]; });
+    for (uint32_t a : unfounded) {
         if (I.isTrueOrMustBeTrue(a)) return false;
         if (I.value[a] == VALUE_UNDEFINED) assignFalse(a, I);
     }

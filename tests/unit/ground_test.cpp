@@ -253,12 +253,12 @@ TEST(AtomStore, IndexFollowsEveryChange) {
 TEST(AtomStore, WalkOrderFollowsEveryChange) {
     std::mt19937 rng(29);
     for (int32_t v : {7, -3, 12, 0, -40, 5}) n(v);
-    const std::vector<TERM> terms = {n(7), n(-3),        c("ordZ"), n(12), c("ordA"),
+    const std::vector<TERM> terms = {n(7), n(-3),        c("woZ"), n(12), c("woA"),
                                      n(0), TERM::null(), n(-40),    n(5)};
     struct Family {
         const char* name;
         unsigned arity;
-    } families[] = {{"ordp", 2}, {"ordq", 3}, {"ordr", 0}, {"ords", 1}, {"ordt", 4}};
+    } families[] = {{"wop", 2}, {"woq", 3}, {"wor", 0}, {"wos", 1}, {"wot", 4}};
     auto randomAtom = [&] {
         const Family& f = families[rng() % 5];
         std::vector<TERM> args;

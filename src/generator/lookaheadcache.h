@@ -1,0 +1,65 @@
+// LOOKAHEADCACHE: the last look-ahead result of every literal, kept while
+// nothing that its propagation read has changed.
+//
+//   reset(keys, atoms)      every result forgotten; keys are literals
+//   store(key, result, atoms)   keeps a result that is exact while none of
+//                           the atoms (those it depends on) has changed
+//   find(key, result)       the kept result, if it is still exact
+//   changed(atom)           every result that depends on the atom is stale
+//   forget(key)             drops a result that will not be asked for
+//
+// Every change gets a stamp from a clock, every result the clock at its
+// store; a result is exact while all its atoms carry older stamps. Slots are
+// given to keys on their first store. The atoms of the kept results lie in one
+// pool, each result's in a slice appended at its store; once the slices of
+// replaced results make up a third of the pool, the live ones move to the
+// front in place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class LOOKAHEADCACHE {
+  public:
+    static constexpr size_t COUNTERS = 12;
+    struct RESULT {
+        bool failed = false;
+        std::array<int32_t, COUNTERS> counters{};  // HEURISTICVALUE::counters, in their order
+    };
+
+    void reset(size_t keys, size_t atoms);
+    bool find(uint32_t key, RESULT& result) const;
+    // A result with a counter beyond 16 bits, or with more than 65535 atoms,
+    // is not kept.
+    void store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms);
+    void changed(uint32_t atom) { stamp[atom] = clock; }
+    // Drops the key's result (its atoms' slice becomes free for the next compaction).
+    void forget(uint32_t key);
+    // Atoms in the pool, those of replaced results included (for the tests).
+    size_t pooled() const { return pool.size(); }
+
+  private:
+    static constexpr uint32_t NONE = UINT32_MAX;
+    struct SLOT {
+        uint32_t storedAt = 0;
+        uint32_t start = 0;
+        uint16_t length = 0;
+        bool kept = false, failed = false;
+        std::array<int16_t, COUNTERS> counters{};
+    };
+    void compact();
+
+    std::vector<uint32_t> slotOf;  // per key, NONE before its first store
+    std::vector<SLOT> slots;
+    std::vector<uint32_t> stamp;  // per atom: the clock at its last change
+    std::vector<uint32_t> pool;
+    struct SLICE {
+        uint32_t slot;
+        uint32_t length;
+    };
+    std::vector<SLICE> order;  // the slices, in pool order
+    size_t live = 0;           // atoms of the kept results
+    uint32_t clock = 1;        // above every stamp of a change seen by a kept result
+};

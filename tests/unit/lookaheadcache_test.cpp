@@ -1,0 +1,184 @@
+// The reuse of look-ahead results: the cache's own bookkeeping (stamps,
+// replaced results, compaction, results it refuses), and the search with
+// reuse against the search that computes every look-ahead, on random
+// programs large enough to reuse results and to backtrack.
+#include "generator/lookaheadcache.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "generator_fixture.h"
+#include "random_programs.h"
+
+namespace {
+
+LOOKAHEADCACHE::RESULT result(int32_t first, bool failed = false) {
+    LOOKAHEADCACHE::RESULT r;
+    r.failed = failed;
+    r.counters[0] = first;
+    r.counters[11] = -first;
+    return r;
+}
+
+}  // namespace
+
+TEST(LookaheadCache, AResultLastsUntilOneOfItsAtomsChanges) {
+    LOOKAHEADCACHE cache;
+    cache.reset(6, 10);
+    LOOKAHEADCACHE::RESULT r;
+    EXPECT_FALSE(cache.find(0, r));
+    const std::vector<uint32_t> atoms0{1, 2}, atoms1{3}, none{};
+    cache.changed(1);  // before the store: no effect on it
+    cache.store(0, result(7, true), atoms0);
+    cache.store(1, result(9), atoms1);
+    cache.store(2, result(4), none);
+    ASSERT_TRUE(cache.find(0, r));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.counters[0], 7);
+    EXPECT_EQ(r.counters[11], -7);
+    cache.changed(4);
+    EXPECT_TRUE(cache.find(0, r));
+    cache.changed(2);
+    EXPECT_FALSE(cache.find(0, r));
+    EXPECT_TRUE(cache.find(1, r));
+    EXPECT_EQ(r.counters[0], 9);
+    EXPECT_TRUE(cache.find(2, r));      // depends on nothing
+    cache.store(0, result(8), atoms0);  // a new result replaces the stale one
+    ASSERT_TRUE(cache.find(0, r));
+    EXPECT_EQ(r.counters[0], 8);
+    cache.forget(0);
+    EXPECT_FALSE(cache.find(0, r));
+    EXPECT_TRUE(cache.find(2, r));
+}
+
+TEST(LookaheadCache, ResultsBeyondItsFieldsAreNotKept) {
+    LOOKAHEADCACHE cache;
+    cache.reset(2, 4);
+    LOOKAHEADCACHE::RESULT r;
+    const std::vector<uint32_t> atoms{0};
+    cache.store(0, result(5), atoms);
+    cache.store(0, result(40000), atoms);  // replaces the kept result, and is not kept
+    EXPECT_FALSE(cache.find(0, r));
+    LOOKAHEADCACHE::RESULT extremes;
+    extremes.counters[0] = -32768;
+    extremes.counters[1] = 32767;
+    cache.store(1, extremes, atoms);
+    ASSERT_TRUE(cache.find(1, r));
+    EXPECT_EQ(r.counters[0], -32768);
+    EXPECT_EQ(r.counters[1], 32767);
+}
+
+// Results replaced again and again, against a plain record of what should be
+// kept: the pool stays within a bound of the live slices.
+TEST(LookaheadCache, CompactionKeepsTheLiveResults) {
+    std::mt19937 rng(99);
+    const uint32_t keys = 300, atoms = 50;
+    LOOKAHEADCACHE cache;
+    cache.reset(keys, atoms);
+    std::vector<int> expected(keys, -1);                 // the kept value, -1 none
+    std::vector<std::vector<uint32_t>> dependsOn(keys);  // its atoms
+    for (int step = 0; step < 200000; ++step) {
+        const uint32_t key = rng() % keys;
+        if (rng() % 4 == 0) {
+            const uint32_t a = rng() % atoms;
+            cache.changed(a);
+            for (uint32_t k = 0; k < keys; ++k) {
+                for (uint32_t d : dependsOn[k])
+                    if (d == a) expected[k] = -1;
+            }
+            continue;
+        }
+        std::vector<uint32_t> on;
+        for (uint32_t i = 0, n = rng() % 6; i < n; ++i) on.push_back(rng() % atoms);
+        const int value = (int)(rng() % 1000);
+        cache.store(key, result(value), on);
+        expected[key] = value;
+        dependsOn[key] = on;
+        if (step % 997 == 0) {
+            for (uint32_t k = 0; k < keys; ++k) {
+                LOOKAHEADCACHE::RESULT r;
+                ASSERT_EQ(cache.find(k, r), expected[k] >= 0) << "key " << k << " at step " << step;
+                if (expected[k] >= 0) {
+                    EXPECT_EQ(r.counters[0], expected[k]);
+                }
+            }
+            EXPECT_LT(cache.pooled(), 3 * keys * 6 + 65536 * 2);
+        }
+    }
+}
+
+namespace {
+
+std::vector<std::string>* seenModels = nullptr;
+GroundFixture* seenFixture = nullptr;
+
+// Keeps the answer set; the search stops at the 30th.
+int record(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
+    std::string m;
+    for (const std::string& name : seenFixture->names)
+        m += model->isTrue(seenFixture->atom(name)) ? '1' : '0';
+    seenModels->push_back(m);
+    if (seenModels->size() == 30) g->stopFlag = SEARCH_STOPS;
+    return 1;
+}
+
+// The answer sets in order and the statistics of one search over the text.
+std::string search(const std::string& text, bool reuse, bool gus) {
+    GroundFixture p(text);
+    std::vector<std::string> models;
+    seenModels = &models;
+    seenFixture = &p;
+    const std::vector<unsigned> criteria{0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, kinds(10, 0);
+    GeneratorSettings settings;
+    settings.rules = &p.rules;
+    settings.constraints = &p.constraints;
+    settings.weakConstraints = &p.weakConstraints;
+    settings.flags = GENERATOR_MODEL_CHECKS | (gus ? GENERATOR_GUS : 0);
+    settings.modelCallback = record;
+    settings.hasAggregates = !p.aggregates.empty();
+    settings.levelCount = p.levels;
+    settings.heuristicCriteria = criteria;
+    settings.combinationKinds = kinds;
+    MODELGENERATOR g(settings);
+    g.reuseLookaheads = reuse;
+    g.run();
+    std::ostringstream out;
+    for (const std::string& m : models) out << m << "\n";
+    for (unsigned count : {g.deepestLevel, g.choicePoints, g.consistentChoicePoints, g.inconsistentChoices,
+                           g.lookAheadCount, g.inconsistentLookAheads, g.pruningLookAheads, g.candidateCount,
+                           g.modelCheckCount, g.forwardChecks, g.backtrackChecks})
+        out << count << " ";
+    return out.str();
+}
+
+// 3-colouring of a random graph over n nodes, as ground rules and constraints.
+std::string colouring(std::mt19937& rng, int n, int edges) {
+    std::string text;
+    auto atom = [](int node, char colour) { return "n" + std::to_string(node) + colour; };
+    for (int i = 0; i < n; ++i) text += atom(i, 'r') + " v " + atom(i, 'g') + " v " + atom(i, 'b') + ". ";
+    for (int e = 0; e < edges; ++e) {
+        const int a = (int)(rng() % n), b = (int)(rng() % n);
+        if (a == b) continue;
+        for (char colour : {'r', 'g', 'b'}) text += ":- " + atom(a, colour) + ", " + atom(b, colour) + ". ";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(LookaheadCache, ReuseKeepsTheSearch) {
+    std::mt19937 rng(31);
+    int searches = 0;
+    for (int round = 0; round < 300; ++round) {
+        const bool gus = round % 2 == 0;
+        const std::string text = round % 3 == 0
+                                     ? colouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
+                                     : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
+        const std::string reused = search(text, true, gus), computed = search(text, false, gus);
+        ASSERT_EQ(reused, computed) << text;
+        ++searches;
+    }
+    EXPECT_EQ(searches, 300);
+}

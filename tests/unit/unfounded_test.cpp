@@ -1,0 +1,106 @@
+// The unfounded-set check keeps a source rule per atom across checks and
+// backtracking. Random walks of assignments and undos over programs with
+// positive cycles: after every propagation the values must equal those of a
+// fresh generator that replays the same decisions with no source kept.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "generator_fixture.h"
+
+namespace {
+
+// Normal rules over a..j with positive cycles, some guesses and constraints.
+std::string cyclicProgram(std::mt19937& rng) {
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    auto name = [&] { return std::string(1, (char)('a' + pick(10))); };
+    std::string text;
+    for (int i = 0, n = 8 + pick(10); i < n; ++i) {
+        text += name() + " :- " + name();
+        for (int k = 0, extra = pick(3); k < extra; ++k)
+            text += std::string(", ") + (pick(4) == 0 ? "not " : "") + name();
+        text += ". ";
+    }
+    for (int i = 0, n = 1 + pick(4); i < n; ++i) text += name() + " :- not " + name() + ". ";
+    for (int i = 0, n = pick(3); i < n; ++i) text += ":- " + name() + ", not " + name() + ". ";
+    return text;
+}
+
+struct DECISION {
+    std::string atom;
+    bool toTrue;
+};
+
+// A generator over a fixture, from its initial propagation on at level 1.
+struct RUN {
+    GroundFixture& p;
+    std::unique_ptr<MODELGENERATOR> g;
+    INTERPRETATION I;
+    bool consistent;
+    explicit RUN(GroundFixture& p) : p(p), g(p.generator(true)), I((uint32_t)groundAtoms.size(), 0) {
+        consistent = g->initialize(I);
+        g->markNonHCFRules();
+        consistent = consistent && g->computeWellFounded(I);
+        g->level = 1;
+        I.recording = true;
+    }
+    ~RUN() { g->finish(); }
+    // Opens a level and assumes the decision; false on a conflict (the level stays open).
+    bool decide(const DECISION& d) {
+        g->openLevel(I);
+        const uint32_t a = p.atom(d.atom);
+        if (d.toTrue)
+            g->assignTrueFromUndefined(a, I);
+        else
+            g->assignFalse(a, I);
+        return g->propagate(I);
+    }
+    std::string values() {
+        std::string v;
+        for (const std::string& n : p.names) v += (char)('0' + I.value[p.atom(n)]);
+        return v;
+    }
+};
+
+}  // namespace
+
+TEST(UnfoundedSet, KeptSourcesGiveTheValuesOfAFreshCheck) {
+    std::mt19937 rng(12);
+    int compared = 0;
+    for (int round = 0; round < 1000; ++round) {
+        const std::string text = cyclicProgram(rng);
+        // The walk and the replays run over two copies of the program: the
+        // rules carry the counters of the generator that runs over them.
+        GroundFixture walked(text), replayed(text);
+        RUN walk(walked);
+        if (!walk.consistent || !walk.g->gusActive) continue;
+        std::vector<DECISION> path;
+        for (int step = 0; step < 25; ++step) {
+            if (!path.empty() && rng() % 3 == 0) {
+                walk.g->undoLevel(walk.I);
+                path.pop_back();
+                continue;
+            }
+            std::vector<std::string> open;
+            for (const std::string& n : walk.p.names)
+                if (walk.I.value[walk.p.atom(n)] == VALUE_UNDEFINED) open.push_back(n);
+            if (open.empty()) break;
+            const DECISION d{open[rng() % open.size()], rng() % 2 == 0};
+            if (!walk.decide(d)) {
+                walk.g->undoLevel(walk.I);
+                continue;
+            }
+            path.push_back(d);
+            RUN fresh(replayed);
+            ASSERT_TRUE(fresh.consistent);
+            for (const DECISION& e : path) ASSERT_TRUE(fresh.decide(e)) << text;
+            ASSERT_EQ(walk.values(), fresh.values()) << text << " after " << path.size() << " decisions";
+            ++compared;
+        }
+        while (!path.empty()) {
+            walk.g->undoLevel(walk.I);
+            path.pop_back();
+        }
+    }
+    EXPECT_GT(compared, 500);
+}
