@@ -42,6 +42,8 @@ def shared_runner(quarn, timeout):
         family, size = parts[0].split()
         peer, quarn_side = parts[1].split(), parts[2].split()
         t_ratio, m_ratio = parts[3].split()
+        if quarn_side[-1] == "timeout" or peer[-1] == "timeout":
+            m_ratio = "-"  # the peak of an unfinished run says nothing
         yield (family, size, quarn_side[0], quarn_side[1], peer[0], peer[1], t_ratio, m_ratio,
                parts[4] if len(parts) > 4 else "")
 
