@@ -64,10 +64,10 @@ allowed_status() {
 }
 
 # Standard-output lines that are no answers: comments (the banner of
-# -instantiate), empty lines, the banner and the note that a query replaces
-# another. A failed database export comes after the first answer set and is
+# -instantiate), empty lines, the banner, the short usage and the note that a
+# query replaces another. A failed database export comes after the first answer set and is
 # left out.
-not_answers='^(%|$|Quarn \[build .*\]$|Query .* replaces .*\.$)'
+not_answers='^(%|$|Quarn \[build .*\]$|usage: .*|Specify -help for more detailed usage information\.|Query .* replaces .*\.$)'
 
 # Replays one input; prints what is wrong with it, nothing when all is well.
 check_input() {
