@@ -81,6 +81,13 @@ public:
             p.rules.push_back(rule({{"p", {"X"}}, {"q", {"X"}}}, {positive({"e", {"X"}})}));
             p.rules.push_back(rule({{"p", {"X"}}}, {positive({"q", {"X"}}), positive({"e", {"X"}})}));
             p.rules.push_back(rule({{"q", {"X"}}}, {positive({"p", {"X"}})}));
+        } else if (pick(3) == 0) {
+            // Saturation: s makes every p and q true, and follows from both
+            // holding for one constant; a model with s is not minimal.
+            p.rules.push_back(rule({{"p", {"X"}}, {"q", {"X"}}}, {positive({"e", {"X"}})}));
+            p.rules.push_back(rule({{"p", {"X"}}}, {positive({"s", {}}), positive({"e", {"X"}})}));
+            p.rules.push_back(rule({{"q", {"X"}}}, {positive({"s", {}}), positive({"e", {"X"}})}));
+            p.rules.push_back(rule({{"s", {}}}, {positive({"p", {"X"}}), positive({"q", {"X"}})}));
         }
         for (int i = 0, n = 2 + pick(5); i < n; ++i) p.rules.push_back(randomRule(false));
         for (int i = 0, n = pick(4); i < n; ++i) p.rules.push_back(randomRule(true));
