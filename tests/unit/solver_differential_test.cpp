@@ -426,6 +426,9 @@ struct OPTIONSET {
     const char* arguments;
 };
 
+// Test names show the arguments instead of the record's bytes.
+void PrintTo(const OPTIONSET& o, std::ostream* out) { *out << '"' << o.arguments << '"'; }
+
 class SolverDifferential : public testing::TestWithParam<OPTIONSET> {};
 
 TEST_P(SolverDifferential, AgreesWithTheReference) {
