@@ -92,7 +92,8 @@ using AnswerSets = std::set<std::set<std::string>>;
 // its answer sets; an atom that holds in several objects is printed once per
 // object, so each answer set is taken as a set of printed atoms.
 AnswerSets answerSetsOfRun(const std::string& text, int* status) {
-    const std::string path = testing::TempDir() + "objects_differential.dl";
+    // One file per process: other runs of this test (other builds) may share the directory.
+    const std::string path = testing::TempDir() + "objects_differential_" + std::to_string(getpid()) + ".dl";
     std::ofstream(path) << text;
     int output[2];
     if (pipe(output) != 0) return {};
@@ -112,6 +113,7 @@ AnswerSets answerSetsOfRun(const std::string& text, int* status) {
     for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, (size_t)n);
     close(output[0]);
     waitpid(child, status, 0);
+    std::remove(path.c_str());
     AnswerSets answers;
     std::istringstream lines(printed);
     for (std::string line; std::getline(lines, line);) {
