@@ -114,9 +114,16 @@ fuzz_target() {
         AFL_SKIP_CRASHES=1 AFL_QUIET=1 timeout $((seconds + 60)) afl-fuzz -i "$root/tests/fuzz/corpus/$(corpus_source "$name")" \
         -o "$dir/out" -x "$dir/dict" -t 2000 -m none -V "$seconds" "${extension[@]}" \
         -- "$(binary_of "$name")" ${arguments} >"$dir/afl.log" 2>&1) || true
+    if [ ! -f "$dir/out/default/fuzzer_stats" ]; then
+        echo "  $name: afl-fuzz did not run:"
+        tail -5 "$dir/afl.log"
+        return 1
+    fi
     local found=0
+    # The seeds themselves are cases of tests/cases, checked there.
     for input in "$dir"/out/default/queue/id* "$dir"/out/default/crashes/id* "$dir"/out/default/hangs/id*; do
         [ -f "$input" ] || continue
+        [[ "$input" == */queue/*orig:* ]] && continue
         local problem
         problem=$(check_input "$name" "$input" "$arguments")
         [ -z "$problem" ] && continue
