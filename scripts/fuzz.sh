@@ -85,14 +85,15 @@ check_input() {
     elif [ $status -eq 124 ]; then
         [ "$(stat -c %s "$input")" -le 256 ] && echo "hang (over 10 s)"
     elif allowed_status "$target" $status; then
-        # -instantiate prints what was grounded also after a grounding error.
+        # -instantiate prints what was grounded also after a grounding error,
+        # and -v describes the program before any input is read.
         if [ $status -ne 0 ] && [[ " $arguments " != *" -instantiate "* ]] &&
-            ! { [ "$target" = cmdline ] && grep -q -x -- "-instantiate" "$input"; } &&
+            ! { [ "$target" = cmdline ] && grep -q -a -x -E -- "-instantiate|-v" "$input"; } &&
             ! grep -q "ODBC" "$run/.stderr" && grep -q -v -E "$not_answers" "$run/.stdout"; then
             echo "output after an error (status $status): $(grep -m1 -v -E "$not_answers" "$run/.stdout" | head -c 200)"
         fi
     elif [ $status -eq 99 ] && [ "$target" = cmdline ] && grep -q "(model check)" "$run/.stderr" &&
-        grep -q -E -- "^-OMm=" "$input"; then
+        grep -q -a -E -- "^-OMm=" "$input"; then
         :  # a model-check route that does not exist ends as an internal error
     elif [ $status -ge 128 ]; then
         echo "killed by signal $((status - 128))"
