@@ -17,7 +17,7 @@
 #include <iostream>
 
 #include "checker/satsolver.h"
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "model/names.h"
 
@@ -41,10 +41,10 @@ bool isFalse(const INTERPRETATION& I, uint32_t atom) {
 }
 
 // Measures a scope and raises `worst` to its duration when longer.
-class WORSTTIME {
+class WorstTime {
   public:
-    explicit WORSTTIME(double& worst) : worst_(worst), start_(std::chrono::steady_clock::now()) {}
-    ~WORSTTIME() {
+    explicit WorstTime(double& worst) : worst_(worst), start_(std::chrono::steady_clock::now()) {}
+    ~WorstTime() {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         if (seconds > worst_) worst_ = seconds;
@@ -109,7 +109,7 @@ uint32_t fillCandidateSet(const INTERPRETATION& I, std::vector<uint8_t>& set) {
 
 template <class RULES>
 int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                  const std::vector<uint8_t>& set, CHECKPROGRAM& out) {
+                  const std::vector<uint8_t>& set, CheckProgram& out) {
     std::vector<uint32_t> first;
     for (uint32_t a = 0; a < set.size(); ++a)
         if (set[a] && (marks[a] || I.value[a] == VALUE_MUST_BE_TRUE)) first.push_back(a);
@@ -120,16 +120,16 @@ int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector
     return translated;
 }
 
-void failWithWitness(CHECKREPORT report) {
+void failWithWitness(CheckReport report) {
     if (report.failed) *report.failed = true;
 }
 
 // The satisfiability check of a set over the given rules; true = passes.
 template <class RULES>
 bool decideCheckProgram(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                        const std::vector<uint8_t>& set, uint32_t count, CHECKREPORT report) {
+                        const std::vector<uint8_t>& set, uint32_t count, CheckReport report) {
     if (count == 0) return true;
-    CHECKPROGRAM program;
+    CheckProgram program;
     const int translated = buildInverted(rules, I, marks, set, program);
     const std::vector<uint32_t>& first = program.rules[0].head;
     if (first.empty()) return true;
@@ -167,11 +167,11 @@ bool supportsSet(const GRULE& r, const std::vector<uint8_t>& set, const INTERPRE
 
 // -OMm=5: the plain check program of the remainder, split by its own dependency graph.
 bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                    const std::vector<uint8_t>& marks, CHECKREPORT report) {
+                    const std::vector<uint8_t>& marks, CheckReport report) {
     std::vector<uint8_t> set;
     uint32_t count = fillCandidateSet(I, set);
     removeToFixpoint(rules, I, set, count);
-    CHECKPROGRAM plain;
+    CheckProgram plain;
     int translated = 0;
     for (const GRULE& r : rules) translated += buildCheckRule(r, I, set, plain, false);
     if (translated == 0) return count == 0;
@@ -184,7 +184,7 @@ bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
         uint32_t size = 0;
         for (uint32_t a : graph.componentNodes(c)) componentSet[a] = 1, ++size;
         total += size;
-        const GRULELIST componentRules = graph.componentRules(c);
+        const GRuleList componentRules = graph.componentRules(c);
         bool passes;
         if (graph.isCyclic(c) && graph.hasHeadEdge(c)) {
             passes = solveComponentCheck(componentRules, I, marks, componentSet, size, KIND_SATISFIABILITY,
@@ -201,7 +201,7 @@ bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
 
 }  // namespace
 
-bool removeSupportedAtoms(const GRULELIST& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,
+bool removeSupportedAtoms(const GRuleList& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,
                           uint32_t& count) {
     return removalPass(rules.rules, I, set, count);
 }
@@ -212,7 +212,7 @@ bool removeSupportedAtomsFromProgram(const std::vector<GRULE>& rules, const INTE
 }
 
 bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                    CHECKPROGRAM& out, bool inverted) {
+                    CheckProgram& out, bool inverted) {
     for (const GLITERAL& l : rule.body) {
         if (l.negative ? I.isTrueOrMustBeTrue(l.atom) : isFalse(I, l.atom)) return false;
         if (!l.negative)
@@ -246,27 +246,27 @@ bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vecto
     return true;
 }
 
-int buildComponentCheckProgram(const GRULELIST& rules, const INTERPRETATION& I,
+int buildComponentCheckProgram(const GRuleList& rules, const INTERPRETATION& I,
                                const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set,
-                               CHECKPROGRAM& out) {
+                               CheckProgram& out) {
     return buildInverted(rules.rules, I, marks, set, out);
 }
 
 int buildCheckProgram(const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                      const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set, CHECKPROGRAM& out) {
+                      const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set, CheckProgram& out) {
     return buildInverted(rules, I, marks, set, out);
 }
 
-bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, int kind, CHECKREPORT report) {
+bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                         const std::vector<uint8_t>& set, uint32_t count, int kind, CheckReport report) {
     if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
-    WORSTTIME timer(worstInnerCheckTime);
+    WorstTime timer(worstInnerCheckTime);
     if (kind != KIND_SATISFIABILITY) internalError("model check");
     return decideCheckProgram(rules.rules, I, marks, set, count, report);
 }
 
 bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                  const std::vector<uint8_t>& marks, bool removeFirst, int kind, CHECKREPORT report) {
+                  const std::vector<uint8_t>& marks, bool removeFirst, int kind, CheckReport report) {
     std::vector<uint8_t> set;
     uint32_t count = fillCandidateSet(I, set);
     if (removeFirst) {
@@ -275,18 +275,18 @@ bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTER
         if (graph.isHCF()) return false;
     }
     if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
-    WORSTTIME timer(worstInnerCheckTime);
+    WorstTime timer(worstInnerCheckTime);
     if (count == 0) return true;
     if (kind != KIND_SATISFIABILITY) internalError("model check");
     return decideCheckProgram(rules, I, marks, set, count, report);
 }
 
 bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector<uint8_t>& marks, uint32_t c,
-                    int kind, std::vector<uint8_t>& set, CHECKREPORT report) {
+                    int kind, std::vector<uint8_t>& set, CheckReport report) {
     uint32_t count = 0;
     for (uint32_t a : graph.componentNodes(c))
         if (inCandidateSet(I, a)) set[a] = 1, ++count;
-    const GRULELIST rules = graph.componentRules(c);
+    const GRuleList rules = graph.componentRules(c);
     removeToFixpoint(rules.rules, I, set, count);
     bool passes = count == 0;
     if (!passes && graph.isCyclic(c) && graph.hasHeadEdge(c))
@@ -314,11 +314,11 @@ bool isStillUnfounded(const std::vector<uint8_t>& set, const INTERPRETATION& I,
 }
 
 bool INTERPRETATION::isUnfoundedFree(const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
-                                     const std::vector<uint8_t>& marks, SATSOLVER& solver,
+                                     const std::vector<uint8_t>& marks, SatSolver& solver,
                                      std::vector<uint8_t>* witness, bool* failed) const {
-    WORSTTIME timer(worstModelCheckTime);
+    WorstTime timer(worstModelCheckTime);
     if (failed) *failed = false;
-    const CHECKREPORT report{&solver, witness, failed};
+    const CheckReport report{&solver, witness, failed};
     switch (OMm) {
         case 0:
             return checkProgram(graph, rules, *this, marks, true,

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "generator/interpretation.h"
+#include "model/interpretation.h"
 #include "model/depgraph.h"
 #include "model/ground.h"
 
@@ -29,27 +29,27 @@ extern double worstModelCheckTime;
 extern double worstInnerCheckTime;
 extern unsigned maxInnerCheckAtoms;
 
-class SATSOLVER;
+class SatSolver;
 
 // The solver a satisfiability stage runs on (the checking generator's own), and where a failed
 // stage reports: the unfounded set found and the failed flag. Either of the two may be absent.
-struct CHECKREPORT {
-    SATSOLVER* solver = nullptr;
+struct CheckReport {
+    SatSolver* solver = nullptr;
     std::vector<uint8_t>* witness = nullptr;
     bool* failed = nullptr;
 };
 
 // A check program: its rules (the first one says that a marked atom is unfounded) and its
 // constraints. Every body literal is positive.
-struct CHECKPROGRAM {
+struct CheckProgram {
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
 };
 
-using GRULELIST = COMPONENTRULES<GRULE>;
+using GRuleList = COMPONENTRULES<GRULE>;
 
 // One removal pass; true when it removed an atom.
-bool removeSupportedAtoms(const GRULELIST& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,
+bool removeSupportedAtoms(const GRuleList& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,
                           uint32_t& count);
 bool removeSupportedAtomsFromProgram(const std::vector<GRULE>& rules, const INTERPRETATION& I,
                                      std::vector<uint8_t>& set, uint32_t& count);
@@ -58,21 +58,21 @@ bool removeSupportedAtomsFromProgram(const std::vector<GRULE>& rules, const INTE
 // positive body atoms in the set is) or plain (true head atoms from body atoms in the set); true
 // when a check rule or constraint was appended.
 bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                    CHECKPROGRAM& out, bool inverted);
+                    CheckProgram& out, bool inverted);
 // The first rule, then every rule inverted; the number of rules translated.
-int buildComponentCheckProgram(const GRULELIST& rules, const INTERPRETATION& I,
+int buildComponentCheckProgram(const GRuleList& rules, const INTERPRETATION& I,
                                const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set,
-                               CHECKPROGRAM& out);
+                               CheckProgram& out);
 int buildCheckProgram(const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                      const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set, CHECKPROGRAM& out);
+                      const std::vector<uint8_t>& marks, const std::vector<uint8_t>& set, CheckProgram& out);
 
-bool solveComponentCheck(const GRULELIST& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, int kind, CHECKREPORT report);
+bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                         const std::vector<uint8_t>& set, uint32_t count, int kind, CheckReport report);
 bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                  const std::vector<uint8_t>& marks, bool removeFirst, int kind, CHECKREPORT report);
+                  const std::vector<uint8_t>& marks, bool removeFirst, int kind, CheckReport report);
 // The check of component c of the graph; `set` is all zeros on entry and on return.
 bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector<uint8_t>& marks, uint32_t c,
-                    int kind, std::vector<uint8_t>& set, CHECKREPORT report);
+                    int kind, std::vector<uint8_t>& set, CheckReport report);
 
 // A rule supports the set when it has a head atom in it, no true or must-be-true head atom
 // outside it, and a body that may hold without the set (undefined atoms possibly true).

@@ -9,7 +9,7 @@
 // holds those clauses until the undo gives them their length back.
 #include "checker/satsolver.h"
 
-int SATSOLVER::buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
+int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                             std::span<const uint8_t> selection) {
     atomMap_.assign(selection.size(), 0);
     n_ = 0;
@@ -86,13 +86,13 @@ int SATSOLVER::buildClauses(const std::vector<GRULE>& rules, const std::vector<G
     return 1;
 }
 
-int SATSOLVER::firstFreeLiteral(int c) const {
+int SatSolver::firstFreeLiteral(int c) const {
     for (int l : literals(c))
         if (free_[variableOf(l)]) return l;
     return -1;
 }
 
-bool SATSOLVER::assignReal(int literal, bool check) {
+bool SatSolver::assignReal(int literal, bool check) {
     const int v = variableOf(literal);
     value_[v] = signOf(literal) == POSITIVE;
     alternative_[v] = -1;
@@ -113,7 +113,7 @@ bool SATSOLVER::assignReal(int literal, bool check) {
     return true;
 }
 
-bool SATSOLVER::assignLookahead(int literal, bool check, bool pushFirst) {
+bool SatSolver::assignLookahead(int literal, bool check, bool pushFirst) {
     const int v = variableOf(literal);
     value_[v] = signOf(literal) == POSITIVE;
     if (pushFirst) {
@@ -138,11 +138,11 @@ bool SATSOLVER::assignLookahead(int literal, bool check, bool pushFirst) {
     return true;
 }
 
-void SATSOLVER::lookaheadAssign(int literal) {
+void SatSolver::lookaheadAssign(int literal) {
     assignLookahead(literal, false, true);
 }
 
-int SATSOLVER::unitPropagate() {
+int SatSolver::unitPropagate() {
     for (size_t i = 0; i < unitQueue_.size(); ++i) {
         const int c = unitQueue_[i];
         if (!state_[c]) continue;
@@ -153,7 +153,7 @@ int SATSOLVER::unitPropagate() {
     return 1;
 }
 
-int SATSOLVER::lookaheadPropagate() {
+int SatSolver::lookaheadPropagate() {
     ++generation_;
     for (size_t i = 0; i < unitQueue_.size(); ++i) {
         const int c = unitQueue_[i];
@@ -164,7 +164,7 @@ int SATSOLVER::lookaheadPropagate() {
     return (int)shortened_.size();
 }
 
-void SATSOLVER::undoToMark(size_t stackMark, size_t trailMark) {
+void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
     for (int c : unitQueue_) ++length_[c];
     unitQueue_.clear();
     while (stack_.size() > stackMark) {
@@ -177,7 +177,7 @@ void SATSOLVER::undoToMark(size_t stackMark, size_t trailMark) {
     }
 }
 
-void SATSOLVER::resetAll() {
+void SatSolver::resetAll() {
     unitQueue_.clear();
     for (int v : stack_) free_[v] = 1;
     stack_.clear();
@@ -187,7 +187,7 @@ void SATSOLVER::resetAll() {
     shortened_.clear();
 }
 
-int SATSOLVER::countOccurrences(int v, int sign) {
+int SatSolver::countOccurrences(int v, int sign) {
     int binary = 0, other = 0;
     for (int c : occurrences(sign == POSITIVE ? v : v + n_)) {
         if (!state_[c]) continue;

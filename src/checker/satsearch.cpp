@@ -23,7 +23,7 @@ constexpr size_t ENOUGH_EXAMINED = 10;
 
 }  // namespace
 
-bool SATSOLVER::solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
+bool SatSolver::solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                       std::span<const uint8_t> selection, std::vector<uint8_t>* witness) {
     bool satisfiable = false;
     if (buildClauses(rules, constraints, selection) > 0) {
@@ -44,7 +44,7 @@ bool SATSOLVER::solve(const std::vector<GRULE>& rules, const std::vector<GCONSTR
     return satisfiable;
 }
 
-void SATSOLVER::search() {
+void SatSolver::search() {
     resetAll();
     stamp_.assign(n_, 0);
     generation_ = 0;
@@ -84,11 +84,11 @@ void SATSOLVER::search() {
     }
 }
 
-void SATSOLVER::fix(int literal) {
+void SatSolver::fix(int literal) {
     assignReal(literal, false);
 }
 
-int SATSOLVER::chooseBranchVariable() {
+int SatSolver::chooseBranchVariable() {
     examined_.clear();
     bestReduction_ = -1;
     for (int v = 0; v < n_; ++v) {
@@ -139,7 +139,7 @@ int SATSOLVER::chooseBranchVariable() {
     return 1;
 }
 
-int SATSOLVER::examine(int v, int phase) {
+int SatSolver::examine(int v, int phase) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
         const int literal = sign == POSITIVE ? v : v + n_;
@@ -167,7 +167,7 @@ int SATSOLVER::examine(int v, int phase) {
 
 // Phase 1 weighs a value by how many clauses it shortened; phases 2 and 3 by the binary
 // occurrences of the complements of the free literals in the clauses it brought down to length 2.
-int SATSOLVER::phaseWeight(size_t trailMark, int phase) const {
+int SatSolver::phaseWeight(size_t trailMark, int phase) const {
     if (phase == 1) return (int)(shortened_.size() - trailMark);
     int sum = 0;
     for (size_t i = trailMark; i < shortened_.size(); ++i) {
@@ -186,7 +186,7 @@ int SATSOLVER::phaseWeight(size_t trailMark, int phase) const {
 // Second-level look-ahead: every free variable of a clause the test brought down to length 2 is
 // tested once per generation with the value that clause needs; a variable both of whose values
 // fail proves the enclosing test's value wrong.
-int SATSOLVER::lookaheadBinary(size_t trailMark) {
+int SatSolver::lookaheadBinary(size_t trailMark) {
     for (size_t i = trailMark; i < shortened_.size(); ++i) {
         const int c = shortened_[i];
         if (length_[c] != 2) continue;
@@ -207,7 +207,7 @@ int SATSOLVER::lookaheadBinary(size_t trailMark) {
 
 // Tests one value of v inside a look-ahead; on a conflict the other value is left assigned (the
 // enclosing undo removes it) and must propagate too.
-int SATSOLVER::testValue(int v, bool positive) {
+int SatSolver::testValue(int v, bool positive) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     const int literal = positive ? v : v + n_;
     assignLookahead(literal, false, true);
@@ -221,7 +221,7 @@ int SATSOLVER::testValue(int v, bool positive) {
     return lookaheadPropagate() < 0 ? -1 : 1;
 }
 
-int SATSOLVER::backtrack() {
+int SatSolver::backtrack() {
     unitQueue_.clear();
     while (!stack_.empty()) {
         const int v = stack_.back();

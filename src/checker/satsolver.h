@@ -1,11 +1,11 @@
 // The satisfiability solver of the model check: decides whether a check program (ground rules and
 // constraints whose body literals are all positive) has a model over a selection of atoms.
 //
-//   SATSOLVER::solve(rules, constraints, selection, witness)   true when the clauses are
+//   SatSolver::solve(rules, constraints, selection, witness)   true when the clauses are
 //                                          satisfiable; then the witness (when given) holds 1 for
 //                                          every selected atom the model makes true
 //
-// SATSOLVER holds the state: clauses as one flat literal array, occurrence lists per literal, the
+// SatSolver holds the state: clauses as one flat literal array, occurrence lists per literal, the
 // assignment stack and two undo trails (satisfied clauses, shortened lengths). The state is sized
 // for each clause set, so no capacity limits the check program, and every solve starts afresh.
 // Each model generator owns one solver for its model checks, so two generators (a nested one runs
@@ -19,7 +19,7 @@
 
 #include "model/ground.h"
 
-class SATSOLVER {
+class SatSolver {
   public:
     // A whole run: build, initial propagation, search, witness.
     bool solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,

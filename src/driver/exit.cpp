@@ -1,4 +1,4 @@
-#include "driver/exit.h"
+#include "model/exit.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "driver/banner.h"
-#include "driver/exit.h"
+#include "model/exit.h"
 
 int frontEndState = 0;
 int diagnosisMode = 0;

@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "driver/query.h"
 #include "model/ground.h"

@@ -4,13 +4,13 @@
 #include <iostream>
 #include <string>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/program_printer.h"
 #include "driver/query.h"
 #include "driver/reading.h"
-#include "driver/statistics.h"
+#include "driver/reports.h"
 #include "frontends/planning/plan_checks.h"
 #include "frontends/planning/plan_output.h"
 #include "frontends/planning/translation.h"
@@ -18,7 +18,7 @@
 #include "frontends/diagnosis/diagnosis_output.h"
 #include "frontends/diagnosis/diagnosis_translation.h"
 #include "generator/modelgenerator.h"
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 #include "grounding/instantiator.h"
 #include "grounding/propositional.h"
 #include "language/objects.h"
@@ -121,7 +121,7 @@ bool groundBodyHolds(const GCONJUNCTION& body) {
 // only while the instantiator grounds the program.
 bool groundWithInstantiator(bool printing, bool* error) {
     timers[TIMER_DEPGRAPH].start();
-    PROGRAMGRAPH graph(IDB, {}, DEPGRAPHBASE::ORDERING_PASS | DEPGRAPHBASE::NAMES_ONLY);
+    ProgramGraph graph(IDB, {}, DepGraphBase::ORDERING_PASS | DepGraphBase::NAMES_ONLY);
     timers[TIMER_DEPGRAPH].stop();
     INSTANTIATOR instantiator(graph, printing);
     return instantiator.instantiate(error);
@@ -135,7 +135,7 @@ void printVerdict() { printFinalVerdict(derivedAtoms.trueAtoms); }
 bool knownHeadCycleFree() {
     if (groundRules.size() <= 3 * IDB.size()) return false;
     static const std::vector<CONSTRAINT> noConstraints;
-    return PROGRAMGRAPH(IDB, noConstraints, 1).isHCF();
+    return ProgramGraph(IDB, noConstraints, 1).isHCF();
 }
 
 // Per level the -costbound value in thousandths; unbounded levels hold all ones.

@@ -5,7 +5,7 @@
 #include "driver/options.h"
 #include "model/atomstore.h"
 #include "model/rule.h"
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 #include "model/ground.h"
 
 // One item per line; an empty list is one empty line.

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <set>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "language/registration.h"
 #include "language/terms.h"

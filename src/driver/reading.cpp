@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/output.h"
 #include "frontends/diagnosis/diagnosis_input.h"
 #include "frontends/planning/planning_input.h"

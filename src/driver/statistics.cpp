@@ -1,4 +1,4 @@
-#include "driver/statistics.h"
+#include "driver/reports.h"
 
 #include <iostream>
 #include <set>

@@ -28,39 +28,39 @@
 #include <climits>
 #include <utility>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "generator/modelgenerator.h"
 
 namespace {
 
 // What the aggregate's value may still be; arithmetic in 64 bits, so that no
 // step of the look-ahead overflows.
-struct RANGE {
+struct AggregateRange {
     int64_t lo, hi;
     bool mayBeEmpty = false;  // #min, #max: possibly no true element
     bool empty = false;       // #min, #max: certainly no true element
 };
 
 // The values the guards admit: L <= value <= U, strict guards moved inwards.
-struct GUARDS {
+struct AggregateGuards {
     int64_t L, U;
 };
 
-GUARDS guardsOf(const AGGREGATEATOM& A) {
+AggregateGuards guardsOf(const AGGREGATEATOM& A) {
     return {(int64_t)A.lowerGuard.number() + (A.lowerInclusive ? 0 : 1),
             (int64_t)A.upperGuard.number() - (A.upperInclusive ? 0 : 1)};
 }
 
-bool certainlyFalse(const RANGE& r, GUARDS g) {
+bool certainlyFalse(const AggregateRange& r, AggregateGuards g) {
     return g.U < g.L || r.empty || r.hi < g.L || g.U < r.lo;
 }
 
-bool certainlyTrue(const RANGE& r, GUARDS g) {
+bool certainlyTrue(const AggregateRange& r, AggregateGuards g) {
     return !r.mayBeEmpty && g.L <= r.lo && r.hi <= g.U;
 }
 
-RANGE boundsOf(const AGGREGATEFUNCTION& F) {
-    RANGE r{F.lower, F.upper};
+AggregateRange boundsOf(const AGGREGATEFUNCTION& F) {
+    AggregateRange r{F.lower, F.upper};
     if (F.kind == AGGREGATE_MAX) {
         r.mayBeEmpty = F.getMaxTrue() == INT_MIN;
         r.empty = r.mayBeEmpty && F.getMaxPossible() == INT_MIN;
@@ -74,12 +74,12 @@ RANGE boundsOf(const AGGREGATEFUNCTION& F) {
 // The bounds of a #count, #sum or #times function if one more undefined
 // element of value v were true or false. An undefined element is still part
 // of `upper` (and of the open zeros of #times), so removing it is exact.
-RANGE withElement(const AGGREGATEFUNCTION& F, int64_t v, bool isTrue) {
+AggregateRange withElement(const AGGREGATEFUNCTION& F, int64_t v, bool isTrue) {
     switch (F.kind) {
         case AGGREGATE_COUNT:
-            return isTrue ? RANGE{F.lower + 1LL, F.upper} : RANGE{F.lower, F.upper - 1LL};
+            return isTrue ? AggregateRange{F.lower + 1LL, F.upper} : AggregateRange{F.lower, F.upper - 1LL};
         case AGGREGATE_SUM:
-            return isTrue ? RANGE{F.lower + v, F.upper} : RANGE{F.lower, F.upper - v};
+            return isTrue ? AggregateRange{F.lower + v, F.upper} : AggregateRange{F.lower, F.upper - v};
         default: {
             const TIMESFUNCTION& T = static_cast<const TIMESFUNCTION&>(F);
             const int64_t trueProduct = T.lower != 0 ? T.lower : T.product;
@@ -98,33 +98,33 @@ RANGE withElement(const AGGREGATEFUNCTION& F, int64_t v, bool isTrue) {
 // greatest undefined keys.
 constexpr int64_t NO_KEY = INT64_MIN / 4;
 
-struct EXTREMES {
+struct AggregateExtremes {
     int64_t sign = 1;
     bool hasTrue = false;
     int64_t top = NO_KEY;                     // greatest true key
     int64_t first = NO_KEY, second = NO_KEY;  // greatest undefined keys
     int undefined = 0;
 
-    RANGE range() const {
-        RANGE r{hasTrue ? top : NO_KEY, std::max(top, first)};
+    AggregateRange range() const {
+        AggregateRange r{hasTrue ? top : NO_KEY, std::max(top, first)};
         r.mayBeEmpty = !hasTrue;
         r.empty = !hasTrue && undefined == 0;
         return r;
     }
     // The range if the undefined element with key k were true or false.
-    RANGE with(int64_t k, bool isTrue) const {
+    AggregateRange with(int64_t k, bool isTrue) const {
         const int64_t others = k == first ? second : first;
         const int64_t t = isTrue ? std::max(top, k) : top;
-        RANGE r{isTrue || hasTrue ? t : NO_KEY, std::max(t, others)};
+        AggregateRange r{isTrue || hasTrue ? t : NO_KEY, std::max(t, others)};
         r.mayBeEmpty = !isTrue && !hasTrue;
         r.empty = r.mayBeEmpty && undefined == 1;
         return r;
     }
-    GUARDS keyGuards(GUARDS g) const { return sign > 0 ? g : GUARDS{-g.U, -g.L}; }
+    AggregateGuards keyGuards(AggregateGuards g) const { return sign > 0 ? g : AggregateGuards{-g.U, -g.L}; }
 };
 
-EXTREMES extremesOf(const AGGREGATEFUNCTION& F, const INTERPRETATION& I) {
-    EXTREMES x;
+AggregateExtremes extremesOf(const AGGREGATEFUNCTION& F, const INTERPRETATION& I) {
+    AggregateExtremes x;
     x.sign = F.kind == AGGREGATE_MAX ? 1 : -1;
     const int32_t decidedTrue = F.kind == AGGREGATE_MAX ? F.getMaxTrue() : F.getMinTrue();
     if (decidedTrue != (F.kind == AGGREGATE_MAX ? INT_MIN : INT_MAX)) {
@@ -206,7 +206,7 @@ void MODELGENERATOR::initAggregates() {
     aggregateSlots.clear();
     for (uint32_t a : bodyAggregates) {
         const AGGREGATEATOM& A = groundAtoms.aggregate(a);
-        const GUARDS g = guardsOf(A);
+        const AggregateGuards g = guardsOf(A);
         aggregateSlotOf[a] = (uint32_t)aggregateSlots.size();
         aggregateSlots.push_back({g.L, g.U, functionOf(A)});
     }
@@ -271,7 +271,7 @@ void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F, bool becameTrue) {
     }
 }
 
-void MODELGENERATOR::refreshMinMaxBounds(const AGGREGATEOCCURRENCE& o, const INTERPRETATION& I) {
+void MODELGENERATOR::refreshMinMaxBounds(const AggregateOccurrence& o, const INTERPRETATION& I) {
     AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
     if (F.kind == AGGREGATE_MAX && o.value.number() == F.getMaxPossible())
         refreshMaxBounds(static_cast<MAXFUNCTION&>(F), I);
@@ -282,7 +282,7 @@ void MODELGENERATOR::refreshMinMaxBounds(const AGGREGATEOCCURRENCE& o, const INT
 // From the greatest element down: the first undefined one is the greatest
 // possible value, the first true or must-be-true one may raise the true maximum.
 void MODELGENERATOR::refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I) {
-    const GROUNDSET& S = F.set();
+    const GroundSet& S = F.set();
     F.setMaxPossible(INT_MIN);
     bool possibleFound = false, trueFound = false;
     for (size_t i = S.size(); i-- > 0 && !(possibleFound && trueFound);) {
@@ -298,7 +298,7 @@ void MODELGENERATOR::refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
-    const GROUNDSET& S = F.set();
+    const GroundSet& S = F.set();
     F.setMinPossible(INT_MAX);
     bool possibleFound = false, trueFound = false;
     for (size_t i = 0; i < S.size() && !(possibleFound && trueFound); ++i) {
@@ -316,9 +316,9 @@ void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
 // ---- deciding aggregate atoms ----
 
 bool MODELGENERATOR::settleAggregate(uint32_t a, INTERPRETATION& I) {
-    const AGGREGATESLOT& slot = aggregateSlots[aggregateSlotOf[a]];
-    const GUARDS g{slot.lower, slot.upper};
-    const RANGE r = boundsOf(groundAggregateFunctions[slot.function]);
+    const AggregateSlot& slot = aggregateSlots[aggregateSlotOf[a]];
+    const AggregateGuards g{slot.lower, slot.upper};
+    const AggregateRange r = boundsOf(groundAggregateFunctions[slot.function]);
     const int32_t v = I.value[a];
     if (certainlyFalse(r, g)) {
         if (v == VALUE_UNDEFINED) assignFalse(a, I);
@@ -343,7 +343,7 @@ bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
-    for (const AGGREGATEOCCURRENCE& o : aggregateOccurrencesOf(atom)) {
+    for (const AggregateOccurrence& o : aggregateOccurrencesOf(atom)) {
         AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
         saveBounds(F, becameTrue);
         refreshMinMaxBounds(o, I);
@@ -375,7 +375,7 @@ bool MODELGENERATOR::propagateAggregateBounds(uint32_t a, INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::lowerUndefinedTop(uint32_t f, const INTERPRETATION& I) {
-    const GROUNDSET& S = groundAggregateFunctions[f].set();
+    const GroundSet& S = groundAggregateFunctions[f].set();
     int32_t& top = undefinedTop[f];
     int32_t t = top;
     while (t >= 0 && I.value[S[(size_t)t].atom] != VALUE_UNDEFINED) --t;
@@ -400,22 +400,22 @@ bool MODELGENERATOR::mayInferElement(uint32_t f, const SETTLES& settlesAgainst) 
 }
 
 bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTERPRETATION& I) {
-    const AGGREGATESLOT& slot = aggregateSlots[aggregateSlotOf[a]];
+    const AggregateSlot& slot = aggregateSlots[aggregateSlotOf[a]];
     const AGGREGATEFUNCTION& F = groundAggregateFunctions[slot.function];
     const bool extreme = F.kind == AGGREGATE_MAX || F.kind == AGGREGATE_MIN;
-    GUARDS g{slot.lower, slot.upper};
-    EXTREMES x;
+    AggregateGuards g{slot.lower, slot.upper};
+    AggregateExtremes x;
     if (extreme) {
         x = extremesOf(F, I);
         g = x.keyGuards(g);
     }
-    const RANGE now = extreme ? x.range() : boundsOf(F);
+    const AggregateRange now = extreme ? x.range() : boundsOf(F);
     if (certainlyTrue(now, g)) {
         if (mustHold && I.value[a] == VALUE_MUST_BE_TRUE) assignTrueFromMustBeTrue(a, I);
         return mustHold;
     }
     if (certainlyFalse(now, g)) return !mustHold;
-    auto settlesAgainst = [&](const RANGE& r) {
+    auto settlesAgainst = [&](const AggregateRange& r) {
         return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
     };
     if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&

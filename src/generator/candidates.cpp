@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "generator/modelgenerator.h"
 

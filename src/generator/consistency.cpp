@@ -11,14 +11,14 @@
 
 namespace {
 
-struct RULECOUNTS {
+struct RuleCounts {
     int32_t status = 0;
     uint32_t undefinedHead = 0, undefinedPositive = 0, undefinedNegative = 0;
     uint32_t mustBeTrueHead = 0, mustBeTruePositive = 0, trueHeadIndex = 0;
 };
 
-RULECOUNTS countRule(const GRULE& r, const INTERPRETATION& I) {
-    RULECOUNTS n;
+RuleCounts countRule(const GRULE& r, const INTERPRETATION& I) {
+    RuleCounts n;
     uint32_t trueHeads = 0, position = 0;
     for (uint32_t p = 0; p < r.head.size(); ++p) {
         int32_t v = I.value[r.head[p]];
@@ -79,7 +79,7 @@ bool recountConstraint(CONSTRAINT& c, const INTERPRETATION& I, bool checkOnly) {
 }  // namespace
 
 bool MODELGENERATOR::recountRule(GRULE& r, const INTERPRETATION& I, bool checkOnly) {
-    const RULECOUNTS n = countRule(r, I);
+    const RuleCounts n = countRule(r, I);
     if (checkOnly) {
         if (r.status != n.status || r.trueHeadIndex != n.trueHeadIndex) return true;
         if (n.status == RULE_OPEN)
@@ -111,7 +111,7 @@ bool MODELGENERATOR::recountRules(const INTERPRETATION& I, bool checkOnly) {
     std::vector<uint32_t> expected(supportCount.size(), 0);
     for (GRULE& r : *rules) {
         differs |= recountRule(r, I, true);
-        const RULECOUNTS n = countRule(r, I);
+        const RuleCounts n = countRule(r, I);
         addSupport(expected, r, n.status, n.trueHeadIndex, +1);
     }
     return differs || expected != supportCount;

@@ -82,7 +82,7 @@ void MODELGENERATOR::queueComponent(uint32_t c) {
 // entries stand first, in reverse order of registration; the others follow in
 // order.
 template <class RECORD, class WALK>
-static void buildOccurrences(OCCURRENCES<RECORD>& lists, uint32_t atoms, WALK walk) {
+static void buildOccurrences(AtomOccurrences<RECORD>& lists, uint32_t atoms, WALK walk) {
     std::vector<uint32_t> total(atoms, 0), front(atoms, 0);
     walk([&](uint32_t atom, RECORD*, bool isFront) {
         ++total[atom];
@@ -143,7 +143,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
             const uint32_t c = graph.componentOf(a);
             for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
                 const GRULE& r = *headOccurrences.items[i];
-                HEADINCOMPONENT& entry = headInComponent[i];
+                HeadInComponent& entry = headInComponent[i];
                 for (const GLITERAL& l : r.body.positive())
                     entry.pending += graph.componentOf(l.atom) == c && !isAggregateAtom(l.atom);
                 for (uint32_t h : r.head) entry.headOutside |= graph.componentOf(h) != c;

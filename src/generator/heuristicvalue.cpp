@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 
 // Applies `op` to each of the twelve counters of the three records in step.
 template <class OP>

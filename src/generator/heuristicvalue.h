@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "generator/interpretation.h"
+#include "model/interpretation.h"
 
 struct HEURISTICVALUE {
     int32_t mbtResolved = 0;           // must-be-true atoms that became true

@@ -1,4 +1,4 @@
-#include "generator/interpretation.h"
+#include "model/interpretation.h"
 
 int COST::compare(const COST& a, const COST& b) {
     for (size_t l = a.words.size(); l-- > 0;)

@@ -16,7 +16,7 @@
 
 struct GRULE;
 struct GCONSTRAINT;
-class SATSOLVER;
+class SatSolver;
 template <class RULETYPE, class CONSTRAINTTYPE>
 class DEPGRAPH;
 using GDG = DEPGRAPH<GRULE, GCONSTRAINT>;
@@ -96,6 +96,6 @@ struct INTERPRETATION {
     // satisfiability stages. A failed satisfiability stage sets *failed and leaves an unfounded
     // set in *witness; either may be absent.
     bool isUnfoundedFree(const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
-                         const std::vector<uint8_t>& marks, SATSOLVER& solver, std::vector<uint8_t>* witness,
+                         const std::vector<uint8_t>& marks, SatSolver& solver, std::vector<uint8_t>* witness,
                          bool* failed) const;
 };

@@ -60,7 +60,7 @@ bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATIO
 bool MODELGENERATOR::applyLookaheadResults(INTERPRETATION& I) {
     bool consistent = true;
     while (consistent && !lookAheadQueue.empty()) {
-        const QUEUED q = lookAheadQueue.pop();
+        const QueuedAtom q = lookAheadQueue.pop();
         const int32_t v = I.value[q.atom];
         if (q.kind == VALUE_FALSE) {
             if (v == VALUE_UNDEFINED)

@@ -39,7 +39,7 @@
 #include "checker/satsolver.h"
 #include "generator/candidates.h"
 #include "generator/heuristicvalue.h"
-#include "generator/interpretation.h"
+#include "model/interpretation.h"
 #include "generator/trail.h"
 #include "model/atomstore.h"
 #include "model/depgraph.h"
@@ -59,7 +59,7 @@ using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derive
 // items[start[a] .. start[a + 1]); its first `split[a] - start[a]` entries are
 // the front part (rules that reach a head atom of a's own component).
 template <class RECORD>
-struct OCCURRENCES {
+struct AtomOccurrences {
     std::vector<uint32_t> start;
     std::vector<uint32_t> split;
     std::vector<RECORD*> items;
@@ -196,13 +196,13 @@ class MODELGENERATOR {
     // ---- search.cpp ----
 
     // A choice literal: the atom, or with `positive` false its negation.
-    struct CHOICE {
+    struct ChoiceLiteral {
         uint32_t atom;
         bool positive;
     };
     // Where the rule scan stands: a rule, its part (head or negative body) and
     // the position of the offered atom in that part.
-    struct RULESCAN {
+    struct RuleScan {
         size_t rule = 0;
         bool head = true;
         uint32_t position = 0;
@@ -219,25 +219,25 @@ class MODELGENERATOR {
     void search(INTERPRETATION& I);
     // One branch one level deeper: the literal itself or its complement,
     // propagated and searched, then undone (unless the run stops).
-    void branch(bool& consistentAtThisLevel, bool takeLiteral, CHOICE literal, INTERPRETATION& I);
+    void branch(bool& consistentAtThisLevel, bool takeLiteral, ChoiceLiteral literal, INTERPRETATION& I);
     // Where the choices of one level come from: the level's candidate list
     // with -OH, the rule scan with -OH-.
-    struct LEVELCHOICES {
+    struct LevelChoices {
         LOOKAHEAD* candidates = nullptr;
-        RULESCAN scan;
+        RuleScan scan;
         size_t floor = 0;  // the first rule open at the level above
     };
-    enum CHOICERESULT { CHOICE_FOUND, NO_CHOICE, CHOICE_CONFLICT };
-    CHOICERESULT firstChoice(LEVELCHOICES& choices, INTERPRETATION& I);
+    enum ChoiceResult { CHOICE_FOUND, NO_CHOICE, CHOICE_CONFLICT };
+    ChoiceResult firstChoice(LevelChoices& choices, INTERPRETATION& I);
     // The choice after the one just branched on and complemented.
-    CHOICERESULT followingChoice(LEVELCHOICES& choices, INTERPRETATION& I);
+    ChoiceResult followingChoice(LevelChoices& choices, INTERPRETATION& I);
     // Drops invalid candidates from the front, running the look-ahead again
     // whenever the list runs empty; a conflict counts as a pruning look-ahead.
-    CHOICERESULT validCandidate(LOOKAHEAD& candidates, INTERPRETATION& I);
-    CHOICERESULT scanChoice(LEVELCHOICES& choices, bool first, INTERPRETATION& I);
+    ChoiceResult validCandidate(LOOKAHEAD& candidates, INTERPRETATION& I);
+    ChoiceResult scanChoice(LevelChoices& choices, bool first, INTERPRETATION& I);
     // The branching literal, and whether its complement is assumed first.
-    CHOICE currentChoice(const LEVELCHOICES& choices) const;
-    bool complementFirst(const LEVELCHOICES& choices) const;
+    ChoiceLiteral currentChoice(const LevelChoices& choices) const;
+    bool complementFirst(const LevelChoices& choices) const;
     // A complete choice: the open atoms become false; a candidate without
     // must-be-true atoms that passes the checks goes to modelFound.
     void candidateFound(INTERPRETATION& I);
@@ -256,10 +256,10 @@ class MODELGENERATOR {
     // Whether the rule offers a choice: an open rule with no undefined
     // positive body atom offers its first undefined head atom, or with
     // --negpts its first undefined negative body atom while it has one.
-    bool nextChoiceCandidate(RULESCAN& scan, size_t rule, const INTERPRETATION& I) const;
+    bool nextChoiceCandidate(RuleScan& scan, size_t rule, const INTERPRETATION& I) const;
     // The next choice of the rule scan after `scan`, wrapping around the rules.
-    bool nextChoice(RULESCAN& scan, const INTERPRETATION& I) const;
-    CHOICE choiceAt(const RULESCAN& scan) const;
+    bool nextChoice(RuleScan& scan, const INTERPRETATION& I) const;
+    ChoiceLiteral choiceAt(const RuleScan& scan) const;
 
     // ---- deterministic.cpp ----
 
@@ -270,7 +270,7 @@ class MODELGENERATOR {
     // ---- aggregates.cpp ----
 
     // One ground aggregate set that an atom is an element of.
-    struct AGGREGATEOCCURRENCE {
+    struct AggregateOccurrence {
         uint32_t function;  // index into groundAggregateFunctions
         TERM value;         // the element's value
         uint32_t position;  // the element's index in the ground set
@@ -286,7 +286,7 @@ class MODELGENERATOR {
     bool updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue);
     // Recompute the extreme undefined value (and the extreme true one) of a
     // #min or #max function from the interpretation.
-    void refreshMinMaxBounds(const AGGREGATEOCCURRENCE& occurrence, const INTERPRETATION& I);
+    void refreshMinMaxBounds(const AggregateOccurrence& occurrence, const INTERPRETATION& I);
     void refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I);
     void refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I);
     // Inferences on the elements of an aggregate atom that is false, or that
@@ -329,19 +329,19 @@ class MODELGENERATOR {
 
     // ---- state ----
 
-    struct QUEUED {
+    struct QueuedAtom {
         int32_t kind;  // the value just written
         uint32_t atom;
     };
     // FIFO that keeps its storage: records are read from `head`, the vector is
     // cleared when it runs empty.
-    struct ATOMQUEUE {
-        std::vector<QUEUED> records;
+    struct AtomQueue {
+        std::vector<QueuedAtom> records;
         size_t head = 0;
         bool empty() const { return head == records.size(); }
         void push(int32_t kind, uint32_t atom) { records.push_back({kind, atom}); }
-        QUEUED pop() {
-            QUEUED q = records[head++];
+        QueuedAtom pop() {
+            QueuedAtom q = records[head++];
             if (head == records.size()) clear();
             return q;
         }
@@ -350,27 +350,27 @@ class MODELGENERATOR {
             head = 0;
         }
     };
-    ATOMQUEUE propagationQueue;
+    AtomQueue propagationQueue;
     TRAIL<uint32_t> counterTrail;          // cells of GRULE, GCONSTRAINT, GWEAKCONSTRAINT
     TRAIL<uint32_t> supportTrail;          // support counts
     TRAIL<int32_t> aggregateTrail;         // aggregate bounds
     std::vector<uint32_t> componentQueue;  // read from componentQueueHead
     size_t componentQueueHead = 0;
-    ATOMQUEUE supportedQueue;
+    AtomQueue supportedQueue;
     std::vector<uint8_t> componentQueued;
 
-    OCCURRENCES<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
-    OCCURRENCES<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
-    OCCURRENCES<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
+    AtomOccurrences<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
+    AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
+    AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
     std::vector<uint32_t> supportCount;  // rules that can still support the atom
     // With --GUS active, per entry of headOccurrences: the rule's positive body
     // atoms in the component of the head atom (aggregate atoms not counted),
     // and whether a head atom lies outside that component.
-    struct HEADINCOMPONENT {
+    struct HeadInComponent {
         int32_t pending = 0;
         bool headOutside = false;
     };
-    std::vector<HEADINCOMPONENT> headInComponent;
+    std::vector<HeadInComponent> headInComponent;
     // With --GUS active, per front entry of positiveOccurrences: the rule's
     // first head atom in the component of the body atom it is listed for.
     std::vector<uint32_t> positiveFrontHead;
@@ -378,7 +378,7 @@ class MODELGENERATOR {
     // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]);
     // likewise the aggregate atoms of function f in aggregateAtomsOfFunction.
     std::vector<uint32_t> aggregateOccurrenceStart;
-    std::vector<AGGREGATEOCCURRENCE> aggregateOccurrences;
+    std::vector<AggregateOccurrence> aggregateOccurrences;
     std::vector<uint32_t> aggregateAtomStart;
     std::vector<uint32_t> aggregateAtomsOfFunction;
     // Per function: no element of its ground set after position
@@ -390,12 +390,12 @@ class MODELGENERATOR {
     std::vector<int64_t> largestValueUpTo;
     // The guards (strict ones moved inwards) and the function of the
     // program's aggregate atoms; aggregateSlotOf[a] names atom a's slot.
-    struct AGGREGATESLOT {
+    struct AggregateSlot {
         int64_t lower, upper;
         uint32_t function;
     };
     std::vector<uint32_t> aggregateSlotOf;
-    std::vector<AGGREGATESLOT> aggregateSlots;
+    std::vector<AggregateSlot> aggregateSlots;
     // 1 for the aggregate atoms of the program's bodies; other aggregate atoms
     // of the ground atom table constrain nothing, whatever value they get.
     std::vector<uint8_t> aggregateInProgram;
@@ -414,7 +414,7 @@ class MODELGENERATOR {
 
     std::vector<uint8_t> checkMarks;
     std::vector<uint32_t> markedAtoms;
-    SATSOLVER satSolver;  // the model checks' own solver state
+    SatSolver satSolver;  // the model checks' own solver state
     std::vector<uint8_t> witness;
     bool checkFailed = false;
     uint32_t witnessAtom = 0;                     // a true atom of the witness
@@ -431,7 +431,7 @@ class MODELGENERATOR {
     std::vector<unsigned> heuristicCriteria, combinationKinds;
     std::vector<uint8_t> lookaheadDonePositive, lookaheadDoneNegative;
     std::vector<uint32_t> twoOpenCountPositive, twoOpenCountNegative;
-    ATOMQUEUE lookAheadQueue;  // complements of failed look-aheads (VALUE_FALSE or VALUE_MUST_BE_TRUE)
+    AtomQueue lookAheadQueue;  // complements of failed look-aheads (VALUE_FALSE or VALUE_MUST_BE_TRUE)
     // The candidate list of decision level d is candidateLists[d - 1], kept
     // from level to level and run to run so that no list is built twice.
     std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
@@ -463,7 +463,7 @@ class MODELGENERATOR {
 
   private:
     bool isAggregateAtom(uint32_t atom) const { return groundAtoms.isAggregate(atom); }
-    std::span<const AGGREGATEOCCURRENCE> aggregateOccurrencesOf(uint32_t atom) const {
+    std::span<const AggregateOccurrence> aggregateOccurrencesOf(uint32_t atom) const {
         if (aggregateOccurrenceStart.empty()) return {};
         return {aggregateOccurrences.data() + aggregateOccurrenceStart[atom],
                 aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]};

@@ -92,7 +92,7 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
     do {
         weakConstraintRecheck = false;
         while (consistent && !propagationQueue.empty()) {
-            QUEUED q = propagationQueue.pop();
+            QueuedAtom q = propagationQueue.pop();
             switch (q.kind) {
                 case VALUE_FALSE:
                     consistent = propagateFalse(q.atom, I);

@@ -35,12 +35,12 @@ static constexpr size_t USUAL_STACK = 4u << 20;
 void MODELGENERATOR::searchFromTop(INTERPRETATION& I) {
     const size_t size = (I.value.size() + 16) * STACK_PER_LEVEL;
     if (size <= USUAL_STACK) return search(I);
-    struct CALL {
+    struct SearchCall {
         MODELGENERATOR* generator;
         INTERPRETATION* I;
     } call{this, &I};
     auto body = [](void* argument) -> void* {
-        CALL* c = static_cast<CALL*>(argument);
+        SearchCall* c = static_cast<SearchCall*>(argument);
         c->generator->search(*c->I);
         return nullptr;
     };
@@ -84,7 +84,7 @@ void MODELGENERATOR::run() {
 
 // ---- the rule scan ----
 
-bool MODELGENERATOR::nextChoiceCandidate(RULESCAN& scan, size_t rule, const INTERPRETATION& I) const {
+bool MODELGENERATOR::nextChoiceCandidate(RuleScan& scan, size_t rule, const INTERPRETATION& I) const {
     const GRULE& r = (*rules)[rule];
     if (r.status != RULE_OPEN || r.undefinedPositive != 0) return false;
     scan.rule = rule;
@@ -100,7 +100,7 @@ bool MODELGENERATOR::nextChoiceCandidate(RULESCAN& scan, size_t rule, const INTE
     return false;
 }
 
-bool MODELGENERATOR::nextChoice(RULESCAN& scan, const INTERPRETATION& I) const {
+bool MODELGENERATOR::nextChoice(RuleScan& scan, const INTERPRETATION& I) const {
     const GRULE& r = (*rules)[scan.rule];
     if (scan.head) {
         for (uint32_t p = scan.position + 1; p < r.head.size(); ++p)
@@ -116,7 +116,7 @@ bool MODELGENERATOR::nextChoice(RULESCAN& scan, const INTERPRETATION& I) const {
     return false;
 }
 
-MODELGENERATOR::CHOICE MODELGENERATOR::choiceAt(const RULESCAN& scan) const {
+MODELGENERATOR::ChoiceLiteral MODELGENERATOR::choiceAt(const RuleScan& scan) const {
     const GRULE& r = (*rules)[scan.rule];
     if (scan.head) return {r.head[scan.position], true};
     return {r.body.negative()[scan.position].atom, false};
@@ -150,9 +150,9 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         }
     }
 
-    LEVELCHOICES choices;
+    LevelChoices choices;
     heuristicsTimer.start();
-    CHOICERESULT found = firstChoice(choices, I);
+    ChoiceResult found = firstChoice(choices, I);
     heuristicsTimer.stop();
 
     bool consistent = false;
@@ -162,7 +162,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
             candidateFound(I);
             return;
         }
-        const CHOICE literal = currentChoice(choices);
+        const ChoiceLiteral literal = currentChoice(choices);
         const bool takeLiteral = !complementFirst(choices);
         const unsigned boundBefore = bestCostChanges;
         openRuleFloor = choices.floor;
@@ -216,7 +216,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
 
 // ---- the choice of a level ----
 
-MODELGENERATOR::CHOICERESULT MODELGENERATOR::firstChoice(LEVELCHOICES& choices, INTERPRETATION& I) {
+MODELGENERATOR::ChoiceResult MODELGENERATOR::firstChoice(LevelChoices& choices, INTERPRETATION& I) {
     if (OH) {
         if (candidateLists.size() < (size_t)level) candidateLists.resize(level);
         std::unique_ptr<LOOKAHEAD>& list = candidateLists[level - 1];
@@ -233,7 +233,7 @@ MODELGENERATOR::CHOICERESULT MODELGENERATOR::firstChoice(LEVELCHOICES& choices, 
     return scanChoice(choices, true, I);
 }
 
-MODELGENERATOR::CHOICERESULT MODELGENERATOR::followingChoice(LEVELCHOICES& choices, INTERPRETATION& I) {
+MODELGENERATOR::ChoiceResult MODELGENERATOR::followingChoice(LevelChoices& choices, INTERPRETATION& I) {
     if (!choices.candidates) return scanChoice(choices, false, I);
     choices.candidates->popFront();
     return validCandidate(*choices.candidates, I);
@@ -242,7 +242,7 @@ MODELGENERATOR::CHOICERESULT MODELGENERATOR::followingChoice(LEVELCHOICES& choic
 // The rule scan from the level's first open rule, or on after the current
 // choice; with --pospts a second scan offers negative literals when a
 // must-be-true atom would otherwise be left.
-MODELGENERATOR::CHOICERESULT MODELGENERATOR::scanChoice(LEVELCHOICES& choices, bool first,
+MODELGENERATOR::ChoiceResult MODELGENERATOR::scanChoice(LevelChoices& choices, bool first,
                                                         INTERPRETATION& I) {
     auto scan = [&] {
         if (!first) return nextChoice(choices.scan, I);
@@ -262,7 +262,7 @@ MODELGENERATOR::CHOICERESULT MODELGENERATOR::scanChoice(LEVELCHOICES& choices, b
     return found ? CHOICE_FOUND : NO_CHOICE;
 }
 
-MODELGENERATOR::CHOICERESULT MODELGENERATOR::validCandidate(LOOKAHEAD& candidates, INTERPRETATION& I) {
+MODELGENERATOR::ChoiceResult MODELGENERATOR::validCandidate(LOOKAHEAD& candidates, INTERPRETATION& I) {
     while (true) {
         while (!candidates.empty() && !isBranchable(candidates.front().atom, candidates.front().negative, I))
             candidates.popFront();
@@ -285,7 +285,7 @@ MODELGENERATOR::CHOICERESULT MODELGENERATOR::validCandidate(LOOKAHEAD& candidate
     }
 }
 
-MODELGENERATOR::CHOICE MODELGENERATOR::currentChoice(const LEVELCHOICES& choices) const {
+MODELGENERATOR::ChoiceLiteral MODELGENERATOR::currentChoice(const LevelChoices& choices) const {
     if (!choices.candidates) return choiceAt(choices.scan);
     const CANDIDATE& c = choices.candidates->front();
     return {c.atom, !c.negative};
@@ -293,7 +293,7 @@ MODELGENERATOR::CHOICE MODELGENERATOR::currentChoice(const LEVELCHOICES& choices
 
 // The first criterion that tells the candidate's own look-ahead from its
 // complement's decides; a candidate without a complement record is taken itself.
-bool MODELGENERATOR::complementFirst(const LEVELCHOICES& choices) const {
+bool MODELGENERATOR::complementFirst(const LevelChoices& choices) const {
     if (!choices.candidates || !canchoosecomplpt) return false;
     const CANDIDATE& c = choices.candidates->front();
     if (!c.hasComplement) return false;
@@ -302,7 +302,7 @@ bool MODELGENERATOR::complementFirst(const LEVELCHOICES& choices) const {
     return false;
 }
 
-void MODELGENERATOR::branch(bool& consistentAtThisLevel, bool takeLiteral, CHOICE literal,
+void MODELGENERATOR::branch(bool& consistentAtThisLevel, bool takeLiteral, ChoiceLiteral literal,
                             INTERPRETATION& I) {
     openLevel(I);
     const size_t marked = markedAtoms.size();

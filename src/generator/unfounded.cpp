@@ -28,7 +28,7 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
             GRULE* r = headOccurrences.items[i];
             r->gusMark = 0;
             if (isFalse || mark[a] == VALUE_TRUE_BY_CHOICE || (r->status & RULE_BODY_FALSE)) continue;
-            const HEADINCOMPONENT& entry = headInComponent[i];
+            const HeadInComponent& entry = headInComponent[i];
             if (entry.headOutside && ((r->status & RULE_HEAD_TRUE) || r->mustBeTrueHead != 0)) {
                 bool satisfiedOutside = false;
                 for (uint32_t h : r->head)

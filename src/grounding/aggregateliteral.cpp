@@ -16,7 +16,7 @@ static bool holdsInteger(const SUBSTITUTION& s, TERM guard) {
     return s.value(guard).type == TERM_INTEGER;
 }
 
-void computeAggregateLiteral(const LITERAL& literal, MATCHCONTEXT& context) {
+void computeAggregateLiteral(const LITERAL& literal, MatchContext& context) {
     AGGREGATEATOM& aggregate = *literal.atom.aggregate;
     AGGREGATEFUNCTION& function = aggregate.func();
     const LITERAL& inner = function.conjunction[0];
@@ -42,7 +42,7 @@ void computeAggregateLiteral(const LITERAL& literal, MATCHCONTEXT& context) {
             function.addDecided(value, true);
         } else {
             uint32_t atom = groundAtoms.intern(ground);
-            if (!function.groundSet) function.groundSet = GROUNDSET();
+            if (!function.groundSet) function.groundSet = GroundSet();
             function.groundSet->insert({value, atom});
         }
         function.addPossible(value);
@@ -51,7 +51,7 @@ void computeAggregateLiteral(const LITERAL& literal, MATCHCONTEXT& context) {
     function.finish();
 }
 
-bool checkAggregateGuards(const LITERAL& literal, MATCHCONTEXT& context) {
+bool checkAggregateGuards(const LITERAL& literal, MatchContext& context) {
     AGGREGATEATOM& aggregate = *literal.atom.aggregate;
     AGGREGATEFUNCTION& function = aggregate.func();
     SUBSTITUTION& s = context.substitution;

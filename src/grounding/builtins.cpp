@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 
 int compareBuiltinTerms(TERM a, TERM b) {

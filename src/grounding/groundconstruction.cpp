@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "grounding/groundform.h"
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 #include "grounding/instantiator.h"
 
 bool INSTANTIATOR::isHeadSatisfied(const std::vector<ATOM>& head) {

@@ -1,4 +1,4 @@
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 
 uint32_t maxLevel = 0;
 uint32_t groundAggregateCount = 0;

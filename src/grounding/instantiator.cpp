@@ -6,10 +6,10 @@
 
 #include "driver/options.h"
 #include "driver/pipeline.h"
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 #include "grounding/matchbody.h"
 
-INSTANTIATOR::INSTANTIATOR(const PROGRAMGRAPH& graph, bool printGrounding)
+INSTANTIATOR::INSTANTIATOR(const ProgramGraph& graph, bool printGrounding)
     : graph_(graph),
       printGrounding_(printGrounding),
       newAtoms_(std::make_unique<DERIVEDATOMS>()),
@@ -264,7 +264,7 @@ static void resetAggregates(const CONJUNCTION& body) {
         if (literal.atom.isAggregate()) {
             AGGREGATEFUNCTION& function = literal.atom.aggregate->func();
             function.reset();
-            if (function.groundSet) function.groundSet = GROUNDSET();
+            if (function.groundSet) function.groundSet = GroundSet();
         }
 }
 

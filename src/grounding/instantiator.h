@@ -38,9 +38,9 @@
 #include "model/ground.h"
 #include "model/rule.h"
 
-class INSTANTIATOR : public MATCHCONTEXT {
+class INSTANTIATOR : public MatchContext {
   public:
-    INSTANTIATOR(const PROGRAMGRAPH& graph, bool printGrounding);
+    INSTANTIATOR(const ProgramGraph& graph, bool printGrounding);
     ~INSTANTIATOR();
     INSTANTIATOR(const INSTANTIATOR&) = delete;
     INSTANTIATOR& operator=(const INSTANTIATOR&) = delete;
@@ -82,7 +82,7 @@ class INSTANTIATOR : public MATCHCONTEXT {
     bool keepsAggregateLiteral(const LITERAL& literal) const;
     void recordUndefinedHead(uint32_t atom);
 
-    const PROGRAMGRAPH& graph_;
+    const ProgramGraph& graph_;
     bool printGrounding_;
     std::vector<uint8_t> deterministic_;
     std::vector<uint8_t> complete_;

@@ -3,7 +3,7 @@
 #include "grounding/builtins.h"
 #include "model/aggregate.h"
 
-const ATOMSTORE* MATCHCONTEXT::familyStore(AtomFamily family) const {
+const ATOMSTORE* MatchContext::familyStore(AtomFamily family) const {
     switch (family) {
         case FAMILY_TRUE:
             return &settled->trueAtoms;
@@ -26,7 +26,7 @@ static int lastPhase(int selector) {
     return selector == 0 ? FAMILY_UNDEFINED : FAMILY_NEW_UNDEFINED;
 }
 
-void LITERALSTATE::enter(const LITERAL& literal, MATCHCONTEXT& context, int sel, uint8_t* flagStorage) {
+void LITERALSTATE::enter(const LITERAL& literal, MatchContext& context, int sel, uint8_t* flagStorage) {
     const ATOM& atom = literal.atom;
     kind = PREDICATES::kind(atom.predicate);
     range = CANDIDATERANGE();
@@ -53,11 +53,11 @@ void LITERALSTATE::enter(const LITERAL& literal, MATCHCONTEXT& context, int sel,
         openFrom(literal, context, firstPhase(selector));
 }
 
-void LITERALSTATE::open(const LITERAL& literal, const MATCHCONTEXT& context, AtomFamily family) {
+void LITERALSTATE::open(const LITERAL& literal, const MatchContext& context, AtomFamily family) {
     range = CANDIDATERANGE();
     const ATOMSTORE* store = context.familyStore(family);
     if (!store) return;
-    FAMILYVIEW& view = predicateIndex->view(literal.atom.predicate, family, *store);
+    FamilyView& view = predicateIndex->view(literal.atom.predicate, family, *store);
     if (indexColumn < 0)
         range = view.all();
     else
@@ -65,7 +65,7 @@ void LITERALSTATE::open(const LITERAL& literal, const MATCHCONTEXT& context, Ato
                                context.substitution.value(literal.atom.arguments[indexColumn]));
 }
 
-void LITERALSTATE::openFrom(const LITERAL& literal, const MATCHCONTEXT& context, int from) {
+void LITERALSTATE::openFrom(const LITERAL& literal, const MatchContext& context, int from) {
     for (phase = from; phase <= lastPhase(selector); ++phase) {
         open(literal, context, (AtomFamily)phase);
         if (!range.empty()) return;
@@ -73,7 +73,7 @@ void LITERALSTATE::openFrom(const LITERAL& literal, const MATCHCONTEXT& context,
     phase = lastPhase(selector);
 }
 
-void LITERALSTATE::advance(const LITERAL& literal, const MATCHCONTEXT& context) {
+void LITERALSTATE::advance(const LITERAL& literal, const MatchContext& context) {
     ++range.current;
     if (range.empty() && kind != KIND_EDB && phase < lastPhase(selector))
         openFrom(literal, context, phase + 1);
@@ -87,7 +87,7 @@ void LITERALSTATE::unbind(const LITERAL& literal, SUBSTITUTION& substitution) co
             substitution.unbind((unsigned)aggregate.lowerGuard.value);
         AGGREGATEFUNCTION& function = aggregate.func();
         function.reset();
-        if (function.groundSet) function.groundSet = GROUNDSET();
+        if (function.groundSet) function.groundSet = GroundSet();
         return;
     }
     if (allBound) return;
@@ -115,7 +115,7 @@ static bool unify(const ATOM& atom, const uint8_t* freeArguments, const ATOM& ca
     return true;
 }
 
-bool matchPositive(const LITERAL& literal, LITERALSTATE& state, MATCHCONTEXT& context) {
+bool matchPositive(const LITERAL& literal, LITERALSTATE& state, MatchContext& context) {
     if (state.kind == KIND_BUILTIN) return evaluateBuiltin(context.substitution, literal, state);
     if (state.allBound) return isAtomKnown(literal, state.selector, context);
     while (!state.range.empty()) {
@@ -127,7 +127,7 @@ bool matchPositive(const LITERAL& literal, LITERALSTATE& state, MATCHCONTEXT& co
     return false;
 }
 
-const ATOM& MATCHCONTEXT::groundInstance(const ATOM& atom) {
+const ATOM& MatchContext::groundInstance(const ATOM& atom) {
     scratch.predicate = atom.predicate;
     scratch.arguments.resize(atom.arity());
     for (unsigned i = 0; i < atom.arity(); ++i) scratch.arguments[i] = substitution.value(atom.arguments[i]);
@@ -137,7 +137,7 @@ const ATOM& MATCHCONTEXT::groundInstance(const ATOM& atom) {
 // Membership in one family: a hash lookup for predicates that no longer grow
 // (their views live for the whole grounding), a set search otherwise, so that a
 // growing predicate's view is not rebuilt for single lookups.
-bool MATCHCONTEXT::inFamily(const ATOM& ground, AtomFamily family) const {
+bool MatchContext::inFamily(const ATOM& ground, AtomFamily family) const {
     const ATOMSTORE* store = familyStore(family);
     if (!store) return false;
     const uint32_t p = ground.predicate;
@@ -146,7 +146,7 @@ bool MATCHCONTEXT::inFamily(const ATOM& ground, AtomFamily family) const {
     return predicateIndex->view(p, family, *store).contains(ground.arguments.data(), ground.arity());
 }
 
-bool isAtomKnown(const LITERAL& literal, int selector, MATCHCONTEXT& context) {
+bool isAtomKnown(const LITERAL& literal, int selector, MatchContext& context) {
     const ATOM& ground = context.groundInstance(literal.atom);
     if (PREDICATES::kind(ground.predicate) == KIND_EDB) return context.inFamily(ground, FAMILY_FACTS);
     if (selector < 0 || selector > 2) return false;
@@ -155,7 +155,7 @@ bool isAtomKnown(const LITERAL& literal, int selector, MATCHCONTEXT& context) {
     return false;
 }
 
-bool isAtomCertainlyTrue(const LITERAL& literal, MATCHCONTEXT& context) {
+bool isAtomCertainlyTrue(const LITERAL& literal, MatchContext& context) {
     const ATOM& ground = context.groundInstance(literal.atom);
     if (PREDICATES::kind(ground.predicate) == KIND_EDB) return context.inFamily(ground, FAMILY_FACTS);
     return context.inFamily(ground, FAMILY_TRUE) || context.inFamily(ground, FAMILY_NEW_TRUE);

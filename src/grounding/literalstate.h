@@ -1,6 +1,6 @@
 // Matching one body literal against the known atoms.
 //
-//   MATCHCONTEXT   what matching reads and writes: the substitution, the atom
+//   MatchContext   what matching reads and writes: the substitution, the atom
 //                  stores (facts, settled derived atoms, the previous iteration's
 //                  atoms), the per-predicate flags and sizes of the grounding
 //                  driver, and its status. The grounding driver owns one (it is
@@ -25,7 +25,7 @@
 #include "grounding/substitution.h"
 #include "model/atom.h"
 
-struct MATCHCONTEXT {
+struct MatchContext {
     SUBSTITUTION substitution;
     const ATOMSTORE* facts = &EDB;
     const DERIVEDATOMS* settled = &derivedAtoms;
@@ -57,23 +57,23 @@ struct LITERALSTATE {
 
     // Makes the state of `literal` as the matcher enters it and opens its first
     // non-empty family. `flagStorage` holds at least one byte per argument.
-    void enter(const LITERAL& literal, MATCHCONTEXT& context, int selector, uint8_t* flagStorage);
+    void enter(const LITERAL& literal, MatchContext& context, int selector, uint8_t* flagStorage);
     // Moves past the current candidate, opening the selector's next family when the run ends.
-    void advance(const LITERAL& literal, const MATCHCONTEXT& context);
+    void advance(const LITERAL& literal, const MatchContext& context);
     // Undoes the bindings this state made (aggregates: the assignment variable,
     // the function's bounds and ground set).
     void unbind(const LITERAL& literal, SUBSTITUTION& substitution) const;
 
   private:
-    void openFrom(const LITERAL& literal, const MATCHCONTEXT& context, int phase);
-    void open(const LITERAL& literal, const MATCHCONTEXT& context, AtomFamily family);
+    void openFrom(const LITERAL& literal, const MatchContext& context, int phase);
+    void open(const LITERAL& literal, const MatchContext& context, AtomFamily family);
 };
 
 // The next match of a positive literal: true with its free variables bound and
 // the state past the match; false with them unbound and the state exhausted.
-bool matchPositive(const LITERAL& literal, LITERALSTATE& state, MATCHCONTEXT& context);
+bool matchPositive(const LITERAL& literal, LITERALSTATE& state, MatchContext& context);
 // Whether the ground instance of the literal's atom is among the atoms the selector covers.
-bool isAtomKnown(const LITERAL& literal, int selector, MATCHCONTEXT& context);
+bool isAtomKnown(const LITERAL& literal, int selector, MatchContext& context);
 // Whether the ground instance of the literal's atom is known true (a fact, or a
 // true atom settled or of the previous iteration): a negative literal then fails.
-bool isAtomCertainlyTrue(const LITERAL& literal, MATCHCONTEXT& context);
+bool isAtomCertainlyTrue(const LITERAL& literal, MatchContext& context);

@@ -9,11 +9,11 @@ namespace {
 // One run of the matcher over the variants of a body. States live by position;
 // a position holds a state while the matcher is at or beyond it (positive and
 // aggregate literals, and whatever stands at position 0).
-class BODYMATCHER {
+class BodyMatcher {
   public:
     enum Outcome { NO_MORE, DONE, ENDED };
 
-    BODYMATCHER(ORDEREDBODY& body, MATCHCONTEXT& context, const std::vector<uint32_t>* headVariables,
+    BodyMatcher(ORDEREDBODY& body, MatchContext& context, const std::vector<uint32_t>* headVariables,
                 InstanceCallback onInstance)
         : body_(body),
           context_(context),
@@ -41,7 +41,7 @@ class BODYMATCHER {
     int skipAggregateTargets(int target);
 
     ORDEREDBODY& body_;
-    MATCHCONTEXT& context_;
+    MatchContext& context_;
     InstanceCallback onInstance_;
     BACKJUMPINFO jumps_;
     std::vector<LITERALSTATE> states_;
@@ -52,7 +52,7 @@ class BODYMATCHER {
     bool firstAttempt_ = false;
 };
 
-void BODYMATCHER::enter(unsigned position) {
+void BodyMatcher::enter(unsigned position) {
     body_.cursor = (int)position;
     const LITERAL& l = body_.literalAt(position);
     firstAttempt_ = true;
@@ -64,7 +64,7 @@ void BODYMATCHER::enter(unsigned position) {
 
 // Walks back to `target`, releasing the states it passes; the state at the
 // target is unbound but kept, so that its literal continues after its last match.
-void BODYMATCHER::backjumpTo(int target) {
+void BodyMatcher::backjumpTo(int target) {
     while (body_.cursor != target && body_.cursor != 0) {
         const unsigned p = (unsigned)body_.cursor;
         if (hasState_[p]) {
@@ -82,7 +82,7 @@ void BODYMATCHER::backjumpTo(int target) {
 
 // Aggregate literals are no jump targets: evaluated again under the same
 // bindings they give the same result. Their variables join the conflict.
-int BODYMATCHER::skipAggregateTargets(int target) {
+int BodyMatcher::skipAggregateTargets(int target) {
     while (target != -1 && isAggregateAt(target)) {
         jumps_.markLiteralVariables((unsigned)target);
         target = jumps_.greatestBinderBelow(target);
@@ -91,7 +91,7 @@ int BODYMATCHER::skipAggregateTargets(int target) {
 }
 
 // Returns false when no literal binds an output variable: the instance was the only one.
-bool BODYMATCHER::backjumpAfterSolution() {
+bool BodyMatcher::backjumpAfterSolution() {
     body_.cursor = (int)body_.size() - 1;
     int t = jumps_.greatestSolutionBinder();
     lastSolutionTarget_ = t;
@@ -105,7 +105,7 @@ bool BODYMATCHER::backjumpAfterSolution() {
     return t != -1;
 }
 
-BODYMATCHER::Outcome BODYMATCHER::runVariant() {
+BodyMatcher::Outcome BodyMatcher::runVariant() {
     const unsigned n = body_.size();
     lastSolutionTarget_ = -1;
     enter(0);
@@ -174,13 +174,13 @@ BODYMATCHER::Outcome BODYMATCHER::runVariant() {
 
 }  // namespace
 
-void matchBody(ORDEREDBODY& body, MATCHCONTEXT& context, int statementKind, bool exitMode,
+void matchBody(ORDEREDBODY& body, MatchContext& context, int statementKind, bool exitMode,
                const std::vector<uint32_t>* headVariables, InstanceCallback onInstance) {
     if (body.size() == 0) return;
-    BODYMATCHER matcher(body, context, headVariables, onInstance);
+    BodyMatcher matcher(body, context, headVariables, onInstance);
     matcher.jumps().init(context.deterministic, context.complete, statementKind);
     for (;;) {
-        if (matcher.runVariant() != BODYMATCHER::NO_MORE) return;
+        if (matcher.runVariant() != BodyMatcher::NO_MORE) return;
         if (statementKind != STATEMENT_RULE || exitMode || body.isLastDeltaLiteral()) return;
         body.nextDeltaLiteral();
         while (body.isEmpty()) {

@@ -36,5 +36,5 @@ class InstanceCallback {
     void (*call_)(void*);
 };
 
-void matchBody(ORDEREDBODY& body, MATCHCONTEXT& context, int statementKind, bool exitMode,
+void matchBody(ORDEREDBODY& body, MatchContext& context, int statementKind, bool exitMode,
                const std::vector<uint32_t>* headVariables, InstanceCallback onInstance);

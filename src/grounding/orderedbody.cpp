@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "grounding/substitution.h"
 

@@ -33,11 +33,11 @@ size_t tableSizeFor(size_t entries) {
 
 }  // namespace
 
-void FAMILYVIEW::reset() {
-    *this = FAMILYVIEW();
+void FamilyView::reset() {
+    *this = FamilyView();
 }
 
-void FAMILYVIEW::build(const ATOMSTORE::Set& source) {
+void FamilyView::build(const ATOMSTORE::Set& source) {
     reset();
     source_ = &source;
     size_ = source.size();
@@ -47,7 +47,7 @@ void FAMILYVIEW::build(const ATOMSTORE::Set& source) {
 
 // Groups the atoms by the value of one column with a counting pass and a
 // filling pass, so each group keeps set order and is one contiguous run.
-void FAMILYVIEW::buildColumn(unsigned column) {
+void FamilyView::buildColumn(unsigned column) {
     if (columns_.size() <= column) columns_.resize(column + 1);
     ColumnIndex& index = columns_[column];
     index.built = true;
@@ -78,7 +78,7 @@ void FAMILYVIEW::buildColumn(unsigned column) {
         if (slotOf[i] != UINT32_MAX) index.grouped[index.slots[slotOf[i]].end++] = atoms_[i];
 }
 
-CANDIDATERANGE FAMILYVIEW::withValue(unsigned column, TERM value) {
+CANDIDATERANGE FamilyView::withValue(unsigned column, TERM value) {
     if (columns_.size() <= column || !columns_[column].built) buildColumn(column);
     const ColumnIndex& index = columns_[column];
     const size_t mask = index.slots.size() - 1;
@@ -90,7 +90,7 @@ CANDIDATERANGE FAMILYVIEW::withValue(unsigned column, TERM value) {
     return {};
 }
 
-void FAMILYVIEW::buildTuples() {
+void FamilyView::buildTuples() {
     tuplesBuilt_ = true;
     tuples_.assign(tableSizeFor(atoms_.size()), 0);
     const size_t mask = tuples_.size() - 1;
@@ -102,7 +102,7 @@ void FAMILYVIEW::buildTuples() {
     }
 }
 
-bool FAMILYVIEW::contains(const TERM* arguments, unsigned count) {
+bool FamilyView::contains(const TERM* arguments, unsigned count) {
     if (atoms_.empty()) return false;
     if (!tuplesBuilt_) buildTuples();
     const size_t mask = tuples_.size() - 1;
@@ -123,9 +123,9 @@ void PREDICATEINDEX::growFor(uint32_t predicate) {
     views_.resize(wanted * FAMILY_COUNT);
 }
 
-FAMILYVIEW& PREDICATEINDEX::view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store) {
+FamilyView& PREDICATEINDEX::view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store) {
     growFor(predicate);
-    FAMILYVIEW& v = views_[(size_t)predicate * FAMILY_COUNT + family];
+    FamilyView& v = views_[(size_t)predicate * FAMILY_COUNT + family];
     const ATOMSTORE::Set& set = store.predicateRange(predicate);
     if (!v.builtOn(set)) v.build(set);
     return v;
@@ -182,7 +182,7 @@ void PREDICATEINDEX::reset() {
 
 void PREDICATEINDEX::clear() {
     std::fill(prepared_.begin(), prepared_.end(), 0);
-    for (FAMILYVIEW& v : views_) v.reset();
+    for (FamilyView& v : views_) v.reset();
 }
 
 void PREDICATEINDEX::invalidate(uint32_t predicate) {

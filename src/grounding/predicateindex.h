@@ -3,7 +3,7 @@
 //
 //   Families     the facts (EDB) and, of a DERIVEDATOMS, the true and undefined
 //                atoms of the settled store and of the previous iteration.
-//   FAMILYVIEW   the atoms of one predicate in one family as a flat array in set
+//   FamilyView   the atoms of one predicate in one family as a flat array in set
 //                order, plus, built on first use, one value index per argument
 //                column (so a literal can jump to the candidates of whichever
 //                argument is bound) and a hash of whole tuples for membership.
@@ -41,7 +41,7 @@ struct CANDIDATERANGE {
     bool empty() const { return current == end; }
 };
 
-class FAMILYVIEW {
+class FamilyView {
   public:
     bool builtOn(const ATOMSTORE::Set& source) const { return source_ == &source && size_ == source.size(); }
     void build(const ATOMSTORE::Set& source);
@@ -79,7 +79,7 @@ class PREDICATEINDEX {
     PREDICATEINDEX();
 
     // The view of one predicate's atoms in one family store.
-    FAMILYVIEW& view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store);
+    FamilyView& view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store);
 
     // Statistics of the atom's predicate:
     // distinct values per column at which `atom` has a variable, counted over
@@ -102,7 +102,7 @@ class PREDICATEINDEX {
     std::vector<uint8_t> prepared_;
     std::vector<std::vector<double>> statistics_;  // per predicate, one value per argument column
     std::unordered_set<uint64_t> seenValues_;      // (value word, column) pairs of one preparation
-    std::vector<FAMILYVIEW> views_;                // predicate * FAMILY_COUNT + family
+    std::vector<FamilyView> views_;                // predicate * FAMILY_COUNT + family
 };
 
 // The one index of the instantiation; set by whoever owns it.

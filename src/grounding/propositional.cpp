@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 
 bool groundPropositionalBody(const CONJUNCTION& body, const ATOMSTORE& facts, GCONJUNCTION& out) {
     for (const LITERAL& literal : body) {

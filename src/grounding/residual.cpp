@@ -3,7 +3,7 @@
 // that no answer set can violate are recognised before they are grounded.
 #include <vector>
 
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 #include "grounding/instantiator.h"
 
 // One pass over the ground rules. A rule with a true head atom, or with a

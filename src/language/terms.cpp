@@ -3,7 +3,7 @@
 #include <climits>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "language/parse_error.h"
 

@@ -19,7 +19,7 @@ int compareElements(const AGGREGATEELEMENT& a, const AGGREGATEELEMENT& b) {
     return a.atom > b.atom ? -1 : a.atom < b.atom;
 }
 
-bool GROUNDSET::insert(AGGREGATEELEMENT element) {
+bool GroundSet::insert(AGGREGATEELEMENT element) {
     auto at = std::lower_bound(
         elements_.begin(), elements_.end(), element,
         [](const AGGREGATEELEMENT& a, const AGGREGATEELEMENT& b) { return compareElements(a, b) < 0; });
@@ -28,7 +28,7 @@ bool GROUNDSET::insert(AGGREGATEELEMENT element) {
     return true;
 }
 
-uint32_t GROUNDSET::hash() const {
+uint32_t GroundSet::hash() const {
     uint32_t h = (uint32_t)elements_.size();
     for (const AGGREGATEELEMENT& e : elements_)
         h = h * 31u + (((uint32_t)e.value.type << 29) ^ (uint32_t)e.value.value) * 0x9E3779B1u + e.atom;
@@ -52,7 +52,7 @@ std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::create(int kind) {
     }
 }
 
-const GROUNDSET& AGGREGATEFUNCTION::set() const {
+const GroundSet& AGGREGATEFUNCTION::set() const {
     return groundSet ? *groundSet : groundAggregateSets[(unsigned)sharedSet];
 }
 
@@ -268,8 +268,8 @@ int AGGREGATEATOM::compare(const AGGREGATEATOM& a, const AGGREGATEATOM& b) {
     } else if (int c = ATOM::compare(fa.conjunction[0].atom, fb.conjunction[0].atom)) {
         return c;
     }
-    const GROUNDSET& sa = fa.set();
-    const GROUNDSET& sb = fb.set();
+    const GroundSet& sa = fa.set();
+    const GroundSet& sb = fb.set();
     if (sa.size() != sb.size()) return sa.size() < sb.size() ? -1 : 1;
     for (size_t i = 0; i < sa.size(); ++i)
         if (int c = compareElements(sa[i], sb[i])) return c;
@@ -284,7 +284,7 @@ std::ostream& operator<<(std::ostream& out, const AGGREGATEATOM& aggregate) {
     const AGGREGATEFUNCTION& f = aggregate.func();
     printGuard(out, aggregate.lowerGuard);
     out << (aggregate.lowerInclusive ? " <= " : " < ") << f.keyword() << '{';
-    const GROUNDSET& set = f.set();
+    const GroundSet& set = f.set();
     if (!set.empty()) {
         for (size_t i = 0; i < set.size(); ++i) {
             if (i) out << ',';
@@ -304,7 +304,7 @@ std::ostream& operator<<(std::ostream& out, const AGGREGATEATOM& aggregate) {
     return out;
 }
 
-unsigned GroundSetTable::intern(GROUNDSET&& set) {
+unsigned GroundSetTable::intern(GroundSet&& set) {
     uint32_t h = set.hash();
     auto [first, last] = byHash_.equal_range(h);
     for (auto it = first; it != last; ++it)

@@ -8,7 +8,7 @@
 //                      `lower` <= value <= `upper`; one subclass per keyword,
 //                      updated through the virtual operations while the
 //                      grounder and the search decide the elements.
-//   GROUNDSET          a flat sorted set of AGGREGATEELEMENT {value, ground atom}.
+//   GroundSet          a flat sorted set of AGGREGATEELEMENT {value, ground atom}.
 //   groundAggregateSets, groundAggregateFunctions   the interning tables.
 //
 // Bounds are 32-bit. #sum and #times compute in 64 bits; a bound outside the
@@ -49,7 +49,7 @@ struct AGGREGATEELEMENT {
 // Set order: values by TERM::compare, equal values with the greater atom first.
 int compareElements(const AGGREGATEELEMENT& a, const AGGREGATEELEMENT& b);
 
-class GROUNDSET {
+class GroundSet {
   public:
     // Inserts unless an equal element is present; returns whether it was new.
     bool insert(AGGREGATEELEMENT element);
@@ -58,7 +58,7 @@ class GROUNDSET {
     const AGGREGATEELEMENT& operator[](size_t i) const { return elements_[i]; }
     std::vector<AGGREGATEELEMENT>::const_iterator begin() const { return elements_.begin(); }
     std::vector<AGGREGATEELEMENT>::const_iterator end() const { return elements_.end(); }
-    bool operator==(const GROUNDSET& o) const { return elements_ == o.elements_; }
+    bool operator==(const GroundSet& o) const { return elements_ == o.elements_; }
     uint32_t hash() const;
 
   private:
@@ -70,7 +70,7 @@ class AGGREGATEFUNCTION {
     std::vector<TERM> variables;
     CONJUNCTION conjunction;
     int32_t sharedSet = 0;
-    std::optional<GROUNDSET> groundSet;  // absent once moved into groundAggregateSets
+    std::optional<GroundSet> groundSet;  // absent once moved into groundAggregateSets
     int32_t lower = 0;
     int32_t upper = 0;
     int32_t kind;
@@ -101,14 +101,14 @@ class AGGREGATEFUNCTION {
     virtual void setMinTrue(int32_t) {}
 
     // The ground set: the own one, else entry `sharedSet` of groundAggregateSets.
-    const GROUNDSET& set() const;
-    GROUNDSET& ownSet() { return *groundSet; }
+    const GroundSet& set() const;
+    GroundSet& ownSet() { return *groundSet; }
     // Moves the own ground set into groundAggregateSets and records its index.
     void shareSet();
     const char* keyword() const { return aggregateKeyword(kind); }
 
   protected:
-    explicit AGGREGATEFUNCTION(int32_t kind) : groundSet(GROUNDSET()), kind(kind) {}
+    explicit AGGREGATEFUNCTION(int32_t kind) : groundSet(GroundSet()), kind(kind) {}
     AGGREGATEFUNCTION(const AGGREGATEFUNCTION&) = default;
     // The number of an integer value; any other term ends the run with the
     // value error naming this function's keyword.
@@ -215,12 +215,12 @@ std::ostream& operator<<(std::ostream& out, const AGGREGATEATOM& aggregate);
 // Interning table of ground sets: equal sets share one dense index.
 class GroundSetTable {
   public:
-    unsigned intern(GROUNDSET&& set);
-    const GROUNDSET& operator[](unsigned i) const { return sets_[i]; }
+    unsigned intern(GroundSet&& set);
+    const GroundSet& operator[](unsigned i) const { return sets_[i]; }
     unsigned size() const { return (unsigned)sets_.size(); }
 
   private:
-    std::vector<GROUNDSET> sets_;
+    std::vector<GroundSet> sets_;
     std::unordered_multimap<uint32_t, unsigned> byHash_;
 };
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "model/aggregate.h"
 
 // Registers a predicate for an atom and ends the run on a clash, except for

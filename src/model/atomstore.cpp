@@ -1,6 +1,6 @@
 #include "model/atomstore.h"
 
-#include "driver/exit.h"
+#include "model/exit.h"
 
 ATOMSTORE EDB;
 
@@ -35,7 +35,7 @@ static bool holds(uint64_t slot, const ATOM& atom, uint32_t hash) {
     return slot > ERASED && (slot >> 48) == (hash >> 16) && atomIn(slot)->arguments == atom.arguments;
 }
 
-const ATOM* ATOMSTORE::FAMILY::find(const ATOM& atom) const {
+const ATOM* ATOMSTORE::Family::find(const ATOM& atom) const {
     if (slots.empty()) return nullptr;
     const size_t mask = slots.size() - 1;
     const uint32_t hash = hashOf(atom);
@@ -46,7 +46,7 @@ const ATOM* ATOMSTORE::FAMILY::find(const ATOM& atom) const {
 }
 
 // `atom` is already in the set, so a rebuild takes it in.
-void ATOMSTORE::FAMILY::index(const ATOM* atom) {
+void ATOMSTORE::Family::index(const ATOM* atom) {
     if (4 * (filled + 1) > 3 * slots.size()) return reindex();
     const size_t mask = slots.size() - 1;
     const uint32_t hash = hashOf(*atom);
@@ -56,7 +56,7 @@ void ATOMSTORE::FAMILY::index(const ATOM* atom) {
     ++filled;
 }
 
-void ATOMSTORE::FAMILY::unindex(const ATOM& atom) {
+void ATOMSTORE::Family::unindex(const ATOM& atom) {
     if (slots.empty()) return;
     const size_t mask = slots.size() - 1;
     const uint32_t hash = hashOf(atom);
@@ -68,7 +68,7 @@ void ATOMSTORE::FAMILY::unindex(const ATOM& atom) {
 }
 
 // Rebuilds the array from the set, sized so that the set fills at most half of it.
-void ATOMSTORE::FAMILY::reindex() {
+void ATOMSTORE::Family::reindex() {
     size_t size = 16;
     while (size < 2 * atoms.size()) size *= 2;
     slots.assign(size, FREE);
@@ -96,7 +96,7 @@ bool ATOMSTORE::add(const ATOM& atom) {
 
 bool ATOMSTORE::add(ATOM&& atom) {
     growFor(atom.predicate);
-    FAMILY& family = families_[atom.predicate];
+    Family& family = families_[atom.predicate];
     if (atom.isAggregate()) return family.atoms.insert(std::move(atom)).second;
     if (family.find(atom)) return false;
     family.index(&*family.atoms.insert(std::move(atom)).first);
@@ -105,7 +105,7 @@ bool ATOMSTORE::add(ATOM&& atom) {
 
 bool ATOMSTORE::contains(const ATOM& atom) const {
     if (atom.predicate >= families_.size()) return false;
-    const FAMILY& family = families_[atom.predicate];
+    const Family& family = families_[atom.predicate];
     if (atom.isAggregate()) return family.atoms.count(atom) != 0;
     return family.find(atom) != nullptr;
 }
@@ -116,12 +116,12 @@ const ATOMSTORE::Set& ATOMSTORE::predicateRange(uint32_t predicate) const {
 }
 
 void ATOMSTORE::clear(uint32_t predicate) {
-    if (predicate < families_.size()) families_[predicate] = FAMILY();
+    if (predicate < families_.size()) families_[predicate] = Family();
 }
 
 bool ATOMSTORE::erase(const ATOM& atom) {
     if (atom.predicate >= families_.size()) return false;
-    FAMILY& family = families_[atom.predicate];
+    Family& family = families_[atom.predicate];
     if (!atom.isAggregate()) {
         if (!family.find(atom)) return false;
         family.unindex(atom);
@@ -134,8 +134,8 @@ bool ATOMSTORE::erase(const ATOM& atom) {
 void ATOMSTORE::mergeFrom(ATOMSTORE& source, uint32_t predicate) {
     if (predicate >= source.families_.size()) return;
     growFor(predicate);
-    FAMILY& from = source.families_[predicate];
-    FAMILY& to = families_[predicate];
+    Family& from = source.families_[predicate];
+    Family& to = families_[predicate];
     if (to.atoms.empty()) {
         std::swap(to, from);
         return;
@@ -152,13 +152,13 @@ void ATOMSTORE::mergeFrom(ATOMSTORE& source, uint32_t predicate) {
         if (!moved->isAggregate()) to.index(moved);
     }
     if (from.atoms.empty())
-        from = FAMILY();
+        from = Family();
     else
         from.reindex();
 }
 
 size_t ATOMSTORE::size() const {
     size_t n = 0;
-    for (const FAMILY& f : families_) n += f.atoms.size();
+    for (const Family& f : families_) n += f.atoms.size();
     return n;
 }

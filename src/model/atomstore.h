@@ -44,13 +44,13 @@ class ATOMSTORE {
     // Walks all atoms in predicate order, then set order.
     template <class F>
     void forEach(F&& visit) const {
-        for (const FAMILY& f : families_)
+        for (const Family& f : families_)
             for (const ATOM& a : f.atoms) visit(a);
     }
 
   private:
     // One predicate's atoms and the index of its plain ones (see atomstore.cpp).
-    struct FAMILY {
+    struct Family {
         Set atoms;
         std::vector<uint64_t> slots;  // empty, or a power of two long
         size_t filled = 0;               // slots holding an atom or an erased mark
@@ -61,7 +61,7 @@ class ATOMSTORE {
         void reindex();
     };
     void growFor(uint32_t predicate);
-    std::vector<FAMILY> families_;
+    std::vector<Family> families_;
 };
 
 extern ATOMSTORE EDB;

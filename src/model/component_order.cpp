@@ -3,7 +3,7 @@
 #include <numeric>
 #include <unordered_set>
 
-FLATGRAPH flatGraphFromPairs(uint32_t nodeCount, std::span<const std::pair<uint32_t, uint32_t>> pairs) {
+FlatGraph flatGraphFromPairs(uint32_t nodeCount, std::span<const std::pair<uint32_t, uint32_t>> pairs) {
     return bucketItems(
         nodeCount, pairs.size(), [&](size_t i) { return pairs[i].first; },
         [&](size_t i) { return pairs[i].second; });
@@ -18,18 +18,18 @@ FLATGRAPH flatGraphFromPairs(uint32_t nodeCount, std::span<const std::pair<uint3
 // v's subtree through one edge into a node still on the component stack; a node whose low equals its
 // visit number when it is finished is the root of a component, which is everything above it on the
 // component stack.
-COMPONENTSEARCH searchComponents(const FLATGRAPH& graph, std::span<const uint8_t> present) {
+ComponentSearch searchComponents(const FlatGraph& graph, std::span<const uint8_t> present) {
     const uint32_t m = graph.size();
-    COMPONENTSEARCH result;
+    ComponentSearch result;
     result.componentOf.assign(m, NO_COMPONENT);
     std::vector<uint32_t> visit(m, 0), low(m, 0);
     std::vector<uint8_t> onStack(m, 0);
     std::vector<uint32_t> stack;
-    struct FRAME {
+    struct DfsFrame {
         uint32_t node;
         uint32_t next;  // index into graph.targets
     };
-    std::vector<FRAME> frames;
+    std::vector<DfsFrame> frames;
     uint32_t counter = 0, roots = 0, skipped = 0;
 
     auto enter = [&](uint32_t v) {
@@ -95,7 +95,7 @@ std::vector<uint32_t> numbersFromGroups(const std::vector<uint32_t>& groupOf, ui
                                         bool descendingWithinGroup) {
     const uint32_t n = (uint32_t)groupOf.size();
     auto component = [&](size_t i) { return (uint32_t)(descendingWithinGroup ? n - 1 - i : i); };
-    const FLATGRAPH layout = bucketItems(
+    const FlatGraph layout = bucketItems(
         groupCount, n, [&](size_t i) { return groupOf[component(i)]; }, component);
     std::vector<uint32_t> number(n);
     for (uint32_t position = 0; position < n; position++) number[layout.targets[position]] = n - 1 - position;
@@ -109,7 +109,7 @@ void renumber(std::vector<uint32_t>& componentOf, const std::vector<uint32_t>& n
 
 // Groups of weakly connected components, numbered by their smallest member. Union-find over the
 // recorded inter-component edges: they connect every pair of components that any edge connects.
-std::vector<uint32_t> weakGroups(const COMPONENTSEARCH& search, uint32_t& groupCount) {
+std::vector<uint32_t> weakGroups(const ComponentSearch& search, uint32_t& groupCount) {
     std::vector<uint32_t> parent(search.count);
     std::iota(parent.begin(), parent.end(), 0);
     auto find = [&](uint32_t c) {
@@ -134,7 +134,7 @@ std::vector<uint32_t> weakGroups(const COMPONENTSEARCH& search, uint32_t& groupC
 // two distinct components A and B (a later one in either direction is ignored), and, if there was
 // any, the recorded edges as well. Its components are groups of components completed in
 // dependency order; they take positions in completion order, members in descending number.
-void orderByNegativeEdges(COMPONENTSEARCH& search, std::span<const DEPEDGE> edges) {
+void orderByNegativeEdges(ComponentSearch& search, std::span<const DEPEDGE> edges) {
     const std::vector<uint32_t>& componentOf = search.componentOf;
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     std::unordered_set<uint64_t> negativePairs;
@@ -148,7 +148,7 @@ void orderByNegativeEdges(COMPONENTSEARCH& search, std::span<const DEPEDGE> edge
     }
     if (pairs.empty()) return;
     for (auto [v, w] : search.recorded) pairs.emplace_back(componentOf[v], componentOf[w]);
-    const COMPONENTSEARCH groups = searchComponents(flatGraphFromPairs(search.count, pairs), {});
+    const ComponentSearch groups = searchComponents(flatGraphFromPairs(search.count, pairs), {});
     renumber(search.componentOf, numbersFromGroups(groups.componentOf, groups.count, true));
 }
 
@@ -158,9 +158,9 @@ void orderByNegativeEdges(COMPONENTSEARCH& search, std::span<const DEPEDGE> edge
 // it inside each weakly connected group puts every component after the ones it depends on; groups
 // are laid out by their smallest first-pass number, so the group of first-pass component 0 comes
 // last.
-COMPONENTNUMBERING evaluationOrder(const FLATGRAPH& graph, std::span<const uint8_t> present,
+ComponentNumbering evaluationOrder(const FlatGraph& graph, std::span<const uint8_t> present,
                                    std::span<const DEPEDGE> edges, bool orderingPass) {
-    COMPONENTSEARCH search = searchComponents(graph, present);
+    ComponentSearch search = searchComponents(graph, present);
     if (search.count > 0) {
         uint32_t groupCount;
         const std::vector<uint32_t> groupOf = weakGroups(search, groupCount);

@@ -1,6 +1,6 @@
 // Strongly connected components of a dependency graph, numbered in evaluation order.
 //
-//   FLATGRAPH            successor lists in compressed form (one offset array, one target array)
+//   FlatGraph            successor lists in compressed form (one offset array, one target array)
 //   bucketItems          builds such lists by counting sort
 //   DEPEDGE              a negative-body or head-to-head dependency, kept beside the successor lists
 //   searchComponents     iterative Tarjan search: components in completion order, plus the
@@ -21,7 +21,7 @@ inline constexpr uint32_t NO_COMPONENT = UINT32_MAX;
 
 // Lists 0 .. size()-1 in compressed form, used for successor lists and member lists: list v is
 // targets[start[v] .. start[v+1]), in insertion order, repeats allowed.
-struct FLATGRAPH {
+struct FlatGraph {
     std::vector<uint32_t> start{0};
     std::vector<uint32_t> targets;
 
@@ -34,10 +34,10 @@ struct FLATGRAPH {
 // Lists 0 .. listCount-1 from items 0 .. itemCount-1 by counting sort: item i goes to list key(i)
 // as value(i), or nowhere when key(i) is NO_COMPONENT; each list keeps the items' order.
 template <class KEY, class VALUE>
-FLATGRAPH bucketItems(uint32_t listCount, size_t itemCount, KEY key, VALUE value);
+FlatGraph bucketItems(uint32_t listCount, size_t itemCount, KEY key, VALUE value);
 
 // Successor lists over nodeCount nodes from (from, to) pairs, each list in the pairs' order.
-FLATGRAPH flatGraphFromPairs(uint32_t nodeCount, std::span<const std::pair<uint32_t, uint32_t>> pairs);
+FlatGraph flatGraphFromPairs(uint32_t nodeCount, std::span<const std::pair<uint32_t, uint32_t>> pairs);
 
 // kind 0: a negative body literal over `from` in a rule with head atom `to`;
 // kind 1: `from` and `to` are two head atoms of one rule (recorded in both directions).
@@ -47,12 +47,12 @@ struct DEPEDGE {
     int kind;
 };
 
-struct COMPONENTNUMBERING {
+struct ComponentNumbering {
     std::vector<uint32_t> componentOf;  // per node; NO_COMPONENT for nodes that are not present
     uint32_t count = 0;
 };
 
-struct COMPONENTSEARCH : COMPONENTNUMBERING {
+struct ComponentSearch : ComponentNumbering {
     // Edges (v, w) found to leave v's component: tree edges into a component root, and edges to
     // an already completed component visited before v's current low point.
     std::vector<std::pair<uint32_t, uint32_t>> recorded;
@@ -60,17 +60,17 @@ struct COMPONENTSEARCH : COMPONENTNUMBERING {
 
 // Tarjan's search, started at every unvisited node in ascending order; present nodes are numbered
 // in the order their components complete. `present` may be empty, meaning every node is present.
-COMPONENTSEARCH searchComponents(const FLATGRAPH& graph, std::span<const uint8_t> present);
+ComponentSearch searchComponents(const FlatGraph& graph, std::span<const uint8_t> present);
 
 // Component numbers in evaluation order (per node, NO_COMPONENT for absent nodes) and their count.
 // `orderingPass` moves, where no cycle forbids it, the component of a negatively used node before
 // the component of the rule head that uses it.
-COMPONENTNUMBERING evaluationOrder(const FLATGRAPH& graph, std::span<const uint8_t> present,
+ComponentNumbering evaluationOrder(const FlatGraph& graph, std::span<const uint8_t> present,
                                    std::span<const DEPEDGE> edges, bool orderingPass);
 
 template <class KEY, class VALUE>
-FLATGRAPH bucketItems(uint32_t listCount, size_t itemCount, KEY key, VALUE value) {
-    FLATGRAPH lists;
+FlatGraph bucketItems(uint32_t listCount, size_t itemCount, KEY key, VALUE value) {
+    FlatGraph lists;
     lists.start.assign(listCount + 1, 0);
     for (size_t i = 0; i < itemCount; i++)
         if (key(i) != NO_COMPONENT) lists.start[key(i) + 1]++;

@@ -4,8 +4,8 @@
 
 #include "model/depgraph_nodes.h"
 
-void DEPGRAPHBASE::numberComponents() {
-    COMPONENTNUMBERING numbering = evaluationOrder(adjacency_, present_, edges_, flags_ & ORDERING_PASS);
+void DepGraphBase::numberComponents() {
+    ComponentNumbering numbering = evaluationOrder(adjacency_, present_, edges_, flags_ & ORDERING_PASS);
     componentOf_ = std::move(numbering.componentOf);
     componentCount_ = numbering.count;
     members_ = bucketItems(
@@ -14,7 +14,7 @@ void DEPGRAPHBASE::numberComponents() {
     selfRecursive_.assign(componentCount_, 0);
 }
 
-void DEPGRAPHBASE::computeComponentProperties() const {
+void DepGraphBase::computeComponentProperties() const {
     if (propertiesComputed_) return;
     properties_.assign(componentCount_, 0);
     for (const DEPEDGE& e : edges_) {
@@ -24,7 +24,7 @@ void DEPGRAPHBASE::computeComponentProperties() const {
     propertiesComputed_ = true;
 }
 
-bool DEPGRAPHBASE::isCyclic() const {
+bool DepGraphBase::isCyclic() const {
     if (cyclicCache_ == -1) {
         cyclicCache_ = 0;
         for (uint32_t c = 0; c < componentCount_ && !cyclicCache_; c++) cyclicCache_ = isCyclic(c);
@@ -32,7 +32,7 @@ bool DEPGRAPHBASE::isCyclic() const {
     return cyclicCache_ == 1;
 }
 
-bool DEPGRAPHBASE::isHCF() const {
+bool DepGraphBase::isHCF() const {
     if (hcfCache_ == -1) {
         hcfCache_ = 1;
         for (uint32_t c = 0; c < componentCount_ && hcfCache_; c++) hcfCache_ = isHCF(c);
@@ -40,7 +40,7 @@ bool DEPGRAPHBASE::isHCF() const {
     return hcfCache_ == 1;
 }
 
-bool DEPGRAPHBASE::isStronglyHCF() const {
+bool DepGraphBase::isStronglyHCF() const {
     if (stronglyHcfCache_ == -1) {
         stronglyHcfCache_ = 1;
         for (uint32_t c = 0; c < componentCount_ && stronglyHcfCache_; c++)
@@ -52,7 +52,7 @@ bool DEPGRAPHBASE::isStronglyHCF() const {
 template <class RULETYPE, class CONSTRAINTTYPE>
 DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::DEPGRAPH(const std::vector<RULETYPE>& rules,
                                              const std::vector<CONSTRAINTTYPE>& constraints, int flags)
-    : DEPGRAPHBASE(flags) {
+    : DepGraphBase(flags) {
     collectNodes(rules);
     addRuleEdges(rules);
     numberComponents();
@@ -64,7 +64,7 @@ DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::DEPGRAPH(const std::vector<RULETYPE>& rules,
 // occurrence of each predicate for printing.
 template <class RULETYPE, class CONSTRAINTTYPE>
 void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::collectNodes(const std::vector<RULETYPE>& rules) {
-    using N = DEPNODES<RULETYPE>;
+    using N = DepGraphNodes<RULETYPE>;
     auto add = [&](const auto& occurrence) {
         const uint32_t index = N::node(occurrence);
         registerNode(index);
@@ -89,7 +89,7 @@ template <class RULETYPE, class CONSTRAINTTYPE>
 template <class EDGE>
 void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::walkRuleEdges(const std::vector<RULETYPE>& rules, bool record,
                                                        EDGE&& edge) {
-    using N = DEPNODES<RULETYPE>;
+    using N = DepGraphNodes<RULETYPE>;
     for (size_t i = 0; i < rules.size(); i++) {
         const auto head = N::head(rules[i]);
         const auto body = N::body(rules[i]);
@@ -163,7 +163,7 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::addRuleEdges(const std::vector<RULETYPE
 // walk counts, a second one writes into flat per-component slots, exit rules first.
 template <class RULETYPE, class CONSTRAINTTYPE>
 void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeRules(const std::vector<RULETYPE>& rules) {
-    using N = DEPNODES<RULETYPE>;
+    using N = DepGraphNodes<RULETYPE>;
     const uint32_t n = componentCount_;
     std::vector<uint8_t> recursive(n, 0), seen(n, 0);
     std::vector<uint32_t> headComponents;
@@ -209,7 +209,7 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeRules(const std::vector<RULET
 template <class RULETYPE, class CONSTRAINTTYPE>
 void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeConstraints(
     const std::vector<CONSTRAINTTYPE>& constraints) {
-    using N = DEPNODES<RULETYPE>;
+    using N = DepGraphNodes<RULETYPE>;
     const uint32_t n = componentCount_;
     constraintStart_.assign(n + 1, 0);
     if (n == 0) return;
@@ -229,7 +229,7 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeConstraints(
         }
         if (met && !dropped) target[k] = latest;
     }
-    const FLATGRAPH order = bucketItems(
+    const FlatGraph order = bucketItems(
         n, constraints.size(), [&](size_t k) { return target[k]; }, [](size_t k) { return (uint32_t)k; });
     constraintStart_ = order.start;
     constraintList_.reserve(order.targets.size());
@@ -238,7 +238,7 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeConstraints(
 
 template <class RULETYPE, class CONSTRAINTTYPE>
 uint32_t DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::componentOfAtom(const ATOM& atom) const requires(!std::is_same_v<RULETYPE, GRULE>) {
-    const uint32_t index = DEPNODES<RULE>::node(atom);
+    const uint32_t index = DepGraphNodes<RULE>::node(atom);
     return isNode(index) ? componentOf_[index] : NO_COMPONENT;
 }
 

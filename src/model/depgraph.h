@@ -28,7 +28,7 @@
 #include "model/rule.h"
 
 // Everything that does not depend on the kind of node: numbering, members, classification.
-class DEPGRAPHBASE {
+class DepGraphBase {
   public:
     enum : int { NAMES_ONLY = 0x1, WITH_NEGATIONS = 0x10, ORDERING_PASS = 0x10000 };
 
@@ -72,7 +72,7 @@ class DEPGRAPHBASE {
     bool isStronglyHCF() const;
 
   protected:
-    explicit DEPGRAPHBASE(int flags)
+    explicit DepGraphBase(int flags)
         : namesOnly_(flags & NAMES_ONLY), withNegations_(flags & WITH_NEGATIONS), flags_(flags) {}
 
     void registerNode(uint32_t index) {
@@ -94,12 +94,12 @@ class DEPGRAPHBASE {
     bool withNegations_;
     int flags_;
     std::vector<uint8_t> present_;
-    FLATGRAPH adjacency_;
+    FlatGraph adjacency_;
     std::vector<DEPEDGE> edges_;
     std::vector<uint8_t> ruleSelfRecursive_;
     uint32_t componentCount_ = 0;
     std::vector<uint32_t> componentOf_;
-    FLATGRAPH members_;  // the nodes of each component
+    FlatGraph members_;  // the nodes of each component
     std::vector<uint8_t> selfRecursive_;
 
   private:
@@ -122,7 +122,7 @@ struct COMPONENTRULES {
 };
 
 template <class RULETYPE, class CONSTRAINTTYPE>
-class DEPGRAPH : public DEPGRAPHBASE {
+class DEPGRAPH : public DepGraphBase {
   public:
     static constexpr bool GROUND = std::is_same_v<RULETYPE, GRULE>;
 
@@ -167,7 +167,7 @@ class DEPGRAPH : public DEPGRAPHBASE {
     std::vector<uint32_t> constraintStart_{0};
 };
 
-using PROGRAMGRAPH = DEPGRAPH<RULE, CONSTRAINT>;
+using ProgramGraph = DEPGRAPH<RULE, CONSTRAINT>;
 using GDG = DEPGRAPH<GRULE, GCONSTRAINT>;
 
 extern template class DEPGRAPH<RULE, CONSTRAINT>;

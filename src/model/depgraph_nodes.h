@@ -11,12 +11,12 @@
 #include "model/rule.h"
 
 template <class RULETYPE>
-struct DEPNODES;
+struct DepGraphNodes;
 
 template <>
-struct DEPNODES<RULE> {
-    using HEADATOM = ATOM;
-    using BODYLITERAL = LITERAL;
+struct DepGraphNodes<RULE> {
+    using HeadAtom = ATOM;
+    using BodyLiteral = LITERAL;
 
     static std::span<const ATOM> head(const RULE& r) { return r.head; }
     static std::span<const LITERAL> body(const RULE& r) {
@@ -41,9 +41,9 @@ struct DEPNODES<RULE> {
 };
 
 template <>
-struct DEPNODES<GRULE> {
-    using HEADATOM = uint32_t;
-    using BODYLITERAL = GLITERAL;
+struct DepGraphNodes<GRULE> {
+    using HeadAtom = uint32_t;
+    using BodyLiteral = GLITERAL;
 
     static std::span<const uint32_t> head(const GRULE& r) { return r.head; }
     static std::span<const GLITERAL> body(const GRULE& r) { return r.body.literals(); }

@@ -67,9 +67,9 @@ template void DEPGRAPH<GRULE, GCONSTRAINT>::print(std::ostream&) const;
 void printDependencyGraphs(const std::vector<RULE>& rules, const std::vector<CONSTRAINT>& constraints,
                            const std::vector<GRULE>& groundRules,
                            const std::vector<GCONSTRAINT>& groundConstraints) {
-    using G = DEPGRAPHBASE;
-    const PROGRAMGRAPH withNegations(rules, constraints, G::NAMES_ONLY | G::WITH_NEGATIONS);
-    const PROGRAMGRAPH withoutNegations(rules, constraints, G::NAMES_ONLY | G::ORDERING_PASS);
+    using G = DepGraphBase;
+    const ProgramGraph withNegations(rules, constraints, G::NAMES_ONLY | G::WITH_NEGATIONS);
+    const ProgramGraph withoutNegations(rules, constraints, G::NAMES_ONLY | G::ORDERING_PASS);
     const GDG groundWithNegations(groundRules, groundConstraints, G::WITH_NEGATIONS);
     const GDG groundWithoutNegations(groundRules, groundConstraints, 0);
 

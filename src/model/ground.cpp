@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 
 GroundAtomTable groundAtoms;

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <span>
 
-#include "generator/interpretation.h"
+#include "model/interpretation.h"
 #include "model/ground.h"
 #include "odbc/connection.h"
 #include "odbc/directives.h"

@@ -1,6 +1,6 @@
 #include "rewriting/basic.h"
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 
 namespace {

@@ -41,7 +41,7 @@ bool someRuleIsDisjunctive() {
 // edge of a negative body literal.
 bool negationIsStratified() {
     static const std::vector<CONSTRAINT> noConstraints;
-    PROGRAMGRAPH graph(IDB, noConstraints, DEPGRAPHBASE::NAMES_ONLY | DEPGRAPHBASE::WITH_NEGATIONS);
+    ProgramGraph graph(IDB, noConstraints, DepGraphBase::NAMES_ONLY | DepGraphBase::WITH_NEGATIONS);
     for (uint32_t c = 0; c < graph.componentCount(); ++c)
         if (!graph.isStratified(c)) return false;
     return true;

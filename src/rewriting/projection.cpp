@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "model/aggregate.h"
 #include "model/rule.h"
 

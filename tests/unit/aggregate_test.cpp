@@ -222,7 +222,7 @@ TEST(AggregateDeathTest, SumAndTimesOutsideThirtyTwoBits) {
 }
 
 TEST(Aggregate, ElementOrder) {
-    GROUNDSET s;
+    GroundSet s;
     TERM a = TERM::constant((int32_t)CONSTANTS::add("elemA"));
     EXPECT_TRUE(s.insert({n(4), 7}));
     EXPECT_TRUE(s.insert({n(4), 9}));
@@ -297,13 +297,13 @@ TEST(Aggregate, PrintedForms) {
 }
 
 TEST(Aggregate, InterningTables) {
-    GROUNDSET a, b, c;
-    for (GROUNDSET* s : {&a, &b}) {
+    GroundSet a, b, c;
+    for (GroundSet* s : {&a, &b}) {
         s->insert({n(1), 100});
         s->insert({n(2), 101});
     }
     c.insert({n(1), 100});
-    unsigned ia = groundAggregateSets.intern(GROUNDSET(a));
+    unsigned ia = groundAggregateSets.intern(GroundSet(a));
     EXPECT_EQ(groundAggregateSets.intern(std::move(b)), ia);
     EXPECT_NE(groundAggregateSets.intern(std::move(c)), ia);
     EXPECT_EQ(groundAggregateSets[ia], a);

@@ -11,9 +11,9 @@ namespace {
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // The search exactly as the recursive formulation states it, as a reference for small graphs.
-COMPONENTSEARCH recursiveSearch(const FLATGRAPH& g, std::span<const uint8_t> present) {
+ComponentSearch recursiveSearch(const FlatGraph& g, std::span<const uint8_t> present) {
     const uint32_t m = g.size();
-    COMPONENTSEARCH r;
+    ComponentSearch r;
     r.componentOf.assign(m, NO_COMPONENT);
     std::vector<uint32_t> visit(m, 0), low(m, 0), stack;
     std::vector<uint8_t> onStack(m, 0);
@@ -62,7 +62,7 @@ std::vector<uint32_t> order(uint32_t n, const Pairs& adjacency, const std::vecto
 constexpr uint32_t NONE = NO_COMPONENT;
 
 TEST(FlatGraph, ListsKeepInsertionOrderAndRepeats) {
-    FLATGRAPH g = flatGraphFromPairs(4, Pairs{{2, 1}, {0, 3}, {2, 0}, {2, 1}});
+    FlatGraph g = flatGraphFromPairs(4, Pairs{{2, 1}, {0, 3}, {2, 0}, {2, 1}});
     EXPECT_EQ(g.size(), 4u);
     EXPECT_EQ(std::vector<uint32_t>(g.successors(2).begin(), g.successors(2).end()),
               (std::vector<uint32_t>{1, 0, 1}));
@@ -123,8 +123,8 @@ TEST(ComponentSearch, MatchesRecursiveFormulationOnRandomGraphs) {
         std::vector<uint8_t> present(n);
         for (uint32_t v = 0; v < n; v++) present[v] = next() % 5 != 0;
         for (auto [from, to] : pairs) present[from] = present[to] = 1;
-        const FLATGRAPH g = flatGraphFromPairs(n, pairs);
-        const COMPONENTSEARCH a = searchComponents(g, present), b = recursiveSearch(g, present);
+        const FlatGraph g = flatGraphFromPairs(n, pairs);
+        const ComponentSearch a = searchComponents(g, present), b = recursiveSearch(g, present);
         ASSERT_EQ(a.componentOf, b.componentOf) << "round " << round;
         ASSERT_EQ(a.count, b.count);
         ASSERT_EQ(a.recorded, b.recorded);
@@ -142,8 +142,8 @@ TEST(ComponentSearch, MillionNodeChain) {
     cycle.emplace_back(n - 1, 0);
 
     const auto started = std::chrono::steady_clock::now();
-    const COMPONENTNUMBERING chain = evaluationOrder(flatGraphFromPairs(n, forward), {}, {}, false);
-    const COMPONENTNUMBERING ring = evaluationOrder(flatGraphFromPairs(n, cycle), {}, {}, false);
+    const ComponentNumbering chain = evaluationOrder(flatGraphFromPairs(n, forward), {}, {}, false);
+    const ComponentNumbering ring = evaluationOrder(flatGraphFromPairs(n, cycle), {}, {}, false);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", std::to_string(seconds));
 

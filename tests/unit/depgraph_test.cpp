@@ -10,7 +10,7 @@
 
 namespace {
 
-using G = DEPGRAPHBASE;
+using G = DepGraphBase;
 
 // A propositional program written as text: "h1 v h2 :- b1, not b2." rules, ":- b." constraints,
 // and "#count{q}" for an aggregate over q. Every name gets a prefix unique to the fixture, and the
@@ -117,7 +117,7 @@ struct Program {
         }
         return result;
     }
-    std::vector<std::string> order(int flags) const { return order(PROGRAMGRAPH(rules, constraints, flags)); }
+    std::vector<std::string> order(int flags) const { return order(ProgramGraph(rules, constraints, flags)); }
     std::vector<std::string> groundOrder(int flags) const {
         return order(GDG(groundRules, groundConstraints, flags));
     }
@@ -160,7 +160,7 @@ TEST(DependencyGraph, EvaluationOrder) {
 
 TEST(DependencyGraph, NodesAndNumbering) {
     Program program("nn_", {"p", "unused", "q", "r"}, "p :- q. q :- r.");
-    PROGRAMGRAPH graph(program.rules, program.constraints, 0x10001);
+    ProgramGraph graph(program.rules, program.constraints, 0x10001);
     const uint32_t p = program.predicate("p"), unused = program.predicate("unused");
     // Every predicate number up to the largest one in a rule counts, the built-ins included.
     EXPECT_EQ(graph.nodeCount(), program.predicate("r") + 1);
@@ -179,7 +179,7 @@ TEST(DependencyGraph, NodesAndNumbering) {
 
 TEST(DependencyGraph, EdgeRecords) {
     Program program("er_", {"p", "q", "r", "s"}, "p v q :- r, not s.");
-    PROGRAMGRAPH plain(program.rules, program.constraints, 0x1);
+    ProgramGraph plain(program.rules, program.constraints, 0x1);
     const int p = program.predicate("p"), q = program.predicate("q"), r = program.predicate("r"),
               s = program.predicate("s");
     ASSERT_EQ(plain.edges().size(), 4u);
@@ -189,13 +189,13 @@ TEST(DependencyGraph, EdgeRecords) {
         EXPECT_EQ(std::make_tuple(e.from, e.to, e.kind), expected[i]) << i;
     }
     // Successor lists in insertion order: without negations only r's edges.
-    auto list = [](const DEPGRAPHBASE& g, int v) {
+    auto list = [](const DepGraphBase& g, int v) {
         return std::vector<uint32_t>(g.successors(v).begin(), g.successors(v).end());
     };
     EXPECT_EQ(list(plain, r), (std::vector<uint32_t>{(uint32_t)p, (uint32_t)q}));
     EXPECT_TRUE(list(plain, s).empty());
     EXPECT_TRUE(list(plain, p).empty());
-    PROGRAMGRAPH full(program.rules, program.constraints, 0x11);
+    ProgramGraph full(program.rules, program.constraints, 0x11);
     EXPECT_EQ(list(full, q), (std::vector<uint32_t>{(uint32_t)p}));
     EXPECT_EQ(list(full, p), (std::vector<uint32_t>{(uint32_t)q}));
     EXPECT_EQ(list(full, s), (std::vector<uint32_t>{(uint32_t)p, (uint32_t)q}));
@@ -225,9 +225,9 @@ TEST(DependencyGraph, WholeGraphClassification) {
     int fixture = 0;
     for (const ClassCase& c : cases) {
         Program program("wc" + std::to_string(fixture++) + "_", c.predicates, c.text);
-        PROGRAMGRAPH graph(program.rules, program.constraints, 0x1);
+        ProgramGraph graph(program.rules, program.constraints, 0x1);
         GDG ground(program.groundRules, program.groundConstraints, 0);
-        for (const DEPGRAPHBASE* g : {(const DEPGRAPHBASE*)&graph, (const DEPGRAPHBASE*)&ground}) {
+        for (const DepGraphBase* g : {(const DepGraphBase*)&graph, (const DepGraphBase*)&ground}) {
             const char* kind = g == &graph ? " (program)" : " (ground)";
             EXPECT_EQ(g->isCyclic(), c.cyclic) << c.name << kind;
             EXPECT_EQ(g->isHCF(), c.hcf) << c.name << kind;
@@ -241,7 +241,7 @@ TEST(DependencyGraph, WholeGraphClassification) {
 TEST(DependencyGraph, ComponentClassification) {
     // With negations: a negative cycle is one unstratified component, a disjunction one disjunctive.
     Program program("cc_", {"a", "b", "p", "q", "r"}, "a :- not b. b :- not a. p v q :- a. r :- not p.");
-    PROGRAMGRAPH graph(program.rules, program.constraints, 0x11);
+    ProgramGraph graph(program.rules, program.constraints, 0x11);
     ASSERT_EQ(program.order(graph), (Names{"a,b", "p,q", "r"}));
     EXPECT_FALSE(graph.isStratified(0));
     EXPECT_FALSE(graph.isDisjunctive(0));
@@ -256,7 +256,7 @@ TEST(DependencyGraph, ComponentClassification) {
     // Without negations the head pair of p v q :- p does not join p and q; q's component is still
     // marked self-recursive by the rule, so it is cyclic although q does not depend on itself.
     Program loop("cl_", {"p", "q"}, "p v q :- p.");
-    PROGRAMGRAPH plain(loop.rules, loop.constraints, 0x1);
+    ProgramGraph plain(loop.rules, loop.constraints, 0x1);
     ASSERT_EQ(loop.order(plain), (Names{"p", "q"}));
     EXPECT_TRUE(plain.isSelfRecursive(1));
     EXPECT_TRUE(plain.isCyclic(1));
@@ -281,7 +281,7 @@ std::vector<std::pair<std::string, std::string>> rulesText(const GRAPH& graph) {
 TEST(DependencyGraph, RulesPerComponent) {
     Program program("rc_", {"p", "q", "r", "a", "b", "c"},
                     "p :- q. q :- p, r. r. a v b :- c. a :- b. b :- a. c :- not a.");
-    PROGRAMGRAPH graph(program.rules, program.constraints, 0x10001);
+    ProgramGraph graph(program.rules, program.constraints, 0x10001);
     ASSERT_EQ(program.order(graph), (Names{"r", "p,q", "c", "a,b"}));
     using Text = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(rulesText(graph), (Text{{"rc_r. ", ""},
@@ -292,14 +292,14 @@ TEST(DependencyGraph, RulesPerComponent) {
 
     // One disjunctive rule under two components: recursive in q's, exit in p's.
     Program split("rs_", {"p", "q", "r"}, "p v q :- q, r.");
-    PROGRAMGRAPH two(split.rules, split.constraints, 0x1);
+    ProgramGraph two(split.rules, split.constraints, 0x1);
     ASSERT_EQ(split.order(two), (Names{"r", "q", "p"}));
     EXPECT_EQ(rulesText(two),
               (Text{{"", ""}, {"", "rs_p v rs_q :- rs_q, rs_r. "}, {"rs_p v rs_q :- rs_q, rs_r. ", ""}}));
 
     // An aggregate literal never makes a rule recursive, not even over its own component.
     Program aggregate("ra_", {"p", "q"}, "p :- #count{q}. q :- p.");
-    PROGRAMGRAPH withAggregate(aggregate.rules, aggregate.constraints, 0x10001);
+    ProgramGraph withAggregate(aggregate.rules, aggregate.constraints, 0x10001);
     ASSERT_EQ(aggregate.order(withAggregate), (Names{"p,q"}));
     EXPECT_EQ(withAggregate.componentRules(0).firstRecursive, 1u);
     EXPECT_EQ(withAggregate.componentRules(0).exitRules()[0], &aggregate.rules[0]);
@@ -314,7 +314,7 @@ TEST(DependencyGraph, ConstraintsPerComponent) {
     Program program("cp_", {"a", "b", "c", "p", "e"},
                     "a :- b. b :- c. p :- c. :- a, c. :- e, p. :- not e, p. :- not e. :- c, not e, b.");
     for (int flags : {0x10001, 0x11}) {
-        PROGRAMGRAPH graph(program.rules, program.constraints, flags);
+        ProgramGraph graph(program.rules, program.constraints, flags);
         GDG ground(program.groundRules, program.groundConstraints, flags & 0x10);
         auto listed = [](const auto& g, uint32_t node) {
             std::ostringstream text;
@@ -365,7 +365,7 @@ TEST(DependencyGraph, PrintLayout) {
         matrixWithNegation += (v == q ? qRow : zeros) + "\n";
     }
     std::ostringstream without, with;
-    PROGRAMGRAPH(program.rules, program.constraints, 0x10001).print(without);
+    ProgramGraph(program.rules, program.constraints, 0x10001).print(without);
     EXPECT_EQ(without.str(), "DEPGRAPH: (" + std::to_string(size) +
                                  " atoms, 2 components)\n"
                                  "DEPGRAPH::isCyclic() : false\n"
@@ -381,7 +381,7 @@ TEST(DependencyGraph, PrintLayout) {
                                  "   { pl_p }\n"
                                  "   pl_p :- not pl_q.\n"
                                  "   :- pl_p.\n");
-    PROGRAMGRAPH(program.rules, program.constraints, 0x11).print(with);
+    ProgramGraph(program.rules, program.constraints, 0x11).print(with);
     EXPECT_EQ(with.str(), "DEPGRAPH: (" + std::to_string(size) +
                               " atoms, 2 components)\n"
                               "\n"
@@ -398,7 +398,7 @@ TEST(DependencyGraph, PrintLayout) {
 
 TEST(DependencyGraph, PrintEmptyAndGround) {
     std::ostringstream empty;
-    PROGRAMGRAPH({}, {}, 0x10001).print(empty);
+    ProgramGraph({}, {}, 0x10001).print(empty);
     EXPECT_EQ(empty.str(),
               "DEPGRAPH: (0 atoms, 0 components)\n"
               "DEPGRAPH::isCyclic() : false\n"

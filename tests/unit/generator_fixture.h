@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "generator/modelgenerator.h"
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 #include "model/atom.h"
 #include "model/ground.h"
 #include "model/names.h"
@@ -33,12 +33,12 @@ struct GroundFixture {
     std::unordered_map<std::string, uint32_t> known;  // name to ground atom
     int levels = 0;
     // An aggregate literal as written, for the tests' own evaluation.
-    struct AGGREGATE {
+    struct FixtureAggregate {
         int kind;
         int64_t lower = 0, upper = INT32_MAX;                // admitted values, strict guards moved inwards
         std::vector<std::pair<int32_t, uint32_t>> elements;  // value, ground atom
     };
-    std::unordered_map<uint32_t, AGGREGATE> aggregates;  // by ground aggregate atom
+    std::unordered_map<uint32_t, FixtureAggregate> aggregates;  // by ground aggregate atom
 
     explicit GroundFixture(const std::string& text) : prefix(nextPrefix()) {
         std::istringstream in(text);
@@ -92,7 +92,7 @@ struct GroundFixture {
         const size_t hash = text.find('#'), open = text.find('{'), close = text.find('}');
         const std::string before = text.substr(0, hash), after = text.substr(close + 1);
         const std::string keyword = text.substr(hash, open - hash);
-        AGGREGATE d{AGGREGATE_COUNT, 0, INT32_MAX, {}};
+        FixtureAggregate d{AGGREGATE_COUNT, 0, INT32_MAX, {}};
         while (keyword != aggregateKeyword(d.kind)) ++d.kind;
         AGGREGATEATOM g;
         g.function = AGGREGATEFUNCTION::create(d.kind);

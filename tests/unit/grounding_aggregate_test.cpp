@@ -22,7 +22,7 @@ struct Result {
 Result run(World& w, CONJUNCTION& body, unsigned count, int oGo) {
     int savedOGo = OGo;
     OGo = oGo;
-    MATCHCONTEXT c = w.context();
+    MatchContext c = w.context();
     w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
@@ -96,7 +96,7 @@ TEST(AggregateLiterals, UndefinedElementsLeaveTheLiteralUndecided) {
     Variables vars;
     CONJUNCTION body = parseBody("eone(X)", vars);
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gu(Y)", vars, integer(2), noUpper()));
-    MATCHCONTEXT c = w.context();
+    MatchContext c = w.context();
     w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
@@ -122,7 +122,7 @@ TEST(AggregateLiterals, AssignmentOverAnUndecidedPredicateIsAnError) {
     CONJUNCTION body = parseBody("etwo(X)", vars);
     TERM n = TERM::variable(vars.of("N"));
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gv(Y)", vars, {n, true}, {n, true}, true));
-    MATCHCONTEXT c = w.context();
+    MatchContext c = w.context();
     OGo = 0;
     w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),

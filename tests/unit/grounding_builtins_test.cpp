@@ -12,7 +12,7 @@ std::vector<std::string> yields(const std::string& literal, int bound = 3) {
     maxint = bound;
     Variables vars;
     CONJUNCTION body = parseBody(literal, vars);
-    MATCHCONTEXT context;
+    MatchContext context;
     std::vector<uint8_t> flags(4);
     LITERALSTATE state;
     state.enter(body[0], context, 0, flags.data());

@@ -183,9 +183,9 @@ struct World {
             newCounts.push_back(0);
         }
     }
-    MATCHCONTEXT context() {
+    MatchContext context() {
         cover();
-        MATCHCONTEXT c;
+        MatchContext c;
         c.delta = &delta;
         c.complete = complete.data();
         c.deterministic = deterministic.data();
@@ -217,7 +217,7 @@ struct RunOptions {
 // variants, match; every instance's binding of variables 0..variableCount-1.
 inline BindingBag runMatcher(World& w, CONJUNCTION& body, unsigned variableCount, const RunOptions& o) {
     BindingBag found;
-    MATCHCONTEXT c = w.context();
+    MatchContext c = w.context();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), o.exitMode ? nullptr : w.newCounts.data(),
                         w.complete.data(), w.deterministic.data(), o.exitMode, o.iteration);
     EXPECT_FALSE(ordered.hasError());

@@ -232,7 +232,7 @@ TEST(Backjumping, AnInstanceCallbackSettingStatusOneEndsTheMatching) {
     w.finish();
     Variables vars;
     CONJUNCTION body = parseBody("ep(X)", vars);
-    MATCHCONTEXT c = w.context();
+    MatchContext c = w.context();
     w.cover();
     ORDEREDBODY ordered(body, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
                         true, 1);
@@ -271,7 +271,7 @@ TEST(PredicateIndex, ValueIndexesCoverAnyColumnInSetOrder) {
     for (const char* a : {"ec3(a,x,1)", "ec3(b,y,1)", "ec3(c,x,2)", "ec3(d,x,1)"}) w.fact(a);
     w.finish();
     Variables vars;
-    FAMILYVIEW& view = predicateIndex->view(parseGround("ec3(a,x,1)").predicate, FAMILY_FACTS, EDB);
+    FamilyView& view = predicateIndex->view(parseGround("ec3(a,x,1)").predicate, FAMILY_FACTS, EDB);
     CANDIDATERANGE r = view.withValue(1, parseTerm("x", vars));
     std::vector<std::string> names;
     for (; !r.empty(); ++r.current)

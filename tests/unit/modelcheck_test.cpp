@@ -18,7 +18,7 @@ struct Candidate {
     std::vector<uint8_t> marks;
     std::vector<uint8_t> witness;
     bool failed = false;
-    SATSOLVER solver;
+    SatSolver solver;
     std::unique_ptr<GDG> graph;
 
     Candidate(GroundFixture& p, std::initializer_list<const char*> values,

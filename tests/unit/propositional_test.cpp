@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 #include "grounding/propositional.h"
 
 namespace {

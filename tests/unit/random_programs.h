@@ -19,7 +19,7 @@
 // Whether an aggregate literal's atom holds in the interpretation m: its
 // value over the true elements lies between the guards; #min and #max of no
 // element have no value.
-inline bool aggregateHolds(const GroundFixture::AGGREGATE& a, const std::vector<uint32_t>& bit, uint32_t m) {
+inline bool aggregateHolds(const GroundFixture::FixtureAggregate& a, const std::vector<uint32_t>& bit, uint32_t m) {
     int64_t count = 0, sum = 0, product = 1, least = INT64_MAX, greatest = INT64_MIN;
     for (const auto& [value, atom] : a.elements) {
         if (!(bit[atom] & m)) continue;
@@ -44,7 +44,7 @@ inline std::vector<uint32_t> answerSets(GroundFixture& p) {
     for (size_t i = 0; i < k; ++i) bit[p.atom(p.names[i])] = 1u << i;
     // Aggregate truth by (aggregate, interpretation), computed on first need.
     std::vector<uint32_t> aggregateIndex(groundAtoms.size(), UINT32_MAX);
-    std::vector<const GroundFixture::AGGREGATE*> aggregateList;
+    std::vector<const GroundFixture::FixtureAggregate*> aggregateList;
     for (const auto& [atom, aggregate] : p.aggregates) {
         aggregateIndex[atom] = (uint32_t)aggregateList.size();
         aggregateList.push_back(&aggregate);

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 #include "grounding/instantiator.h"
 
 namespace {

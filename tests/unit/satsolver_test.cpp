@@ -71,7 +71,7 @@ TEST(SatSolver, HandMadeClauseSets) {
         GroundFixture program(c.clauses);
         const std::vector<uint8_t> selection = selectionOf(program);
         std::vector<uint8_t> witness(groundAtoms.size(), 7);
-        const bool result = SATSOLVER().solve(program.rules, program.constraints, selection, &witness);
+        const bool result = SatSolver().solve(program.rules, program.constraints, selection, &witness);
         EXPECT_EQ(result, c.satisfiable) << c.name;
         if (result)
             EXPECT_TRUE(satisfies(program.rules, program.constraints, witness)) << c.name;
@@ -86,7 +86,7 @@ TEST(SatSolver, TheInitialPropagationDecidesAndPureLiteralsFillTheRest) {
     const uint32_t spare = program.atom("spare");  // in no clause: a pure literal
     selection.resize(groundAtoms.size(), 0);
     selection[spare] = 1;
-    SATSOLVER solver;
+    SatSolver solver;
     std::vector<uint8_t> witness;
     ASSERT_TRUE(solver.solve(program.rules, program.constraints, selection, &witness));
     EXPECT_EQ(witness[program.atom("a")], 1);
@@ -99,7 +99,7 @@ TEST(SatSolver, AClauseWithoutLiteralsIsUnsatisfiable) {
     GroundFixture program("a v b.");
     program.constraints.emplace_back();
     const std::vector<uint8_t> selection = selectionOf(program);
-    SATSOLVER solver;
+    SatSolver solver;
     EXPECT_EQ(solver.buildClauses(program.rules, program.constraints, selection), -1);
     EXPECT_FALSE(solver.solve(program.rules, program.constraints, selection, nullptr));
 }
@@ -109,7 +109,7 @@ TEST(SatSolver, AClauseWithoutLiteralsIsUnsatisfiable) {
 TEST(SatSolver, UndoAfterALookAheadRestoresEverything) {
     GroundFixture program("a v b. c v d :- a. e :- a, b. f v g v h :- b. :- c, e. a v h.");
     const std::vector<uint8_t> selection = selectionOf(program);
-    SATSOLVER solver;
+    SatSolver solver;
     ASSERT_EQ(solver.buildClauses(program.rules, program.constraints, selection), 1);
     auto snapshot = [&] {
         std::vector<int> s;
@@ -142,7 +142,7 @@ TEST(SatSolver, UndoAfterALookAheadRestoresEverything) {
 TEST(SatSolver, RandomClauseSetsAgreeWithBruteForce) {
     std::mt19937 rng(20261215);
     int satisfiable = 0, unsatisfiable = 0;
-    SATSOLVER solver;  // one solver for every round: each solve starts afresh
+    SatSolver solver;  // one solver for every round: each solve starts afresh
     for (int round = 0; round < 300; ++round) {
         const int atoms = 4 + (int)(rng() % 11);
         const int clauses = atoms * (2 + (int)(rng() % 4)) / 2 + (int)(rng() % 6);
@@ -197,9 +197,9 @@ TEST(SatSolver, ClauseSetsBeyondTheOldCapacities) {
     const std::vector<uint8_t> selection(n, 1);
     std::vector<GCONSTRAINT> constraints;
     std::vector<uint8_t> witness;
-    ASSERT_TRUE(SATSOLVER().solve(rules, constraints, selection, &witness));
+    ASSERT_TRUE(SatSolver().solve(rules, constraints, selection, &witness));
     EXPECT_EQ(witness, std::vector<uint8_t>(n, 1));
     constraints.emplace_back();
     constraints.back().body = positive({n - 1});
-    EXPECT_FALSE(SATSOLVER().solve(rules, constraints, selection, &witness));
+    EXPECT_FALSE(SatSolver().solve(rules, constraints, selection, &witness));
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "generator/heuristicvalue.h"
-#include "generator/interpretation.h"
+#include "model/interpretation.h"
 
 TEST(Trail, MarkersArePushedLazilyAndUndoStopsAtTheLevelAbove) {
     uint32_t a = 1, b = 2, c = 3;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "frontends/diagnosis/diagnosis_input.h"

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "language/registration.h"
 

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "frontends/planning/translation.h"
 #include "language/rule_input.h"

@@ -21,7 +21,7 @@
 
 #include "driver/options.h"
 #include "frontends/planning/statements.h"
-#include "grounding/groundprogram.h"
+#include "grounding/groundingresult.h"
 #include "model/depgraph.h"
 
 std::vector<uint8_t> planAtomKinds;
@@ -118,7 +118,7 @@ GRULE freshCopy(const GRULE& rule) {
 // Whether a dependency graph with negative edges has none inside a component.
 bool stratified(const std::vector<GRULE>& rules) {
     static const std::vector<GCONSTRAINT> noConstraints;
-    const GDG graph(rules, noConstraints, DEPGRAPHBASE::WITH_NEGATIONS);
+    const GDG graph(rules, noConstraints, DepGraphBase::WITH_NEGATIONS);
     for (uint32_t c = 0; c < graph.componentCount(); ++c)
         if (graph.hasNegativeEdge(c)) return false;
     return true;

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "frontends/planning/translation.h"
 #include "language/parse_error.h"
@@ -50,7 +50,7 @@ void checkBackgroundKnowledge() {
         if (bodyHasAggregate(constraint.body)) fail("Background knowledge must not contain aggregates.");
 
     static const std::vector<CONSTRAINT> noConstraints;
-    const PROGRAMGRAPH graph(IDB, noConstraints, DEPGRAPHBASE::NAMES_ONLY | DEPGRAPHBASE::WITH_NEGATIONS);
+    const ProgramGraph graph(IDB, noConstraints, DepGraphBase::NAMES_ONLY | DepGraphBase::WITH_NEGATIONS);
     for (uint32_t c = 0; c < graph.componentCount(); ++c)
         if (graph.hasNegativeEdge(c) || graph.hasHeadEdge(c)) {
             warn("Warning: Background knowledge is either unstratified or includes disjunction.");

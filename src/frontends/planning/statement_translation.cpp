@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "driver/options.h"
 #include "frontends/planning/translation.h"
 #include "language/rule_input.h"

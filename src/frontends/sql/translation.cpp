@@ -4,7 +4,7 @@
 #include <iostream>
 #include <unordered_map>
 
-#include "driver/exit.h"
+#include "model/exit.h"
 #include "language/parse_error.h"
 #include "language/registration.h"
 #include "language/terms.h"
