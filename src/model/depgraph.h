@@ -142,7 +142,7 @@ class DEPGRAPH : public DepGraphBase {
     const ATOM* firstOccurrence(uint32_t index) const requires(!GROUND) {
         return index < occurrences_.size() ? occurrences_[index] : nullptr;
     }
-    uint32_t componentOfAtom(const ATOM& atom) const requires(!GROUND);
+    uint32_t componentOfAtom(const ATOM& atom) const requires(!std::is_same_v<RULETYPE, GRULE>);
 
     // The --depgraph layout: header, whole-graph tests (graphs without negations), node list,
     // edge-count matrix, then per component its classification, nodes, rules and constraints.

@@ -113,6 +113,7 @@ AnswerSets answerSetsOfRun(const std::string& text, int* status) {
     for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, (size_t)n);
     close(output[0]);
     waitpid(child, status, 0);
+    std::remove(path.c_str());
     AnswerSets answers;
     std::istringstream lines(printed);
     for (std::string line; std::getline(lines, line);) {

@@ -1,0 +1,2 @@
+DATALOG SCHEMA r(a), x(a);
+SELECT a FROM r x, x;

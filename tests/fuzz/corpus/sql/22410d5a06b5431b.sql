@@ -1,0 +1,2 @@
+DATALOG SCHEMA r(a);
+SELECT x.a FROM r;

@@ -1,0 +1,2 @@
+DATALOG SCHEMA r(a);
+SELECT a FROM r x, r y;

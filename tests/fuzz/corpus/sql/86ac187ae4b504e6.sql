@@ -1,0 +1,3 @@
+DATALOG SCHEMA r(a), s(a);
+WITH v(a) AS (SELECT r.a FROM r)
+UNLESS (EXISTS SELECT s.a FROM s) SELECT v.a FROM v;

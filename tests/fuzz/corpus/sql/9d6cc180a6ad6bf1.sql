@@ -1,0 +1,1 @@
+DATALOG SCHEMA r(a):

@@ -1,0 +1,1 @@
+SELECT r.a FROM r WHERE r.a IN r;

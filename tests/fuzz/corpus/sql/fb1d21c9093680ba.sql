@@ -1,0 +1,2 @@
+DATALOG SCHEMA ok(a);
+SELECT ok.a FROM ok;

@@ -1,0 +1,493 @@
+// Differential test of the whole solver: seeded random non-ground programs
+// (facts, normal and disjunctive rules, head cycles, constraints, weak
+// constraints with levels, true negation, aggregates of every kind, ground and
+// non-ground brave and cautious queries) are solved by the quarn binary under
+// the default options and under each option set below, and every run must
+// give the answer sets, optimum and verdicts of the brute-force reference
+// (reference_solver.h).
+//
+// Program i of a seed depends on nothing else, so a range of programs can be
+// rerun alone: QUARN_DIFFERENTIAL_SEED, QUARN_DIFFERENTIAL_FIRST and
+// QUARN_DIFFERENTIAL_PROGRAMS choose them (scripts/differential.sh runs many).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reference_solver.h"
+
+namespace {
+
+unsigned environmentNumber(const char* name, unsigned fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? (unsigned)std::strtoul(value, nullptr, 10) : fallback;
+}
+
+// The predicates by layer: facts e/1, f/2 (over a, b, c) and n/1 (over 1..3);
+// guessed and derived p/1, q/1, -p/1, r/2, s, t and the integers w/1 (with
+// their complement nw/1); above them h/1, g, k, whose rules may hold
+// aggregates over the layers below.
+struct PREDICATE {
+    const char* name;
+    int arity;
+};
+const PREDICATE edb[] = {{"e", 1}, {"f", 2}, {"n", 1}};
+const PREDICATE middle[] = {{"p", 1}, {"q", 1}, {"-p", 1}, {"r", 2}, {"s", 0}, {"t", 0}};
+const PREDICATE top[] = {{"h", 1}, {"g", 0}, {"k", 0}};
+
+enum MODE { NORMAL, BRAVE_GROUND, CAUTIOUS_GROUND, BRAVE_OPEN, CAUTIOUS_OPEN };
+
+struct CASE {
+    RPROGRAM program;
+    MODE mode = NORMAL;
+    std::vector<RLITERAL> query;
+    std::string text;  // the program and its query as the binary reads them
+};
+
+class GENERATOR {
+public:
+    explicit GENERATOR(unsigned seed) : rng(seed) {}
+
+    CASE make() {
+        CASE c;
+        const int roll = pick(10);
+        c.mode = roll < 5 ? NORMAL : (MODE)(1 + (roll - 5) % 4);
+        RPROGRAM& p = c.program;
+        for (const char* x : {"a", "b", "c"})
+            if (pick(4) != 0) p.rules.push_back(fact({"e", {x}}));
+        for (int i = 0, n = pick(4); i < n; ++i) p.rules.push_back(fact({"f", {constant(), constant()}}));
+        for (const char* x : {"1", "2", "3"})
+            if (pick(3) != 0) p.rules.push_back(fact({"n", {x}}));
+        if (pick(3) == 0) p.rules.push_back(fact(atomOf(middle[pick(4)], {})));
+        if (pick(2) == 0) {
+            // The integers w are guessed, by disjunction or by an even loop.
+            if (pick(2) == 0) {
+                p.rules.push_back(rule({{"w", {"X"}}, {"nw", {"X"}}}, {positive({"n", {"X"}})}));
+            } else {
+                p.rules.push_back(rule({{"w", {"X"}}}, {positive({"n", {"X"}}), negative({"nw", {"X"}})}));
+                p.rules.push_back(rule({{"nw", {"X"}}}, {positive({"n", {"X"}}), negative({"w", {"X"}})}));
+            }
+        }
+        if (pick(3) == 0) {
+            // A head cycle: p and q guessed by disjunction and each deriving the other.
+            p.rules.push_back(rule({{"p", {"X"}}, {"q", {"X"}}}, {positive({"e", {"X"}})}));
+            p.rules.push_back(rule({{"p", {"X"}}}, {positive({"q", {"X"}}), positive({"e", {"X"}})}));
+            p.rules.push_back(rule({{"q", {"X"}}}, {positive({"p", {"X"}})}));
+        } else if (pick(3) == 0) {
+            // Saturation: s makes every p and q true, and follows from both
+            // holding for one constant; a model with s is not minimal.
+            p.rules.push_back(rule({{"p", {"X"}}, {"q", {"X"}}}, {positive({"e", {"X"}})}));
+            p.rules.push_back(rule({{"p", {"X"}}}, {positive({"s", {}}), positive({"e", {"X"}})}));
+            p.rules.push_back(rule({{"q", {"X"}}}, {positive({"s", {}}), positive({"e", {"X"}})}));
+            p.rules.push_back(rule({{"s", {}}}, {positive({"p", {"X"}}), positive({"q", {"X"}})}));
+        }
+        for (int i = 0, n = 2 + pick(5); i < n; ++i) p.rules.push_back(randomRule(false));
+        for (int i = 0, n = pick(4); i < n; ++i) p.rules.push_back(randomRule(true));
+        for (int i = 0, n = pick(3); i < n; ++i) {
+            RRULE r = randomRule(pick(2) == 0);
+            r.head.clear();
+            r.kind = RRULE::CONSTRAINT;
+            p.rules.push_back(r);
+        }
+        if (c.mode == NORMAL)
+            for (int i = 0, n = pick(3); i < n; ++i) {
+                RRULE r = randomRule(pick(2) == 0);
+                r.head.clear();
+                r.kind = RRULE::WEAK;
+                r.weight = 1 + pick(3);
+                r.level = 1 + pick(2);
+                p.rules.push_back(r);
+            }
+        c.query = c.mode == BRAVE_GROUND || c.mode == CAUTIOUS_GROUND ? groundQuery() : openQuery();
+        c.text = p.text();
+        if (c.mode != NORMAL) {
+            std::string q;
+            for (const RLITERAL& l : c.query) q += (q.empty() ? "" : ", ") + l.text();
+            c.text += q + "?\n";
+        }
+        return c;
+    }
+
+private:
+    std::mt19937 rng;
+    int pick(int n) { return (int)(rng() % (unsigned)n); }
+    std::string constant() { return std::string(1, (char)('a' + pick(3))); }
+
+    static RRULE fact(RATOM a) { return rule({std::move(a)}, {}); }
+    static RRULE rule(std::vector<RATOM> head, std::vector<RLITERAL> body) {
+        RRULE r;
+        r.head = std::move(head);
+        r.body = std::move(body);
+        return r;
+    }
+    static RLITERAL positive(RATOM a) {
+        RLITERAL l;
+        l.atom = std::move(a);
+        return l;
+    }
+    static RLITERAL negative(RATOM a) {
+        RLITERAL l = positive(std::move(a));
+        l.negative = true;
+        return l;
+    }
+    // An atom of the predicate whose arguments are the given variables or,
+    // now and then and always without variables, constants.
+    RATOM atomOf(const PREDICATE& p, const std::vector<std::string>& variables) {
+        RATOM a{p.name, {}};
+        for (int i = 0; i < p.arity; ++i)
+            a.args.push_back(variables.empty() || pick(5) == 0 ? constant()
+                                                               : variables[(size_t)pick((int)variables.size())]);
+        return a;
+    }
+
+    // A safe rule: positive atoms bind X and Y first; negative literals,
+    // "!=", aggregates (upper layer only) and the head use what they bound.
+    RRULE randomRule(bool upper) {
+        std::vector<PREDICATE> below(std::begin(edb), std::end(edb));
+        below.insert(below.end(), std::begin(middle), std::end(middle));
+        below.push_back({"w", 1});
+        std::vector<PREDICATE> layer = below;
+        if (upper) layer.insert(layer.end(), std::begin(top), std::end(top));
+        RRULE r;
+        std::set<std::string> bound;
+        for (int i = 0, n = 1 + pick(2); i < n; ++i) {
+            const PREDICATE& pr = layer[(size_t)pick((int)layer.size())];
+            RATOM a = atomOf(pr, {"X", "Y"});
+            for (const std::string& t : a.args)
+                if (reference::isVariable(t)) bound.insert(t);
+            r.body.push_back(positive(a));
+        }
+        const std::vector<std::string> vars(bound.begin(), bound.end());
+        for (int i = 0, n = pick(3); i < n; ++i)
+            r.body.push_back(negative(atomOf(layer[(size_t)pick((int)layer.size())], vars)));
+        if (vars.size() == 2 && pick(4) == 0) {
+            RLITERAL l;
+            l.kind = RLITERAL::NOT_EQUAL;
+            l.left = vars[0];
+            l.right = vars[1];
+            r.body.push_back(l);
+        }
+        if (upper && pick(2) == 0) r.body.push_back(aggregate(vars));
+        const PREDICATE* heads = upper ? top : middle;
+        const int headCount = upper ? 3 : 6;
+        r.head.push_back(atomOf(heads[pick(headCount)], vars));
+        if (pick(4) == 0) {
+            RATOM other = atomOf(heads[pick(headCount)], vars);
+            if (other.text() != r.head[0].text()) r.head.push_back(other);
+        }
+        return r;
+    }
+
+    // An aggregate over the lower layers, in the aggregated variables Z (and
+    // W), possibly joined with a variable of the rule's body.
+    RLITERAL aggregate(const std::vector<std::string>& vars) {
+        static const char* const kinds[] = {"#count", "#sum", "#times", "#min", "#max"};
+        static const int guardRange[] = {5, 8, 9, 5, 5};
+        const int kind = pick(5);
+        RAGGREGATE a;
+        a.kind = kinds[kind];
+        a.variables = {"Z"};
+        if (kind == 0) {
+            switch (pick(4)) {
+                case 0:
+                    a.conjunction = {positive({"p", {"Z"}}), negative({"q", {"Z"}})};
+                    break;
+                case 1:
+                    a.variables = {"Z", "W"};
+                    a.conjunction = {positive({"r", {"Z", "W"}})};
+                    break;
+                case 2:
+                    if (!vars.empty()) {
+                        a.conjunction = {positive({"r", {"Z", vars[(size_t)pick((int)vars.size())]}})};
+                        break;
+                    }
+                    [[fallthrough]];
+                default:
+                    a.conjunction = {positive({pick(2) ? "e" : "-p", {"Z"}})};
+            }
+        } else {
+            a.conjunction = {positive({"w", {"Z"}})};
+            if (pick(3) == 0) a.conjunction.push_back(negative({"p", {"a"}}));
+        }
+        const int range = guardRange[kind];
+        if (pick(3) != 0) a.lower = RGUARD{pick(range), pick(2) == 0};
+        if (!a.lower || pick(2) == 0) a.upper = RGUARD{pick(range), pick(2) == 0};
+        if (a.upper && a.upper->value == 0) a.upper->strict = false;  // "< 0" is refused
+        // A #min or #max without a true element fails when grounding finds no
+        // element at all, but lies outside the guards (below them, or above
+        // them when an upper guard is written) when its elements turned out
+        // false in the search. Only the forms on which both agree are made:
+        // positive literals, and #min with an upper guard.
+        const bool extreme = kind == 3 || kind == 4;
+        if (kind == 3 && !a.upper) a.upper = RGUARD{1 + pick(range - 1), pick(2) == 0};
+        RLITERAL l;
+        l.kind = RLITERAL::AGGREGATE;
+        l.negative = !extreme && pick(4) == 0;
+        l.aggregate.push_back(std::move(a));
+        return l;
+    }
+
+    std::vector<RLITERAL> groundQuery() {
+        std::vector<RLITERAL> q;
+        for (int i = 0, n = 1 + pick(2); i < n; ++i) {
+            const PREDICATE& pr = pick(3) == 0 ? top[pick(3)] : middle[pick(6)];
+            RLITERAL l = positive(atomOf(pr, {}));
+            l.negative = pick(3) == 0;
+            if (q.empty() || q[0].atom.text() != l.atom.text()) q.push_back(l);
+        }
+        // Quarn keeps and prints positive literals first.
+        std::stable_sort(q.begin(), q.end(), [](const RLITERAL& a, const RLITERAL& b) { return a.negative < b.negative; });
+        return q;
+    }
+
+    // A query whose variables X and Y are numbered in the order they first
+    // appear, so that its answers list them in that order.
+    std::vector<RLITERAL> openQuery() {
+        switch (pick(4)) {
+            case 0:
+                return {positive({"p", {"X"}})};
+            case 1:
+                return {positive({"r", {"X", "Y"}})};
+            case 2:
+                return {positive({"h", {"X"}}), negative({"q", {"X"}})};
+            default:
+                return {positive({"r", {"X", "Y"}}), negative({"-p", {"Y"}})};
+        }
+    }
+};
+
+struct RUN {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+RUN runQuarn(const std::string& directory, const std::string& arguments) {
+    const std::string command =
+        std::string(QUARN_BINARY) + " -silent " + arguments + " " + directory + "/p.dl 2>" + directory + "/err";
+    RUN run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.err = readFile(directory + "/err");
+    return run;
+}
+
+// The atoms of "{a, p(a,b)}" (text from the brace on); nothing without braces.
+std::optional<std::set<std::string>> parseSet(const std::string& text) {
+    const size_t open = text.find('{'), close = text.rfind('}');
+    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+    std::set<std::string> atoms;
+    std::string atom;
+    int depth = 0;
+    for (size_t i = open + 1; i < close; ++i) {
+        const char ch = text[i];
+        depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+        if (ch == ',' && depth == 0) {
+            atoms.insert(atom);
+            atom.clear();
+        } else if (ch != ' ') {
+            atom += ch;
+        }
+    }
+    if (!atom.empty()) atoms.insert(atom);
+    return atoms;
+}
+
+// "<[2:1],[0:2]>" as a cost without its levels of weight 0.
+RCOST parseCost(const std::string& line) {
+    RCOST cost;
+    for (size_t at = line.find('['); at != std::string::npos; at = line.find('[', at + 1)) {
+        int weight = 0, level = 0;
+        if (std::sscanf(line.c_str() + at, "[%d:%d]", &weight, &level) == 2 && weight != 0) cost[level] = weight;
+    }
+    return cost;
+}
+
+std::string describe(const std::vector<RANSWERSET>& sets) {
+    std::string t;
+    for (const RANSWERSET& s : sets) {
+        t += "{";
+        for (const std::string& a : s.atoms) t += a + " ";
+        t += "} cost";
+        for (auto [l, w] : s.cost) t += " " + std::to_string(w) + "@" + std::to_string(l);
+        t += "\n";
+    }
+    return t;
+}
+
+bool satisfies(const std::set<std::string>& set, const std::vector<RLITERAL>& query, const reference::SUBSTITUTION& s) {
+    for (const RLITERAL& l : query)
+        if (set.count(reference::substitute(s, l.atom).text()) == (size_t)l.negative) return false;
+    return true;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// What the reference expects the binary to print for the case, compared
+// against its output; an empty string when they agree.
+std::string disagreement(const CASE& c, const std::vector<RANSWERSET>& sets, const RUN& run) {
+    const std::vector<std::string> out = lines(run.out);
+    std::string query;
+    for (const RLITERAL& l : c.query) query += (query.empty() ? "" : ", ") + l.text();
+    if (c.mode == NORMAL) {
+        bool weak = false;
+        for (const RRULE& r : c.program.rules) weak |= r.kind == RRULE::WEAK;
+        std::vector<RANSWERSET> expected;
+        for (const RANSWERSET& s : sets) {
+            if (!expected.empty() && weak && cheaper(expected[0].cost, s.cost)) continue;
+            if (!expected.empty() && weak && cheaper(s.cost, expected[0].cost)) expected.clear();
+            expected.push_back(s);
+        }
+        std::set<std::set<std::string>> want, got;
+        for (const RANSWERSET& s : expected) want.insert(s.atoms);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const std::string prefix = weak ? "Best model: {" : "{";
+            if (out[i].rfind(prefix, 0) != 0) return "unexpected line: " + out[i];
+            auto set = parseSet(out[i]);
+            if (!got.insert(*set).second) return "answer set printed twice: " + out[i];
+            if (!weak) continue;
+            if (++i == out.size() || out[i].rfind("Cost ([Weight:Level]): <", 0) != 0) return "no cost line";
+            if (parseCost(out[i]) != expected[0].cost) return "wrong cost: " + out[i];
+        }
+        return want == got ? "" : "answer sets differ";
+    }
+    if (c.mode == BRAVE_GROUND || c.mode == CAUTIOUS_GROUND) {
+        const bool brave = c.mode == BRAVE_GROUND;
+        // Brave: a witness satisfies the query; cautious: a counter-example does not.
+        bool decided = false;
+        for (const RANSWERSET& s : sets) decided |= satisfies(s.atoms, c.query, {}) == brave;
+        const std::string verdict = brave ? " is bravely " : " is cautiously ";
+        if (out.size() != 1) return "not one line";
+        if (!decided) return out[0] == query + verdict + (brave ? "false." : "true.") ? "" : "wrong verdict";
+        const std::string head = query + verdict + (brave ? "true" : "false") + ", evidenced by {";
+        if (out[0].rfind(head, 0) != 0) return "wrong verdict";
+        const auto set = parseSet(out[0]);
+        for (const RANSWERSET& s : sets)
+            if (s.atoms == *set) return satisfies(s.atoms, c.query, {}) == brave ? "" : "evidence does not decide";
+        return "evidence is no answer set";
+    }
+    // Open queries: the answers are the substitutions of X (and Y) that hold
+    // in some (brave) or every (cautious) answer set.
+    if (sets.empty()) return out.size() == 1 && out[0] == "No stable model found." ? "" : "expected no stable model";
+    std::set<std::string> universe;
+    for (const RANSWERSET& s : sets)
+        for (const std::string& a : s.atoms) {
+            const size_t open = a.find('(');
+            if (open == std::string::npos) continue;
+            std::string arg;
+            for (char ch : a.substr(open + 1)) {
+                if (ch == ',' || ch == ')') universe.insert(arg), arg.clear();
+                else arg += ch;
+            }
+        }
+    const bool twoVariables = c.query[0].atom.args.size() == 2;
+    std::set<std::string> want;
+    reference::SUBSTITUTION s;
+    for (const std::string& x : universe)
+        for (const std::string& y : universe) {
+            if (!twoVariables && y != *universe.begin()) continue;
+            s["X"] = x;
+            s["Y"] = y;
+            bool some = false, every = true;
+            for (const RANSWERSET& a : sets) {
+                const bool holds = satisfies(a.atoms, c.query, s);
+                some |= holds;
+                every &= holds;
+            }
+            if (c.mode == BRAVE_OPEN ? some : every) want.insert(twoVariables ? x + ", " + y : x);
+        }
+    const std::set<std::string> got(out.begin(), out.end());
+    return got == want && got.size() == out.size() ? "" : "answers differ";
+}
+
+struct OPTIONSET {
+    const char* name;
+    const char* arguments;
+};
+
+// Test names show the arguments instead of the record's bytes.
+void PrintTo(const OPTIONSET& o, std::ostream* out) { *out << '"' << o.arguments << '"'; }
+
+class SolverDifferential : public testing::TestWithParam<OPTIONSET> {};
+
+TEST_P(SolverDifferential, AgreesWithTheReference) {
+    const unsigned seed = environmentNumber("QUARN_DIFFERENTIAL_SEED", 1);
+    const unsigned first = environmentNumber("QUARN_DIFFERENTIAL_FIRST", 0);
+    const unsigned programs = environmentNumber("QUARN_DIFFERENTIAL_PROGRAMS", 200);
+    char pattern[] = "/tmp/quarn-differential-XXXXXX";
+    const char* directory = mkdtemp(pattern);
+    ASSERT_NE(directory, nullptr);
+    int failures = 0, compared = 0;
+    for (unsigned i = first; i < first + programs && failures < 5; ++i) {
+        GENERATOR generator(seed * 1000003u + i);
+        CASE c = generator.make();
+        auto sets = referenceAnswerSets(c.program);
+        for (int retry = 0; !sets && retry < 20; ++retry) {
+            c = generator.make();
+            sets = referenceAnswerSets(c.program);
+        }
+        if (!sets) continue;
+        std::ofstream(std::string(directory) + "/p.dl") << c.text;
+        const std::string mode = c.mode == CAUTIOUS_GROUND || c.mode == CAUTIOUS_OPEN ? "-cautious"
+                                 : c.mode == NORMAL                                   ? ""
+                                                                                      : "-brave";
+        const RUN run = runQuarn(directory, mode + " " + GetParam().arguments);
+        if (run.status == 0 && run.out.empty() &&
+            run.err.find("Could not compensate due to -OGo0 - giving up.") != std::string::npos)
+            continue;
+        ++compared;
+        std::string problem = run.status != 0 ? "exit status " + std::to_string(run.status)
+                                              : disagreement(c, *sets, run);
+        if (problem.empty()) continue;
+        ++failures;
+        ADD_FAILURE() << "seed " << seed << " program " << i << " (" << mode << " " << GetParam().arguments
+                      << "): " << problem << "\n--- program\n"
+                      << c.text << "--- quarn\n"
+                      << run.out << run.err << "--- reference\n"
+                      << describe(*sets);
+    }
+    std::filesystem::remove_all(directory);
+    EXPECT_GT(compared, 0);
+}
+
+const OPTIONSET optionSets[] = {
+    {"Default", ""},
+    {"NoHeuristics", "-OH-"},
+    {"NoUnfoundedSets", "--noGUS"},
+    {"ModelCheck1", "-OMm=1"},
+    {"ModelCheck5", "-OMm=5"},
+    {"ModelCheck9", "-OMm=9"},
+    {"NoProjection", "-ORp-"},
+    {"Subsumption", "-OS"},
+    {"WrittenOrder", "-OGo0"},
+    {"OrderOne", "-OGo1"},
+    {"NoHeuristicsNoUnfoundedSets", "-OH- --noGUS"},
+    {"SubsumptionNoProjectionOrderOne", "-OS -ORp- -OGo1"},
+    {"ModelCheck9NoUnfoundedSetsWrittenOrder", "-OMm=9 --noGUS -OGo0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, SolverDifferential, testing::ValuesIn(optionSets),
+                         [](const testing::TestParamInfo<OPTIONSET>& info) { return std::string(info.param.name); });
+
+}  // namespace
