@@ -24,9 +24,9 @@
 // A section holds the lines up to the next "---" or "===" line, each ending in
 // a line end; a section header ending in " noeol" drops the last line end.
 // Lines are taken verbatim: a blank line before the next "===" belongs to the
-// section above it, so cases follow each other without blank separators. In an exact section, "{{...}}" is a regular expression for the varying parts
-// (a build date, a timing): "{{BANNER}}" stands for the start-up banner line.
-// Every case runs in a fresh directory, so file names in messages are stable.
+// section above it, so cases follow each other without blank separators. In an exact section, "{{...}}" is a
+// regular expression for the varying parts (a build date, a timing): "{{BANNER}}" stands for the start-up
+// banner line. Every case runs in a fresh directory, so file names in messages are stable.
 //
 //   e2e_runner QUARN_BINARY CASE_FILE [CASE_NAME]   CASE_NAME: run only that case
 // Setup and check scripts find the binary under test in $QUARN.
@@ -237,7 +237,8 @@ static int runScript(const Case& c, const fs::path& dir, const std::string& scri
 
 // Turns exact text with "{{regex}}" holes into one regular expression.
 static std::string holePattern(const std::string& text) {
-    static const std::string banner = R"(Quarn \[build MXQ\+ODBC/[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}   [^\]\n]+\])";
+    static const std::string banner =
+        R"(Quarn \[build MXQ\+ODBC/[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}   [^\]\n]+\])";
     std::string pattern;
     size_t i = 0;
     while (i < text.size()) {

@@ -18,8 +18,8 @@
 
 #include "checker/satsolver.h"
 #include "model/exit.h"
-#include "model/settings.h"
 #include "model/names.h"
+#include "model/settings.h"
 
 double worstModelCheckTime = 0;
 double worstInnerCheckTime = 0;
@@ -262,7 +262,8 @@ bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vecto
 }
 
 bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CheckReport report) {
+                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind,
+                         CheckReport report) {
     if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
     WorstTime timer(worstInnerCheckTime);
     if (kind != KIND_SATISFIABILITY) internalError("model check");
@@ -321,9 +322,9 @@ bool isStillUnfounded(const std::vector<uint8_t>& set, const INTERPRETATION& I,
     return true;
 }
 
-bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
-                     const std::vector<uint8_t>& marks, SatSolver& solver, std::vector<uint8_t>* witness,
-                     bool* failed) {
+bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
+                     const GDG& graph, const std::vector<uint8_t>& marks, SatSolver& solver,
+                     std::vector<uint8_t>* witness, bool* failed) {
     WorstTime timer(worstModelCheckTime);
     if (failed) *failed = false;
     const CheckReport report{&solver, witness, failed};

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/interpretation.h"
 #include "model/depgraph.h"
 #include "model/ground.h"
+#include "model/interpretation.h"
 
 class SatSolver;
 
@@ -28,9 +28,9 @@ extern unsigned maxInnerCheckAtoms;
 // head-cycle-free; `marks` are the atoms the search made true. A failed satisfiability stage sets
 // *failed and leaves an unfounded set in *witness; either may be absent. `solver` runs the
 // satisfiability stages.
-bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
-                     const std::vector<uint8_t>& marks, SatSolver& solver, std::vector<uint8_t>* witness,
-                     bool* failed);
+bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
+                     const GDG& graph, const std::vector<uint8_t>& marks, SatSolver& solver,
+                     std::vector<uint8_t>* witness, bool* failed);
 
 // A rule supports the set when it has a head atom in it, no true or must-be-true head atom
 // outside it, and a body that may hold without the set (undefined atoms possibly true).

@@ -28,8 +28,10 @@ static const char* const licenseParagraphs[4] = {
 };
 
 void printBanner(const char* prefix) {
-    std::cout << prefix << "Quarn [build " << "MXQ" << "+ODBC" << "/" << __DATE__ << "   " << QUARN_COMPILER
-              << "]\n\n";
+    std::cout << prefix << "Quarn [build "
+              << "MXQ"
+              << "+ODBC"
+              << "/" << __DATE__ << "   " << QUARN_COMPILER << "]\n\n";
     if (verbose)
         for (int i = 0; i < 3; ++i) std::cout << licenseParagraphs[i] << "\n";
 }

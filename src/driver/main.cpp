@@ -1,8 +1,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "model/exit.h"
 #include "driver/pipeline.h"
+#include "model/exit.h"
 
 int main(int argc, char** argv) {
     std::set_new_handler(outOfMemory);

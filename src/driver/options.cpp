@@ -54,9 +54,9 @@ void parseNameList(const char* text, std::set<std::string>& names) {
 // commas, with a warning for each kind of malformed list. `readPiece` reads
 // one value at `p`, advances `p` and returns false when there is no value.
 struct ListWarnings {
-    const char* bad;         // followed by the rest of the text and "'"
+    const char* bad;  // followed by the rest of the text and "'"
     const char* trailingComma;
-    const char* delimiter;   // followed by the character and "'"
+    const char* delimiter;  // followed by the character and "'"
     const char* empty;
 };
 
@@ -90,10 +90,10 @@ static bool readUnsigned(const char*& p, unsigned long& value) {
 }
 
 void parseHeuristicList(const char* argument, size_t prefixLength, std::vector<unsigned>& list) {
-    static const ListWarnings warnings = {
-        "Warning: Heuristic specification is bad: '", "Warning: Heuristic specification terminated by comma.",
-        "Warning: Heuristic specification contains a bad delimiter: '",
-        "Warning: Empty heuristic specification. Using default heuristic."};
+    static const ListWarnings warnings = {"Warning: Heuristic specification is bad: '",
+                                          "Warning: Heuristic specification terminated by comma.",
+                                          "Warning: Heuristic specification contains a bad delimiter: '",
+                                          "Warning: Empty heuristic specification. Using default heuristic."};
     parseNumberList(argument + prefixLength, warnings, list, [](const char*& p, unsigned& value) {
         unsigned long v;
         if (!readUnsigned(p, v)) return false;
@@ -105,10 +105,10 @@ void parseHeuristicList(const char* argument, size_t prefixLength, std::vector<u
 // Cost bounds are whole weight units that become thousandths in 32-bit cost
 // words; a bound too large for that is no bound at all.
 static void parseCostBounds(const char* text, std::vector<unsigned>& bounds) {
-    static const ListWarnings warnings = {
-        "Warning: costbound specification is bad: '", "Warning: costbound specification terminated by comma.",
-        "Warning: costbound specification contains a bad delimiter: '",
-        "Warning: Empty costbound specification. Using default costbound."};
+    static const ListWarnings warnings = {"Warning: costbound specification is bad: '",
+                                          "Warning: costbound specification terminated by comma.",
+                                          "Warning: costbound specification contains a bad delimiter: '",
+                                          "Warning: Empty costbound specification. Using default costbound."};
     parseNumberList(text, warnings, bounds, [](const char*& p, unsigned& value) {
         if (*p == '_') {
             ++p;
@@ -136,7 +136,9 @@ bool hasSuffix(const char* name, const char* suffix) {
     return n >= s && std::memcmp(name + n - s, suffix, s) == 0;
 }
 
-static unsigned unsignedValue(const char* text) { return (unsigned)std::strtoul(text, nullptr, 10); }
+static unsigned unsignedValue(const char* text) {
+    return (unsigned)std::strtoul(text, nullptr, 10);
+}
 
 static void parsePlanCheck(const char* rest, int& target, const char* message) {
     char* end = nullptr;
@@ -164,8 +166,8 @@ static void parseCombinationList(const char* argument, size_t prefixLength) {
     parseHeuristicList(argument, prefixLength, combineheuristic);
     for (size_t i = before; i < combineheuristic.size(); ++i) {
         if (combineheuristic[i] > MAX_COMBINATION_KIND) {
-            std::cerr << "Warning: " << argument << " holds a combination kind above "
-                      << MAX_COMBINATION_KIND << " - ignored.\n";
+            std::cerr << "Warning: " << argument << " holds a combination kind above " << MAX_COMBINATION_KIND
+                      << " - ignored.\n";
             combineheuristic.resize(before);
             return;
         }
@@ -180,7 +182,9 @@ struct OptionRow {
 };
 
 static std::vector<OptionRow> optionTable(RunSettings& run) {
-    auto set = [](auto& target, auto value) { return [&target, value](const char*, const char*) { target = value; }; };
+    auto set = [](auto& target, auto value) {
+        return [&target, value](const char*, const char*) { target = value; };
+    };
     auto front = [](FrontEndState state) { return [=](const char*, const char*) { frontEndState = state; }; };
     auto diagnosis = [](FrontEndState state, DiagnosisMode mode) {
         return [=](const char*, const char*) {
@@ -197,7 +201,9 @@ static std::vector<OptionRow> optionTable(RunSettings& run) {
     auto both = [](bool& a, bool& b, bool value) {
         return [&a, &b, value](const char*, const char*) { a = b = value; };
     };
-    auto print = [&run](unsigned bit) { return [&run, bit](const char*, const char*) { run.printSwitches |= bit; }; };
+    auto print = [&run](unsigned bit) {
+        return [&run, bit](const char*, const char*) { run.printSwitches |= bit; };
+    };
     return {
         {"-brave", front(FRONTEND_BRAVE)},
         {"-FB", front(FRONTEND_BRAVE)},
@@ -217,7 +223,9 @@ static std::vector<OptionRow> optionTable(RunSettings& run) {
         {"-FPsec", planning(FRONTEND_PLAN_Q, PLANNING_SECURE)},
         {"-FPcheck=",
          [](const char*, const char* rest) {
-             parsePlanCheck(rest, FPcheck, "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
+             parsePlanCheck(
+                 rest, FPcheck,
+                 "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
          }},
         {"-FPsoundcheck=",
          [](const char*, const char* rest) {
@@ -225,14 +233,21 @@ static std::vector<OptionRow> optionTable(RunSettings& run) {
          }},
         {"-FPcompletecheck=",
          [](const char*, const char* rest) {
-             parsePlanCheck(rest, FPcompletecheck, "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
+             parsePlanCheck(rest, FPcompletecheck,
+                            "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
          }},
-        {"-planlength=", [](const char* a, const char*) { parseIntOption("-planlength=", a, &planlength, 0, 999999999); }},
+        {"-planlength=",
+         [](const char* a, const char*) { parseIntOption("-planlength=", a, &planlength, 0, 999999999); }},
         {"-planminactions=",
-         [](const char* a, const char*) { parseIntOption("-planminactions=", a, &planminactions, 0u, 999999999u); }},
+         [](const char* a, const char*) {
+             parseIntOption("-planminactions=", a, &planminactions, 0u, 999999999u);
+         }},
         {"-planmaxactions=",
-         [](const char* a, const char*) { parseIntOption("-planmaxactions=", a, &planmaxactions, 0u, 999999999u); }},
-        {"-plancache=", [](const char* a, const char*) { parseIntOption("-plancache=", a, &plancache, 0u, 999999999u); }},
+         [](const char* a, const char*) {
+             parseIntOption("-planmaxactions=", a, &planmaxactions, 0u, 999999999u);
+         }},
+        {"-plancache=",
+         [](const char* a, const char*) { parseIntOption("-plancache=", a, &plancache, 0u, 999999999u); }},
         {"-n=all", [&run](const char*, const char*) { run.modelLimit = 0; }},
         {"-n=", [&run](const char*, const char* rest) { run.modelLimit = unsignedValue(rest); }},
         {"-N=", [](const char* a, const char*) { parseIntOption("-N=", a, &maxint, 0, 999999999); }},
@@ -295,7 +310,8 @@ static std::vector<OptionRow> optionTable(RunSettings& run) {
         {"--negpts", set(negpts, true)},
         {"--pospts", set(negpts, false)},
         // Without room for one candidate the look-ahead would lose answer sets.
-        {"--ptcache=", [](const char*, const char* rest) { ptcache = std::max(1, (int)unsignedValue(rest)); }},
+        {"--ptcache=",
+         [](const char*, const char* rest) { ptcache = std::max(1, (int)unsignedValue(rest)); }},
         {"--complpt", set(complpt, true)},
         {"--nocomplpt", set(complpt, false)},
         {"--combinecomplpt=", [](const char*, const char* rest) { parseCombinationKind(rest); }},

@@ -26,7 +26,7 @@ constexpr unsigned NO_COST_BOUND = 0xFFFFFFFFu;
 
 // Settings that only the pipeline reads.
 struct RunSettings {
-    unsigned modelLimit = 0;  // 0: all answer sets
+    unsigned modelLimit = 0;           // 0: all answer sets
     std::vector<unsigned> costBounds;  // whole weight units, NO_COST_BOUND for none
     bool detOnly = false, instantiateOnly = false, depgraphOnly = false;
     bool modelChecksOff = false, readStandardInput = false;

@@ -2,10 +2,10 @@
 
 #include <iostream>
 
-#include "model/exit.h"
 #include "driver/options.h"
 #include "driver/query.h"
 #include "model/atomwriter.h"
+#include "model/exit.h"
 #include "model/ground.h"
 #include "odbc/export.h"
 
@@ -24,7 +24,9 @@ void countPrinted(MODELGENERATOR& generator) {
 namespace {
 
 // What an answer shows under the -filter and -pfilter settings.
-AtomSelection answerSelection() { return {filter, pfilter, objectsPresent}; }
+AtomSelection answerSelection() {
+    return {filter, pfilter, objectsPresent};
+}
 
 void printQueryLiterals(std::ostream& out) {
     bool first = true;
@@ -137,7 +139,8 @@ int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTER
 }
 
 int onModelBrave(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
-    if (queryGround) return reportWitness(generator, derivedTrue, model, " is bravely true, evidenced by ", true);
+    if (queryGround)
+        return reportWitness(generator, derivedTrue, model, " is bravely true, evidenced by ", true);
     if (!answerAccumulator) createAccumulator(VALUE_FALSE);
     if (generator && model)
         for (uint32_t a = 0; a < model->value.size(); ++a)
@@ -178,7 +181,8 @@ void printFinalVerdict(const ATOMSTORE& derivedTrue) {
     if (witnessFound || !query) return;
     if (queryGround) {
         printQueryLiterals(std::cout);
-        std::cout << (frontEndState == FRONTEND_BRAVE ? " is bravely false." : " is cautiously true.") << "\n";
+        std::cout << (frontEndState == FRONTEND_BRAVE ? " is bravely false." : " is cautiously true.")
+                  << "\n";
     } else if (answerAccumulator) {
         printQueryAnswers(std::cout, derivedTrue, answerAccumulator.get());
     } else {

@@ -4,19 +4,18 @@
 #include <iostream>
 #include <string>
 
-#include "model/exit.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/program_printer.h"
 #include "driver/query.h"
 #include "driver/reading.h"
 #include "driver/reports.h"
+#include "frontends/diagnosis/diagnosis_output.h"
+#include "frontends/diagnosis/diagnosis_translation.h"
 #include "frontends/planning/plan_checks.h"
 #include "frontends/planning/plan_output.h"
 #include "frontends/planning/translation.h"
 #include "frontends/sql/sql_result.h"
-#include "frontends/diagnosis/diagnosis_output.h"
-#include "frontends/diagnosis/diagnosis_translation.h"
 #include "generator/modelgenerator.h"
 #include "grounding/groundingresult.h"
 #include "grounding/instantiator.h"
@@ -24,6 +23,7 @@
 #include "language/objects.h"
 #include "language/registration.h"
 #include "model/depgraph.h"
+#include "model/exit.h"
 #include "model/names.h"
 #include "odbc/directives.h"
 #include "odbc/import.h"
@@ -40,7 +40,8 @@ void renameInternalPredicates() {
     static unsigned counter = 0;
     unsigned count = PREDICATES::count();
     for (unsigned p = 0; p < count; ++p) {
-        if (!PREDICATES::isInternal(p) || PREDICATES::kind(p) == KIND_AGGREGATE || PREDICATES::name(p) == "#query")
+        if (!PREDICATES::isInternal(p) || PREDICATES::kind(p) == KIND_AGGREGATE ||
+            PREDICATES::name(p) == "#query")
             continue;
         std::string name;
         do name = "pred" + std::to_string(counter++);
@@ -127,7 +128,9 @@ bool groundWithInstantiator(bool printing, bool* error) {
     return instantiator.instantiate(error);
 }
 
-void printVerdict() { printFinalVerdict(derivedAtoms.trueAtoms); }
+void printVerdict() {
+    printFinalVerdict(derivedAtoms.trueAtoms);
+}
 
 // Whether the program is head-cycle-free, asked of the small program graph
 // only when the ground program is much larger; otherwise the model generator
@@ -152,8 +155,9 @@ COST costUpperBound(const RunSettings& run) {
 // without meeting the cost that initial propagation forces, its best answer
 // set is optimal: with -n=1 it is printed alone, otherwise a second search
 // bounded by the optimum lists every optimal answer set.
-[[noreturn]] void generateModels(const RunSettings& run, MODELCALLBACK callback, MODELCALLBACK candidateFilter,
-                                 const COST& initialCost, bool headCycleFree, bool usesAggregates) {
+[[noreturn]] void generateModels(const RunSettings& run, MODELCALLBACK callback,
+                                 MODELCALLBACK candidateFilter, const COST& initialCost, bool headCycleFree,
+                                 bool usesAggregates) {
     fillDefaultHeuristics();
     timers[TIMER_TOTAL].stop();
     const COST bound = costUpperBound(run);
@@ -166,8 +170,8 @@ COST costUpperBound(const RunSettings& run) {
     settings.modelsToCompute = run.modelLimit;
     settings.upperBound = &bound;
     settings.initialCost = &initialCost;
-    settings.flags = (headCycleFree ? GENERATOR_KNOWN_HCF : 0) | (run.modelChecksOff ? 0 : GENERATOR_MODEL_CHECKS) |
-                     (GUS ? GENERATOR_GUS : 0);
+    settings.flags = (headCycleFree ? GENERATOR_KNOWN_HCF : 0) |
+                     (run.modelChecksOff ? 0 : GENERATOR_MODEL_CHECKS) | (GUS ? GENERATOR_GUS : 0);
     settings.modelCallback = callback;
     settings.candidateFilter = candidateFilter;
     settings.hasAggregates = usesAggregates;
@@ -183,7 +187,8 @@ COST costUpperBound(const RunSettings& run) {
     if (run.detOnly) {
         INTERPRETATION consequences;
         if (generator.computeDeterministicConsequences(consequences)) {
-            printAnswerAtoms(std::cout, printFacts ? &EDB : nullptr, &derivedAtoms.trueAtoms, &consequences, satlike);
+            printAnswerAtoms(std::cout, printFacts ? &EDB : nullptr, &derivedAtoms.trueAtoms, &consequences,
+                             satlike);
             std::cout << "\n";
         } else {
             std::cout << "Inconsistency!\n";
@@ -245,9 +250,11 @@ int quarnMain(int argc, char** argv) {
     timers[TIMER_INSTANTIATION].start();
     bool consistent;
     bool groundingError = false;
-    if (OGp && allRulesGround && allConstraintsGround && allWeakConstraintsGround && queryGround && !usesBuiltins)
-        consistent = groundPropositionalProgram(IDB, constraints, weakConstraints, EDB, groundRules, groundConstraints,
-                                                groundWeakConstraints, violatedWeakConstraints, run.instantiateOnly);
+    if (OGp && allRulesGround && allConstraintsGround && allWeakConstraintsGround && queryGround &&
+        !usesBuiltins)
+        consistent =
+            groundPropositionalProgram(IDB, constraints, weakConstraints, EDB, groundRules, groundConstraints,
+                                       groundWeakConstraints, violatedWeakConstraints, run.instantiateOnly);
     else
         consistent = groundWithInstantiator(run.instantiateOnly, &groundingError);
     timers[TIMER_INSTANTIATION].stop();

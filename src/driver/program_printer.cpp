@@ -3,10 +3,10 @@
 #include <iostream>
 
 #include "driver/options.h"
-#include "model/atomstore.h"
-#include "model/rule.h"
 #include "grounding/groundingresult.h"
+#include "model/atomstore.h"
 #include "model/ground.h"
+#include "model/rule.h"
 
 // One item per line; an empty list is one empty line.
 template <class Item>

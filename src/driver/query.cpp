@@ -5,10 +5,10 @@
 #include <iostream>
 #include <set>
 
-#include "model/exit.h"
 #include "driver/options.h"
 #include "language/registration.h"
 #include "language/terms.h"
+#include "model/exit.h"
 #include "model/rule.h"
 #include "rewriting/magicsets.h"
 
@@ -45,10 +45,12 @@ void addTrueNegationConstraints() {
             continue;
         }
         if (arity > 0) allConstraintsGround = false;
-        if (PREDICATES::kind(negated) == KIND_OPEN || p < 0 || PREDICATES::kind((unsigned)p) == KIND_OPEN) continue;
+        if (PREDICATES::kind(negated) == KIND_OPEN || p < 0 || PREDICATES::kind((unsigned)p) == KIND_OPEN)
+            continue;
         if (arity > MAX_STATEMENT_VARIABLES) {
             std::cerr << "The consistency constraint of " << positive << " and " << name
-                      << " contains too many variables (at most " << MAX_STATEMENT_VARIABLES << " are allowed).\n";
+                      << " contains too many variables (at most " << MAX_STATEMENT_VARIABLES
+                      << " are allowed).\n";
             clash = true;
             continue;
         }

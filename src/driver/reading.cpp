@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "model/exit.h"
 #include "driver/output.h"
 #include "frontends/diagnosis/diagnosis_input.h"
 #include "frontends/planning/planning_input.h"
@@ -12,8 +11,11 @@
 #include "language/parse_error.h"
 #include "language/registration.h"
 #include "language/rule_input.h"
+#include "model/exit.h"
 
-[[noreturn]] static void frontEndNotSelected(const char* message) { exitAtOnce(message); }
+[[noreturn]] static void frontEndNotSelected(const char* message) {
+    exitAtOnce(message);
+}
 
 // Hands one open file to the parser its ending calls for.
 static void parseByEnding(const std::string& name, FILE* file) {
@@ -25,7 +27,8 @@ static void parseByEnding(const std::string& name, FILE* file) {
         return;
     }
     if (hasSuffix(n, ".plan")) {
-        if (frontEndState != FRONTEND_PLAN_C && frontEndState != FRONTEND_PLAN_Q) frontEndNotSelected("No planning frontend selected.");
+        if (frontEndState != FRONTEND_PLAN_C && frontEndState != FRONTEND_PLAN_Q)
+            frontEndNotSelected("No planning frontend selected.");
         parsePlanFile(file);
         return;
     }

@@ -5,8 +5,8 @@
 
 #include "driver/options.h"
 #include "frontends/planning/plan_checks.h"
-#include "model/timer.h"
 #include "language/registration.h"
+#include "model/timer.h"
 
 static uint32_t power(uint32_t n, size_t exponent) {
     uint32_t result = 1;
@@ -62,7 +62,8 @@ static uint32_t bodySize(const GCONJUNCTION& body) {
 uint32_t structuralSize(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                         const std::vector<GWEAKCONSTRAINT>& weak) {
     uint32_t size = 0;
-    for (const GRULE& rule : rules) size += (uint32_t)rule.head.size() + (rule.hasBody ? bodySize(rule.body) : 0);
+    for (const GRULE& rule : rules)
+        size += (uint32_t)rule.head.size() + (rule.hasBody ? bodySize(rule.body) : 0);
     for (const GCONSTRAINT& constraint : constraints) size += bodySize(constraint.body);
     for (const GWEAKCONSTRAINT& w : weak) size += (uint32_t)w.body.size();
     return size;
@@ -71,9 +72,9 @@ uint32_t structuralSize(const std::vector<GRULE>& rules, const std::vector<GCONS
 void printStatistics() {
     std::ostream& err = std::cerr;
     err << "\n\nOptions: "
-        << "  ORb = " << ORb << "  ORp = " << ORp << "  ORdr = " << ORdr << "  OMS = " << OMS << "  OS = " << OS
-        << "  OGp = " << OGp << "  OGo = " << OGo << "  OGs = " << OGs << "  OH = " << OH << "  OPf = " << OPf
-        << "\n\n";
+        << "  ORb = " << ORb << "  ORp = " << ORp << "  ORdr = " << ORdr << "  OMS = " << OMS
+        << "  OS = " << OS << "  OGp = " << OGp << "  OGo = " << OGo << "  OGs = " << OGs << "  OH = " << OH
+        << "  OPf = " << OPf << "\n\n";
     uint32_t facts = (uint32_t)EDB.size();
     if (statsLevel < 2) {
         err << "\nResidual Instantiation\n"
@@ -83,8 +84,8 @@ void printStatistics() {
     } else {
         uint32_t universe = CONSTANTS::count() + INTEGERS::count();
         err << "\nPredicates                : " << PREDICATES::count() << "\n"
-            << "|Herbrand Base|           : " << herbrandBaseSize(KIND_EDB, universe) + herbrandBaseSize(KIND_IDB, universe)
-            << "\n"
+            << "|Herbrand Base|           : "
+            << herbrandBaseSize(KIND_EDB, universe) + herbrandBaseSize(KIND_IDB, universe) << "\n"
             << "|Residual Herbrand Univ.| : " << universe << "\n"
             << "|Residual Herbrand Base|  : " << groundAtomCount << "\n"
             << "Facts (EDB)               : " << facts << "\n"
@@ -103,7 +104,9 @@ void printStatistics() {
         << (uint32_t)(structuralSize(groundRules, groundConstraints, groundWeakConstraints) + facts) << "\n";
 }
 
-static void printTimer(const char* label, const TIMER& timer) { std::cerr << label << timer << "\n"; }
+static void printTimer(const char* label, const TIMER& timer) {
+    std::cerr << label << timer << "\n";
+}
 
 // The sum of a generator timer and the total time up to the answering, or
 // "n/a" when no answer set was accepted.
@@ -124,9 +127,11 @@ static void printAnswerTime(const char* label, const MODELGENERATOR* generator, 
 void printTimings(const MODELGENERATOR* generator) {
     MODELGENERATOR empty(GENERATOR_MODEL_CHECKS);
     if (generator) generator->printStatistics(std::cerr);
-    printAnswerTime("Time for first answer set : ", generator, generator ? &generator->firstAnswerTimer : nullptr);
+    printAnswerTime("Time for first answer set : ", generator,
+                    generator ? &generator->firstAnswerTimer : nullptr);
     std::cerr << " (including instantiation)\n";
-    printAnswerTime("Time for all answer sets  : ", generator, generator ? &generator->generatorTimer : nullptr);
+    printAnswerTime("Time for all answer sets  : ", generator,
+                    generator ? &generator->generatorTimer : nullptr);
     std::cerr << " (including instantiation)\n";
     if (statsLevel >= 2) {
         printTimer("Parsing                   : ", timers[TIMER_PARSING]);

@@ -30,8 +30,8 @@
 #include <climits>
 #include <utility>
 
-#include "model/exit.h"
 #include "generator/modelgenerator.h"
+#include "model/exit.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "generator/modelgenerator.h"
 #include "model/exit.h"
 #include "model/settings.h"
-#include "generator/modelgenerator.h"
 
 static int sign(int64_t x) {
     return x > 0 ? 1 : x < 0 ? -1 : 0;

@@ -82,9 +82,9 @@ enum class CriterionMeasure : uint8_t {
 struct CriterionRow {
     unsigned criterion;
     CriterionMeasure measure;
-    bool guarded;                 // undecided when exactly one side resolved no must-be-true atom
-    int64_t weights[3];           // WEIGHTED_DECREASE on plain records
-    int64_t combinedWeights[3];   // WEIGHTED_DECREASE on merged values
+    bool guarded;                      // undecided when exactly one side resolved no must-be-true atom
+    int64_t weights[3];                // WEIGHTED_DECREASE on plain records
+    int64_t combinedWeights[3];        // WEIGHTED_DECREASE on merged values
     int32_t HEURISTICVALUE::*counter;  // COUNTER
 };
 // The row of a criterion below 1000; null for a number that is no criterion.

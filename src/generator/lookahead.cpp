@@ -16,9 +16,9 @@
 // failed one changes the level, through applyLookaheadResults.
 #include <algorithm>
 
-#include "model/settings.h"
 #include "generator/candidates.h"
 #include "generator/modelgenerator.h"
+#include "model/settings.h"
 
 bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
     const uint32_t key = 3 * atom + (negative ? 1 : asTrue ? 0 : 2);

@@ -40,12 +40,12 @@
 #include "checker/satsolver.h"
 #include "generator/candidates.h"
 #include "generator/heuristicvalue.h"
-#include "model/interpretation.h"
 #include "generator/lookaheadcache.h"
 #include "generator/trail.h"
 #include "model/atomstore.h"
 #include "model/depgraph.h"
 #include "model/ground.h"
+#include "model/interpretation.h"
 #include "model/rule.h"
 #include "model/timer.h"
 
@@ -81,9 +81,9 @@ struct AtomOccurrences {
 
 // Bits of MODELGENERATOR::flags.
 enum GeneratorFlag : int {
-    GENERATOR_KNOWN_HCF = 1,       // the program is known to be head-cycle-free
-    GENERATOR_MODEL_CHECKS = 2,    // candidates are model-checked (not -OM-)
-    GENERATOR_GUS = 4,             // --GUS: the unfounded-set check of head-cycle-free components
+    GENERATOR_KNOWN_HCF = 1,     // the program is known to be head-cycle-free
+    GENERATOR_MODEL_CHECKS = 2,  // candidates are model-checked (not -OM-)
+    GENERATOR_GUS = 4,           // --GUS: the unfounded-set check of head-cycle-free components
 };
 
 // How the search goes on after a step.

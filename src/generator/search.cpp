@@ -22,8 +22,8 @@
 #include <pthread.h>
 
 #include "checker/modelcheck.h"
-#include "model/settings.h"
 #include "generator/modelgenerator.h"
+#include "model/settings.h"
 
 // The search recurses once per decision level, and a run can have as many
 // levels as atoms. A stack of this many bytes per atom holds the deepest
@@ -155,8 +155,8 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
     // A partial check a third of the way from the last level that passed one
     // down to the last candidate prunes a failing subtree early.
     const unsigned passed = lastPassedCheckLevel, middle = passed + (lastCandidateLevel - passed) / 3;
-    if ((flags & GENERATOR_MODEL_CHECKS) && OPf && !markedAtoms.empty() && !groundGraph->isHCF() && passed != 0 &&
-        middle > passed && (unsigned)level == middle) {
+    if ((flags & GENERATOR_MODEL_CHECKS) && OPf && !markedAtoms.empty() && !groundGraph->isHCF() &&
+        passed != 0 && middle > passed && (unsigned)level == middle) {
         ++forwardChecks;
         partialCheckTimer.start();
         const bool ok = modelCheck(I);
@@ -364,7 +364,8 @@ void MODELGENERATOR::candidateFound(INTERPRETATION& I) {
         assignFalse(a, I);
         if (!propagate(I)) return;
     }
-    if ((flags & GENERATOR_MODEL_CHECKS) && !markedAtoms.empty() && !((flags & GENERATOR_GUS) && (flags & GENERATOR_KNOWN_HCF))) {
+    if ((flags & GENERATOR_MODEL_CHECKS) && !markedAtoms.empty() &&
+        !((flags & GENERATOR_GUS) && (flags & GENERATOR_KNOWN_HCF))) {
         ++modelCheckCount;
         modelCheckTimer.start();
         const bool ok = modelCheck(I);
@@ -414,7 +415,8 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
 // The check reads the values only; nothing it does may reach the trails.
 bool MODELGENERATOR::modelCheck(INTERPRETATION& I) {
     I.recording = false;
-    const bool ok = isUnfoundedFree(I, *rules, flags & GENERATOR_KNOWN_HCF, *groundGraph, checkMarks, satSolver, &witness, &checkFailed);
+    const bool ok = isUnfoundedFree(I, *rules, flags & GENERATOR_KNOWN_HCF, *groundGraph, checkMarks,
+                                    satSolver, &witness, &checkFailed);
     I.recording = true;
     return ok;
 }

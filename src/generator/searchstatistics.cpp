@@ -2,8 +2,8 @@
 #include <iomanip>
 
 #include "checker/modelcheck.h"
-#include "model/settings.h"
 #include "generator/modelgenerator.h"
+#include "model/settings.h"
 
 void MODELGENERATOR::printStatistics(std::ostream& out) const {
     out << "Maximum recursion level   : ";

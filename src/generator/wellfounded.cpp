@@ -14,11 +14,11 @@ bool MODELGENERATOR::computeWellFounded(INTERPRETATION& I) {
     for (uint32_t a = 0; a < atoms; ++a) {
         if (supportCount[a] != 0 || isAggregateAtom(a) || I.value[a] != VALUE_UNDEFINED) continue;
         // An atom that nothing mentions needs no propagation.
-        const bool mentioned =
-            !positiveOccurrences.of(a).empty() || !negativeOccurrences.of(a).empty() ||
-            !constraintPositiveOccurrences.of(a).empty() || !constraintNegativeOccurrences.of(a).empty() ||
-            !weakPositiveOccurrences.of(a).empty() || !weakNegativeOccurrences.of(a).empty() ||
-            !aggregateOccurrencesOf(a).empty();
+        const bool mentioned = !positiveOccurrences.of(a).empty() || !negativeOccurrences.of(a).empty() ||
+                               !constraintPositiveOccurrences.of(a).empty() ||
+                               !constraintNegativeOccurrences.of(a).empty() ||
+                               !weakPositiveOccurrences.of(a).empty() ||
+                               !weakNegativeOccurrences.of(a).empty() || !aggregateOccurrencesOf(a).empty();
         if (mentioned)
             assignFalse(a, I);
         else

@@ -4,10 +4,10 @@
 #include <iomanip>
 #include <iostream>
 
-#include "model/settings.h"
-#include "model/timer.h"
 #include "grounding/groundingresult.h"
 #include "grounding/matchbody.h"
+#include "model/settings.h"
+#include "model/timer.h"
 
 INSTANTIATOR::INSTANTIATOR(const ProgramGraph& graph, bool printGrounding)
     : graph_(graph),

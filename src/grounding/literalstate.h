@@ -3,8 +3,8 @@
 //   MatchContext   what matching reads and writes: the substitution, the atom
 //                  stores (facts, settled derived atoms, the previous iteration's
 //                  atoms), the per-predicate flags and sizes of the grounding
-//                  driver, the predicate index of its lookups, and its status. The grounding driver owns one (it is
-//                  the INSTANTIATOR's base), unit tests build their own.
+//                  driver, the predicate index of its lookups, and its status. The grounding driver owns one
+//                  (it is the INSTANTIATOR's base), unit tests build their own.
 //   LITERALSTATE   the matching state of one entered literal: which arguments it
 //                  binds, the candidate run it walks and the family phase, or the
 //                  counters of a built-in generator. Plain data, no heap memory:

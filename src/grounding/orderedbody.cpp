@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "grounding/substitution.h"
 #include "model/exit.h"
 #include "model/settings.h"
-#include "grounding/substitution.h"
 
 const ATOM& aggregateInnerAtom(const ATOM& aggregateAtom) {
     return aggregateAtom.aggregate->func().conjunction[0].atom;

@@ -30,8 +30,9 @@ class ORDEREDBODY {
     // `newCounts` is null for constraints and weak constraints; the per-predicate
     // arrays belong to the grounding driver and must outlive the object.
     // `index` gives the column statistics of dynamic reordering.
-    ORDEREDBODY(CONJUNCTION& body, PREDICATEINDEX& index, const int32_t* extensionSizes, const int32_t* newCounts,
-                const uint8_t* complete, const uint8_t* deterministic, bool exitMode, int iteration);
+    ORDEREDBODY(CONJUNCTION& body, PREDICATEINDEX& index, const int32_t* extensionSizes,
+                const int32_t* newCounts, const uint8_t* complete, const uint8_t* deterministic,
+                bool exitMode, int iteration);
 
     unsigned size() const { return literalCount_; }
     LITERAL& literalAt(unsigned position) const { return (*body_)[order_[position]]; }

@@ -23,8 +23,8 @@ static void raiseMaxLevel(TERM level) {
 bool groundPropositionalProgram(const std::vector<RULE>& rules, const std::vector<CONSTRAINT>& constraints,
                                 const std::vector<WEAKCONSTRAINT>& weak, const ATOMSTORE& facts,
                                 std::vector<GRULE>& outRules, std::vector<GCONSTRAINT>& outConstraints,
-                                std::vector<GWEAKCONSTRAINT>& outWeak, std::vector<GWEAKCONSTRAINT>& outViolated,
-                                bool printing) {
+                                std::vector<GWEAKCONSTRAINT>& outWeak,
+                                std::vector<GWEAKCONSTRAINT>& outViolated, bool printing) {
     for (const RULE& rule : rules) {
         std::vector<uint32_t> head;
         for (const ATOM& atom : rule.head) {

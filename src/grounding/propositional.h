@@ -20,5 +20,5 @@ bool groundPropositionalBody(const CONJUNCTION& body, const ATOMSTORE& facts, GC
 bool groundPropositionalProgram(const std::vector<RULE>& rules, const std::vector<CONSTRAINT>& constraints,
                                 const std::vector<WEAKCONSTRAINT>& weak, const ATOMSTORE& facts,
                                 std::vector<GRULE>& outRules, std::vector<GCONSTRAINT>& outConstraints,
-                                std::vector<GWEAKCONSTRAINT>& outWeak, std::vector<GWEAKCONSTRAINT>& outViolated,
-                                bool printing);
+                                std::vector<GWEAKCONSTRAINT>& outWeak,
+                                std::vector<GWEAKCONSTRAINT>& outViolated, bool printing);

@@ -11,10 +11,10 @@
 #include <iostream>
 #include <set>
 
-#include "model/settings.h"
 #include "grounding/orderedbody.h"
 #include "grounding/predicateindex.h"
 #include "grounding/substitution.h"
+#include "model/settings.h"
 
 struct ORDEREDBODY::Estimates {
     std::vector<uint8_t> bound = std::vector<uint8_t>(SUBSTITUTION::SIZE, 0);

@@ -34,7 +34,8 @@ void simplifyResidualProgram() {
         }
         for (uint32_t h : rule.head) {
             const std::span<const TERM> arguments = groundAtoms.arguments(h);
-            derivedAtoms.undefinedAtoms.add(groundAtoms.predicate(h), arguments.data(), (unsigned)arguments.size());
+            derivedAtoms.undefinedAtoms.add(groundAtoms.predicate(h), arguments.data(),
+                                            (unsigned)arguments.size());
         }
         bool shrinks = false;
         for (const GLITERAL& l : rule.body.positive()) shrinks = shrinks || isTrue(l.atom);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "model/settings.h"
 #include "language/parse_error.h"
 #include "language/terms.h"
+#include "model/settings.h"
 #include "odbc/directives.h"
 
 void defineMaxint(TERM bound) {

@@ -3,9 +3,9 @@
 #include <climits>
 #include <iostream>
 
+#include "language/parse_error.h"
 #include "model/exit.h"
 #include "model/settings.h"
-#include "language/parse_error.h"
 
 std::unordered_map<std::string, int> variableTable;
 int variableCount = 0;

@@ -71,8 +71,8 @@ int32_t AGGREGATEFUNCTION::integerValue(TERM value) const {
 
 int32_t AGGREGATEFUNCTION::checkedBound(int64_t value) const {
     if (value >= INT32_MIN && value <= INT32_MAX) return (int32_t)value;
-    endWithError("Error: the value of a ", keyword(), " aggregate lies outside the range of 32-bit integers (",
-                 value, ").");
+    endWithError("Error: the value of a ", keyword(),
+                 " aggregate lies outside the range of 32-bit integers (", value, ").");
 }
 
 std::unique_ptr<AGGREGATEFUNCTION> COUNTFUNCTION::clone() const {

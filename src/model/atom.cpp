@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "model/exit.h"
 #include "model/aggregate.h"
+#include "model/exit.h"
 
 uint32_t registerPredicate(std::string_view name, unsigned arity, PredicateKind kind) {
     auto [p, ok] = PREDICATES::add(name, arity, kind);

@@ -25,7 +25,9 @@ struct AGGREGATEATOM;
 
 // Hash of a plain atom's predicate and arguments; equal atoms hash alike
 // because interned terms are equal exactly when their type and index are.
-inline uint32_t hashMix(uint32_t h, uint32_t v) { return h ^ (v + 0x9E3779B9u + (h << 6) + (h >> 2)); }
+inline uint32_t hashMix(uint32_t h, uint32_t v) {
+    return h ^ (v + 0x9E3779B9u + (h << 6) + (h >> 2));
+}
 inline uint32_t hashArguments(uint32_t predicate, const TERM* arguments, unsigned count) {
     uint32_t h = hashMix(0x811C9DC5u, predicate);
     for (unsigned i = 0; i < count; ++i)

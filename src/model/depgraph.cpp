@@ -237,7 +237,8 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeConstraints(
 }
 
 template <class RULETYPE, class CONSTRAINTTYPE>
-uint32_t DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::componentOfAtom(const ATOM& atom) const requires(!std::is_same_v<RULETYPE, GRULE>) {
+uint32_t DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::componentOfAtom(const ATOM& atom) const
+    requires(!std::is_same_v<RULETYPE, GRULE>) {
     const uint32_t index = DepGraphNodes<RULE>::node(atom);
     return isNode(index) ? componentOf_[index] : NO_COMPONENT;
 }

@@ -10,7 +10,9 @@ void (*finalVerdictPrinter)() = nullptr;
 bool deferredFailure = false;
 
 void terminate(int status) {
-    if (status == 0 && (frontEndState == FRONTEND_BRAVE || frontEndState == FRONTEND_CAUTIOUS) && finalVerdictPrinter) finalVerdictPrinter();
+    if (status == 0 && (frontEndState == FRONTEND_BRAVE || frontEndState == FRONTEND_CAUTIOUS) &&
+        finalVerdictPrinter)
+        finalVerdictPrinter();
     if (status == 0 && deferredFailure) status = 1;
     if (waitForReturn) {
         std::cout << "\n" << std::flush;

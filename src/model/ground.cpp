@@ -31,7 +31,8 @@ static uint32_t aggregateHash(const ATOM& atom) {
     uint32_t h = hashMix(0x811C9DC5u, atom.predicate);
     h = hashMix(h, ((uint32_t)a.lowerGuard.type << 28) ^ (uint32_t)a.lowerGuard.value);
     h = hashMix(h, ((uint32_t)a.upperGuard.type << 28) ^ (uint32_t)a.upperGuard.value);
-    h = hashMix(h, (uint32_t)a.lowerInclusive | (uint32_t)a.upperInclusive << 1 | (uint32_t)a.assignment << 2);
+    h = hashMix(h,
+                (uint32_t)a.lowerInclusive | (uint32_t)a.upperInclusive << 1 | (uint32_t)a.assignment << 2);
     h = hashMix(h, f.set().hash());
     return h * 0x85EBCA6Bu;
 }

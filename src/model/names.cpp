@@ -26,9 +26,13 @@ std::unordered_map<int32_t, unsigned>& integerMap() {
 const char* const builtinNames[BUILTIN_COUNT] = {"==", "!=", "<", ">", "<=", ">=", "#int", "#succ", "+", "*"};
 const unsigned builtinArities[BUILTIN_COUNT] = {2, 2, 2, 2, 2, 2, 1, 2, 3, 3};
 
-TERM TERM::integer(int32_t number) { return {TERM_INTEGER, (int32_t)INTEGERS::add(number)}; }
+TERM TERM::integer(int32_t number) {
+    return {TERM_INTEGER, (int32_t)INTEGERS::add(number)};
+}
 
-int32_t TERM::number() const { return INTEGERS::number((unsigned)value); }
+int32_t TERM::number() const {
+    return INTEGERS::number((unsigned)value);
+}
 
 int TERM::compare(TERM a, TERM b) {
     if (a.type != b.type) return a.type - b.type;
@@ -59,7 +63,9 @@ std::ostream& TERM::print(TERM t, std::ostream& out) {
     }
 }
 
-std::ostream& operator<<(std::ostream& out, TERM t) { return TERM::print(t, out); }
+std::ostream& operator<<(std::ostream& out, TERM t) {
+    return TERM::print(t, out);
+}
 
 uint32_t termHash(TERM t) {
     switch (t.type) {
@@ -95,7 +101,9 @@ static std::pair<unsigned, bool> intern(NameMap& map, std::vector<const std::str
     return {index, true};
 }
 
-unsigned CONSTANTS::add(std::string_view name) { return intern(constantMap(), byIndex(), name).first; }
+unsigned CONSTANTS::add(std::string_view name) {
+    return intern(constantMap(), byIndex(), name).first;
+}
 
 long CONSTANTS::find(std::string_view name) {
     auto it = constantMap().index.find(name);

@@ -48,24 +48,24 @@ std::ostream& operator<<(std::ostream& out, TERM t);
 uint32_t termHash(TERM t);
 
 class CONSTANTS {
-public:
+  public:
     static unsigned add(std::string_view name);
     static const std::string& name(unsigned index) { return *byIndex()[index]; }
     static unsigned count() { return (unsigned)byIndex().size(); }
     // The index of a constant, or -1 when it is not interned.
     static long find(std::string_view name);
 
-private:
+  private:
     static std::vector<const std::string*>& byIndex();
 };
 
 class INTEGERS {
-public:
+  public:
     static unsigned add(int32_t number);
     static int32_t number(unsigned index) { return byIndex()[index]; }
     static unsigned count() { return (unsigned)byIndex().size(); }
 
-private:
+  private:
     static std::vector<int32_t>& byIndex();
 };
 
@@ -96,7 +96,7 @@ extern const char* const builtinNames[BUILTIN_COUNT];
 extern const unsigned builtinArities[BUILTIN_COUNT];
 
 class PREDICATES {
-public:
+  public:
     // Looks a predicate up or registers it. The result is false when the
     // arity differs from the recorded one, or when two different non-zero
     // kinds meet; an open kind (0) is filled in by the first definite kind.
@@ -120,7 +120,7 @@ public:
     // True for names the answer printers hide: "\"_...", "aux#...", "#...", "__...".
     static bool isInternalName(std::string_view name);
 
-private:
+  private:
     struct Table {
         std::vector<const std::string*> names;
         std::vector<int32_t> kinds;

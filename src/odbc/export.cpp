@@ -3,8 +3,8 @@
 #include <iostream>
 #include <span>
 
-#include "model/interpretation.h"
 #include "model/ground.h"
+#include "model/interpretation.h"
 #include "odbc/connection.h"
 #include "odbc/directives.h"
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/exit.h"
 #include "model/aggregate.h"
+#include "model/exit.h"
 #include "model/rule.h"
 
 bool projectionUsed = false;
@@ -55,7 +55,9 @@ struct Occurrences {
     std::array<int, MAX_STATEMENT_VARIABLES> lastRow{};
     std::vector<char> done;  // per body literal
 
-    int position(size_t row, unsigned variable) const { return positions[row * MAX_STATEMENT_VARIABLES + variable]; }
+    int position(size_t row, unsigned variable) const {
+        return positions[row * MAX_STATEMENT_VARIABLES + variable];
+    }
     bool isSingle(TERM t) const { return t.isVariable() && count[variableNumber(t)] == 1; }
 
     void occursElsewhere(TERM t) {

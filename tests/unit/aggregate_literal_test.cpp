@@ -8,10 +8,10 @@
 #include <climits>
 #include <sstream>
 
-#include "test_util.h"
 #include "language/aggregates.h"
 #include "language/parse_error.h"
 #include "language/rule_input.h"
+#include "test_util.h"
 
 namespace {
 

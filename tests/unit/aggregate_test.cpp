@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "test_util.h"
-
 #include <climits>
 #include <sstream>
 
 #include "model/ground.h"
+#include "test_util.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <sstream>
 
-#include "model/settings.h"
 #include "driver/output.h"
 #include "model/atomstore.h"
 #include "model/atomwriter.h"
 #include "model/ground.h"
+#include "model/settings.h"
 #include "test_util.h"
 
 namespace {

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "test_util.h"
-
 #include <sstream>
 
 #include "model/aggregate.h"
+#include "test_util.h"
 
 namespace {
 

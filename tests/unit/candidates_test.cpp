@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "model/settings.h"
 #include "generator_fixture.h"
+#include "model/settings.h"
 #include "test_util.h"
 
 namespace {

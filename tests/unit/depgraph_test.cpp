@@ -1,5 +1,4 @@
 // Dependency graphs of small propositional programs, as program graph and as ground graph.
-#include "test_util.h"
 #include "model/depgraph.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <sstream>
 
 #include "model/settings.h"
+#include "test_util.h"
 
 namespace {
 

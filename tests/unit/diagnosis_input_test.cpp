@@ -12,10 +12,10 @@
 #include <random>
 #include <string>
 
-#include "model/settings.h"
 #include "language/parse_error.h"
 #include "model/atomstore.h"
 #include "model/rule.h"
+#include "model/settings.h"
 #include "test_util.h"
 
 // Reads the text as one diagnosis file; returns what went to standard error.

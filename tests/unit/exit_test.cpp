@@ -1,10 +1,10 @@
 // The exit of a run whose allocation fails: one line, status 1, no abort.
+#include "model/exit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <new>
-
-#include "model/exit.h"
 
 TEST(Exit, AFailedAllocationEndsTheRunWithStatusOne) {
 #ifdef __SANITIZE_ADDRESS__

@@ -6,8 +6,8 @@
 #include <iomanip>
 #include <sstream>
 
-#include "model/settings.h"
 #include "generator/modelgenerator.h"
+#include "model/settings.h"
 
 namespace {
 

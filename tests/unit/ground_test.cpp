@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "test_util.h"
-
 #include <random>
 #include <set>
 #include <sstream>
 
-#include "model/settings.h"
 #include "model/atomstore.h"
+#include "model/settings.h"
+#include "test_util.h"
 
 namespace {
 
@@ -254,7 +253,7 @@ TEST(AtomStore, WalkOrderFollowsEveryChange) {
     std::mt19937 rng(29);
     for (int32_t v : {7, -3, 12, 0, -40, 5}) n(v);
     const std::vector<TERM> terms = {n(7), n(-3),        c("woZ"), n(12), c("woA"),
-                                     n(0), TERM::null(), n(-40),    n(5)};
+                                     n(0), TERM::null(), n(-40),   n(5)};
     struct Family {
         const char* name;
         unsigned arity;

@@ -23,8 +23,8 @@ Result run(World& w, CONJUNCTION& body, unsigned count, int oGo) {
     Setting<int> order(OGo, oGo);
     MatchContext c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
-                        true, 1);
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(),
+                        w.deterministic.data(), true, 1);
     Result r{0, {}};
     if (!ordered.isEmpty() && !ordered.hasError())
         matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
@@ -96,8 +96,8 @@ TEST(AggregateLiterals, UndefinedElementsLeaveTheLiteralUndecided) {
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "gu(Y)", vars, integer(2), noUpper()));
     MatchContext c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
-                        true, 1);
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(),
+                        w.deterministic.data(), true, 1);
     int instances = 0;
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
         const AGGREGATEFUNCTION& f = body[1].atom.aggregate->func();
@@ -123,8 +123,8 @@ TEST(AggregateLiterals, AssignmentOverAnUndecidedPredicateIsAnError) {
     MatchContext c = w.context();
     Setting<int> noReordering(OGo, 0);
     w.cover();
-    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
-                        true, 1);
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(),
+                        w.deterministic.data(), true, 1);
     testing::internal::CaptureStderr();
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [] {});
     EXPECT_EQ(c.status, 2);
@@ -144,8 +144,8 @@ TEST(AggregateLiterals, CyclicAssignmentsAreReportedByTheReordering) {
     body.add(aggregateLiteral(AGGREGATE_COUNT, "Y", "ecq(Y,N)", vars, {m, true}, {m, true}, true));
     testing::internal::CaptureStderr();
     w.cover();
-    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
-                        true, 1);
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(),
+                        w.deterministic.data(), true, 1);
     EXPECT_TRUE(ordered.hasAggregateError());
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(
                   "Cyclic assignment dependency for _0 in _0 <= #count", 0),

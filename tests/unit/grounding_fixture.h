@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "model/settings.h"
 #include "grounding/derivedatoms.h"
 #include "grounding/literalstate.h"
 #include "grounding/matchbody.h"
 #include "grounding/orderedbody.h"
 #include "grounding/predicateindex.h"
 #include "model/aggregate.h"
+#include "model/settings.h"
 #include "test_util.h"
 
 namespace groundingtest {

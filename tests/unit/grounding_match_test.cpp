@@ -359,7 +359,8 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
                     continue;
                 }
                 expectProjectedInstances(w, body, count, kind,
-                                         kind == STATEMENT_RULE ? head : std::vector<uint32_t>{}, found, expected);
+                                         kind == STATEMENT_RULE ? head : std::vector<uint32_t>{}, found,
+                                         expected);
             }
         }
     }

@@ -174,8 +174,8 @@ TEST(BodyOrder, AnEmptyNonDeltaLiteralExhaustsTheBody) {
     Variables vars;
     CONJUNCTION body = parseBody("eb(X,Y), ea(X)", vars);
     w.cover();
-    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
-                        true, 1);
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(),
+                        w.deterministic.data(), true, 1);
     EXPECT_TRUE(ordered.isEmpty());
     EXPECT_TRUE(ordered.isLastDeltaLiteral());
 }
@@ -190,8 +190,8 @@ TEST(BodyOrder, MoreVariablesThanTheSubstitutionHoldsIsAnError) {
     body.add(LITERAL(ATOM("ewide", args, KIND_EDB), false));
     testing::internal::CaptureStderr();
     w.cover();
-    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
-                        true, 1);
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(),
+                        w.deterministic.data(), true, 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("contains too many variables"), std::string::npos);
     EXPECT_TRUE(ordered.hasError());
     EXPECT_TRUE(ordered.isEmpty());
@@ -207,8 +207,8 @@ TEST(Backjumping, TablesFollowTheFirstBinders) {
     Variables vars;
     CONJUNCTION body = parseBody("ep(X), eqb(X,Y), esb(Z), not er(Y)", vars);
     w.cover();
-    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
-                        true, 1);
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(),
+                        w.deterministic.data(), true, 1);
     BACKJUMPINFO jumps(ordered, nullptr);
     jumps.init(w.deterministic.data(), w.complete.data(), STATEMENT_WEAK_CONSTRAINT);
     EXPECT_EQ(jumps.firstBinder(0), 0);
@@ -255,8 +255,8 @@ TEST(Backjumping, AnInstanceCallbackSettingStatusOneEndsTheMatching) {
     CONJUNCTION body = parseBody("ep(X)", vars);
     MatchContext c = w.context();
     w.cover();
-    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(), w.deterministic.data(),
-                        true, 1);
+    ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), nullptr, w.complete.data(),
+                        w.deterministic.data(), true, 1);
     int calls = 0;
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
         if (++calls == 2) c.status = 1;
@@ -295,8 +295,7 @@ TEST(PredicateIndex, ValueIndexesCoverAnyColumnInSetOrder) {
     FamilyView& view = w.index->view(parseGround("ec3(a,x,1)").predicate, FAMILY_FACTS, EDB);
     CANDIDATERANGE r = view.withValue(1, parseTerm("x", vars));
     std::vector<std::string> names;
-    for (; !r.empty(); ++r.current)
-        names.push_back(CONSTANTS::name((unsigned)r.candidate()[0].value));
+    for (; !r.empty(); ++r.current) names.push_back(CONSTANTS::name((unsigned)r.candidate()[0].value));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "d"}));
     EXPECT_TRUE(view.withValue(2, TERM::integer(7)).empty());
     std::vector<TERM> args = {parseTerm("b", vars), parseTerm("y", vars), TERM::integer(1)};

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "model/settings.h"
 #include "language/rule_input.h"
 #include "model/atomstore.h"
 #include "model/rule.h"
+#include "model/settings.h"
 #include "rewriting/adornment.h"
 #include "test_util.h"
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "checker/satsolver.h"
-#include "model/settings.h"
 #include "generator_fixture.h"
+#include "model/settings.h"
 #include "test_util.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "model/names.h"
 
-#include "test_util.h"
+#include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "model/names.h"
+#include "test_util.h"
 
 TEST(Predicates, KindIsFilledOnceAndClashesFail) {
     auto [p, ok] = PREDICATES::add("kindp", 2, KIND_OPEN);
@@ -34,8 +34,8 @@ TEST(Predicates, InternalNames) {
     struct Row {
         const char* name;
         bool internal;
-    } rows[] = {{"aux#12", true},  {"#count", true},   {"__prec", true}, {"\"_proj1\"", true},
-                {"_single", false}, {"auxiliary", false}, {"Abc", false},  {"\"x_\"", false}};
+    } rows[] = {{"aux#12", true},   {"#count", true},     {"__prec", true}, {"\"_proj1\"", true},
+                {"_single", false}, {"auxiliary", false}, {"Abc", false},   {"\"x_\"", false}};
     for (const Row& r : rows) {
         // Arity 0, the arity the aggregate predicates such as "#count" have.
         auto [p, ok] = PREDICATES::add(r.name, 0, KIND_OPEN);

@@ -1,6 +1,5 @@
 // Objects with inheritance as the parser records them: where their statements
 // go, parent lookup, duplicate names, strict rules, and the override marks.
-#include "test_util.h"
 #include "language/objects.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 
 #include "language/parse_error.h"
 #include "language/rule_input.h"
+#include "test_util.h"
 
 namespace {
 

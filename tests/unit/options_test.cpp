@@ -1,10 +1,10 @@
+#include "driver/options.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include "driver/options.h"
 
 namespace {
 
@@ -58,17 +58,22 @@ TEST(Options, RangeCheckedIntegers) {
         const char* arg;
         int expected;
         bool warns;
-    } rows[] = {{"-N=", 0, false},       {"-N=12a", -1, true},       {"-N=-3", -1, true},
-                {"-N=17", 17, false},    {"-N=999999999", 999999999, false},
-                {"-N=1000000000", -1, true}, {"-N=99999999999999999999", -1, true}};
+    } rows[] = {{"-N=", 0, false},
+                {"-N=12a", -1, true},
+                {"-N=-3", -1, true},
+                {"-N=17", 17, false},
+                {"-N=999999999", 999999999, false},
+                {"-N=1000000000", -1, true},
+                {"-N=99999999999999999999", -1, true}};
     for (const Row& r : rows) {
         maxint = -1;
         EXPECT_EQ(walk({r.arg}), r.warns ? message : "") << r.arg;
         EXPECT_EQ(maxint, r.expected) << r.arg;
     }
     planlength = -1;
-    EXPECT_EQ(walk({"-planlength=x"}),
-              "Argument to -planlength=<n> must be an integer between 0 and 999999999 (inclusive) - ignored.\n");
+    EXPECT_EQ(
+        walk({"-planlength=x"}),
+        "Argument to -planlength=<n> must be an integer between 0 and 999999999 (inclusive) - ignored.\n");
     EXPECT_EQ(planlength, -1);
     walk({"-plancache=7"});
     EXPECT_EQ(plancache, 7u);
@@ -125,8 +130,10 @@ TEST(Options, HeuristicListsAppend) {
     } rows[] = {
         {"--heuristic=", {}, "Warning: Empty heuristic specification. Using default heuristic.\n"},
         {"--heuristic=5,", {5}, "Warning: Heuristic specification terminated by comma.\n"},
-        {"--heuristic=a", {},
-         "Warning: Heuristic specification is bad: 'a'\nWarning: Empty heuristic specification. Using default "
+        {"--heuristic=a",
+         {},
+         "Warning: Heuristic specification is bad: 'a'\nWarning: Empty heuristic specification. Using "
+         "default "
          "heuristic.\n"},
         {"--heuristic=7:8", {7}, "Warning: Heuristic specification contains a bad delimiter: ':'\n"},
     };

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "model/settings.h"
 #include "frontends/planning/plan_cache.h"
 #include "frontends/planning/plan_output.h"
 #include "frontends/planning/statements.h"
+#include "model/settings.h"
 #include "planning_fixture.h"
 
 namespace {

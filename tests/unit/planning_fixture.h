@@ -8,11 +8,11 @@
 
 #include <string>
 
-#include "model/settings.h"
 #include "frontends/planning/planning_input.h"
 #include "frontends/planning/statements.h"
 #include "language/parse_error.h"
 #include "language/terms.h"
+#include "model/settings.h"
 #include "planning_parser.tab.hpp"
 #include "test_util.h"
 

@@ -1,9 +1,10 @@
+#include "grounding/propositional.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "grounding/groundingresult.h"
-#include "grounding/propositional.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ struct Program {
     std::vector<GCONSTRAINT> groundConstraints;
     std::vector<GWEAKCONSTRAINT> groundWeak, violated;
 
-    static ATOM atom(const std::string& name, PredicateKind kind = KIND_OPEN) { return ATOM(name, nullptr, kind); }
+    static ATOM atom(const std::string& name, PredicateKind kind = KIND_OPEN) {
+        return ATOM(name, nullptr, kind);
+    }
     void fact(const std::string& name) { facts.add(atom(name, KIND_EDB)); }
     static CONJUNCTION body(std::initializer_list<std::pair<const char*, bool>> literals) {
         CONJUNCTION c;

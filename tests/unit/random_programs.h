@@ -19,7 +19,8 @@
 // Whether an aggregate literal's atom holds in the interpretation m: its
 // value over the true elements lies between the guards; #min of no element is
 // the largest integer, #max of no element the smallest.
-inline bool aggregateHolds(const GroundFixture::FixtureAggregate& a, const std::vector<uint32_t>& bit, uint32_t m) {
+inline bool aggregateHolds(const GroundFixture::FixtureAggregate& a, const std::vector<uint32_t>& bit,
+                           uint32_t m) {
     int64_t count = 0, sum = 0, product = 1, least = INT32_MAX, greatest = INT32_MIN;
     for (const auto& [value, atom] : a.elements) {
         if (!(bit[atom] & m)) continue;

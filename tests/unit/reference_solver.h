@@ -23,8 +23,8 @@
 #include <vector>
 
 struct RATOM {
-    std::string predicate;           // true negation is part of the name: "-p"
-    std::vector<std::string> args;   // a variable starts with a capital letter
+    std::string predicate;          // true negation is part of the name: "-p"
+    std::vector<std::string> args;  // a variable starts with a capital letter
     std::string text() const {
         std::string t = predicate;
         for (size_t i = 0; i < args.size(); ++i) t += (i ? "," : "(") + args[i];
@@ -51,8 +51,8 @@ struct RAGGREGATE {
 struct RLITERAL {
     enum KIND { ORDINARY, NOT_EQUAL, AGGREGATE } kind = ORDINARY;
     bool negative = false;
-    RATOM atom;                    // ORDINARY
-    std::string left, right;       // NOT_EQUAL
+    RATOM atom;                         // ORDINARY
+    std::string left, right;            // NOT_EQUAL
     std::vector<RAGGREGATE> aggregate;  // AGGREGATE: exactly one
 
     std::string text() const {
@@ -73,15 +73,17 @@ struct RLITERAL {
 
 struct RRULE {
     enum KIND { RULE, CONSTRAINT, WEAK } kind = RULE;
-    std::vector<RATOM> head;   // a fact is a rule without body
+    std::vector<RATOM> head;  // a fact is a rule without body
     std::vector<RLITERAL> body;
     int weight = 1, level = 1;  // WEAK
 
     std::string text() const {
         std::string t = kind == WEAK ? ":~ " : "";
         for (size_t i = 0; i < head.size(); ++i) t += (i ? " v " : "") + head[i].text();
-        if (kind == CONSTRAINT) t += ":- ";
-        else if (kind == RULE && !body.empty()) t += " :- ";
+        if (kind == CONSTRAINT)
+            t += ":- ";
+        else if (kind == RULE && !body.empty())
+            t += " :- ";
         for (size_t i = 0; i < body.size(); ++i) t += (i ? ", " : "") + body[i].text();
         t += ".";
         if (kind == WEAK) t += " [" + std::to_string(weight) + ":" + std::to_string(level) + "]";
@@ -107,7 +109,9 @@ struct RANSWERSET {
 
 namespace reference {
 
-inline bool isVariable(const std::string& t) { return !t.empty() && t[0] >= 'A' && t[0] <= 'Z'; }
+inline bool isVariable(const std::string& t) {
+    return !t.empty() && t[0] >= 'A' && t[0] <= 'Z';
+}
 
 using SUBSTITUTION = std::map<std::string, std::string>;
 
@@ -179,8 +183,8 @@ struct GROUNDING {
     }
 
     // Adds the literals to the body; false when a built-in fails.
-    bool groundBody(const std::vector<RLITERAL>& literals, SUBSTITUTION& s, const std::vector<std::string>& universe,
-                    GBODY& body) {
+    bool groundBody(const std::vector<RLITERAL>& literals, SUBSTITUTION& s,
+                    const std::vector<std::string>& universe, GBODY& body) {
         for (const RLITERAL& l : literals) {
             if (l.kind == RLITERAL::NOT_EQUAL) {
                 if ((substitute(s, l.left) != substitute(s, l.right)) == l.negative) return false;
@@ -270,8 +274,8 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
     // aggregates are ignored: every other atom is false in every answer set.
     std::vector<char> fact(atoms, 0), possible(atoms, 0);
     for (const GRULE& r : g.rules)
-        if (r.kind == RRULE::RULE && r.head.size() == 1 && r.body.positive.empty() && r.body.negative.empty() &&
-            r.body.aggregates.empty())
+        if (r.kind == RRULE::RULE && r.head.size() == 1 && r.body.positive.empty() &&
+            r.body.negative.empty() && r.body.aggregates.empty())
             fact[r.head[0]] = possible[r.head[0]] = 1;
     for (bool changed = true; changed;) {
         changed = false;
@@ -291,7 +295,9 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
     if ((int)unknown.size() > maxUnknown) return std::nullopt;
 
     // Truth of an atom in the interpretation m over the unknown atoms.
-    auto holds = [&](int a, uint32_t m) { return fact[a] || (possible[a] && bit[a] >= 0 && (m >> bit[a] & 1)); };
+    auto holds = [&](int a, uint32_t m) {
+        return fact[a] || (possible[a] && bit[a] >= 0 && (m >> bit[a] & 1));
+    };
     auto conjunctionHolds = [&](const GBODY& b, uint32_t m) {
         for (int a : b.positive)
             if (!holds(a, m)) return false;
@@ -373,8 +379,10 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
                 if (r.kind != RRULE::RULE || !bodyHolds(r.body, forced, m)) continue;
                 int inM = 0, only = -1;
                 for (int h : r.head)
-                    if (bit[h] >= 0 && (m >> bit[h] & 1)) ++inM, only = bit[h];
-                    else if (fact[h]) inM = 2;
+                    if (bit[h] >= 0 && (m >> bit[h] & 1))
+                        ++inM, only = bit[h];
+                    else if (fact[h])
+                        inM = 2;
                 if (inM == 1 && !(forced >> only & 1)) forced |= 1u << only, changed = true;
             }
         }

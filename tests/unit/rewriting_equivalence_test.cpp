@@ -1,6 +1,6 @@
 // The rewritings keep the answer sets: a table of programs is solved under the
-// default options, -ORp-, -ORdr-, -OR- and -OS (alone and after projection), and the answer sets, restricted to
-// the visible predicates, must agree with each other and with the expected ones.
+// default options, -ORp-, -ORdr-, -OR- and -OS (alone and after projection), and the answer sets, restricted
+// to the visible predicates, must agree with each other and with the expected ones.
 //
 // The answer sets come from a brute-force reference solver: every statement is
 // grounded over the program's constants, and every candidate set of head atoms
@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "test_util.h"
-#include "model/settings.h"
 #include "language/rule_input.h"
 #include "model/atomstore.h"
 #include "model/rule.h"
+#include "model/settings.h"
 #include "rewriting/basic.h"
 #include "rewriting/projection.h"
 #include "rewriting/subsumption.h"
+#include "test_util.h"
 
 namespace {
 
@@ -226,8 +226,9 @@ struct Rewritings {
 };
 
 const Rewritings settings[] = {
-    {"default", true, true, true, false}, {"-ORp-", true, true, false, false}, {"-ORdr-", true, false, true, false},
-    {"-OR-", false, true, false, false},  {"-OS", true, true, true, true},     {"-OR- -OS", false, true, false, true},
+    {"default", true, true, true, false}, {"-ORp-", true, true, false, false},
+    {"-ORdr-", true, false, true, false}, {"-OR-", false, true, false, false},
+    {"-OS", true, true, true, true},      {"-OR- -OS", false, true, false, true},
 };
 
 // Reads the program with '@' turned into a fresh prefix, runs the rewritings
@@ -308,7 +309,8 @@ TEST(RewritingEquivalence, EveryRewritingKeepsTheAnswerSets) {
          {"{@a(1) @b(1) @p(1,1) @p(1,2)}"}},
         {"@q(1). @r(1). @q(2). @p(X) :- @q(X), @r(X). @p(X) :- @q(X), not @r(X). @w(X) :- @q(X), not @p(X).",
          {"{@p(1) @p(2) @q(1) @q(2) @r(1)}"}},
-        {"@e(1,2). @e(2,1). @s(X,Y) :- @e(X,Y), X != Y. @s(X,Y) :- @e(X,Y), Y != X. @t(X) :- @s(X,Y), @s(Y,X).",
+        {"@e(1,2). @e(2,1). @s(X,Y) :- @e(X,Y), X != Y. @s(X,Y) :- @e(X,Y), Y != X. @t(X) :- @s(X,Y), "
+         "@s(Y,X).",
          {"{@e(1,2) @e(2,1) @s(1,2) @s(2,1) @t(1) @t(2)}"}},
     };
     for (const Case& c : cases)

@@ -8,13 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "test_util.h"
-#include "model/settings.h"
 #include "language/rule_input.h"
 #include "model/atomstore.h"
 #include "model/rule.h"
+#include "model/settings.h"
 #include "rewriting/basic.h"
 #include "rewriting/projection.h"
+#include "test_util.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "test_util.h"
-
 #include <sstream>
+
+#include "test_util.h"
 
 namespace {
 

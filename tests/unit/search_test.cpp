@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <random>
 
-#include "model/settings.h"
 #include "generator_fixture.h"
-#include "test_util.h"
+#include "model/settings.h"
 #include "random_programs.h"
+#include "test_util.h"
 
 namespace {
 
@@ -69,7 +69,9 @@ std::unique_ptr<MODELGENERATOR> generatorFor(GroundFixture& p, const Options& o,
 
 // The run of the driver without -n=1: a second search lists the optimal answer
 // sets when the first one ended without knowing the optimum. True when it did.
-bool runLikeTheDriver(MODELGENERATOR& g) { return g.runToOptimum(false); }
+bool runLikeTheDriver(MODELGENERATOR& g) {
+    return g.runToOptimum(false);
+}
 
 // The cost of an interpretation, per level.
 std::vector<uint32_t> costOf(const GroundFixture& p, const std::vector<uint32_t>& bit, uint32_t m) {

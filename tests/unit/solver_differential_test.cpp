@@ -53,7 +53,7 @@ struct CASE {
 };
 
 class GENERATOR {
-public:
+  public:
     explicit GENERATOR(unsigned seed) : rng(seed) {}
 
     CASE make() {
@@ -116,7 +116,7 @@ public:
         return c;
     }
 
-private:
+  private:
     std::mt19937 rng;
     int pick(int n) { return (int)(rng() % (unsigned)n); }
     std::string constant() { return std::string(1, (char)('a' + pick(3))); }
@@ -143,8 +143,9 @@ private:
     RATOM atomOf(const PREDICATE& p, const std::vector<std::string>& variables) {
         RATOM a{p.name, {}};
         for (int i = 0; i < p.arity; ++i)
-            a.args.push_back(variables.empty() || pick(5) == 0 ? constant()
-                                                               : variables[(size_t)pick((int)variables.size())]);
+            a.args.push_back(variables.empty() || pick(5) == 0
+                                 ? constant()
+                                 : variables[(size_t)pick((int)variables.size())]);
         return a;
     }
 
@@ -244,7 +245,8 @@ private:
             if (q.empty() || q[0].atom.text() != l.atom.text()) q.push_back(l);
         }
         // Quarn keeps and prints positive literals first.
-        std::stable_sort(q.begin(), q.end(), [](const RLITERAL& a, const RLITERAL& b) { return a.negative < b.negative; });
+        std::stable_sort(q.begin(), q.end(),
+                         [](const RLITERAL& a, const RLITERAL& b) { return a.negative < b.negative; });
         return q;
     }
 
@@ -275,8 +277,8 @@ std::string readFile(const std::string& path) {
 }
 
 RUN runQuarn(const std::string& directory, const std::string& arguments) {
-    const std::string command =
-        std::string(QUARN_BINARY) + " -silent " + arguments + " " + directory + "/p.dl 2>" + directory + "/err";
+    const std::string command = std::string(QUARN_BINARY) + " -silent " + arguments + " " + directory +
+                                "/p.dl 2>" + directory + "/err";
     RUN run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -314,7 +316,8 @@ RCOST parseCost(const std::string& line) {
     RCOST cost;
     for (size_t at = line.find('['); at != std::string::npos; at = line.find('[', at + 1)) {
         int weight = 0, level = 0;
-        if (std::sscanf(line.c_str() + at, "[%d:%d]", &weight, &level) == 2 && weight != 0) cost[level] = weight;
+        if (std::sscanf(line.c_str() + at, "[%d:%d]", &weight, &level) == 2 && weight != 0)
+            cost[level] = weight;
     }
     return cost;
 }
@@ -331,7 +334,8 @@ std::string describe(const std::vector<RANSWERSET>& sets) {
     return t;
 }
 
-bool satisfies(const std::set<std::string>& set, const std::vector<RLITERAL>& query, const reference::SUBSTITUTION& s) {
+bool satisfies(const std::set<std::string>& set, const std::vector<RLITERAL>& query,
+               const reference::SUBSTITUTION& s) {
     for (const RLITERAL& l : query)
         if (set.count(reference::substitute(s, l.atom).text()) == (size_t)l.negative) return false;
     return true;
@@ -384,12 +388,14 @@ std::string disagreement(const CASE& c, const std::vector<RANSWERSET>& sets, con
         if (out[0].rfind(head, 0) != 0) return "wrong verdict";
         const auto set = parseSet(out[0]);
         for (const RANSWERSET& s : sets)
-            if (s.atoms == *set) return satisfies(s.atoms, c.query, {}) == brave ? "" : "evidence does not decide";
+            if (s.atoms == *set)
+                return satisfies(s.atoms, c.query, {}) == brave ? "" : "evidence does not decide";
         return "evidence is no answer set";
     }
     // Open queries: the answers are the substitutions of X (and Y) that hold
     // in some (brave) or every (cautious) answer set.
-    if (sets.empty()) return out.size() == 1 && out[0] == "No stable model found." ? "" : "expected no stable model";
+    if (sets.empty())
+        return out.size() == 1 && out[0] == "No stable model found." ? "" : "expected no stable model";
     std::set<std::string> universe;
     for (const RANSWERSET& s : sets)
         for (const std::string& a : s.atoms) {
@@ -397,8 +403,10 @@ std::string disagreement(const CASE& c, const std::vector<RANSWERSET>& sets, con
             if (open == std::string::npos) continue;
             std::string arg;
             for (char ch : a.substr(open + 1)) {
-                if (ch == ',' || ch == ')') universe.insert(arg), arg.clear();
-                else arg += ch;
+                if (ch == ',' || ch == ')')
+                    universe.insert(arg), arg.clear();
+                else
+                    arg += ch;
             }
         }
     const bool twoVariables = c.query[0].atom.args.size() == 2;
@@ -427,7 +435,9 @@ struct OPTIONSET {
 };
 
 // Test names show the arguments instead of the record's bytes.
-void PrintTo(const OPTIONSET& o, std::ostream* out) { *out << '"' << o.arguments << '"'; }
+void PrintTo(const OPTIONSET& o, std::ostream* out) {
+    *out << '"' << o.arguments << '"';
+}
 
 class SolverDifferential : public testing::TestWithParam<OPTIONSET> {};
 
@@ -457,8 +467,8 @@ TEST_P(SolverDifferential, AgreesWithTheReference) {
             run.err.find("Could not compensate due to -OGo0 - giving up.") != std::string::npos)
             continue;
         ++compared;
-        std::string problem = run.status != 0 ? "exit status " + std::to_string(run.status)
-                                              : disagreement(c, *sets, run);
+        std::string problem =
+            run.status != 0 ? "exit status " + std::to_string(run.status) : disagreement(c, *sets, run);
         if (problem.empty()) continue;
         ++failures;
         ADD_FAILURE() << "seed " << seed << " program " << i << " (" << mode << " " << GetParam().arguments
@@ -488,6 +498,8 @@ const OPTIONSET optionSets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, SolverDifferential, testing::ValuesIn(optionSets),
-                         [](const testing::TestParamInfo<OPTIONSET>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<OPTIONSET>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

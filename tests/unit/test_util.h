@@ -10,8 +10,12 @@
 #include "model/ground.h"
 #include "model/names.h"
 
-inline TERM c(const char* name) { return TERM::constant((int32_t)CONSTANTS::add(name)); }
-inline TERM n(int32_t number) { return TERM::integer(number); }
+inline TERM c(const char* name) {
+    return TERM::constant((int32_t)CONSTANTS::add(name));
+}
+inline TERM n(int32_t number) {
+    return TERM::integer(number);
+}
 
 template <class T>
 std::string printed(const T& x) {

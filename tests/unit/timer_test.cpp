@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "model/timer.h"
 
-#include "test_util.h"
+#include <gtest/gtest.h>
 
 #include <sstream>
 #include <thread>
 
-#include "model/timer.h"
+#include "test_util.h"
 
 TEST(Timer, Format) {
     TIMER t;

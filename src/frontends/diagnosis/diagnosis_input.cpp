@@ -4,10 +4,10 @@
 #include <iostream>
 #include <string>
 
-#include "model/exit.h"
-#include "model/settings.h"
 #include "language/parse_error.h"
 #include "language/registration.h"
+#include "model/exit.h"
+#include "model/settings.h"
 
 std::vector<HYPOTHESIS> hypotheses;
 std::vector<LITERAL> observations;

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "model/exit.h"
-#include "model/settings.h"
 #include "driver/output.h"
 #include "frontends/diagnosis/diagnosis_input.h"
+#include "model/exit.h"
 #include "model/ground.h"
+#include "model/settings.h"
 
 // The argument of a _sol atom is a constant named by the hypothesis number.
 static void printHypothesisOf(TERM solArgument) {

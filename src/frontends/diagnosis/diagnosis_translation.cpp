@@ -4,9 +4,9 @@
 #include <iostream>
 #include <string>
 
+#include "language/registration.h"
 #include "model/exit.h"
 #include "model/settings.h"
-#include "language/registration.h"
 
 // Basic idea:
 //  - every hypothesis i is guessed into the solution (_sol(i)) or not, and

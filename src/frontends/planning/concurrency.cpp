@@ -9,10 +9,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "model/exit.h"
-#include "model/settings.h"
 #include "frontends/planning/translation.h"
 #include "language/rule_input.h"
+#include "model/exit.h"
+#include "model/settings.h"
 
 namespace {
 

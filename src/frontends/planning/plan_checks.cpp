@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "model/settings.h"
 #include "frontends/planning/statements.h"
 #include "grounding/groundingresult.h"
 #include "model/depgraph.h"
+#include "model/settings.h"
 
 std::vector<uint8_t> planAtomKinds;
 unsigned planSecurityChecks = 0, planCacheHits = 0;

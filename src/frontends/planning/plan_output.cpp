@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "model/settings.h"
 #include "driver/output.h"
 #include "frontends/planning/plan_checks.h"
 #include "frontends/planning/statements.h"
+#include "model/settings.h"
 
 namespace {
 

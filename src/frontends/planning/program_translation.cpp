@@ -6,8 +6,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "model/exit.h"
-#include "model/settings.h"
 #include "frontends/planning/translation.h"
 #include "language/parse_error.h"
 #include "language/registration.h"
@@ -16,7 +14,9 @@
 #include "language/terms.h"
 #include "model/atomstore.h"
 #include "model/depgraph.h"
+#include "model/exit.h"
 #include "model/ground.h"
+#include "model/settings.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <set>
 #include <sstream>
 
-#include "model/exit.h"
-#include "model/settings.h"
 #include "frontends/planning/translation.h"
 #include "language/rule_input.h"
+#include "model/exit.h"
+#include "model/settings.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "model/settings.h"
 #include "language/parse_error.h"
+#include "model/settings.h"
 
 PLANNAMETABLE fluentTable, actionTable;
 std::vector<PLANSTATEMENT> planDeclarations, planRules;

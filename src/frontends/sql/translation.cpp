@@ -4,10 +4,10 @@
 #include <iostream>
 #include <unordered_map>
 
-#include "model/exit.h"
 #include "language/parse_error.h"
 #include "language/registration.h"
 #include "language/terms.h"
+#include "model/exit.h"
 #include "model/rule.h"
 
 std::map<std::string, std::vector<std::string>> relationSchemas;
