@@ -14,34 +14,15 @@
 #include "model/atomstore.h"
 #include "model/rule.h"
 #include "model/settings.h"
+#include "program_text.h"
 #include "rewriting/adornment.h"
 #include "test_util.h"
 
 namespace {
 
-std::string withPrefix(std::string text, const std::string& prefix) {
-    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, prefix);
-    return text;
-}
-
 std::string withoutPrefix(std::string text, const std::string& prefix) {
     for (size_t at; (at = text.find(prefix)) != std::string::npos;) text.replace(at, prefix.size(), "@");
     return text;
-}
-
-// Replaces the program and the query by those in `text`.
-std::string loadProgram(const std::string& text) {
-    static unsigned runs = 0;
-    std::string prefix = "m" + std::to_string(runs++) + "_";
-    IDB.clear();
-    constraints.clear();
-    weakConstraints.clear();
-    EDB.clear();
-    query.reset();
-    std::ostringstream stream;
-    stream << withPrefix(text, prefix);
-    EXPECT_TRUE(parseProgramText(stream)) << text;
-    return prefix;
 }
 
 template <class T>
@@ -87,7 +68,7 @@ TEST(MagicSetsAdornment, SipsRowsDecideBetweenTwoPlaceableLiterals) {
         {11, "@i(Z,W)", "@i(W,Z)", false}, {12, "@i(Z,W)", "@e(Z,W)", true},
     };
     for (const Case& c : cases) {
-        loadProgram(
+        loadPrefixedProgram(
             std::string("@e(1,1). @e0. @b(1,1,1,1). @i(X,Y) :- @e(X,Y). @i0 :- @e0. @h :- @b(X,Y,Z,W), ") +
             c.current + ", " + c.candidate + ".");
         const RULE& rule = IDB.back();
@@ -117,7 +98,7 @@ TEST(MagicSetsAdornment, WhenALiteralCanBeEvaluated) {
     Setting<int> arithmetic(maxint, 10);
     for (const Case& c : cases) {
         // Parsed positive, so that the rule is safe; the sign is set here.
-        loadProgram(std::string("@e0. @b(1,1,1,1,1). @h :- @b(X,Y,Z,W,V), ") + c.literal + ".");
+        loadPrefixedProgram(std::string("@e0. @b(1,1,1,1,1). @h :- @b(X,Y,Z,W,V), ") + c.literal + ".");
         const CONJUNCTION& body = *IDB.back().body;
         ASSERT_EQ(body.size(), 2u) << c.literal;
         LITERAL literal = body[1];
@@ -165,7 +146,7 @@ TEST(MagicSetsAdornment, AdornedRulesOfWhatTheQueryReaches) {
     };
     Setting<int> arithmetic(maxint, 10);
     for (const Case& c : cases) {
-        std::string prefix = loadProgram(c.program);
+        std::string prefix = loadPrefixedProgram(c.program);
         const std::string rulesBefore = joined(IDB);
         const std::string queryBefore = printed(*query);
         CONJUNCTION adornedQuery;
@@ -180,7 +161,7 @@ TEST(MagicSetsAdornment, AdornedRulesOfWhatTheQueryReaches) {
 }
 
 TEST(MagicSetsAdornment, AdornedAndMagicAtoms) {
-    std::string prefix = loadProgram("@e(1). @p(X,Y,Z) :- @e(X), @e(Y), @e(Z).");
+    std::string prefix = loadPrefixedProgram("@e(1). @p(X,Y,Z) :- @e(X), @e(Y), @e(Z).");
     LITERAL literal(ATOM::fromPredicate((uint32_t)PREDICATES::find(prefix + "p"),
                                         {TERM::variable(0), c("k"), TERM::variable(2)}),
                     true);
@@ -226,7 +207,7 @@ TEST(MagicSetsRewriting, ReplacesTheRulesByQueryMagicSeedAndModifiedRules) {
          "@p#b(_0)."},
     };
     for (const Case& c : cases) {
-        std::string prefix = loadProgram(c.program);
+        std::string prefix = loadPrefixedProgram(c.program);
         testing::internal::CaptureStderr();
         magicSetsRewriting();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -258,7 +239,7 @@ TEST(MagicSetsRewriting, RefusalsLeaveTheProgramAsItIs) {
          "Magic Sets for disjunctive programs are not yet implemented.\n"},
     };
     for (const Case& c : cases) {
-        loadProgram(c.program);
+        loadPrefixedProgram(c.program);
         const std::string before = joined(IDB);
         testing::internal::CaptureStderr();
         magicSetsRewriting();

@@ -12,30 +12,12 @@
 #include "model/atomstore.h"
 #include "model/rule.h"
 #include "model/settings.h"
+#include "program_text.h"
 #include "rewriting/basic.h"
 #include "rewriting/projection.h"
 #include "test_util.h"
 
 namespace {
-
-std::string withPrefix(std::string text, const std::string& prefix) {
-    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, prefix);
-    return text;
-}
-
-// Replaces the program by the one in `text`; `@` becomes a fresh prefix.
-std::string loadProgram(const std::string& text) {
-    static unsigned runs = 0;
-    std::string prefix = "w" + std::to_string(runs++) + "_";
-    IDB.clear();
-    constraints.clear();
-    weakConstraints.clear();
-    EDB.clear();
-    std::ostringstream stream;
-    stream << withPrefix(text, prefix);
-    EXPECT_TRUE(parseProgramText(stream)) << text;
-    return prefix;
-}
 
 // The rules, then " | ", then the constraints, each followed by a blank.
 std::string printProgram() {
@@ -80,7 +62,7 @@ TEST(BasicRewriting, SimplifiesByPredicateKinds) {
     };
     OptionGuard guard;
     for (const Case& c : cases) {
-        std::string prefix = loadProgram(c.program);
+        std::string prefix = loadPrefixedProgram(c.program);
         ORb = c.orb;
         ORdr = c.ordr;
         rewriteBasic(IDB, constraints, weakConstraints);
@@ -89,7 +71,7 @@ TEST(BasicRewriting, SimplifiesByPredicateKinds) {
 }
 
 TEST(BasicRewriting, KeepsTheKindOfAPredicateWhoseRulesAreGone) {
-    std::string prefix = loadProgram("@a(X) :- @r(X), not @a(X). @r(1).");
+    std::string prefix = loadPrefixedProgram("@a(X) :- @r(X), not @a(X). @r(1).");
     rewriteBasic(IDB, constraints, weakConstraints);
     EXPECT_EQ(PREDICATES::kind((unsigned)PREDICATES::find(prefix + "a")), KIND_IDB);
 }
@@ -112,7 +94,7 @@ TEST(BasicRewriting, ReportsPositiveBuiltinsAndAnyAggregates) {
         {"@a :- @r(1). @r(1).", false, false},
     };
     for (const Case& c : cases) {
-        loadProgram(c.program);
+        loadPrefixedProgram(c.program);
         BasicRewritingReport report = rewriteBasic(IDB, constraints, weakConstraints);
         EXPECT_EQ(report.usesBuiltins, c.builtins) << c.program;
         EXPECT_EQ(report.usesAggregates, c.aggregates) << c.program;
@@ -120,14 +102,14 @@ TEST(BasicRewriting, ReportsPositiveBuiltinsAndAnyAggregates) {
 }
 
 TEST(BasicRewriting, WeakConstraintsStayAsTheyAre) {
-    std::string prefix = loadProgram(":~ not @p. [1:1]");
+    std::string prefix = loadPrefixedProgram(":~ not @p. [1:1]");
     rewriteBasic(IDB, constraints, weakConstraints);
     ASSERT_EQ(weakConstraints.size(), 1u);
     EXPECT_EQ((std::ostringstream() << weakConstraints[0]).str(), withPrefix(":~ not @p. [1:1]", prefix));
 }
 
 TEST(BasicRewritingDeathTest, AConstraintLeftWithoutBodyEndsTheRunWithoutAnswer) {
-    loadProgram(":- not @p. :- @q.");
+    loadPrefixedProgram(":- not @p. :- @q.");
     EXPECT_EXIT(rewriteBasic(IDB, constraints, weakConstraints), testing::ExitedWithCode(0), "");
 }
 
@@ -192,7 +174,7 @@ TEST(ProjectionRewriting, ProjectsSingleVariablesAndFoldsBuiltins) {
          "\"_@p,1,2\" :- @p(_0,_1). | :- \"_@p,1,2\", 2 <= #count{_2 : @r(_2)} <= 2147483647.", true},
     };
     for (const Case& c : cases) {
-        std::string prefix = loadProgram(c.program);
+        std::string prefix = loadPrefixedProgram(c.program);
         projectionUsed = false;
         projectRules();
         projectConstraints();
@@ -202,7 +184,7 @@ TEST(ProjectionRewriting, ProjectsSingleVariablesAndFoldsBuiltins) {
 }
 
 TEST(ProjectionRewriting, AUserPredicateNeverStandsInForAnAuxiliaryOne) {
-    std::string prefix = loadProgram("\"_@p,2\"(1). @h(X) :- @p(X,Y), @q(X).");
+    std::string prefix = loadPrefixedProgram("\"_@p,2\"(1). @h(X) :- @p(X,Y), @q(X).");
     projectRules();
     EXPECT_EQ(printProgram(),
               withPrefix("@h(_0) :- \"_@p,2#1\"(_0), @q(_0). \"_@p,2#1\"(_0) :- @p(_0,_1). |", prefix));

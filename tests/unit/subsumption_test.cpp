@@ -15,27 +15,10 @@
 #include "model/atomstore.h"
 #include "model/rule.h"
 #include "model/settings.h"
+#include "program_text.h"
 #include "test_util.h"
 
 namespace {
-
-std::string withPrefix(std::string text, const std::string& prefix) {
-    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, prefix);
-    return text;
-}
-
-std::string loadRules(const std::string& text) {
-    static unsigned runs = 0;
-    std::string prefix = "s" + std::to_string(runs++) + "_";
-    IDB.clear();
-    constraints.clear();
-    weakConstraints.clear();
-    EDB.clear();
-    std::ostringstream stream;
-    stream << withPrefix(text, prefix);
-    EXPECT_TRUE(parseProgramText(stream)) << text;
-    return prefix;
-}
 
 std::string joinedRules(const std::vector<RULE>& rules) {
     std::string text;
@@ -98,7 +81,7 @@ TEST(Subsumption, GreedyTestBetweenTwoRules) {
     };
     Setting<int> arithmetic(maxint, 10);
     for (const Case& c : cases) {
-        loadRules(std::string(c.r) + " " + c.s);
+        loadPrefixedProgram(std::string(c.r) + " " + c.s);
         ASSERT_EQ(IDB.size(), 2u) << c.r << " " << c.s;
         std::string before = printedRules();
         EXPECT_EQ(IDB[0].subsumes(IDB[1]), c.subsumes) << c.r << " / " << c.s;
@@ -131,7 +114,7 @@ TEST(Subsumption, MatchOfOneLiteralOntoAnother) {
     for (const Case& c : cases) {
         // Two rules whose single body literals are the two to match; the
         // "to" literal's variables are renamed by the parser from 0 as well.
-        loadRules(std::string("@h :- @d(X,Y,Z), ") + c.from + ". @h :- @d(A,B,C), " + c.to + ".");
+        loadPrefixedProgram(std::string("@h :- @d(X,Y,Z), ") + c.from + ". @h :- @d(A,B,C), " + c.to + ".");
         ASSERT_EQ(IDB.size(), 2u);
         const LITERAL& from = (*IDB[0].body)[IDB[0].body->size() - 1];
         const LITERAL& to = (*IDB[1].body)[IDB[1].body->size() - 1];
@@ -158,7 +141,7 @@ TEST(Subsumption, WalkDeletesTheEarlierOfMutuallySubsumingRules) {
          "@p(_0) :- @q(_0), not @r(_0). @p(_0) :- @q(_0), @r(_0)."},
     };
     for (const Case& c : cases) {
-        std::string prefix = loadRules(c.program);
+        std::string prefix = loadPrefixedProgram(c.program);
         EXPECT_TRUE(checkSubsumption(IDB));
         EXPECT_EQ(printedRules(), withPrefix(c.kept, prefix)) << c.program;
     }
@@ -209,7 +192,7 @@ TEST(Subsumption, PreTestDeletesExactlyWhatThePairwiseWalkDeletes) {
     std::mt19937 rng(103);
     for (int i = 0; i < 200; ++i) {
         const std::string program = randomRules(rng);
-        loadRules(program);
+        loadPrefixedProgram(program);
         std::vector<RULE> reference = IDB;
         referenceWalk(reference);
         checkSubsumption(IDB);
