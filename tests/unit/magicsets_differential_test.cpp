@@ -18,31 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "binary_run.h"
+
 namespace {
-
-struct Run {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Run runQuarn(const std::string& directory, const std::string& options) {
-    const std::string err = directory + "/err.txt";
-    const std::string command =
-        std::string(QUARN_BINARY) + " -silent -cautious " + options + " " + directory + "/p.dl 2>" + err;
-    Run run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    run.status = pclose(pipe);
-    run.err = readFile(err);
-    return run;
-}
 
 // Whether the atom is in the answer set printed after "evidenced by ".
 bool inEvidence(const std::string& out, const std::string& atom) {
@@ -129,8 +107,8 @@ void compareOn(bool negation, unsigned seed, int programs) {
     for (int i = 0; i < programs; ++i) {
         const std::string program = randomProgram(rng, negation);
         std::ofstream(std::string(directory) + "/p.dl") << program;
-        const Run plain = runQuarn(directory, "");
-        const Run magic = runQuarn(directory, "-OMS");
+        const BinaryRun plain = runQuarnOn(directory, "-cautious");
+        const BinaryRun magic = runQuarnOn(directory, "-cautious -OMS");
         ASSERT_EQ(plain.status, 0) << program << plain.err;
         ASSERT_EQ(magic.status, 0) << program << magic.err;
         EXPECT_EQ(magic.err, "") << program;
@@ -140,7 +118,7 @@ void compareOn(bool negation, unsigned seed, int programs) {
             << program << "\nwithout -OMS: " << plain.out << "with -OMS: " << magic.out;
     }
     std::remove((std::string(directory) + "/p.dl").c_str());
-    std::remove((std::string(directory) + "/err.txt").c_str());
+    std::remove((std::string(directory) + "/err").c_str());
     rmdir(directory);
 }
 

@@ -20,6 +20,7 @@
 #include "model/atomstore.h"
 #include "model/rule.h"
 #include "model/settings.h"
+#include "program_text.h"
 #include "rewriting/basic.h"
 #include "rewriting/projection.h"
 #include "rewriting/subsumption.h"
@@ -234,15 +235,7 @@ const Rewritings settings[] = {
 // Reads the program with '@' turned into a fresh prefix, runs the rewritings
 // the way the pipeline does and returns the answer sets with '@' put back.
 std::set<std::string> solveUnder(const Rewritings& setting, const std::string& program) {
-    static unsigned runs = 0;
-    std::string prefix = "eq" + std::to_string(runs++) + "_";
-    IDB.clear();
-    constraints.clear();
-    weakConstraints.clear();
-    EDB.clear();
-    std::ostringstream stream;
-    stream << replaceAll(program, "@", prefix);
-    EXPECT_TRUE(parseProgramText(stream)) << program;
+    const std::string prefix = loadPrefixedProgram(program);
     {
         Setting<bool> orb(ORb, setting.orb), ordr(ORdr, setting.ordr);
         rewriteBasic(IDB, constraints, weakConstraints);

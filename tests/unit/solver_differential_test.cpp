@@ -10,7 +10,6 @@
 // rerun alone: QUARN_DIFFERENTIAL_SEED, QUARN_DIFFERENTIAL_FIRST and
 // QUARN_DIFFERENTIAL_PROGRAMS choose them (scripts/differential.sh runs many).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "binary_run.h"
 #include "reference_solver.h"
 
 namespace {
@@ -266,30 +266,6 @@ class GENERATOR {
     }
 };
 
-struct RUN {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-RUN runQuarn(const std::string& directory, const std::string& arguments) {
-    const std::string command = std::string(QUARN_BINARY) + " -silent " + arguments + " " + directory +
-                                "/p.dl 2>" + directory + "/err";
-    RUN run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.err = readFile(directory + "/err");
-    return run;
-}
-
 // The atoms of "{a, p(a,b)}" (text from the brace on); nothing without braces.
 std::optional<std::set<std::string>> parseSet(const std::string& text) {
     const size_t open = text.find('{'), close = text.rfind('}');
@@ -350,7 +326,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 // What the reference expects the binary to print for the case, compared
 // against its output; an empty string when they agree.
-std::string disagreement(const CASE& c, const std::vector<RANSWERSET>& sets, const RUN& run) {
+std::string disagreement(const CASE& c, const std::vector<RANSWERSET>& sets, const BinaryRun& run) {
     const std::vector<std::string> out = lines(run.out);
     std::string query;
     for (const RLITERAL& l : c.query) query += (query.empty() ? "" : ", ") + l.text();
@@ -462,7 +438,7 @@ TEST_P(SolverDifferential, AgreesWithTheReference) {
         const std::string mode = c.mode == CAUTIOUS_GROUND || c.mode == CAUTIOUS_OPEN ? "-cautious"
                                  : c.mode == NORMAL                                   ? ""
                                                                                       : "-brave";
-        const RUN run = runQuarn(directory, mode + " " + GetParam().arguments);
+        const BinaryRun run = runQuarnOn(directory, mode + " " + GetParam().arguments);
         if (run.status == 0 && run.out.empty() &&
             run.err.find("Could not compensate due to -OGo0 - giving up.") != std::string::npos)
             continue;
