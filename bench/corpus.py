@@ -9,8 +9,14 @@ Usage:
       outputs (standard output, standard error and exit status, the figures
       of the timing lines blanked) to OUT, one block per run
   corpus.py compare QUARN_BINARY RECORDED [--count N] [--seed S] [--jobs J]
+                    [--ignore-counters]
       runs the same corpus and lists the runs whose output differs from the
-      recorded one; exit status 1 when any does
+      recorded one; exit status 1 when any does. With --ignore-counters the
+      counter lines of -stats (recursion levels, choices, choice points,
+      look-aheads, partial checks, candidates, model checks and the checker's
+      "Max. atoms for inner MC") are left out of both sides, so that a change
+      to how much search is done is checked on its answer sets, costs and
+      verdicts alone
   corpus.py show N [--seed S]
       prints program N of the corpus
 
@@ -40,6 +46,10 @@ CASES = os.path.join(HERE, "..", "tests", "cases")
 MODES = [[], ["-OH-"], ["-OPf-"], ["-n=5"]]
 KINDS = ["normal", "headcycle", "weak", "aggregate", "query", "nonground"]
 GROUNDING_TIME = re.compile(r"^\s*[0-9]+\.[0-9]+(?=\s+inst\. time)")
+COUNTER = re.compile(r"^(Maximum recursion level|\s+Reached level|=> Consistent choices|Inconsistent choices|"
+                     r"Choice Points|Lookaheads performed| Inconsistent lookaheads| Pruning lookaheads|"
+                     r"Partial checks|\s+forwards \(failed\)|\s+backtracking \(quick\)|Answer set candidates|"
+                     r"Total model checks|Max\. atoms for inner MC)")
 TIMING = re.compile(r"^(.*?:\s*)([0-9]+\.[0-9]*(e[+-]?[0-9]+)?s?|[0-9]+e[+-]?[0-9]+s?|[0-9]+s)\s*$")
 
 
@@ -285,6 +295,10 @@ def run_one(binary, run):
     return "=== %s\nexit %s\n%s\n" % (name, status, "\n".join(text))
 
 
+def without_counters(text):
+    return "".join(line for line in text.splitlines(True) if not COUNTER.match(line))
+
+
 def outputs(binary, count, seed, jobs):
     binary = os.path.abspath(binary)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
@@ -295,9 +309,13 @@ def main(argv):
     args = argv[1:]
     opts = {"--count": 2400, "--seed": 1, "--jobs": 4}
     positional = []
+    ignore_counters = False
     i = 0
     while i < len(args):
-        if args[i] in opts:
+        if args[i] == "--ignore-counters":
+            ignore_counters = True
+            i += 1
+        elif args[i] in opts:
             opts[args[i]] = int(args[i + 1])
             i += 2
         else:
@@ -318,6 +336,9 @@ def main(argv):
         return 0
     with open(path) as f:
         recorded = f.read()
+    if ignore_counters:
+        recorded = without_counters(recorded)
+        blocks = [without_counters(b) for b in blocks]
     if recorded == "".join(blocks):
         print("%d runs, 0 differ" % len(blocks))
         return 0
