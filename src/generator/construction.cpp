@@ -111,6 +111,7 @@ static bool headHasOtherAtomInComponent(const GDG& graph, const GRULE& rule, uin
 bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     const uint32_t atoms = groundAtoms.size();
     level = 0;
+    resetReasons();
     checkMarks.assign(atoms, 0);
     markedAtoms.clear();
     supportCount.assign(atoms, 0);
@@ -335,6 +336,8 @@ void MODELGENERATOR::finish() {
     markedAtoms.clear();
     propagationQueue.clear();
     lookAheadQueue.clear();
+    lookaheadReasons.clear();
+    lookaheadReasonHead = 0;
     lookaheadDonePositive.clear();
     lookaheadDoneNegative.clear();
     twoOpenCountPositive.clear();

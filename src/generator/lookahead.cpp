@@ -26,10 +26,15 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     if (lookaheadCacheOn) {
         syncLookaheadCache(I);
         LOOKAHEADCACHE::RESULT kept;
-        if (lookaheadCache.find(key, kept)) {
+        // A failure is computed again for the levels it depends on.
+        if (lookaheadCache.find(key, kept) && !(kept.failed && backjumping)) {
             for (size_t i = 0; i < kept.counters.size(); ++i)
                 runningCounters.*HEURISTICVALUE::counters[i] = kept.counters[i];
-            if (kept.failed) lookAheadQueue.push(complement, atom);
+            if (kept.failed) {
+                // What the failure depended on is not kept with the result.
+                lookAheadQueue.push(complement, atom);
+                lookaheadReasons.push_back({});
+            }
             return kept.failed;
         }
     }
@@ -37,17 +42,25 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     const unsigned queuedBefore = componentsQueued;
     openLevel(I);
     runningCounters.reset();
+    const REASON assumed{REASON_DECISION, 0};
     if (negative)
-        assignFalse(atom, I);
+        assignFalse(atom, I, assumed);
     else if (asTrue)
-        assignTrueFromUndefined(atom, I);
+        assignTrueFromUndefined(atom, I, assumed);
     else
-        assignMustBeTrue(atom, I);
+        assignMustBeTrue(atom, I, assumed);
     const bool failed = !propagate(I);
+    // The complement holds by the levels the failure depended on, without
+    // the look-ahead's own.
+    if (failed) conflictLevels(I, (uint32_t)level - 1);
     if (runningCounters.violatedCost.count()) runningCounters.violatedCost.words = I.cost.words;
     if (lookaheadCacheOn && componentsQueued == queuedBefore) storeLookahead(key, failed, trailStart, I);
     undoLevel(I);
-    if (failed) lookAheadQueue.push(complement, atom);
+    if (failed) {
+        lookAheadQueue.push(complement, atom);
+        failureLevels.dropFrom((uint32_t)level + 1);
+        lookaheadReasons.push_back(storeLevels(failureLevels));
+    }
     return failed;
 }
 
@@ -155,20 +168,28 @@ bool MODELGENERATOR::applyLookaheadResults(INTERPRETATION& I) {
     bool consistent = true;
     while (consistent && !lookAheadQueue.empty()) {
         const QueuedAtom q = lookAheadQueue.pop();
+        const REASON why = lookaheadReasons[lookaheadReasonHead++];
         const int32_t v = I.value[q.atom];
         if (q.kind == VALUE_FALSE) {
             if (v == VALUE_UNDEFINED)
-                assignFalse(q.atom, I);
+                assignFalse(q.atom, I, why);
             else
                 consistent = v == VALUE_FALSE;
         } else if (q.kind == VALUE_MUST_BE_TRUE) {
             if (v == VALUE_UNDEFINED)
-                assignMustBeTrue(q.atom, I);
+                assignMustBeTrue(q.atom, I, why);
             else
                 consistent = v != VALUE_FALSE;
         }
+        if (!consistent) noteConflict(why, {REASON_NONE, 0}, q.atom);
+    }
+    if (lookAheadQueue.empty()) {
+        lookaheadReasons.clear();
+        lookaheadReasonHead = 0;
     }
     if (!consistent) {
+        lookaheadReasons.clear();
+        lookaheadReasonHead = 0;
         lookAheadQueue.clear();
         propagationQueue.clear();
         return false;

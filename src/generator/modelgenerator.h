@@ -28,6 +28,9 @@
 //   consistency.cpp    recount of every counter from an interpretation (the
 //                      independent definition of the counters) and the dumps
 //   searchstatistics.cpp  printStatistics, printTimings
+//   backjumping.cpp    the reason of every assignment, the decision levels a
+//                      conflict depends on, and the level sets that let a
+//                      failed branch return past choices that took no part
 //
 // The model callbacks see the counters and flags of the last section.
 #pragma once
@@ -117,6 +120,42 @@ struct GeneratorSettings {
     std::vector<unsigned> heuristicCriteria, combinationKinds;
 };
 
+// What forced an assignment of the search, read back when a conflict asks
+// which decision levels it depends on. `ref` names the rule, constraint,
+// aggregate function, atom or reason-pool entry of the kind.
+enum ReasonKind : uint8_t {
+    REASON_NONE,             // nothing (a conflict's missing second part)
+    REASON_ALL,              // every level up to the assignment's own
+    REASON_DECISION,         // the choice (or look-ahead assumption) that opened its level
+    REASON_RULE,             // the other literals of rule `ref`
+    REASON_CONSTRAINT,       // the other literals of constraint `ref`
+    REASON_SUPPORT,          // atom `ref` and what keeps every other rule from supporting it
+    REASON_AGGREGATE,        // the elements and aggregate atoms of aggregate function `ref`
+    REASON_AGGREGATE_LOWER,  // its aggregate atoms and true or must-be-true elements (#count, #sum)
+    REASON_AGGREGATE_UPPER,  // its aggregate atoms and false elements (#count, #sum)
+    REASON_UNFOUNDED,        // the unfounded set stored at reason-pool entry `ref`
+    REASON_LEVELS,           // the level set stored at reason-pool entry `ref`
+};
+struct REASON {
+    ReasonKind kind = REASON_ALL;
+    uint32_t ref = 0;
+};
+
+// A set of decision levels: every level from 1 to allUpTo, and the levels of
+// `above` (increasing, each above allUpTo).
+struct LEVELSET {
+    uint32_t allUpTo = 0;
+    std::vector<uint32_t> above;
+
+    bool contains(uint32_t level) const;
+    // The set without `level` and every level above it.
+    void dropFrom(uint32_t level);
+    void setAll(uint32_t upTo) {
+        allUpTo = upTo;
+        above.clear();
+    }
+};
+
 class MODELGENERATOR {
   public:
     // An empty generator for the timing report: no program, no callbacks, no levels.
@@ -152,10 +191,11 @@ class MODELGENERATOR {
     bool propagate(INTERPRETATION& I);
     // The assignment steps: each writes the value, records it when I is
     // recording, and queues the atom for propagation.
-    void assignFalse(uint32_t atom, INTERPRETATION& I);
-    void assignMustBeTrue(uint32_t atom, INTERPRETATION& I);
-    void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I);
-    void assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I);
+    // `why` is what forced it; by default every level up to the current one.
+    void assignFalse(uint32_t atom, INTERPRETATION& I, REASON why = {});
+    void assignMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why = {});
+    void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why = {});
+    void assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, REASON why = {});
     // Consequences of one queued record; false on a conflict.
     bool propagateFalse(uint32_t atom, INTERPRETATION& I);
     bool propagateMustBeTrue(uint32_t atom, INTERPRETATION& I);
@@ -316,6 +356,56 @@ class MODELGENERATOR {
     // The next choice of the rule scan after `scan`, wrapping around the rules.
     bool nextChoice(RuleScan& scan, const INTERPRETATION& I) const;
     ChoiceLiteral choiceAt(const RuleScan& scan) const;
+
+    // ---- backjumping.cpp ----
+
+    // Where an atom's value came from: its position on the value trail plus
+    // one (0 for the unrecorded values of the initial propagation), its
+    // decision level and its reason. `assigned` is the atom's first value,
+    // `resolved` the change of a must-be-true atom to true.
+    struct ASSIGNMENT {
+        uint32_t stamp = 0;
+        uint32_t level = 0;
+        REASON reason;
+    };
+    // Empties the reason stores for a run.
+    void resetReasons();
+    // The reason of an inference of aggregate function `f` that reads its
+    // lower bound, its upper bound or both. The bounds of #count and #sum
+    // follow the true and the false elements apart (values are not negative).
+    REASON aggregateReason(uint32_t f, bool lower, bool upper) const;
+    void noteAssignment(ASSIGNMENT& slot, const INTERPRETATION& I, REASON why) {
+        slot.stamp = I.recording ? (uint32_t)I.valueTrail.size() + 1 : 0;
+        slot.level = (uint32_t)level;
+        slot.reason = why;
+    }
+    // A conflict: what failed (and a second part, and an atom, where it has them).
+    void noteConflict(REASON why, REASON also = {REASON_NONE, 0}, uint32_t atom = NO_ATOM) {
+        conflict = why;
+        conflictAlso = also;
+        conflictAtom = atom;
+    }
+    // The levels that the last conflict depends on, into failureLevels. The
+    // walk may stop once every level up to `complete` is in: the caller
+    // drops the levels above it.
+    void conflictLevels(const INTERPRETATION& I, uint32_t complete = UINT32_MAX);
+    // failureLevels := every level up to the current one: a failure whose
+    // reason is not narrowed (a model, a rejected candidate, the cost bound).
+    void failEveryLevel() { failureLevels.setAll((uint32_t)level); }
+    // Stores a level set in the reason pool; the REASON_LEVELS reason for it.
+    REASON storeLevels(const LEVELSET& levels);
+    // Stores the unfounded set `atoms` in the reason pool (when the values are
+    // recorded); the REASON_UNFOUNDED reason for it.
+    REASON storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I);
+    // The levels that `why`, explaining a value set at `stamp` on `level`
+    // (skipping `except`), reaches: the walk behind conflictLevels.
+    void walkReason(REASON why, uint32_t stamp, uint32_t level, uint32_t except, const INTERPRETATION& I);
+    // Queues the reasons of the value of `atom` that were set before `stamp`.
+    void visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATION& I);
+    // Of the rule's literals that keep it from supporting `atom` before
+    // `stamp`, visits the one of the lowest level.
+    void visitSupportBlocker(const GRULE& rule, uint32_t atom, uint32_t stamp, bool mustBeTrueHeadsBlock,
+                             const REASON* unfounded, const INTERPRETATION& I);
 
     // ---- deterministic.cpp ----
 
@@ -529,6 +619,37 @@ class MODELGENERATOR {
     std::vector<uint8_t> lookaheadWatched;   // per atom: in lookaheadWatches
     unsigned componentsQueued = 0;           // calls of queueComponent, to tell look-aheads that queue one
 
+    // The reasons of the search's assignments, per atom; the reason pool
+    // (level sets and unfounded sets, dropped with their decision level; the
+    // pool's size when level d opened is reasonPoolMarks[d]). The last
+    // conflict, and the levels that the last failure depends on.
+    static constexpr uint32_t NO_ATOM = UINT32_MAX;
+    bool backjumping = true;  // off: every failure depends on every level (the tests compare both)
+    std::vector<ASSIGNMENT> assigned, resolved;
+    std::vector<uint32_t> reasonPool;
+    std::vector<size_t> reasonPoolMarks;
+    REASON conflict, conflictAlso;
+    uint32_t conflictAtom = NO_ATOM;
+    LEVELSET failureLevels;
+    // Per complement queued on lookAheadQueue: the reason of its failed look-ahead.
+    std::vector<REASON> lookaheadReasons;
+    size_t lookaheadReasonHead = 0;
+    // The walk of conflictLevels: pending reasons, atoms whose reasons were
+    // queued (bit 1 the first value, bit 2 the change to true), marked levels.
+    struct PENDINGREASON {
+        REASON reason;
+        uint32_t stamp, level, except;
+    };
+    std::vector<PENDINGREASON> pendingReasons;
+    std::vector<uint8_t> reasonVisited;
+    std::vector<uint32_t> visitedAtoms;
+    std::vector<int64_t> aggregateTotal;    // per #count or #sum function: the value with every element true
+    std::vector<uint8_t> unfoundedMember;   // the atoms of the unfounded set being walked
+    std::vector<uint32_t> walkedUnfounded;  // the unfounded sets walked (pool entries)
+    std::vector<uint8_t> levelMarked;
+    std::vector<uint32_t> markedLevels;
+    uint32_t walkAllUpTo = 0;
+
     // Read by the model callbacks and the statistics.
     int flags = 0;  // GeneratorFlag bits
     bool wellFoundedInconsistent = false;
@@ -602,7 +723,8 @@ class MODELGENERATOR {
     }
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
-    void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I);
+    void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, REASON why = {});
+    uint32_t ruleIndex(const GRULE& r) const { return (uint32_t)(&r - rules->data()); }
 };
 
 // Counter arithmetic of a rule: open literals, must-be-true positive atoms counting as true.

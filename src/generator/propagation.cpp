@@ -23,13 +23,15 @@
 
 // ---- assignment steps ----
 
-void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I) {
+void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, REASON why) {
+    noteAssignment(assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
     I.assign(atom, VALUE_FALSE);
     propagationQueue.push(VALUE_FALSE, atom);
 }
 
-void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I) {
+void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why) {
+    noteAssignment(assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
     ++runningCounters.mbtNew;
     if (supportCount[atom] == 2) ++runningCounters.mbtEntered2;
@@ -39,7 +41,8 @@ void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I) {
     propagationQueue.push(VALUE_MUST_BE_TRUE, atom);
 }
 
-void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I) {
+void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why) {
+    noteAssignment(resolved[atom], I, why);
     ++runningCounters.mbtResolved;
     if (supportCount[atom] == 2) ++runningCounters.mbtResolved2;
     if (supportCount[atom] == 3) ++runningCounters.mbtLeft3;
@@ -49,7 +52,8 @@ void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I) 
     if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
 
-void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I) {
+void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, REASON why) {
+    noteAssignment(assigned[atom], I, why);
     I.assign(atom, VALUE_TRUE_BY_CHOICE);
     propagationQueue.push(VALUE_TRUE_BY_CHOICE, atom);
     ++runningCounters.atomsAssigned;
@@ -75,11 +79,14 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
 void MODELGENERATOR::openLevel(INTERPRETATION& I) {
     I.openLevel();
     ++level;
+    if (reasonPoolMarks.size() <= (size_t)level) reasonPoolMarks.resize(level + 1);
+    reasonPoolMarks[level] = reasonPool.size();
 }
 
 void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
     if (lookaheadCacheOn) undoLookaheadCache(I);
     I.undoLevel();
+    reasonPool.resize(reasonPoolMarks[level]);
     --level;
     counterTrail.undo(level);
     supportTrail.undo(level);
@@ -89,6 +96,7 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
 // ---- the propagation loop ----
 
 bool MODELGENERATOR::propagate(INTERPRETATION& I) {
+    noteConflict({});
     bool consistent = true;
     do {
         weakConstraintRecheck = false;
@@ -144,13 +152,14 @@ static const GLITERAL* firstUndefined(std::span<const GLITERAL> literals, const 
     return nullptr;
 }
 
-void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I) {
+void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I,
+                                  REASON why) {
     const GLITERAL* l = firstUndefined(negativePart ? body.negative() : body.positive(), I);
     if (!l) return;
     if (negativePart)
-        assignMustBeTrue(l->atom, I);
+        assignMustBeTrue(l->atom, I, why);
     else
-        assignFalse(l->atom, I);
+        assignFalse(l->atom, I, why);
 }
 
 void MODELGENERATOR::satisfyConstraint(GCONSTRAINT& c) {
@@ -169,8 +178,9 @@ bool MODELGENERATOR::constraintLiteralTrue(GCONSTRAINT& c, bool negative, INTERP
     uint32_t& count = negative ? c.undefinedNegative : c.undefinedPositive;
     set(count, count - 1);
     if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
-    if (c.undefinedPositive == 0 && c.undefinedNegative == 0) return false;
-    forceLiteral(c.body, c.undefinedPositive != 1, I);
+    const REASON why{REASON_CONSTRAINT, (uint32_t)(&c - constraints->data())};
+    if (c.undefinedPositive == 0 && c.undefinedNegative == 0) return noteConflict(why), false;
+    forceLiteral(c.body, c.undefinedPositive != 1, I, why);
     return true;
 }
 
@@ -197,8 +207,10 @@ bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
         case 0:
             // A true atom without support cannot be part of an answer set,
             // however it became true.
-            if (v == VALUE_UNDEFINED) assignFalse(h, I);
-            return v == VALUE_UNDEFINED || v == VALUE_FALSE;
+            if (v == VALUE_UNDEFINED) assignFalse(h, I, {REASON_SUPPORT, h});
+            if (v == VALUE_UNDEFINED || v == VALUE_FALSE) return true;
+            noteConflict({REASON_SUPPORT, h});
+            return false;
         case 1:
             return !(v == VALUE_MUST_BE_TRUE || isTrueValue(v)) || propagateSingleSupport(h, I);
         case 2:
@@ -220,7 +232,7 @@ bool MODELGENERATOR::dropTrueHeadSupport(GRULE& r) {
     supportTrail.push(level, &supportCount[h]);
     --supportCount[h];
     if (gusActive) queueComponent(groundGraph->componentOf(h));
-    if (supportCount[h] == 0) return false;
+    if (supportCount[h] == 0) return noteConflict({REASON_SUPPORT, h}), false;
     set(r.trueHeadIndex, 0);
     return true;
 }
@@ -231,10 +243,11 @@ bool MODELGENERATOR::resolveMustBeTrueHead(GRULE& r, INTERPRETATION& I) {
         int32_t v = I.value[h];
         if (isTrueValue(v)) return true;
         if (v != VALUE_MUST_BE_TRUE) continue;
-        if (supportCount[h] == 1 && r.mustBeTrueHead > 1) return false;
+        if (supportCount[h] == 1 && r.mustBeTrueHead > 1)
+            return noteConflict({REASON_SUPPORT, h}, {REASON_RULE, ruleIndex(r)}), false;
         for (size_t j = i + 1; j < r.head.size(); ++j)
             if (I.isTrue(r.head[j])) return true;
-        assignTrueFromMustBeTrue(h, I);
+        assignTrueFromMustBeTrue(h, I, {REASON_RULE, ruleIndex(r)});
         checkMarks[h] = 1;
         markedAtoms.push_back(h);
         return true;
@@ -390,27 +403,29 @@ bool MODELGENERATOR::bodyLiteralBecameTrue(GRULE& r, uint32_t GRULE::*undefined,
 
 bool MODELGENERATOR::propagateRule(GRULE& r, INTERPRETATION& I) {
     const bool mustBeTrueBody = r.mustBeTruePositive != 0;
+    const REASON why{REASON_RULE, ruleIndex(r)};
     if (r.undefinedHead == 1) {
         for (uint32_t h : r.head) {
             int32_t v = I.value[h];
             if (v == VALUE_UNDEFINED) {
                 if (mustBeTrueBody)
-                    assignMustBeTrue(h, I);
+                    assignMustBeTrue(h, I, why);
                 else
-                    assignTrueFromUndefined(h, I);
+                    assignTrueFromUndefined(h, I, why);
                 return true;
             }
             if (v == VALUE_MUST_BE_TRUE) {
-                if (!mustBeTrueBody) assignTrueFromMustBeTrue(h, I);
+                if (!mustBeTrueBody) assignTrueFromMustBeTrue(h, I, why);
                 return true;
             }
         }
         return true;
     }
     if (r.undefinedPositive - r.mustBeTruePositive == 1 || r.undefinedNegative == 1) {
-        forceLiteral(r.body, r.undefinedPositive - r.mustBeTruePositive != 1, I);
+        forceLiteral(r.body, r.undefinedPositive - r.mustBeTruePositive != 1, I, why);
         return true;
     }
+    noteConflict(why);
     return false;
 }
 
@@ -424,23 +439,30 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
     }
     if (!support) return true;
     GRULE& r = *support;
-    if (r.mustBeTrueHead >= 2) return false;
+    // The rule's literals are forced by the atom and by what keeps every
+    // other rule from supporting it; a conflict also names the rule's literals.
+    const REASON why{REASON_SUPPORT, a};
+    auto fail = [&] {
+        noteConflict(why, {REASON_RULE, ruleIndex(r)});
+        return false;
+    };
+    if (r.mustBeTrueHead >= 2) return fail();
     for (const GLITERAL& l : r.body.positive())
-        if (I.value[l.atom] == VALUE_FALSE) return false;
+        if (I.value[l.atom] == VALUE_FALSE) return fail();
     for (const GLITERAL& l : r.body.negative())
-        if (I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE) return false;
+        if (I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE) return fail();
     for (uint32_t h : r.head) {
         if (h == a) continue;
         int32_t v = I.value[h];
         if (v == VALUE_UNDEFINED)
-            assignFalse(h, I);
+            assignFalse(h, I, why);
         else if (v != VALUE_FALSE)
-            return false;
+            return fail();
     }
     for (const GLITERAL& l : r.body.positive())
-        if (I.value[l.atom] == VALUE_UNDEFINED) assignMustBeTrue(l.atom, I);
+        if (I.value[l.atom] == VALUE_UNDEFINED) assignMustBeTrue(l.atom, I, why);
     for (const GLITERAL& l : r.body.negative())
-        if (I.value[l.atom] == VALUE_UNDEFINED) assignFalse(l.atom, I);
+        if (I.value[l.atom] == VALUE_UNDEFINED) assignFalse(l.atom, I, why);
     return true;
 }
 

@@ -162,6 +162,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         const bool ok = modelCheck(I);
         partialCheckTimer.stop();
         if (!ok) {
+            failEveryLevel();
             stopFlag = BRANCH_REJECTED;
             ++failedForwardChecks;
             unfoundedSetRules.clear();
@@ -180,6 +181,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         if (found == CHOICE_CONFLICT) return;
         if (found == NO_CHOICE) {
             candidateFound(I);
+            failEveryLevel();
             return;
         }
         const ChoiceLiteral literal = currentChoice(choices);
@@ -191,19 +193,23 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
             if (!(flags & GENERATOR_MODEL_CHECKS) || markedAtoms.empty()) {
                 stopFlag = SEARCH_GOES_ON;
             } else {
-                if (!recheckAfterRejection(I)) return;
+                if (!recheckAfterRejection(I)) return failEveryLevel();
                 lastPassedCheckLevel = level;
                 stopFlag = SEARCH_GOES_ON;
             }
         } else if (stopFlag == SEARCH_STOPS) {
             return;
         }
+        // A failure that the branch's own choice took no part in holds at
+        // this level already: its other choices, and the complement, would
+        // fail the same way.
+        if (!failureLevels.contains((uint32_t)level + 1)) return;
         // The branch may have lowered the bound below what this level already
         // costs: nothing cheaper can follow here. Otherwise the weak
         // constraints that the lower bound makes too expensive are forced,
         // together with the complement.
         if (!optimumKnown) {
-            if (COST::compare(I.cost, bestCost) >= 0) return;
+            if (COST::compare(I.cost, bestCost) >= 0) return failEveryLevel();
             if (boundBefore != bestCostChanges)
                 for (const GWEAKCONSTRAINT& w : *weakConstraints)
                     if (!w.satisfied && exceedsCostBound(w, I.cost)) propagateWeakConstraint(w, I);
@@ -218,15 +224,18 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         const bool complementFalse = literal.positive == takeLiteral;
         if (complementFalse ? v != VALUE_UNDEFINED && v != VALUE_FALSE : v == VALUE_FALSE) {
             propagationQueue.clear();
-            return;
+            return failEveryLevel();
         }
+        // The complement holds by the levels the branch's failure depended on.
+        failureLevels.dropFrom((uint32_t)level + 1);
+        const REASON why = storeLevels(failureLevels);
         if (v == VALUE_UNDEFINED) {
             if (complementFalse)
-                assignFalse(literal.atom, I);
+                assignFalse(literal.atom, I, why);
             else
-                assignMustBeTrue(literal.atom, I);
+                assignMustBeTrue(literal.atom, I, why);
         }
-        if (!propagate(I)) return;
+        if (!propagate(I)) return conflictLevels(I);
 
         heuristicsTimer.start();
         found = followingChoice(choices, I);
@@ -299,6 +308,7 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::validCandidate(LOOKAHEAD& candidate
         }
         if (!consistent) {
             ++pruningLookAheads;
+            conflictLevels(I);
             return CHOICE_CONFLICT;
         }
         if (candidates.empty()) return NO_CHOICE;
@@ -327,14 +337,15 @@ void MODELGENERATOR::branch(bool& consistentAtThisLevel, bool takeLiteral, Choic
     openLevel(I);
     const size_t marked = markedAtoms.size();
     const uint32_t a = literal.atom;
+    const REASON chosen{REASON_DECISION, 0};
     if (literal.positive && takeLiteral) {
-        assignTrueFromUndefined(a, I);
+        assignTrueFromUndefined(a, I, chosen);
         checkMarks[a] = 1;
         markedAtoms.push_back(a);
     } else if (literal.positive || takeLiteral) {
-        assignFalse(a, I);
+        assignFalse(a, I, chosen);
     } else {
-        assignMustBeTrue(a, I);
+        assignMustBeTrue(a, I, chosen);
     }
     if (propagate(I)) {
         if (!consistentAtThisLevel) {
@@ -345,6 +356,7 @@ void MODELGENERATOR::branch(bool& consistentAtThisLevel, bool takeLiteral, Choic
         if (stopFlag == SEARCH_STOPS) return;
     } else {
         ++inconsistentChoices;
+        conflictLevels(I);
     }
     undoLevel(I);
     for (size_t i = marked; i < markedAtoms.size(); ++i) checkMarks[markedAtoms[i]] = 0;

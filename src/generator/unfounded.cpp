@@ -120,9 +120,11 @@ bool MODELGENERATOR::falsifyUnfounded(INTERPRETATION& I) {
     unfounded.resize(kept);
     std::sort(unfounded.begin(), unfounded.end(),
               [&](uint32_t a, uint32_t b) { return nodePosition[a] < nodePosition[b]; });
+    if (unfounded.empty()) return true;
+    const REASON why = storeUnfoundedSet(unfounded, I);
     for (uint32_t a : unfounded) {
-        if (I.isTrueOrMustBeTrue(a)) return false;
-        if (I.value[a] == VALUE_UNDEFINED) assignFalse(a, I);
+        if (I.isTrueOrMustBeTrue(a)) return noteConflict(why, {REASON_NONE, 0}, a), false;
+        if (I.value[a] == VALUE_UNDEFINED) assignFalse(a, I, why);
     }
     return true;
 }

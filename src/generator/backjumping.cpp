@@ -1,0 +1,255 @@
+// Reasons and level sets: what lets a failed branch return past the choices
+// that took no part in its failure.
+//
+// Basic idea:
+//  - Every assignment of the search records, in flat arrays indexed by atom,
+//    its position on the value trail (its stamp), its decision level and its
+//    reason: the choice or look-ahead assumption that opened the level, the
+//    rule, constraint, aggregate function or unfounded set that forced it, or
+//    a level set stored in the reason pool. A must-be-true atom that becomes
+//    true keeps a second record for that change.
+//  - A conflict names what failed. Its level set is read by walking reasons
+//    back from there: an atom's reasons are followed only for values set
+//    before the assignment being explained, a choice adds its level, a stored
+//    level set its levels, and a reason that cannot be narrowed (the default,
+//    the cost bound, a rejected candidate) every level up to its own.
+//  - The search returns from a failed branch at once when the branch's own
+//    level is not in the set; otherwise the complement of the branch is
+//    asserted with the set, without that level, as its reason. A failed
+//    look-ahead likewise gives its complement the set of its propagation.
+// Invariant: the decisions of the levels in a failure's set (with the
+// values of the initial propagation) leave no answer set: a skipped subtree
+// holds none, so answer sets and their order are those of the chronological
+// search. A branch that handed over an answer set, or was rejected by a
+// check, fails with every level, which is the chronological step.
+#include <algorithm>
+
+#include "generator/modelgenerator.h"
+
+bool LEVELSET::contains(uint32_t level) const {
+    return level <= allUpTo || std::binary_search(above.begin(), above.end(), level);
+}
+
+void LEVELSET::dropFrom(uint32_t level) {
+    allUpTo = std::min(allUpTo, level - 1);
+    while (!above.empty() && above.back() >= level) above.pop_back();
+}
+
+void MODELGENERATOR::resetReasons() {
+    const uint32_t atoms = groundAtoms.size();
+    assigned.assign(atoms, ASSIGNMENT{});
+    resolved.assign(atoms, ASSIGNMENT{});
+    reasonVisited.assign(atoms, 0);
+    unfoundedMember.assign(atoms, 0);
+    visitedAtoms.clear();
+    pendingReasons.clear();
+    reasonPool.clear();
+    reasonPoolMarks.assign(2, 0);
+    lookaheadReasons.clear();
+    lookaheadReasonHead = 0;
+    failureLevels.setAll(0);
+    noteConflict({});
+    aggregateTotal.assign(groundAggregateFunctions.size(), 0);
+    for (uint32_t f = 0; f < groundAggregateFunctions.size(); ++f) {
+        const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
+        if (F.kind != AGGREGATE_COUNT && F.kind != AGGREGATE_SUM) continue;
+        for (const AGGREGATEELEMENT& e : F.set()) aggregateTotal[f] += F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
+    }
+}
+
+REASON MODELGENERATOR::aggregateReason(uint32_t f, bool lower, bool upper) const {
+    const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
+    if ((F.kind != AGGREGATE_COUNT && F.kind != AGGREGATE_SUM) || (lower && upper)) return {REASON_AGGREGATE, f};
+    return {upper ? REASON_AGGREGATE_UPPER : REASON_AGGREGATE_LOWER, f};
+}
+
+REASON MODELGENERATOR::storeLevels(const LEVELSET& levels) {
+    if (levels.above.empty() && levels.allUpTo == (uint32_t)level) return {REASON_ALL, 0};
+    const uint32_t entry = (uint32_t)reasonPool.size();
+    reasonPool.push_back(levels.allUpTo);
+    reasonPool.push_back((uint32_t)levels.above.size());
+    reasonPool.insert(reasonPool.end(), levels.above.begin(), levels.above.end());
+    return {REASON_LEVELS, entry};
+}
+
+REASON MODELGENERATOR::storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I) {
+    if (!I.recording) return {REASON_ALL, 0};
+    const uint32_t entry = (uint32_t)reasonPool.size();
+    reasonPool.push_back((uint32_t)atoms.size());
+    reasonPool.insert(reasonPool.end(), atoms.begin(), atoms.end());
+    return {REASON_UNFOUNDED, entry};
+}
+
+void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) {
+    const int32_t v = I.value[atom];
+    if (v == VALUE_UNDEFINED) return;
+    uint8_t& visited = reasonVisited[atom];
+    if (visited == 0) visitedAtoms.push_back(atom);
+    const ASSIGNMENT& first = assigned[atom];
+    if (!(visited & 1) && first.stamp != 0 && first.stamp < stamp && first.level > walkAllUpTo) {
+        visited |= 1;
+        // The atoms of one unfounded set share its reason: one walk serves all.
+        if (first.reason.kind == REASON_UNFOUNDED) {
+            if (std::find(walkedUnfounded.begin(), walkedUnfounded.end(), first.reason.ref) !=
+                walkedUnfounded.end())
+                return;
+            walkedUnfounded.push_back(first.reason.ref);
+        }
+        pendingReasons.push_back({first.reason, first.stamp, first.level, atom});
+    }
+    if (v != VALUE_TRUE) return;
+    const ASSIGNMENT& second = resolved[atom];
+    if (!(visited & 2) && second.stamp != 0 && second.stamp < stamp && second.level > walkAllUpTo) {
+        visited |= 2;
+        pendingReasons.push_back({second.reason, second.stamp, second.level, atom});
+    }
+}
+
+// A rule stops supporting an atom when its body is false (a positive body
+// atom false, a negative one true or must-be-true) or another head atom is
+// true; for an unfounded set, when a head atom outside the set is true or
+// must-be-true, and positive body atoms of the set do not count. Any one of
+// these explains it; the one of the lowest level narrows the set most.
+void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t stamp,
+                                         bool mustBeTrueHeadsBlock, const REASON* unfounded,
+                                         const INTERPRETATION& I) {
+    uint32_t best = NO_ATOM, bestLevel = UINT32_MAX;
+    // The level of the value `atom` has had since before `stamp`, if it has one that blocks.
+    auto consider = [&](uint32_t b, bool blocks, const ASSIGNMENT& when) {
+        if (!blocks || when.stamp >= stamp) return false;
+        // Set by the initial propagation or on a level already in: nothing to walk.
+        if (when.stamp == 0 || when.level <= walkAllUpTo) return true;
+        if (when.level < bestLevel) {
+            best = b;
+            bestLevel = when.level;
+        }
+        return false;
+    };
+    for (uint32_t h : r.head) {
+        if (h == atom || (unfounded && unfoundedMember[h])) continue;
+        const int32_t v = I.value[h];
+        const bool blocks = mustBeTrueHeadsBlock ? I.isTrueOrMustBeTrue(h) : isTrueValue(v);
+        if (consider(h, blocks, v == VALUE_TRUE && !mustBeTrueHeadsBlock ? resolved[h] : assigned[h])) return;
+    }
+    for (const GLITERAL& l : r.body.positive()) {
+        if (unfounded && unfoundedMember[l.atom]) continue;
+        if (consider(l.atom, I.value[l.atom] == VALUE_FALSE, assigned[l.atom])) return;
+    }
+    for (const GLITERAL& l : r.body.negative())
+        if (consider(l.atom, I.isTrueOrMustBeTrue(l.atom), assigned[l.atom])) return;
+    if (best != NO_ATOM) visitAtom(best, stamp, I);
+}
+
+void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, uint32_t except,
+                                const INTERPRETATION& I) {
+    auto markLevel = [&](uint32_t l) {
+        if (l <= walkAllUpTo) return;
+        if (levelMarked.size() <= l) levelMarked.resize(l + 1, 0);
+        if (!levelMarked[l]) {
+            levelMarked[l] = 1;
+            markedLevels.push_back(l);
+        }
+    };
+    auto visitLiterals = [&](const GCONJUNCTION& body) {
+        for (const GLITERAL& l : body)
+            if (l.atom != except) visitAtom(l.atom, stamp, I);
+    };
+    switch (why.kind) {
+        case REASON_NONE:
+            return;
+        case REASON_ALL:
+            walkAllUpTo = std::max(walkAllUpTo, atLevel);
+            return;
+        case REASON_DECISION:
+            markLevel(atLevel);
+            return;
+        case REASON_LEVELS: {
+            walkAllUpTo = std::max(walkAllUpTo, reasonPool[why.ref]);
+            const uint32_t n = reasonPool[why.ref + 1];
+            for (uint32_t i = 0; i < n; ++i) markLevel(reasonPool[why.ref + 2 + i]);
+            return;
+        }
+        case REASON_RULE: {
+            const GRULE& r = (*rules)[why.ref];
+            for (uint32_t h : r.head)
+                if (h != except) visitAtom(h, stamp, I);
+            visitLiterals(r.body);
+            return;
+        }
+        case REASON_CONSTRAINT:
+            visitLiterals((*constraints)[why.ref].body);
+            return;
+        case REASON_SUPPORT:
+            if (why.ref != except) visitAtom(why.ref, stamp, I);
+            for (const GRULE* r : headOccurrences.of(why.ref))
+                visitSupportBlocker(*r, why.ref, stamp, false, nullptr, I);
+            return;
+        case REASON_AGGREGATE:
+        case REASON_AGGREGATE_LOWER:
+        case REASON_AGGREGATE_UPPER:
+            for (const AGGREGATEELEMENT& e : groundAggregateFunctions[why.ref].set()) {
+                if (e.atom == except) continue;
+                const int32_t v = I.value[e.atom];
+                if (why.kind == REASON_AGGREGATE ||
+                    (why.kind == REASON_AGGREGATE_LOWER) == (v != VALUE_FALSE && v != VALUE_UNDEFINED))
+                    visitAtom(e.atom, stamp, I);
+            }
+            for (uint32_t a : aggregateAtomsOf(why.ref))
+                if (a != except) visitAtom(a, stamp, I);
+            return;
+        case REASON_UNFOUNDED: {
+            if (std::find(walkedUnfounded.begin(), walkedUnfounded.end(), why.ref) == walkedUnfounded.end())
+                walkedUnfounded.push_back(why.ref);
+            const std::span<const uint32_t> set(reasonPool.data() + why.ref + 1, reasonPool[why.ref]);
+            for (uint32_t u : set) unfoundedMember[u] = 1;
+            for (uint32_t u : set) {
+                if (u != except) visitAtom(u, stamp, I);
+                for (const GRULE* r : headOccurrences.of(u)) visitSupportBlocker(*r, u, stamp, true, &why, I);
+            }
+            for (uint32_t u : set) unfoundedMember[u] = 0;
+            return;
+        }
+    }
+}
+
+void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) {
+    if (!backjumping) return failEveryLevel();
+    const uint32_t current = (uint32_t)level;
+    complete = std::min(complete, current);
+    // Level 1 was opened by no choice: nothing returns past it, so its
+    // assignments need no walk.
+    walkAllUpTo = 1;
+    markedLevels.clear();
+    walkedUnfounded.clear();
+    if (conflictAtom != NO_ATOM) visitAtom(conflictAtom, UINT32_MAX, I);
+    walkReason(conflict, UINT32_MAX, current, NO_ATOM, I);
+    walkReason(conflictAlso, UINT32_MAX, current, NO_ATOM, I);
+    // Once every level up to `complete` is in, nothing can add to the set.
+    auto allIn = [&] {
+        if (walkAllUpTo >= complete) return true;
+        if (walkAllUpTo + markedLevels.size() < complete) return false;
+        uint32_t in = walkAllUpTo;
+        for (uint32_t l : markedLevels) in += l > walkAllUpTo && l <= complete;
+        return in >= complete;
+    };
+    size_t walked = 0;
+    while (!pendingReasons.empty()) {
+        if (++walked % 32 == 0 && allIn()) {
+            walkAllUpTo = std::max(walkAllUpTo, complete);
+            break;
+        }
+        const PENDINGREASON p = pendingReasons.back();
+        pendingReasons.pop_back();
+        walkReason(p.reason, p.stamp, p.level, p.except, I);
+    }
+    pendingReasons.clear();
+    for (uint32_t a : visitedAtoms) reasonVisited[a] = 0;
+    visitedAtoms.clear();
+    failureLevels.allUpTo = walkAllUpTo;
+    failureLevels.above.clear();
+    for (uint32_t l : markedLevels) {
+        levelMarked[l] = 0;
+        if (l > walkAllUpTo) failureLevels.above.push_back(l);
+    }
+    std::sort(failureLevels.above.begin(), failureLevels.above.end());
+}

@@ -1,0 +1,430 @@
+// The reasons of the search's assignments, the level sets of conflicts, and
+// the search that returns past choices that took no part in a failure.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <unordered_map>
+
+#include "generator_fixture.h"
+#include "model/settings.h"
+#include "random_programs.h"
+#include "test_util.h"
+
+namespace {
+
+struct Trial {
+    GroundFixture program;
+    std::unique_ptr<MODELGENERATOR> generator;
+    INTERPRETATION I;
+    struct Decision {
+        uint32_t atom;
+        int32_t value;
+    };
+    std::vector<Decision> decisions;  // decisions[d - 2]: the choice that opened level d
+
+    explicit Trial(const std::string& text, bool gus = false)
+        : program(text), generator(program.generator(gus)), I(groundAtoms.size(), program.levels) {}
+    bool start() {
+        if (!generator->initialize(I) || !generator->computeWellFounded(I)) return false;
+        generator->level = 1;
+        I.recording = true;
+        return true;
+    }
+    // A choice on a new level, made as the search makes it, and propagated.
+    bool choose(uint32_t a, int32_t v) {
+        generator->openLevel(I);
+        decisions.push_back({a, v});
+        const REASON chosen{REASON_DECISION, 0};
+        if (v == VALUE_FALSE)
+            generator->assignFalse(a, I, chosen);
+        else if (v == VALUE_MUST_BE_TRUE)
+            generator->assignMustBeTrue(a, I, chosen);
+        else
+            generator->assignTrueFromUndefined(a, I, chosen);
+        return generator->propagate(I);
+    }
+    void undo() {
+        generator->undoLevel(I);
+        decisions.pop_back();
+    }
+};
+
+// The value of an atom as it was just before `stamp`: the first value, or the
+// change of a must-be-true atom to true, when set before it.
+int32_t valueBefore(const Trial& run, uint32_t a, uint32_t stamp) {
+    const int32_t v = run.I.value[a];
+    if (v == VALUE_UNDEFINED || run.generator->assigned[a].stamp >= stamp) return VALUE_UNDEFINED;
+    if (v == VALUE_TRUE && run.generator->resolved[a].stamp >= stamp) return VALUE_MUST_BE_TRUE;
+    return v;
+}
+bool trueOrMustBeTrue(int32_t v) {
+    return v == VALUE_MUST_BE_TRUE || isTrueValue(v);
+}
+
+// Whether the rule cannot support `atom` by the values before `stamp`: a
+// false positive body atom, a true or must-be-true negative one, or another
+// true head atom (also a must-be-true one, and skipping `set`, for an
+// unfounded set).
+bool blocked(const Trial& run, const GRULE& r, uint32_t atom, uint32_t stamp, const std::vector<uint32_t>* set) {
+    auto inSet = [&](uint32_t a) { return set && std::find(set->begin(), set->end(), a) != set->end(); };
+    for (uint32_t h : r.head) {
+        if (h == atom || inSet(h)) continue;
+        const int32_t v = valueBefore(run, h, stamp);
+        if (set ? trueOrMustBeTrue(v) : isTrueValue(v)) return true;
+    }
+    for (const GLITERAL& l : r.body) {
+        const int32_t v = valueBefore(run, l.atom, stamp);
+        if (l.negative ? trueOrMustBeTrue(v) : v == VALUE_FALSE || inSet(l.atom)) return true;
+    }
+    return false;
+}
+
+// Whether aggregate atom A's value is settled by the elements fixed before
+// `stamp` (true ones, false ones, or both, as the reason reads), in every
+// completion of the others; `flip` names an element taken with the opposite
+// of its value.
+bool aggregateSettled(const Trial& run, const GroundFixture::FixtureAggregate& A, bool holds, uint32_t stamp,
+                      ReasonKind kind, uint32_t flip, bool flipTrue) {
+    std::vector<uint32_t> bit(groundAtoms.size(), 0);
+    uint32_t fixedTrue = 0, free = 0;
+    for (size_t i = 0; i < A.elements.size(); ++i) {
+        const uint32_t e = A.elements[i].second, b = 1u << i;
+        bit[e] = b;
+        const int32_t v = valueBefore(run, e, stamp);
+        if (e == flip)
+            fixedTrue |= flipTrue ? b : 0;
+        else if (trueOrMustBeTrue(v) && kind != REASON_AGGREGATE_UPPER)
+            fixedTrue |= b;
+        else if (!(v == VALUE_FALSE && kind != REASON_AGGREGATE_LOWER))
+            free |= b;
+    }
+    for (uint32_t m = 0; m < (1u << A.elements.size()); ++m)
+        if ((m & ~free) == fixedTrue && aggregateHolds(A, bit, m) != holds) return false;
+    return true;
+}
+
+// Checks that every assigned atom's reason forces its value from values set before it.
+int expectReasonsForce(const Trial& run, const std::string& where) {
+    const MODELGENERATOR& g = *run.generator;
+    int checked = 0;
+    for (uint32_t a = 0; a < run.I.value.size(); ++a) {
+        const int32_t v = run.I.value[a];
+        if (v == VALUE_UNDEFINED) continue;
+        for (const MODELGENERATOR::ASSIGNMENT* slot : {&g.assigned[a], &g.resolved[a]}) {
+            if (slot == &g.resolved[a] && v != VALUE_TRUE) break;
+            if (slot->stamp == 0) continue;
+            const uint32_t s = slot->stamp;
+            const bool holds = slot == &g.resolved[a] || v != VALUE_FALSE;
+            const std::string at = where + " atom " + std::to_string(a) + " reason " +
+                                   std::to_string(slot->reason.kind) + " value " + std::to_string(v);
+            ++checked;
+            switch (slot->reason.kind) {
+                case REASON_RULE: {
+                    // Every other literal of the rule is falsified; a must-be-true
+                    // atom turns true once the body is true and it is the rule's.
+                    const GRULE& r = (*g.rules)[slot->reason.ref];
+                    bool forced = true;
+                    for (uint32_t h : r.head)
+                        if (h != a) forced &= valueBefore(run, h, s) == VALUE_FALSE;
+                    for (const GLITERAL& l : r.body) {
+                        if (l.atom == a) continue;
+                        const int32_t b = valueBefore(run, l.atom, s);
+                        forced &= l.negative ? b == VALUE_FALSE : trueOrMustBeTrue(b);
+                    }
+                    const bool inHead = std::find(r.head.begin(), r.head.end(), a) != r.head.end();
+                    if (slot == &g.resolved[a]) {
+                        bool bodyTrue = true;
+                        for (const GLITERAL& l : r.body)
+                            bodyTrue &= l.negative ? valueBefore(run, l.atom, s) == VALUE_FALSE
+                                                   : isTrueValue(valueBefore(run, l.atom, s));
+                        EXPECT_TRUE(inHead && bodyTrue && (forced || valueBefore(run, a, s) == VALUE_MUST_BE_TRUE))
+                            << at;
+                    } else {
+                        // A head atom is forced true, a positive body atom false,
+                        // a negative one must-be-true.
+                        bool negativeBody = false;
+                        for (const GLITERAL& l : r.body) negativeBody |= l.atom == a && l.negative;
+                        EXPECT_TRUE(forced) << at;
+                        EXPECT_EQ(inHead || negativeBody, holds) << at;
+                    }
+                    break;
+                }
+                case REASON_CONSTRAINT: {
+                    const GCONSTRAINT& c = (*g.constraints)[slot->reason.ref];
+                    bool forced = true, named = false;
+                    for (const GLITERAL& l : c.body) {
+                        if (l.atom == a) {
+                            named = true;
+                            EXPECT_EQ(holds, l.negative) << at;
+                            continue;
+                        }
+                        const int32_t b = valueBefore(run, l.atom, s);
+                        forced &= l.negative ? b == VALUE_FALSE : trueOrMustBeTrue(b);
+                    }
+                    EXPECT_TRUE(forced && named) << at;
+                    break;
+                }
+                case REASON_SUPPORT: {
+                    // Atom ref has no rule left that could support it, or one:
+                    // then the atom is true or must-be-true and the value is
+                    // that rule's.
+                    const uint32_t x = slot->reason.ref;
+                    int open = 0;
+                    for (const GRULE* r : g.headOccurrences.of(x)) open += !blocked(run, *r, x, s, nullptr);
+                    if (x == a)
+                        EXPECT_TRUE(open == 0 && !holds) << at;
+                    else
+                        EXPECT_TRUE(open <= 1 && trueOrMustBeTrue(valueBefore(run, x, s))) << at;
+                    break;
+                }
+                case REASON_UNFOUNDED: {
+                    const uint32_t n = g.reasonPool[slot->reason.ref];
+                    const std::vector<uint32_t> set(g.reasonPool.begin() + slot->reason.ref + 1,
+                                                    g.reasonPool.begin() + slot->reason.ref + 1 + n);
+                    EXPECT_TRUE(std::find(set.begin(), set.end(), a) != set.end() && !holds) << at;
+                    for (uint32_t u : set)
+                        for (const GRULE* r : g.headOccurrences.of(u)) EXPECT_TRUE(blocked(run, *r, u, s, &set)) << at;
+                    break;
+                }
+                case REASON_AGGREGATE:
+                case REASON_AGGREGATE_LOWER:
+                case REASON_AGGREGATE_UPPER: {
+                    // The aggregate atom is settled, or an element is: its other
+                    // value would settle an aggregate atom of the function
+                    // against the value that atom had.
+                    std::vector<uint32_t> elements;
+                    for (const AGGREGATEELEMENT& e : groundAggregateFunctions[slot->reason.ref].set())
+                        elements.push_back(e.atom);
+                    std::sort(elements.begin(), elements.end());
+                    bool explained = false;
+                    for (const auto& [atom, A] : run.program.aggregates) {
+                        std::vector<uint32_t> own;
+                        for (const auto& e : A.elements) own.push_back(e.second);
+                        std::sort(own.begin(), own.end());
+                        if (own != elements) continue;
+                        if (atom == a) {
+                            explained |= aggregateSettled(run, A, holds, s, slot->reason.kind, UINT32_MAX, false);
+                        } else {
+                            const int32_t av = valueBefore(run, atom, s);
+                            if (av != VALUE_UNDEFINED)
+                                explained |= aggregateSettled(run, A, av == VALUE_FALSE, s, slot->reason.kind, a,
+                                                              !holds);
+                        }
+                    }
+                    EXPECT_TRUE(explained) << at;
+                    break;
+                }
+                case REASON_LEVELS:
+                    EXPECT_LE(g.reasonPool[slot->reason.ref], slot->level) << at;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return checked;
+}
+
+// Guessed atoms g0.. (each against its h), atoms p.. derived in positive
+// loops among themselves under guessed conditions, and constraints over both:
+// unfounded loops and constraints to force with.
+std::string loopProgram(std::mt19937& rng) {
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    const int guesses = 2 + pick(3), loops = 3 + pick(4);
+    auto guess = [&] { return std::string(pick(2) ? "g" : "h") + std::to_string(pick(guesses)); };
+    auto loop = [&] { return "p" + std::to_string(pick(loops)); };
+    std::string text;
+    for (int i = 0; i < guesses; ++i)
+        text += "g" + std::to_string(i) + " :- not h" + std::to_string(i) + ". h" + std::to_string(i) + " :- not g" +
+                std::to_string(i) + ". ";
+    for (int i = 0, n = loops + pick(2 * loops); i < n; ++i)
+        text += loop() + " :- " + (pick(3) ? loop() + ", " : "") + (pick(2) ? "not " : "") + guess() + ". ";
+    for (int i = 0, n = 1 + pick(3); i < n; ++i)
+        text += ":- " + std::string(pick(2) ? "not " : "") + loop() + ", " + guess() + ". ";
+    return text;
+}
+
+// Random programs without weak constraints (whose reasons reach every level).
+std::string withoutWeakConstraints(std::string text) {
+    for (size_t at; (at = text.find(":~")) != std::string::npos;) text.erase(at, text.find(']', at) + 1 - at);
+    return text;
+}
+
+}  // namespace
+
+// After every propagation of random choices, each value set by propagation
+// follows from the values set before it by the reason it names.
+TEST(SearchBackjumping, EveryReasonForcesItsValueFromEarlierValues) {
+    std::mt19937 rng(2024);
+    int checked = 0;
+    std::vector<int> kinds(REASON_LEVELS + 1, 0);
+    for (int round = 0; round < 1200 && !::testing::Test::HasFailure(); ++round) {
+        const int kind = round % 3;
+        const bool gus = round % 2 == 0;
+        const std::string text = withoutDuplicates(kind == 0   ? randomAggregateProgram(rng)
+                                                   : kind == 1 ? loopProgram(rng)
+                                                               : randomProgram(rng, 5 + (int)(rng() % 5)));
+        Trial run(text, gus);
+        if (!run.start()) continue;
+        std::string trace = text + (gus ? " [GUS]" : "");
+        for (int step = 0; step < 12; ++step) {
+            std::vector<uint32_t> open;
+            for (const std::string& name : run.program.names)
+                if (run.I.value[run.program.atom(name)] == VALUE_UNDEFINED) open.push_back(run.program.atom(name));
+            if (open.empty()) break;
+            const uint32_t a = open[rng() % open.size()];
+            const int32_t v = rng() % 3 == 0 ? VALUE_FALSE : rng() % 2 ? VALUE_MUST_BE_TRUE : VALUE_TRUE_BY_CHOICE;
+            trace += " " + std::to_string(a) + "=" + std::to_string(v);
+            if (!run.choose(a, v)) {
+                run.undo();
+                trace += " undo";
+                continue;
+            }
+            checked += expectReasonsForce(run, trace);
+            for (uint32_t x = 0; x < run.I.value.size(); ++x)
+                if (run.I.value[x] != VALUE_UNDEFINED && run.generator->assigned[x].stamp != 0)
+                    ++kinds[run.generator->assigned[x].reason.kind];
+        }
+    }
+    EXPECT_GT(checked, 10000);
+    for (ReasonKind k : {REASON_DECISION, REASON_RULE, REASON_CONSTRAINT, REASON_SUPPORT, REASON_UNFOUNDED,
+                         REASON_AGGREGATE, REASON_AGGREGATE_LOWER, REASON_AGGREGATE_UPPER})
+        EXPECT_GT(kinds[k], 20) << "reason kind " << (int)k;
+}
+
+// A conflict's levels are levels of choices that lead to it: made again
+// alone, in the same order, those choices meet a conflict too.
+TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
+    std::mt19937 rng(77);
+    int conflicts = 0, narrowed = 0;
+    for (int round = 0; round < 450 && !::testing::Test::HasFailure(); ++round) {
+        const int kind = round % 3;
+        const bool gus = round % 2 == 0;
+        const std::string text = withoutWeakConstraints(withoutDuplicates(
+            kind == 0   ? randomAggregateProgram(rng)
+            : kind == 1 ? loopProgram(rng)
+                        : randomProgram(rng, 6 + (int)(rng() % 6))));
+        Trial run(text, gus);
+        if (!run.start()) continue;
+        std::vector<std::string> names = run.program.names;
+        std::unordered_map<uint32_t, std::string> nameOf;
+        for (const std::string& name : names) nameOf[run.program.atom(name)] = name;
+        for (int step = 0; step < 14; ++step) {
+            std::vector<std::string> open;
+            for (const std::string& name : names)
+                if (run.I.value[run.program.atom(name)] == VALUE_UNDEFINED) open.push_back(name);
+            if (open.empty()) break;
+            const std::string name = open[rng() % open.size()];
+            const int32_t v = rng() % 2 ? VALUE_FALSE : VALUE_TRUE_BY_CHOICE;
+            if (run.choose(run.program.atom(name), v)) continue;
+            ++conflicts;
+            run.generator->conflictLevels(run.I);
+            const LEVELSET& levels = run.generator->failureLevels;
+            EXPECT_LE(levels.allUpTo, 1u) << text;
+            for (uint32_t l : levels.above) EXPECT_TRUE(l >= 2 && l <= (uint32_t)run.generator->level) << text;
+            narrowed += levels.above.size() + 1 < run.decisions.size() + 1;
+            // The same program again, with the choices of those levels only.
+            Trial again(text, gus);
+            ASSERT_TRUE(again.start());
+            bool failed = false;
+            for (size_t d = 0; d < run.decisions.size() && !failed; ++d) {
+                if (!levels.contains((uint32_t)d + 2)) continue;
+                const uint32_t atom = again.program.atom(nameOf.at(run.decisions[d].atom));
+                const int32_t now = again.I.value[atom], wanted = run.decisions[d].value;
+                if (now == VALUE_UNDEFINED)
+                    failed = !again.choose(atom, wanted);
+                else
+                    failed = (now == VALUE_FALSE) != (wanted == VALUE_FALSE);
+            }
+            EXPECT_TRUE(failed) << text;
+            run.undo();
+        }
+    }
+    EXPECT_GT(conflicts, 400);
+    EXPECT_GT(narrowed, 150) << conflicts;
+}
+
+namespace {
+
+std::vector<std::string>* handedOver = nullptr;
+GroundFixture* handedFixture = nullptr;
+unsigned handOverLimit = 0;
+
+int keep(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
+    std::string m;
+    for (const std::string& name : handedFixture->names) m += model->isTrue(handedFixture->atom(name)) ? '1' : '0';
+    if (g->levelCount) m += " cost " + std::to_string(model->cost.words.back());
+    handedOver->push_back(m);
+    if (handOverLimit && handedOver->size() == handOverLimit) g->stopFlag = SEARCH_STOPS;
+    return 1;
+}
+
+// The answer sets handed over, in order, by one search (-n as given, a
+// second search for the optimal ones as the driver makes it); the choice
+// points in `choices`.
+std::string search(const std::string& text, bool backjumping, bool gus, unsigned limit, unsigned& choices) {
+    GroundFixture p(text);
+    std::vector<std::string> models;
+    handedOver = &models;
+    handedFixture = &p;
+    handOverLimit = limit;
+    const std::vector<unsigned> criteria{0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, kinds(10, 0);
+    GeneratorSettings settings = p.settings(gus);
+    settings.modelCallback = keep;
+    settings.heuristicCriteria = criteria;
+    settings.combinationKinds = kinds;
+    MODELGENERATOR g(settings);
+    g.backjumping = backjumping;
+    g.runToOptimum(limit == 1);
+    choices = g.choicePoints;
+    std::ostringstream out;
+    for (const std::string& m : models) out << m << "\n";
+    return out.str();
+}
+
+// 3-colouring of a random graph over n nodes.
+std::string colouring(std::mt19937& rng, int n, int edges) {
+    auto atom = [](int i, char c) { return std::string(1, c) + std::to_string(i); };
+    std::string text;
+    for (int i = 0; i < n; ++i) text += atom(i, 'r') + " v " + atom(i, 'g') + " v " + atom(i, 'b') + ". ";
+    for (int e = 0; e < edges; ++e) {
+        const int a = (int)(rng() % n), b = (int)(rng() % n);
+        if (a == b) continue;
+        for (char c : {'r', 'g', 'b'}) text += ":- " + atom(a, c) + ", " + atom(b, c) + ". ";
+    }
+    return text;
+}
+
+}  // namespace
+
+// Returning past choices that took no part in a failure skips no answer set
+// and changes no order, under both ways of choosing, with weak constraints,
+// -n and all answer sets; it saves choices on some programs.
+TEST(SearchBackjumping, KeepsEveryAnswerSetAndTheirOrder) {
+    std::mt19937 rng(99);
+    unsigned with = 0, without = 0;
+    int searches = 0;
+    for (int round = 0; round < 120 && !::testing::Test::HasFailure(); ++round) {
+        const int kind = round % 4;
+        const std::string text = kind == 0   ? colouring(rng, 8 + (int)(rng() % 8), 20 + (int)(rng() % 16))
+                                 : kind == 1 ? withoutDuplicates(randomAggregateProgram(rng))
+                                 : kind == 2 ? withoutDuplicates(loopProgram(rng))
+                                             : withoutDuplicates(randomProgram(rng, 8 + (int)(rng() % 10)));
+        const bool gus = round % 2 == 0;
+        // Every answer set of a colouring would be too many.
+        const unsigned limit = std::vector<unsigned>{kind == 0 ? 20u : 0u, 1, 5}[rng() % 3];
+        for (bool lookahead : {true, false}) {
+            Setting<bool> choice(OH, lookahead);
+            unsigned on = 0, off = 0;
+            const std::string jumping = search(text, true, gus, limit, on);
+            const std::string chronological = search(text, false, gus, limit, off);
+            ASSERT_EQ(jumping, chronological) << text << (gus ? " [GUS]" : "") << " -n=" << limit;
+            with += on;
+            without += off;
+            ++searches;
+        }
+    }
+    EXPECT_EQ(searches, 240);
+    EXPECT_LT(with, without);
+}
