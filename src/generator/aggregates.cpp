@@ -302,13 +302,15 @@ bool MODELGENERATOR::settleAggregate(uint32_t a, INTERPRETATION& I) {
     const AggregateRange r = boundsOf(groundAggregateFunctions[slot.function]);
     const int32_t v = I.value[a];
     if (certainlyFalse(r, g)) {
+        if (v == VALUE_FALSE) return true;
         const bool byUpper = !(g.U < r.lo) && r.hi < g.L;
         const REASON why = aggregateReason(slot.function, !byUpper, byUpper);
-        if (v == VALUE_UNDEFINED) assignFalse(a, I, why);
-        if (v == VALUE_UNDEFINED || v == VALUE_FALSE) return true;
-        return noteConflict(why), false;
+        if (v != VALUE_UNDEFINED) return noteConflict(why), false;
+        assignFalse(a, I, why);
+        return true;
     }
     if (certainlyTrue(r, g)) {
+        if (isTrueValue(v)) return true;
         const REASON why = aggregateReason(slot.function, g.L > 0, aggregateTotal[slot.function] > g.U);
         if (v == VALUE_UNDEFINED)
             assignTrueFromUndefined(a, I, why);
@@ -399,17 +401,19 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTER
     // What an inference reads of the bounds: the lower bound (true elements),
     // the upper one (false elements) or both; #min and #max read both.
     const uint32_t f = slot.function;
-    const bool upperBinds = extreme || aggregateTotal[f] > g.U, lowerBinds = extreme || g.L > 0;
-    const REASON both = aggregateReason(f, true, true);
+    auto reads = [&](bool lower, bool upper) {
+        return extreme ? REASON{REASON_AGGREGATE, f} : aggregateReason(f, lower, upper);
+    };
+    auto readsGuards = [&] { return reads(g.L > 0, aggregateTotal[f] > g.U); };
     if (certainlyTrue(now, g)) {
-        const REASON why = aggregateReason(f, lowerBinds, upperBinds);
+        const REASON why = readsGuards();
         if (mustHold && I.value[a] == VALUE_MUST_BE_TRUE) assignTrueFromMustBeTrue(a, I, why);
         if (!mustHold) noteConflict(why);
         return mustHold;
     }
     if (certainlyFalse(now, g)) {
         const bool byUpper = !extreme && !(g.U < now.lo) && now.hi < g.L;
-        if (mustHold) noteConflict(extreme ? both : aggregateReason(f, !byUpper, byUpper));
+        if (mustHold) noteConflict(reads(!byUpper, byUpper));
         return !mustHold;
     }
     auto settlesAgainst = [&](const AggregateRange& r) {
@@ -423,17 +427,13 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTER
         const int64_t v = F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
         const bool notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(F, v, true));
         const bool notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(F, v, false));
-        if (notTrue && notFalse) return noteConflict(both), false;
+        if (notTrue && notFalse) return noteConflict(reads(true, true)), false;
         // Holding, an element that cannot be true reads the lower bound, one
         // that cannot be false the upper; not holding, both may count.
         if (notTrue)
-            assignFalse(
-                e.atom, I,
-                mustHold ? aggregateReason(f, true, false) : aggregateReason(f, lowerBinds, upperBinds));
+            assignFalse(e.atom, I, mustHold ? reads(true, false) : readsGuards());
         else if (notFalse)
-            assignMustBeTrue(
-                e.atom, I,
-                mustHold ? aggregateReason(f, false, true) : aggregateReason(f, lowerBinds, upperBinds));
+            assignMustBeTrue(e.atom, I, mustHold ? reads(false, true) : readsGuards());
     }
     return true;
 }

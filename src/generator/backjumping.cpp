@@ -50,17 +50,14 @@ void MODELGENERATOR::resetReasons() {
     failureLevels.setAll(0);
     noteConflict({});
     aggregateTotal.assign(groundAggregateFunctions.size(), 0);
+    boundsApart.assign(groundAggregateFunctions.size(), 0);
     for (uint32_t f = 0; f < groundAggregateFunctions.size(); ++f) {
         const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
         if (F.kind != AGGREGATE_COUNT && F.kind != AGGREGATE_SUM) continue;
-        for (const AGGREGATEELEMENT& e : F.set()) aggregateTotal[f] += F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
+        boundsApart[f] = 1;
+        for (const AGGREGATEELEMENT& e : F.set())
+            aggregateTotal[f] += F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
     }
-}
-
-REASON MODELGENERATOR::aggregateReason(uint32_t f, bool lower, bool upper) const {
-    const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
-    if ((F.kind != AGGREGATE_COUNT && F.kind != AGGREGATE_SUM) || (lower && upper)) return {REASON_AGGREGATE, f};
-    return {upper ? REASON_AGGREGATE_UPPER : REASON_AGGREGATE_LOWER, f};
 }
 
 REASON MODELGENERATOR::storeLevels(const LEVELSET& levels) {
@@ -148,7 +145,14 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
         if (!levelMarked[l]) {
             levelMarked[l] = 1;
             markedLevels.push_back(l);
+            markedAbove += l <= walkComplete;
         }
+    };
+    auto allUpTo = [&](uint32_t l) {
+        if (l <= walkAllUpTo) return;
+        walkAllUpTo = l;
+        markedAbove = 0;
+        for (uint32_t m : markedLevels) markedAbove += m > l && m <= walkComplete;
     };
     auto visitLiterals = [&](const GCONJUNCTION& body) {
         for (const GLITERAL& l : body)
@@ -158,13 +162,13 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
         case REASON_NONE:
             return;
         case REASON_ALL:
-            walkAllUpTo = std::max(walkAllUpTo, atLevel);
+            allUpTo(atLevel);
             return;
         case REASON_DECISION:
             markLevel(atLevel);
             return;
         case REASON_LEVELS: {
-            walkAllUpTo = std::max(walkAllUpTo, reasonPool[why.ref]);
+            allUpTo(reasonPool[why.ref]);
             const uint32_t n = reasonPool[why.ref + 1];
             for (uint32_t i = 0; i < n; ++i) markLevel(reasonPool[why.ref + 2 + i]);
             return;
@@ -215,26 +219,20 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
 void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) {
     if (!backjumping) return failEveryLevel();
     const uint32_t current = (uint32_t)level;
-    complete = std::min(complete, current);
+    walkComplete = complete = std::min(complete, current);
     // Level 1 was opened by no choice: nothing returns past it, so its
     // assignments need no walk.
     walkAllUpTo = 1;
+    markedAbove = 0;
     markedLevels.clear();
     walkedUnfounded.clear();
     if (conflictAtom != NO_ATOM) visitAtom(conflictAtom, UINT32_MAX, I);
     walkReason(conflict, UINT32_MAX, current, NO_ATOM, I);
     walkReason(conflictAlso, UINT32_MAX, current, NO_ATOM, I);
-    // Once every level up to `complete` is in, nothing can add to the set.
-    auto allIn = [&] {
-        if (walkAllUpTo >= complete) return true;
-        if (walkAllUpTo + markedLevels.size() < complete) return false;
-        uint32_t in = walkAllUpTo;
-        for (uint32_t l : markedLevels) in += l > walkAllUpTo && l <= complete;
-        return in >= complete;
-    };
-    size_t walked = 0;
+    // Once every level up to `complete` is in, nothing can add to the set
+    // (the caller drops the levels above it; no mark lies above the current level).
     while (!pendingReasons.empty()) {
-        if (++walked % 32 == 0 && allIn()) {
+        if (walkAllUpTo + markedAbove >= complete) {
             walkAllUpTo = std::max(walkAllUpTo, complete);
             break;
         }

@@ -373,7 +373,10 @@ class MODELGENERATOR {
     // The reason of an inference of aggregate function `f` that reads its
     // lower bound, its upper bound or both. The bounds of #count and #sum
     // follow the true and the false elements apart (values are not negative).
-    REASON aggregateReason(uint32_t f, bool lower, bool upper) const;
+    REASON aggregateReason(uint32_t f, bool lower, bool upper) const {
+        if (!boundsApart[f] || (lower && upper)) return {REASON_AGGREGATE, f};
+        return {upper ? REASON_AGGREGATE_UPPER : REASON_AGGREGATE_LOWER, f};
+    }
     void noteAssignment(ASSIGNMENT& slot, const INTERPRETATION& I, REASON why) {
         slot.stamp = I.recording ? (uint32_t)I.valueTrail.size() + 1 : 0;
         slot.level = (uint32_t)level;
@@ -644,11 +647,13 @@ class MODELGENERATOR {
     std::vector<uint8_t> reasonVisited;
     std::vector<uint32_t> visitedAtoms;
     std::vector<int64_t> aggregateTotal;    // per #count or #sum function: the value with every element true
+    std::vector<uint8_t> boundsApart;       // per function: a #count or #sum
     std::vector<uint8_t> unfoundedMember;   // the atoms of the unfounded set being walked
     std::vector<uint32_t> walkedUnfounded;  // the unfounded sets walked (pool entries)
     std::vector<uint8_t> levelMarked;
     std::vector<uint32_t> markedLevels;
-    uint32_t walkAllUpTo = 0;
+    // Every level up to walkAllUpTo is in; markedAbove levels above it, up to walkComplete, are marked.
+    uint32_t walkAllUpTo = 0, markedAbove = 0, walkComplete = 0;
 
     // Read by the model callbacks and the statistics.
     int flags = 0;  // GeneratorFlag bits

@@ -66,7 +66,8 @@ bool trueOrMustBeTrue(int32_t v) {
 // false positive body atom, a true or must-be-true negative one, or another
 // true head atom (also a must-be-true one, and skipping `set`, for an
 // unfounded set).
-bool blocked(const Trial& run, const GRULE& r, uint32_t atom, uint32_t stamp, const std::vector<uint32_t>* set) {
+bool blocked(const Trial& run, const GRULE& r, uint32_t atom, uint32_t stamp,
+             const std::vector<uint32_t>* set) {
     auto inSet = [&](uint32_t a) { return set && std::find(set->begin(), set->end(), a) != set->end(); };
     for (uint32_t h : r.head) {
         if (h == atom || inSet(h)) continue;
@@ -138,7 +139,8 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
                         for (const GLITERAL& l : r.body)
                             bodyTrue &= l.negative ? valueBefore(run, l.atom, s) == VALUE_FALSE
                                                    : isTrueValue(valueBefore(run, l.atom, s));
-                        EXPECT_TRUE(inHead && bodyTrue && (forced || valueBefore(run, a, s) == VALUE_MUST_BE_TRUE))
+                        EXPECT_TRUE(inHead && bodyTrue &&
+                                    (forced || valueBefore(run, a, s) == VALUE_MUST_BE_TRUE))
                             << at;
                     } else {
                         // A head atom is forced true, a positive body atom false,
@@ -184,7 +186,8 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
                                                     g.reasonPool.begin() + slot->reason.ref + 1 + n);
                     EXPECT_TRUE(std::find(set.begin(), set.end(), a) != set.end() && !holds) << at;
                     for (uint32_t u : set)
-                        for (const GRULE* r : g.headOccurrences.of(u)) EXPECT_TRUE(blocked(run, *r, u, s, &set)) << at;
+                        for (const GRULE* r : g.headOccurrences.of(u))
+                            EXPECT_TRUE(blocked(run, *r, u, s, &set)) << at;
                     break;
                 }
                 case REASON_AGGREGATE:
@@ -204,12 +207,13 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
                         std::sort(own.begin(), own.end());
                         if (own != elements) continue;
                         if (atom == a) {
-                            explained |= aggregateSettled(run, A, holds, s, slot->reason.kind, UINT32_MAX, false);
+                            explained |=
+                                aggregateSettled(run, A, holds, s, slot->reason.kind, UINT32_MAX, false);
                         } else {
                             const int32_t av = valueBefore(run, atom, s);
                             if (av != VALUE_UNDEFINED)
-                                explained |= aggregateSettled(run, A, av == VALUE_FALSE, s, slot->reason.kind, a,
-                                                              !holds);
+                                explained |= aggregateSettled(run, A, av == VALUE_FALSE, s, slot->reason.kind,
+                                                              a, !holds);
                         }
                     }
                     EXPECT_TRUE(explained) << at;
@@ -236,8 +240,8 @@ std::string loopProgram(std::mt19937& rng) {
     auto loop = [&] { return "p" + std::to_string(pick(loops)); };
     std::string text;
     for (int i = 0; i < guesses; ++i)
-        text += "g" + std::to_string(i) + " :- not h" + std::to_string(i) + ". h" + std::to_string(i) + " :- not g" +
-                std::to_string(i) + ". ";
+        text += "g" + std::to_string(i) + " :- not h" + std::to_string(i) + ". h" + std::to_string(i) +
+                " :- not g" + std::to_string(i) + ". ";
     for (int i = 0, n = loops + pick(2 * loops); i < n; ++i)
         text += loop() + " :- " + (pick(3) ? loop() + ", " : "") + (pick(2) ? "not " : "") + guess() + ". ";
     for (int i = 0, n = 1 + pick(3); i < n; ++i)
@@ -271,10 +275,13 @@ TEST(SearchBackjumping, EveryReasonForcesItsValueFromEarlierValues) {
         for (int step = 0; step < 12; ++step) {
             std::vector<uint32_t> open;
             for (const std::string& name : run.program.names)
-                if (run.I.value[run.program.atom(name)] == VALUE_UNDEFINED) open.push_back(run.program.atom(name));
+                if (run.I.value[run.program.atom(name)] == VALUE_UNDEFINED)
+                    open.push_back(run.program.atom(name));
             if (open.empty()) break;
             const uint32_t a = open[rng() % open.size()];
-            const int32_t v = rng() % 3 == 0 ? VALUE_FALSE : rng() % 2 ? VALUE_MUST_BE_TRUE : VALUE_TRUE_BY_CHOICE;
+            const int32_t v = rng() % 3 == 0 ? VALUE_FALSE
+                              : rng() % 2    ? VALUE_MUST_BE_TRUE
+                                             : VALUE_TRUE_BY_CHOICE;
             trace += " " + std::to_string(a) + "=" + std::to_string(v);
             if (!run.choose(a, v)) {
                 run.undo();
@@ -301,10 +308,10 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
     for (int round = 0; round < 450 && !::testing::Test::HasFailure(); ++round) {
         const int kind = round % 3;
         const bool gus = round % 2 == 0;
-        const std::string text = withoutWeakConstraints(withoutDuplicates(
-            kind == 0   ? randomAggregateProgram(rng)
-            : kind == 1 ? loopProgram(rng)
-                        : randomProgram(rng, 6 + (int)(rng() % 6))));
+        const std::string text =
+            withoutWeakConstraints(withoutDuplicates(kind == 0   ? randomAggregateProgram(rng)
+                                                     : kind == 1 ? loopProgram(rng)
+                                                                 : randomProgram(rng, 6 + (int)(rng() % 6))));
         Trial run(text, gus);
         if (!run.start()) continue;
         std::vector<std::string> names = run.program.names;
@@ -321,8 +328,10 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
             ++conflicts;
             run.generator->conflictLevels(run.I);
             const LEVELSET& levels = run.generator->failureLevels;
-            EXPECT_LE(levels.allUpTo, 1u) << text;
-            for (uint32_t l : levels.above) EXPECT_TRUE(l >= 2 && l <= (uint32_t)run.generator->level) << text;
+            // Only a walk that found every level in says so by allUpTo.
+            EXPECT_TRUE(levels.allUpTo <= 1 || levels.allUpTo == (uint32_t)run.generator->level) << text;
+            for (uint32_t l : levels.above)
+                EXPECT_TRUE(l >= 2 && l <= (uint32_t)run.generator->level) << text;
             narrowed += levels.above.size() + 1 < run.decisions.size() + 1;
             // The same program again, with the choices of those levels only.
             Trial again(text, gus);
@@ -353,7 +362,8 @@ unsigned handOverLimit = 0;
 
 int keep(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
     std::string m;
-    for (const std::string& name : handedFixture->names) m += model->isTrue(handedFixture->atom(name)) ? '1' : '0';
+    for (const std::string& name : handedFixture->names)
+        m += model->isTrue(handedFixture->atom(name)) ? '1' : '0';
     if (g->levelCount) m += " cost " + std::to_string(model->cost.words.back());
     handedOver->push_back(m);
     if (handOverLimit && handedOver->size() == handOverLimit) g->stopFlag = SEARCH_STOPS;
