@@ -21,7 +21,9 @@
 // values of the initial propagation) leave no answer set: a skipped subtree
 // holds none, so answer sets and their order are those of the chronological
 // search. A branch that handed over an answer set, or was rejected by a
-// check, fails with every level, which is the chronological step.
+// check, fails with every level, which is the chronological step. With weak
+// constraints the cost bound ties failures to every level, and no reasons
+// are kept: the search is chronological.
 #include <algorithm>
 
 #include "generator/modelgenerator.h"
@@ -36,6 +38,7 @@ void LEVELSET::dropFrom(uint32_t level) {
 }
 
 void MODELGENERATOR::resetReasons() {
+    reasonsKept = backjumping && weakConstraints && weakConstraints->empty();
     const uint32_t atoms = groundAtoms.size();
     assigned.assign(atoms, ASSIGNMENT{});
     resolved.assign(atoms, ASSIGNMENT{});
@@ -217,7 +220,7 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
 }
 
 void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) {
-    if (!backjumping) return failEveryLevel();
+    if (!reasonsKept) return failEveryLevel();
     const uint32_t current = (uint32_t)level;
     walkComplete = complete = std::min(complete, current);
     // Level 1 was opened by no choice: nothing returns past it, so its

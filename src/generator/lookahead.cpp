@@ -27,7 +27,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         syncLookaheadCache(I);
         LOOKAHEADCACHE::RESULT kept;
         // A failure is computed again for the levels it depends on.
-        if (lookaheadCache.find(key, kept) && !(kept.failed && backjumping)) {
+        if (lookaheadCache.find(key, kept) && !(kept.failed && reasonsKept)) {
             for (size_t i = 0; i < kept.counters.size(); ++i)
                 runningCounters.*HEURISTICVALUE::counters[i] = kept.counters[i];
             if (kept.failed) {

@@ -378,6 +378,7 @@ class MODELGENERATOR {
         return {upper ? REASON_AGGREGATE_UPPER : REASON_AGGREGATE_LOWER, f};
     }
     void noteAssignment(ASSIGNMENT& slot, const INTERPRETATION& I, REASON why) {
+        if (!reasonsKept) return;
         slot.stamp = I.recording ? (uint32_t)I.valueTrail.size() + 1 : 0;
         slot.level = (uint32_t)level;
         slot.reason = why;
@@ -628,6 +629,9 @@ class MODELGENERATOR {
     // conflict, and the levels that the last failure depends on.
     static constexpr uint32_t NO_ATOM = UINT32_MAX;
     bool backjumping = true;  // off: every failure depends on every level (the tests compare both)
+    // Whether this run keeps reasons: with backjumping, and without weak
+    // constraints, whose cost bound ties a failure to every level anyway.
+    bool reasonsKept = false;
     std::vector<ASSIGNMENT> assigned, resolved;
     std::vector<uint32_t> reasonPool;
     std::vector<size_t> reasonPoolMarks;

@@ -249,7 +249,7 @@ std::string loopProgram(std::mt19937& rng) {
     return text;
 }
 
-// Random programs without weak constraints (whose reasons reach every level).
+// Random programs without weak constraints (with them no reasons are kept).
 std::string withoutWeakConstraints(std::string text) {
     for (size_t at; (at = text.find(":~")) != std::string::npos;) text.erase(at, text.find(']', at) + 1 - at);
     return text;
@@ -266,9 +266,10 @@ TEST(SearchBackjumping, EveryReasonForcesItsValueFromEarlierValues) {
     for (int round = 0; round < 1200 && !::testing::Test::HasFailure(); ++round) {
         const int kind = round % 3;
         const bool gus = round % 2 == 0;
-        const std::string text = withoutDuplicates(kind == 0   ? randomAggregateProgram(rng)
-                                                   : kind == 1 ? loopProgram(rng)
-                                                               : randomProgram(rng, 5 + (int)(rng() % 5)));
+        const std::string text =
+            withoutWeakConstraints(withoutDuplicates(kind == 0   ? randomAggregateProgram(rng)
+                                                     : kind == 1 ? loopProgram(rng)
+                                                                 : randomProgram(rng, 5 + (int)(rng() % 5))));
         Trial run(text, gus);
         if (!run.start()) continue;
         std::string trace = text + (gus ? " [GUS]" : "");
