@@ -3,6 +3,8 @@
 # and undefined-behaviour sanitizers: each input runs in a process of its own.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   fuzz each target (default: all) for SECONDS (default 15)
+#   scripts/fuzz.sh --ci                    the CI run: each target for a fixed budget of executions
+#                                           from a fixed random seed (at most 20 s each)
 #   scripts/fuzz.sh --seeds                 rebuild the minimised seed corpora from tests/cases
 #
 # Targets: rules (reading and grounding of the rule language), pipeline (the
@@ -17,6 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-fuzz
+ci_executions=4000
 work=$build/work
 
 # name | file ending | arguments (@@ is the input; files are those of tests/fuzz/fixtures)
@@ -103,17 +106,17 @@ check_input() {
 }
 
 fuzz_target() {
-    local name=$1 ending=$2 arguments=$3 seconds=$4
+    local name=$1 ending=$2 arguments=$3
     local dir=$work/$name
     rm -rf "$dir" && mkdir -p "$dir"
     cp -r tests/fuzz/fixtures "$dir/run"
     dictionary "$name" >"$dir/dict"
     local extension=()
     [ -n "$ending" ] && extension=(-e "$ending")
-    echo "fuzzing $name for $seconds s"
+    echo "fuzzing $name for ${budget[*]}"
     (cd "$dir/run" && AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_NO_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 \
         AFL_SKIP_CRASHES=1 AFL_QUIET=1 timeout $((seconds + 60)) afl-fuzz -i "$root/tests/fuzz/corpus/$(corpus_source "$name")" \
-        -o "$dir/out" -x "$dir/dict" -t 2000 -m none -V "$seconds" "${extension[@]}" \
+        -o "$dir/out" -x "$dir/dict" -t 2000 -m none "${limits[@]}" "${extension[@]}" \
         -- "$(binary_of "$name")" ${arguments} >"$dir/afl.log" 2>&1) || true
     if [ ! -f "$dir/out/default/fuzzer_stats" ]; then
         echo "  $name: afl-fuzz did not run:"
@@ -161,12 +164,22 @@ if [ "${1:-}" = --seeds ]; then
     make_seeds
     exit 0
 fi
-seconds=${1:-15}
+if [ "${1:-}" = --ci ]; then
+    # AFL++ stops at whichever limit it reaches first; on a machine fast
+    # enough for the execution budget the inputs tried are those of the seed.
+    seconds=20
+    limits=(-s 1 -E "$ci_executions" -V "$seconds")
+    budget=("$ci_executions executions (at most $seconds s)")
+else
+    seconds=${1:-15}
+    limits=(-V "$seconds")
+    budget=("$seconds s")
+fi
 shift || true
 failed=0
 for entry in "${targets[@]}"; do
     IFS='|' read -r name ending arguments <<<"$entry"
     if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
-    fuzz_target "$name" "$ending" "$arguments" "$seconds" || failed=1
+    fuzz_target "$name" "$ending" "$arguments" || failed=1
 done
 exit $failed

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "driver/options.h"
@@ -201,9 +203,7 @@ COST costUpperBound(const RunSettings& run) {
     terminate(0);
 }
 
-}  // namespace
-
-int quarnMain(int argc, char** argv) {
+int runQuarn(int argc, char** argv) {
     RunSettings run;
     WalkResult walk = walkCommandLine(argc, argv, run);
     if (!walk.proceed) return walk.returnCode;
@@ -279,4 +279,17 @@ int quarnMain(int argc, char** argv) {
     if (groundRules.empty()) answerDecidedProgram(callback, initialCost);
     generateModels(run, callback, planning ? securePlanFilter : nullptr, initialCost, headCycleFree,
                    rewriting.usesAggregates);
+}
+
+}  // namespace
+
+int quarnMain(int argc, char** argv) {
+    std::set_new_handler(outOfMemory);
+    try {
+        return runQuarn(argc, argv);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    } catch (const std::length_error&) {
+        outOfMemory();
+    }
 }

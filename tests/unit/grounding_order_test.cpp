@@ -1,5 +1,6 @@
 // Body ordering (-OGo0/1/2), semi-naive selectors, backjumping tables and the
 // predicate statistics, on the small programs where their effect is visible.
+#include <algorithm>
 #include <chrono>
 
 #include "grounding/backjump.h"
@@ -131,8 +132,15 @@ TEST(BodyOrder, LongBodiesAreOrderedInNearLinearTime) {
         EXPECT_EQ(ordered.size(), (unsigned)literals);
         return elapsed;
     };
-    const double shorter = seconds(longest / 8);
-    EXPECT_LT(seconds(longest), 20 * shorter + 0.1);
+    // The fastest of three runs of each size, so that a busy machine does not
+    // decide the comparison.
+    auto fastest = [&](int literals) {
+        double best = seconds(literals);
+        for (int run = 1; run < 3; ++run) best = std::min(best, seconds(literals));
+        return best;
+    };
+    const double shorter = fastest(longest / 8);
+    EXPECT_LT(fastest(longest), 20 * shorter + 0.1);
 }
 
 TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {
