@@ -36,6 +36,7 @@ struct CheckReport {
     SatSolver* solver = nullptr;
     std::vector<uint8_t>* witness = nullptr;
     bool* failed = nullptr;
+    bool* solverRan = nullptr;
 };
 
 using GRuleList = COMPONENTRULES<GRULE>;
@@ -161,6 +162,7 @@ bool decideCheckProgram(const RULES& rules, const INTERPRETATION& I, const std::
     const std::vector<uint32_t>& first = program.rules[0].head;
     if (first.empty()) return true;
     if (translated > 0) {
+        *report.solverRan = true;
         if (!report.solver->solve(program.rules, program.constraints, set, report.witness)) return true;
         failWithWitness(report);
         return false;
@@ -322,12 +324,10 @@ bool isStillUnfounded(const std::vector<uint8_t>& set, const INTERPRETATION& I,
     return true;
 }
 
-bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
-                     const GDG& graph, const std::vector<uint8_t>& marks, SatSolver& solver,
-                     std::vector<uint8_t>* witness, bool* failed) {
-    WorstTime timer(worstModelCheckTime);
-    if (failed) *failed = false;
-    const CheckReport report{&solver, witness, failed};
+namespace {
+
+bool runRoute(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
+              const std::vector<uint8_t>& marks, CheckReport report) {
     switch (OMm) {
         case 0:
             return checkProgram(graph, rules, I, marks, true,
@@ -345,6 +345,38 @@ bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, b
         default:
             internalError("model check");
     }
+}
+
+}  // namespace
+
+bool ModelChecker::repeatsPassedCheck(const CheckInputs& in) const {
+    return remembered_ && &in.rules == rules_ && &in.graph == graph_ && in.knownHCF == knownHCF_ &&
+           in.route == route_ && in.I.value == values_ && in.marks == marks_;
+}
+
+void ModelChecker::rememberPassedCheck(const CheckInputs& in) {
+    remembered_ = true;
+    values_ = in.I.value;
+    marks_ = in.marks;
+    rules_ = &in.rules;
+    graph_ = &in.graph;
+    knownHCF_ = in.knownHCF;
+    route_ = in.route;
+}
+
+bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
+                     const GDG& graph, const std::vector<uint8_t>& marks, ModelChecker& checker,
+                     std::vector<uint8_t>* witness, bool* failed) {
+    WorstTime timer(worstModelCheckTime);
+    if (failed) *failed = false;
+    const ModelChecker::CheckInputs inputs{I, rules, knownHCF, graph, marks, OMm};
+    if (checker.repeatsPassedCheck(inputs)) return true;
+    bool solverRan = false;
+    const CheckReport report{&checker.solver, witness, failed, &solverRan};
+    const bool passes = runRoute(I, rules, knownHCF, graph, marks, report);
+    // Only a check that reached the solver is worth the copy of its inputs.
+    if (passes && solverRan) checker.rememberPassedCheck(inputs);
+    return passes;
 }
 
 void printModelCheckStatistics() {
