@@ -3,10 +3,10 @@
 //
 // A literal is an int: l < n is variable l made true, n <= l < 2n variable l - n made false. A
 // clause's length counts its literals not yet false; an active clause of length 1 waits on the
-// unit queue. Real assignments record every shortening on the shortened trail and every clause
-// they satisfy on the satisfied trail, so a backtrack restores exactly what changed. Look-ahead
-// assignments satisfy nothing and leave the step from length 2 to 1 unrecorded: the unit queue
-// holds those clauses until the undo gives them their length back.
+// unit queue. A satisfied clause keeps its length plus SATISFIED, so one load tells both. Real assignments
+// record every shortening on the shortened trail and every clause they satisfy on the satisfied trail, so a
+// backtrack restores exactly what changed. Look-ahead assignments satisfy nothing and leave the step from
+// length 2 to 1 unrecorded: the unit queue holds those clauses until the undo gives them their length back.
 #include "checker/satsolver.h"
 
 int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
@@ -36,13 +36,14 @@ int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<G
         otherCount_[s].assign(n, 0);
         weight_[s].assign(n, 0);
     }
+    literalScore_.assign(2 * (size_t)n, 0);
+    openScore_.assign(2 * (size_t)n, 0);
     value_.assign(n, 0);
     alternative_.assign(n, -1);
     satisfiedMark_.assign(n, 0);
     shortenedMark_.assign(n, 0);
     stamp_.assign(n, 0);
     free_.assign(n, 1);
-    state_.assign(m, 1);
     length_.resize(m);
     stack_.clear();
     satisfied_.clear();
@@ -82,7 +83,7 @@ int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<G
     // A clause without literals cannot be satisfied; no search could make it true.
     if (emptyClause || unitPropagate() < 0) return -1;
     activeClauses_ = 0;
-    for (int c = 0; c < m; ++c) activeClauses_ += state_[c];
+    for (int c = 0; c < m; ++c) activeClauses_ += length_[c] < SATISFIED;
     return 1;
 }
 
@@ -97,17 +98,18 @@ bool SatSolver::assignReal(int literal, bool check) {
     value_[v] = signOf(literal) == POSITIVE;
     alternative_[v] = -1;
     for (int c : occurrences(complement(literal))) {
-        if (!state_[c]) continue;
-        if (length_[c] == 1 && check) return false;
-        if (length_[c] == 2) unitQueue_.push_back(c);
-        --length_[c];
+        const int length = length_[c];
+        if (length >= SATISFIED) continue;
+        if (length == 1 && check) return false;
+        if (length == 2) unitQueue_.push_back(c);
+        length_[c] = length - 1;
         shortened_.push_back(c);
     }
-    free_[v] = 0;
+    setFree(v, false);
     stack_.push_back(v);
     for (int c : occurrences(literal)) {
-        if (!state_[c]) continue;
-        state_[c] = 0;
+        if (length_[c] >= SATISFIED) continue;
+        length_[c] += SATISFIED;
         satisfied_.push_back(c);
     }
     return true;
@@ -117,22 +119,21 @@ bool SatSolver::assignLookahead(int literal, bool check, bool pushFirst) {
     const int v = variableOf(literal);
     value_[v] = signOf(literal) == POSITIVE;
     if (pushFirst) {
-        free_[v] = 0;
+        setFree(v, false);
         stack_.push_back(v);
     }
     for (int c : occurrences(complement(literal))) {
-        if (!state_[c]) continue;
-        if (length_[c] == 1 && check) return false;
-        if (length_[c] == 2) {
+        const int length = length_[c];
+        if (length >= SATISFIED) continue;
+        if (length == 1 && check) return false;
+        length_[c] = length - 1;
+        if (length == 2)
             unitQueue_.push_back(c);
-            length_[c] = 1;
-        } else {
-            --length_[c];
+        else
             shortened_.push_back(c);
-        }
     }
     if (!pushFirst) {
-        free_[v] = 0;
+        setFree(v, false);
         stack_.push_back(v);
     }
     return true;
@@ -145,7 +146,7 @@ void SatSolver::lookaheadAssign(int literal) {
 int SatSolver::unitPropagate() {
     for (size_t i = 0; i < unitQueue_.size(); ++i) {
         const int c = unitQueue_[i];
-        if (!state_[c]) continue;
+        if (length_[c] >= SATISFIED) continue;
         const int l = firstFreeLiteral(c);
         if (l >= 0 && !assignReal(l, true)) return -1;
     }
@@ -157,7 +158,7 @@ int SatSolver::lookaheadPropagate() {
     ++generation_;
     for (size_t i = 0; i < unitQueue_.size(); ++i) {
         const int c = unitQueue_[i];
-        if (!state_[c]) continue;
+        if (length_[c] >= SATISFIED) continue;
         const int l = firstFreeLiteral(c);
         if (l >= 0 && !assignLookahead(l, true, false)) return -1;
     }
@@ -168,7 +169,7 @@ void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
     for (int c : unitQueue_) ++length_[c];
     unitQueue_.clear();
     while (stack_.size() > stackMark) {
-        free_[stack_.back()] = 1;
+        setFree(stack_.back(), true);
         stack_.pop_back();
     }
     while (shortened_.size() > trailMark) {
@@ -179,9 +180,9 @@ void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
 
 void SatSolver::resetAll() {
     unitQueue_.clear();
-    for (int v : stack_) free_[v] = 1;
+    for (int v : stack_) setFree(v, true);
     stack_.clear();
-    for (int c : satisfied_) state_[c] = 1;
+    for (int c : satisfied_) length_[c] -= SATISFIED;
     satisfied_.clear();
     for (int c : shortened_) ++length_[c];
     shortened_.clear();
@@ -190,8 +191,9 @@ void SatSolver::resetAll() {
 int SatSolver::countOccurrences(int v, int sign) {
     int binary = 0, other = 0;
     for (int c : occurrences(sign == POSITIVE ? v : v + n_)) {
-        if (!state_[c]) continue;
-        if (length_[c] == 2)
+        const int length = length_[c];
+        if (length >= SATISFIED) continue;
+        if (length == 2)
             ++binary;
         else
             ++other;

@@ -109,6 +109,7 @@ int SatSolver::chooseBranchVariable() {
     }
     if (examined_.size() < ENOUGH_EXAMINED) {
         examined_.clear();
+        fillLiteralScores(2);
         for (int v = 0; v < n_; ++v) {
             if (!free_[v]) continue;
             const int positive = binaryCount_[POSITIVE][v], negative = binaryCount_[NEGATIVE][v];
@@ -119,6 +120,7 @@ int SatSolver::chooseBranchVariable() {
     }
     if (examined_.size() < ENOUGH_EXAMINED) {
         examined_.clear();
+        fillLiteralScores(3);
         for (int v = 0; v < n_; ++v)
             if (free_[v] && examine(v, 3) < 0 && unitPropagate() < 0) return -1;
     }
@@ -169,18 +171,26 @@ int SatSolver::examine(int v, int phase) {
 // occurrences of the complements of the free literals in the clauses it brought down to length 2.
 int SatSolver::phaseWeight(size_t trailMark, int phase) const {
     if (phase == 1) return (int)(shortened_.size() - trailMark);
+    const int* score = openScore_.data();
     int sum = 0;
     for (size_t i = trailMark; i < shortened_.size(); ++i) {
         const int c = shortened_[i];
         if (length_[c] != 2) continue;
-        for (int l : literals(c)) {
-            const int u = variableOf(l);
-            if (!free_[u]) continue;
-            const int other = 1 - signOf(l);
-            sum += phase == 2 ? binaryCount_[other][u] : 5 * binaryCount_[other][u] + otherCount_[other][u];
-        }
+        for (int l : literals(c)) sum += score[l];
     }
     return sum;
+}
+
+// Through phases 2 and 3 the counts stay as the first pass of the branching step left them, so
+// each literal's share of a phase weight is fixed for the phase.
+void SatSolver::fillLiteralScores(int phase) {
+    for (int v = 0; v < n_; ++v)
+        for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
+            const int other = 1 - sign, binary = binaryCount_[other][v];
+            const int l = sign == POSITIVE ? v : v + n_;
+            literalScore_[l] = phase == 2 ? binary : 5 * binary + otherCount_[other][v];
+            openScore_[l] = free_[v] ? literalScore_[l] : 0;
+        }
 }
 
 // Second-level look-ahead: every free variable of a clause the test brought down to length 2 is
@@ -227,11 +237,11 @@ int SatSolver::backtrack() {
         const int v = stack_.back();
         stack_.pop_back();
         if (alternative_[v] == -1) {
-            free_[v] = 1;
+            setFree(v, true);
             continue;
         }
         while (satisfied_.size() > (size_t)satisfiedMark_[v]) {
-            state_[satisfied_.back()] = 1;
+            length_[satisfied_.back()] -= SATISFIED;
             satisfied_.pop_back();
         }
         while (shortened_.size() > (size_t)shortenedMark_[v]) {

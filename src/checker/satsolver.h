@@ -56,10 +56,10 @@ class SatSolver {
     // ---- state read by the tests ----
 
     int variableCount() const { return n_; }
-    int clauseCount() const { return (int)state_.size(); }
+    int clauseCount() const { return (int)length_.size(); }
     int literalOf(uint32_t atom, bool positive) const { return atomMap_[atom] - 1 + (positive ? 0 : n_); }
-    int clauseLength(int c) const { return length_[c]; }
-    bool clauseActive(int c) const { return state_[c] != 0; }
+    int clauseLength(int c) const { return length_[c] % SATISFIED; }
+    bool clauseActive(int c) const { return length_[c] < SATISFIED; }
     bool isFree(int v) const { return free_[v] != 0; }
     size_t stackSize() const { return stack_.size(); }
     size_t shortenedSize() const { return shortened_.size(); }
@@ -67,6 +67,7 @@ class SatSolver {
 
   private:
     enum { POSITIVE = 0, NEGATIVE = 1 };
+    static constexpr int SATISFIED = 1 << 30;
     int variableOf(int literal) const { return literal < n_ ? literal : literal - n_; }
     int complement(int literal) const { return literal < n_ ? literal + n_ : literal - n_; }
     int signOf(int literal) const { return literal < n_ ? POSITIVE : NEGATIVE; }
@@ -78,6 +79,11 @@ class SatSolver {
         return {literal_.data() + clauseStart_[c], literal_.data() + clauseStart_[c + 1]};
     }
     int firstFreeLiteral(int c) const;
+    void setFree(int v, bool isFree) {
+        free_[v] = isFree;
+        openScore_[v] = isFree ? literalScore_[v] : 0;
+        openScore_[v + n_] = isFree ? literalScore_[v + n_] : 0;
+    }
 
     // Real assignment: shortens the complement's clauses with trail records (with `check`, a
     // clause at length 1 is a conflict: false, the variable left free and off the stack), then
@@ -94,6 +100,7 @@ class SatSolver {
     // Examines both values of v; -1 when one failed and v was fixed to the other.
     int examine(int v, int phase);
     int phaseWeight(size_t trailMark, int phase) const;
+    void fillLiteralScores(int phase);
     int lookaheadBinary(size_t trailMark);
     int testValue(int v, bool positive);
 
@@ -102,7 +109,7 @@ class SatSolver {
     // Clauses.
     std::vector<int> literal_;
     std::vector<uint32_t> clauseStart_;
-    std::vector<uint8_t> state_;  // 1 active, 0 satisfied
+    // Per clause: its length, plus SATISFIED once satisfied (lengths change only while active).
     std::vector<int> length_;
     std::vector<int> occurrence_;
     std::vector<uint32_t> occurrenceStart_;  // per literal
@@ -111,6 +118,9 @@ class SatSolver {
     std::vector<int> value_, alternative_, satisfiedMark_, shortenedMark_, stamp_;
     std::vector<uint8_t> free_;
     std::vector<int> binaryCount_[2], otherCount_[2], weight_[2];
+    // Per literal: its share of a phase-2 or phase-3 weight, and the same while its variable is
+    // free (0 while assigned), which is what the weights add up.
+    std::vector<int> literalScore_, openScore_;
     // Lists.
     std::vector<int> stack_, satisfied_, shortened_, unitQueue_, examined_;
     int permanent_ = 0;  // variables the initial propagation assigned
