@@ -27,6 +27,8 @@
 class ModelChecker {
   public:
     SatSolver solver;
+    // Scratch of the check programs' translation, kept for its capacity.
+    std::vector<uint32_t> firstAtoms, inSet, trueHead;
 
     struct CheckInputs {
         const INTERPRETATION& I;

@@ -9,24 +9,51 @@
 // length 2 to 1 unrecorded: the unit queue holds those clauses until the undo gives them their length back.
 #include "checker/satsolver.h"
 
-int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
-                            std::span<const uint8_t> selection) {
+void SatSolver::startClauses(std::span<const uint8_t> selection) {
     atomMap_.assign(selection.size(), 0);
     n_ = 0;
     for (size_t a = 0; a < selection.size(); ++a)
         if (selection[a]) atomMap_[a] = ++n_;
-    const int n = n_;
-
     literal_.clear();
     clauseStart_.assign(1, 0);
-    auto variable = [&](uint32_t atom) { return atomMap_[atom] - 1; };
-    for (const GRULE& r : rules) {
-        for (uint32_t h : r.head) literal_.push_back(variable(h));
-        for (const GLITERAL& l : r.body) literal_.push_back(variable(l.atom) + n);
+    laterLiteral_.clear();
+    laterStart_.assign(1, 0);
+}
+
+void SatSolver::closeClause(bool last) {
+    if (!last) {
         clauseStart_.push_back((uint32_t)literal_.size());
+        return;
+    }
+    laterLiteral_.insert(laterLiteral_.end(), literal_.begin() + clauseStart_.back(), literal_.end());
+    literal_.resize(clauseStart_.back());
+    laterStart_.push_back((uint32_t)laterLiteral_.size());
+}
+
+int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
+                            std::span<const uint8_t> selection) {
+    startClauses(selection);
+    addProgram(rules, constraints);
+    return finishClauses();
+}
+
+void SatSolver::addProgram(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints) {
+    for (const GRULE& r : rules) {
+        for (uint32_t h : r.head) addLiteral(h, true);
+        for (const GLITERAL& l : r.body) addLiteral(l.atom, false);
+        closeClause(false);
     }
     for (const GCONSTRAINT& c : constraints) {
-        for (const GLITERAL& l : c.body) literal_.push_back(variable(l.atom) + n);
+        for (const GLITERAL& l : c.body) addLiteral(l.atom, false);
+        closeClause(false);
+    }
+}
+
+int SatSolver::finishClauses() {
+    const int n = n_;
+    for (size_t c = 0; c + 1 < laterStart_.size(); ++c) {
+        literal_.insert(literal_.end(), laterLiteral_.begin() + laterStart_[c],
+                        laterLiteral_.begin() + laterStart_[c + 1]);
         clauseStart_.push_back((uint32_t)literal_.size());
     }
     const int m = (int)clauseStart_.size() - 1;

@@ -25,8 +25,14 @@ constexpr size_t ENOUGH_EXAMINED = 10;
 
 bool SatSolver::solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                       std::span<const uint8_t> selection, std::vector<uint8_t>* witness) {
+    startClauses(selection);
+    addProgram(rules, constraints);
+    return solveClauses(witness);
+}
+
+bool SatSolver::solveClauses(std::vector<uint8_t>* witness) {
     bool satisfiable = false;
-    if (buildClauses(rules, constraints, selection) > 0) {
+    if (finishClauses() > 0) {
         // What the initial propagation assigned stays: no backtrack may undo it.
         permanent_ = (int)stack_.size();
         stack_.clear();
@@ -37,8 +43,8 @@ bool SatSolver::solve(const std::vector<GRULE>& rules, const std::vector<GCONSTR
         satisfiable = allActiveSatisfied();
     }
     if (satisfiable && witness) {
-        witness->assign(selection.size(), 0);
-        for (size_t a = 0; a < selection.size(); ++a)
+        witness->assign(atomMap_.size(), 0);
+        for (size_t a = 0; a < atomMap_.size(); ++a)
             if (atomMap_[a] && value_[atomMap_[a] - 1] == 1) (*witness)[a] = 1;
     }
     return satisfiable;

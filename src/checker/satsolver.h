@@ -4,13 +4,15 @@
 //   SatSolver::solve(rules, constraints, selection, witness)   true when the clauses are
 //                                          satisfiable; then the witness (when given) holds 1 for
 //                                          every selected atom the model makes true
+//   startClauses, addLiteral, closeClause, the same on clauses given one literal at a time, without
+//   solveClauses(witness)                  a check program in between
 //
 // SatSolver holds the state: clauses as one flat literal array, occurrence lists per literal, the
 // assignment stack and two undo trails (satisfied clauses, shortened lengths). The state is sized
 // for each clause set, so no capacity limits the check program, and every solve starts afresh.
 // Each model generator owns one solver for its model checks, so two generators (a nested one runs
 // inside the callbacks of another) never share solver state. The building blocks are public so
-// that the tests can drive them; the model checker uses solve alone.
+// that the tests can drive them; the model checker gives its clauses one at a time.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,15 @@ class SatSolver {
     bool solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                std::span<const uint8_t> selection, std::vector<uint8_t>* witness);
 
+    // Clauses given one at a time. Variables are the selected atoms in ascending number; clauses
+    // are numbered in the order closed, except that those closed with `last` follow all others.
+    void startClauses(std::span<const uint8_t> selection);
+    void addLiteral(uint32_t atom, bool positive) {
+        literal_.push_back(atomMap_[atom] - 1 + (positive ? 0 : n_));
+    }
+    void closeClause(bool last);
+    bool solveClauses(std::vector<uint8_t>* witness);
+
     // ---- clause store and propagation ----
 
     // Variables are the selected atoms in ascending number; one clause per rule (head atoms
@@ -32,6 +43,8 @@ class SatSolver {
     // initial unit propagation: -1 on a conflict there (or an empty clause), 1 otherwise.
     int buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                      std::span<const uint8_t> selection);
+    // The rest of the build for clauses given one at a time.
+    int finishClauses();
     // Propagates the unit queue with real assignments; -1 on a conflict, else 1 (queue emptied).
     int unitPropagate();
     // Propagates the unit queue with look-ahead assignments; -1 on a conflict, else the length
@@ -78,6 +91,7 @@ class SatSolver {
     std::span<const int> literals(int c) const {
         return {literal_.data() + clauseStart_[c], literal_.data() + clauseStart_[c + 1]};
     }
+    void addProgram(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints);
     int firstFreeLiteral(int c) const;
     void setFree(int v, bool isFree) {
         free_[v] = isFree;
@@ -109,6 +123,8 @@ class SatSolver {
     // Clauses.
     std::vector<int> literal_;
     std::vector<uint32_t> clauseStart_;
+    std::vector<int> laterLiteral_;  // clauses closed with `last`, until the build ends
+    std::vector<uint32_t> laterStart_;
     // Per clause: its length, plus SATISFIED once satisfied (lengths change only while active).
     std::vector<int> length_;
     std::vector<int> occurrence_;

@@ -95,6 +95,35 @@ TEST(SatSolver, TheInitialPropagationDecidesAndPureLiteralsFillTheRest) {
     EXPECT_EQ(witness[spare], 1);
 }
 
+// Clauses given one at a time: those closed as last follow the others in the order closed, so the
+// clause store is the one built from the rules and constraints.
+TEST(SatSolver, ClausesClosedAsLastFollowTheOthers) {
+    GroundFixture program("a v b. :- a, b, c, d. c v d :- b. :- c, d.");
+    const std::vector<uint8_t> selection = selectionOf(program);
+    SatSolver pieces;
+    pieces.startClauses(selection);
+    pieces.addLiteral(program.atom("a"), true);
+    pieces.addLiteral(program.atom("b"), true);
+    pieces.closeClause(false);
+    for (const char* atom : {"a", "b", "c", "d"}) pieces.addLiteral(program.atom(atom), false);
+    pieces.closeClause(true);
+    pieces.addLiteral(program.atom("c"), true);
+    pieces.addLiteral(program.atom("d"), true);
+    pieces.addLiteral(program.atom("b"), false);
+    pieces.closeClause(false);
+    pieces.addLiteral(program.atom("c"), false);
+    pieces.addLiteral(program.atom("d"), false);
+    pieces.closeClause(true);
+    ASSERT_EQ(pieces.finishClauses(), 1);
+    std::vector<int> lengths;
+    for (int c = 0; c < pieces.clauseCount(); ++c) lengths.push_back(pieces.clauseLength(c));
+    EXPECT_EQ(lengths, (std::vector<int>{2, 3, 4, 2}));
+
+    SatSolver whole;
+    ASSERT_EQ(whole.buildClauses(program.rules, program.constraints, selection), 1);
+    for (int c = 0; c < whole.clauseCount(); ++c) EXPECT_EQ(whole.clauseLength(c), lengths[c]) << c;
+}
+
 TEST(SatSolver, AClauseWithoutLiteralsIsUnsatisfiable) {
     GroundFixture program("a v b.");
     program.constraints.emplace_back();
