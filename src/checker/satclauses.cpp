@@ -114,7 +114,7 @@ int SatSolver::finishClauses() {
     return 1;
 }
 
-int SatSolver::firstFreeLiteral(int c) const {
+inline int SatSolver::firstFreeLiteral(int c) const {
     for (int l : literals(c))
         if (free_[variableOf(l)]) return l;
     return -1;
@@ -142,32 +142,30 @@ bool SatSolver::assignReal(int literal, bool check) {
     return true;
 }
 
-bool SatSolver::assignLookahead(int literal, bool check, bool pushFirst) {
-    const int v = variableOf(literal);
-    value_[v] = signOf(literal) == POSITIVE;
-    if (pushFirst) {
-        setFree(v, false);
-        stack_.push_back(v);
-    }
+// Look-ahead shortening of the clauses that hold the complement of `literal`; with CHECK, a clause
+// at length 1 is a conflict (false, the remaining clauses left as they are).
+template <bool CHECK>
+bool SatSolver::shortenLookahead(int literal) {
+    int* length = length_.data();
     for (int c : occurrences(complement(literal))) {
-        const int length = length_[c];
-        if (length >= SATISFIED) continue;
-        if (length == 1 && check) return false;
-        length_[c] = length - 1;
-        if (length == 2)
+        const int l = length[c];
+        if (l >= SATISFIED) continue;
+        if (CHECK && l == 1) return false;
+        length[c] = l - 1;
+        if (l == 2)
             unitQueue_.push_back(c);
         else
             shortened_.push_back(c);
-    }
-    if (!pushFirst) {
-        setFree(v, false);
-        stack_.push_back(v);
     }
     return true;
 }
 
 void SatSolver::lookaheadAssign(int literal) {
-    assignLookahead(literal, false, true);
+    const int v = variableOf(literal);
+    value_[v] = signOf(literal) == POSITIVE;
+    setFree(v, false);
+    stack_.push_back(v);
+    shortenLookahead<false>(literal);
 }
 
 int SatSolver::unitPropagate() {
@@ -181,13 +179,19 @@ int SatSolver::unitPropagate() {
     return 1;
 }
 
+// The variable is pushed only after its shortening, so that a conflict leaves it free.
 int SatSolver::lookaheadPropagate() {
     ++generation_;
     for (size_t i = 0; i < unitQueue_.size(); ++i) {
         const int c = unitQueue_[i];
         if (length_[c] >= SATISFIED) continue;
         const int l = firstFreeLiteral(c);
-        if (l >= 0 && !assignLookahead(l, true, false)) return -1;
+        if (l < 0) continue;
+        const int v = variableOf(l);
+        value_[v] = signOf(l) == POSITIVE;
+        if (!shortenLookahead<true>(l)) return -1;
+        setFree(v, false);
+        stack_.push_back(v);
     }
     return (int)shortened_.size();
 }

@@ -151,7 +151,7 @@ int SatSolver::examine(int v, int phase) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
         const int literal = sign == POSITIVE ? v : v + n_;
-        assignLookahead(literal, false, true);
+        lookaheadAssign(literal);
         bool failed = lookaheadPropagate() < 0;
         if (!failed) {
             weight_[sign][v] = phaseWeight(trailMark, phase);
@@ -226,14 +226,14 @@ int SatSolver::lookaheadBinary(size_t trailMark) {
 int SatSolver::testValue(int v, bool positive) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     const int literal = positive ? v : v + n_;
-    assignLookahead(literal, false, true);
+    lookaheadAssign(literal);
     const int result = lookaheadPropagate();
     undoToMark(stackMark, trailMark);
     if (result >= 0) {
         --generation_;
         return 1;
     }
-    assignLookahead(complement(literal), false, true);
+    lookaheadAssign(complement(literal));
     return lookaheadPropagate() < 0 ? -1 : 1;
 }
 

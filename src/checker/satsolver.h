@@ -104,8 +104,9 @@ class SatSolver {
     // pushes the variable and makes its own clauses satisfied.
     bool assignReal(int literal, bool check);
     // Look-ahead assignment: shortens without recording the step from 2 to 1 (the queue holds it)
-    // and satisfies nothing; with `check` a clause at length 1 is a conflict.
-    bool assignLookahead(int literal, bool check, bool pushFirst);
+    // and satisfies nothing.
+    template <bool CHECK>
+    bool shortenLookahead(int literal);
     // A literal implied by the branching step (pure literal, failed-literal fix): alternative -1.
     void fix(int literal);
     // Active clauses of one sign of v at length 2 and at other lengths; their sum.
