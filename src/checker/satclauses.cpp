@@ -87,12 +87,15 @@ int SatSolver::finishClauses() {
     // Occurrence counts (the build's binary and ternary counts seed the first branching step),
     // then the occurrence lists in clause order.
     occurrenceStart_.assign(2 * (size_t)n + 1, 0);
+    liveBinary_.assign(2 * (size_t)n, 0);
+    liveOther_.assign(2 * (size_t)n, 0);
     bool emptyClause = false;
     for (int c = 0; c < m; ++c) {
         const std::span<const int> ls = literals(c);
         length_[c] = (int)ls.size();
         emptyClause |= ls.empty();
         if (ls.size() == 1) unitQueue_.push_back(c);
+        addToLiveCounts(c, (int)ls.size(), 1);
         for (int l : ls) {
             const int v = variableOf(l), s = signOf(l);
             ++occurrenceStart_[l + 1];
@@ -129,17 +132,40 @@ bool SatSolver::assignReal(int literal, bool check) {
         if (length >= SATISFIED) continue;
         if (length == 1 && check) return false;
         if (length == 2) unitQueue_.push_back(c);
-        length_[c] = length - 1;
+        setRealLength(c, length - 1);
         shortened_.push_back(c);
     }
     setFree(v, false);
     stack_.push_back(v);
     for (int c : occurrences(literal)) {
         if (length_[c] >= SATISFIED) continue;
-        length_[c] += SATISFIED;
+        satisfy(c);
         satisfied_.push_back(c);
     }
     return true;
+}
+
+void SatSolver::addToLiveCounts(int c, int length, int delta) {
+    int* counts = length == 2 ? liveBinary_.data() : liveOther_.data();
+    for (int l : literals(c)) counts[l] += delta;
+}
+
+void SatSolver::setRealLength(int c, int length) {
+    const int before = length_[c];
+    length_[c] = length;
+    if (before >= SATISFIED || (before == 2) == (length == 2)) return;
+    addToLiveCounts(c, before, -1);
+    addToLiveCounts(c, length, 1);
+}
+
+void SatSolver::satisfy(int c) {
+    addToLiveCounts(c, length_[c], -1);
+    length_[c] += SATISFIED;
+}
+
+void SatSolver::unsatisfy(int c) {
+    length_[c] -= SATISFIED;
+    addToLiveCounts(c, length_[c], 1);
 }
 
 // Look-ahead shortening of the clauses that hold the complement of `literal`; with CHECK, a clause
@@ -213,23 +239,23 @@ void SatSolver::resetAll() {
     unitQueue_.clear();
     for (int v : stack_) setFree(v, true);
     stack_.clear();
-    for (int c : satisfied_) length_[c] -= SATISFIED;
+    for (int c : satisfied_) unsatisfy(c);
     satisfied_.clear();
-    for (int c : shortened_) ++length_[c];
+    for (int c : shortened_) setRealLength(c, length_[c] + 1);
     shortened_.clear();
 }
 
 int SatSolver::countOccurrences(int v, int sign) {
-    int binary = 0, other = 0;
-    for (int c : occurrences(sign == POSITIVE ? v : v + n_)) {
-        const int length = length_[c];
-        if (length >= SATISFIED) continue;
-        if (length == 2)
-            ++binary;
-        else
-            ++other;
-    }
+    const int literal = sign == POSITIVE ? v : v + n_;
+    const int binary = liveBinary_[literal], other = liveOther_[literal];
     binaryCount_[sign][v] = binary;
     otherCount_[sign][v] = other;
     return binary + other;
+}
+
+int SatSolver::recountOccurrences(int literal, bool binary) const {
+    int count = 0;
+    for (int c : occurrences(literal))
+        if (length_[c] < SATISFIED) count += (length_[c] == 2) == binary;
+    return count;
 }

@@ -247,11 +247,12 @@ int SatSolver::backtrack() {
             continue;
         }
         while (satisfied_.size() > (size_t)satisfiedMark_[v]) {
-            length_[satisfied_.back()] -= SATISFIED;
+            unsatisfy(satisfied_.back());
             satisfied_.pop_back();
         }
         while (shortened_.size() > (size_t)shortenedMark_[v]) {
-            ++length_[shortened_.back()];
+            const int c = shortened_.back();
+            setRealLength(c, length_[c] + 1);
             shortened_.pop_back();
         }
         assignReal(alternative_[v] == 1 ? v : v + n_, false);

@@ -77,6 +77,12 @@ class SatSolver {
     size_t stackSize() const { return stack_.size(); }
     size_t shortenedSize() const { return shortened_.size(); }
     bool allActiveSatisfied() const { return satisfied_.size() == (size_t)activeClauses_; }
+    // The active clauses holding a literal at length 2 (or at other lengths): as kept up to date,
+    // and counted afresh.
+    int liveOccurrences(int literal, bool binary) const {
+        return binary ? liveBinary_[literal] : liveOther_[literal];
+    }
+    int recountOccurrences(int literal, bool binary) const;
 
   private:
     enum { POSITIVE = 0, NEGATIVE = 1 };
@@ -109,7 +115,12 @@ class SatSolver {
     bool shortenLookahead(int literal);
     // A literal implied by the branching step (pure literal, failed-literal fix): alternative -1.
     void fix(int literal);
-    // Active clauses of one sign of v at length 2 and at other lengths; their sum.
+    // Real changes of a clause: its new length, satisfied, active again; each keeps the live counts.
+    void setRealLength(int c, int length);
+    void satisfy(int c);
+    void unsatisfy(int c);
+    void addToLiveCounts(int c, int length, int delta);
+    // Stores the live counts of one sign of v as the branching step's counts; their sum.
     int countOccurrences(int v, int sign);
 
     // Examines both values of v; -1 when one failed and v was fixed to the other.
@@ -135,6 +146,9 @@ class SatSolver {
     std::vector<int> value_, alternative_, satisfiedMark_, shortenedMark_, stamp_;
     std::vector<uint8_t> free_;
     std::vector<int> binaryCount_[2], otherCount_[2], weight_[2];
+    // Per literal: the active clauses holding it at length 2 and at other lengths, as the real
+    // assignments and their undo leave them (a look-ahead is undone before anyone reads them).
+    std::vector<int> liveBinary_, liveOther_;
     // Per literal: its share of a phase-2 or phase-3 weight, and the same while its variable is
     // free (0 while assigned), which is what the weights add up.
     std::vector<int> literalScore_, openScore_;
