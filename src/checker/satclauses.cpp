@@ -77,10 +77,10 @@ int SatSolver::finishClauses() {
     shortened_.clear();
     unitQueue_.clear();
     examined_.clear();
-    stack_.reserve(n);
+    stack_.setCapacity(n);
     satisfied_.reserve(m);
-    shortened_.reserve(literal_.size());
-    unitQueue_.reserve(m);
+    shortened_.setCapacity(literal_.size());
+    unitQueue_.setCapacity(literal_.size());
     examined_.reserve(n);
     permanent_ = 0;
 
@@ -117,10 +117,12 @@ int SatSolver::finishClauses() {
     return 1;
 }
 
+// Walked from the last literal, keeping the latest free one met: no branch on which one is free.
 inline int SatSolver::firstFreeLiteral(int c) const {
-    for (int l : literals(c))
-        if (free_[variableOf(l)]) return l;
-    return -1;
+    const std::span<const int> ls = literals(c);
+    int first = -1;
+    for (size_t i = ls.size(); i-- > 0;) first = free_[variableOf(ls[i])] ? ls[i] : first;
+    return first;
 }
 
 bool SatSolver::assignReal(int literal, bool check) {
@@ -170,20 +172,31 @@ void SatSolver::unsatisfy(int c) {
 
 // Look-ahead shortening of the clauses that hold the complement of `literal`; with CHECK, a clause
 // at length 1 is a conflict (false, the remaining clauses left as they are).
+// Each clause is written to both lists and counted in the one it belongs to, without a branch on
+// its state or length: those vary from clause to clause beyond prediction.
 template <bool CHECK>
 bool SatSolver::shortenLookahead(int literal) {
     int* length = length_.data();
+    int* queue = unitQueue_.data();
+    int* trail = shortened_.data();
+    size_t queued = unitQueue_.size(), recorded = shortened_.size();
+    bool conflict = false;
     for (int c : occurrences(complement(literal))) {
         const int l = length[c];
-        if (l >= SATISFIED) continue;
-        if (CHECK && l == 1) return false;
-        length[c] = l - 1;
-        if (l == 2)
-            unitQueue_.push_back(c);
-        else
-            shortened_.push_back(c);
+        if (CHECK && l == 1) {
+            conflict = true;
+            break;
+        }
+        const int active = l < SATISFIED, binary = l == 2;
+        length[c] = l - active;
+        queue[queued] = c;
+        trail[recorded] = c;
+        queued += active & binary;
+        recorded += active & !binary;
     }
-    return true;
+    unitQueue_.setSize(queued);
+    shortened_.setSize(recorded);
+    return !conflict;
 }
 
 void SatSolver::lookaheadAssign(int literal) {

@@ -21,6 +21,34 @@
 
 #include "model/ground.h"
 
+// A list of ints whose capacity the build of a clause set fixes, so that an append tests no bound:
+// the assignment stack (one entry per variable), the shortened trail and the unit queue (at most one
+// entry per literal of a clause: a literal's variable is assigned at most once on the stack).
+class BoundedList {
+  public:
+    void setCapacity(size_t capacity) {
+        data_.resize(capacity + 1);
+        size_ = 0;
+    }
+    void push_back(int x) { data_[size_++] = x; }
+    void pop_back() { --size_; }
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    int back() const { return data_[size_ - 1]; }
+    int operator[](size_t i) const { return data_[i]; }
+    const int* begin() const { return data_.data(); }
+    const int* end() const { return data_.data() + size_; }
+    // For loops that append without branching: the cell after the last entry may be written freely
+    // (the capacity holds one more), and the size is set afterwards.
+    int* data() { return data_.data(); }
+    void setSize(size_t size) { size_ = size; }
+
+  private:
+    std::vector<int> data_;
+    size_t size_ = 0;
+};
+
 class SatSolver {
   public:
     // A whole run: build, initial propagation, search, witness.
@@ -153,7 +181,8 @@ class SatSolver {
     // free (0 while assigned), which is what the weights add up.
     std::vector<int> literalScore_, openScore_;
     // Lists.
-    std::vector<int> stack_, satisfied_, shortened_, unitQueue_, examined_;
+    BoundedList stack_, shortened_, unitQueue_;
+    std::vector<int> satisfied_, examined_;
     int permanent_ = 0;  // variables the initial propagation assigned
     int generation_ = 0, bestReduction_ = -1, reductionThreshold_ = 0;
 };
