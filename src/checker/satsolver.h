@@ -8,8 +8,10 @@
 //   solveClauses(witness)                  a check program in between
 //
 // SatSolver holds the state: clauses as one flat literal array, occurrence lists per literal, the
-// assignment stack and two undo trails (satisfied clauses, shortened lengths). The state is sized
-// for each clause set, so no capacity limits the check program, and every solve starts afresh.
+// assignment stack, two undo trails (satisfied clauses, shortened lengths) and per-literal counts of
+// the active clauses at length 2 and at other lengths, kept by the real assignments and their undo.
+// The state is sized for each clause set, so no capacity limits the check program, and every solve
+// starts afresh.
 // Each model generator owns one solver for its model checks, so two generators (a nested one runs
 // inside the callbacks of another) never share solver state. The building blocks are public so
 // that the tests can drive them; the model checker gives its clauses one at a time.
