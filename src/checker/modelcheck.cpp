@@ -33,9 +33,10 @@ enum CheckKind : int { KIND_REMOVAL = 0, KIND_SATISFIABILITY = 2 };
 // The solver a satisfiability stage runs on (the checking generator's own), and where a failed
 // stage reports: the unfounded set found and the failed flag. Either of the two may be absent.
 struct CheckReport {
-    SatSolver* solver = nullptr;
+    ModelChecker* checker = nullptr;
     std::vector<uint8_t>* witness = nullptr;
     bool* failed = nullptr;
+    bool* solverRan = nullptr;
 };
 
 using GRuleList = COMPONENTRULES<GRULE>;
@@ -47,11 +48,14 @@ struct CheckProgram {
     std::vector<GCONSTRAINT> constraints;
 };
 
-// Translates one rule into `out`, inverted (if all its true head atoms are unfounded, one of its
-// positive body atoms in the set is) or plain (true head atoms from body atoms in the set); true
-// when a check rule or constraint was appended.
-bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                    CheckProgram& out, bool inverted);
+// The two atom lists of one rule's check rule: the positive body atoms in the set and the true
+// head atoms, each in its order; false when the rule drops out of the check program.
+bool translateRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
+                   std::vector<uint32_t>& inSet, std::vector<uint32_t>& trueHead);
+// The plain form of one rule into `out` (its true head atoms from its body atoms in the set); true
+// when a check rule was appended.
+bool buildPlainCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
+                         CheckProgram& out);
 // The satisfiability check of one component's set; true = the candidate passes.
 bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
                          const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CheckReport report);
@@ -134,16 +138,31 @@ uint32_t fillCandidateSet(const INTERPRETATION& I, std::vector<uint8_t>& set) {
     return count;
 }
 
+// The check program of a set, inverted, straight into the solver's clauses: its first clause says
+// that a marked or must-be-true atom of the set is unfounded, and every rule with a head atom in
+// the set says "if all its true head atoms are unfounded, one of its positive body atoms in the set
+// is" (a constraint when it has none; constraints follow the rules). The result is the number of
+// rules translated; an empty first clause builds nothing.
 template <class RULES>
 int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                  const std::vector<uint8_t>& set, CheckProgram& out) {
-    std::vector<uint32_t> first;
+                  const std::vector<uint8_t>& set, ModelChecker& checker) {
+    std::vector<uint32_t>& first = checker.firstAtoms;
+    first.clear();
     for (uint32_t a = 0; a < set.size(); ++a)
         if (set[a] && (marks[a] || I.value[a] == VALUE_MUST_BE_TRUE)) first.push_back(a);
-    out.rules.emplace_back();
-    out.rules.back().head = std::move(first);
+    if (first.empty()) return 0;
+    SatSolver& solver = checker.solver;
+    solver.startClauses(set);
+    for (uint32_t a : first) solver.addLiteral(a, true);
+    solver.closeClause(false);
     int translated = 0;
-    for (const auto& entry : rules) translated += buildCheckRule(ruleOf(entry), I, set, out, true);
+    for (const auto& entry : rules) {
+        if (!translateRule(ruleOf(entry), I, set, checker.inSet, checker.trueHead)) continue;
+        ++translated;
+        for (uint32_t a : checker.inSet) solver.addLiteral(a, true);
+        for (uint32_t a : checker.trueHead) solver.addLiteral(a, false);
+        solver.closeClause(checker.inSet.empty());
+    }
     return translated;
 }
 
@@ -156,12 +175,13 @@ template <class RULES>
 bool decideCheckProgram(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
                         const std::vector<uint8_t>& set, uint32_t count, CheckReport report) {
     if (count == 0) return true;
-    CheckProgram program;
-    const int translated = buildInverted(rules, I, marks, set, program);
-    const std::vector<uint32_t>& first = program.rules[0].head;
+    ModelChecker& checker = *report.checker;
+    const int translated = buildInverted(rules, I, marks, set, checker);
+    const std::vector<uint32_t>& first = checker.firstAtoms;
     if (first.empty()) return true;
     if (translated > 0) {
-        if (!report.solver->solve(program.rules, program.constraints, set, report.witness)) return true;
+        *report.solverRan = true;
+        if (!checker.solver.solveClauses(report.witness)) return true;
         failWithWitness(report);
         return false;
     }
@@ -200,7 +220,7 @@ bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
     removeToFixpoint(rules, I, set, count);
     CheckProgram plain;
     int translated = 0;
-    for (const GRULE& r : rules) translated += buildCheckRule(r, I, set, plain, false);
+    for (const GRULE& r : rules) translated += buildPlainCheckRule(r, I, set, plain);
     if (translated == 0) return count == 0;
     const std::vector<GCONSTRAINT> noConstraints;
     const GDG graph(plain.rules, noConstraints, 0);
@@ -226,8 +246,8 @@ bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
     return total >= count;
 }
 
-bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                    CheckProgram& out, bool inverted) {
+bool translateRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
+                   std::vector<uint32_t>& inSet, std::vector<uint32_t>& trueHead) {
     for (const GLITERAL& l : rule.body) {
         if (l.negative ? I.isTrueOrMustBeTrue(l.atom) : isFalse(I, l.atom)) return false;
         if (!l.negative)
@@ -241,22 +261,28 @@ bool buildCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vecto
     }
     if (!headInSet) return false;
 
-    std::vector<uint32_t> inSet, trueHead;
+    inSet.clear();
+    trueHead.clear();
     for (const GLITERAL& l : rule.body.positive())
         if (set[l.atom]) inSet.push_back(l.atom);
     for (uint32_t h : rule.head)
         if (I.isTrueOrMustBeTrue(h)) trueHead.push_back(h);
-    std::vector<uint32_t>& head = inverted ? inSet : trueHead;
-    const std::vector<uint32_t>& bodyAtoms = inverted ? trueHead : inSet;
+    return true;
+}
+
+bool buildPlainCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
+                         CheckProgram& out) {
+    std::vector<uint32_t> inSet, trueHead;
+    if (!translateRule(rule, I, set, inSet, trueHead)) return false;
     std::vector<GLITERAL> body;
-    body.reserve(bodyAtoms.size());
-    for (uint32_t a : bodyAtoms) body.push_back({a, false});
-    if (head.empty()) {
+    body.reserve(inSet.size());
+    for (uint32_t a : inSet) body.push_back({a, false});
+    if (trueHead.empty()) {
         GCONSTRAINT constraint;
         constraint.body = GCONJUNCTION(std::move(body));
         out.constraints.push_back(std::move(constraint));
     } else {
-        out.rules.emplace_back(std::move(head), GCONJUNCTION(std::move(body)));
+        out.rules.emplace_back(std::move(trueHead), GCONJUNCTION(std::move(body)));
     }
     return true;
 }
@@ -322,12 +348,10 @@ bool isStillUnfounded(const std::vector<uint8_t>& set, const INTERPRETATION& I,
     return true;
 }
 
-bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
-                     const GDG& graph, const std::vector<uint8_t>& marks, SatSolver& solver,
-                     std::vector<uint8_t>* witness, bool* failed) {
-    WorstTime timer(worstModelCheckTime);
-    if (failed) *failed = false;
-    const CheckReport report{&solver, witness, failed};
+namespace {
+
+bool runRoute(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
+              const std::vector<uint8_t>& marks, CheckReport report) {
     switch (OMm) {
         case 0:
             return checkProgram(graph, rules, I, marks, true,
@@ -345,6 +369,38 @@ bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, b
         default:
             internalError("model check");
     }
+}
+
+}  // namespace
+
+bool ModelChecker::repeatsPassedCheck(const CheckInputs& in) const {
+    return remembered_ && &in.rules == rules_ && &in.graph == graph_ && in.knownHCF == knownHCF_ &&
+           in.route == route_ && in.I.value == values_ && in.marks == marks_;
+}
+
+void ModelChecker::rememberPassedCheck(const CheckInputs& in) {
+    remembered_ = true;
+    values_ = in.I.value;
+    marks_ = in.marks;
+    rules_ = &in.rules;
+    graph_ = &in.graph;
+    knownHCF_ = in.knownHCF;
+    route_ = in.route;
+}
+
+bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
+                     const GDG& graph, const std::vector<uint8_t>& marks, ModelChecker& checker,
+                     std::vector<uint8_t>* witness, bool* failed) {
+    WorstTime timer(worstModelCheckTime);
+    if (failed) *failed = false;
+    const ModelChecker::CheckInputs inputs{I, rules, knownHCF, graph, marks, OMm};
+    if (checker.repeatsPassedCheck(inputs)) return true;
+    bool solverRan = false;
+    const CheckReport report{&checker, witness, failed, &solverRan};
+    const bool passes = runRoute(I, rules, knownHCF, graph, marks, report);
+    // Only a check that reached the solver is worth the copy of its inputs.
+    if (passes && solverRan) checker.rememberPassedCheck(inputs);
+    return passes;
 }
 
 void printModelCheckStatistics() {

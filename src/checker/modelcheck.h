@@ -2,6 +2,7 @@
 // is unfounded.
 //
 //   isUnfoundedFree                     the check by the -OMm route (its stages: modelcheck.cpp)
+//   ModelChecker                        a generator's solver and its last passed check
 //   collectUnfoundedSetRules,           the quick re-tests of a stored unfounded set under a
 //   isStillUnfounded                    partial interpretation; true = still unfounded
 //   printModelCheckStatistics           the three -stats++ lines
@@ -12,11 +13,43 @@
 #include <cstdint>
 #include <vector>
 
+#include "checker/satsolver.h"
 #include "model/depgraph.h"
 #include "model/ground.h"
 #include "model/interpretation.h"
 
-class SatSolver;
+// What the model checks of one model generator keep between calls: the solver of their
+// satisfiability stages, and the inputs of the last check that passed after running it. The
+// search checks the same assignment more than once (when a level is entered, and again after the
+// level's first branch failed, or as the candidate the level ends in); a repeat of that check
+// passes without running again. A passing check writes no witness and raises no statistic but
+// the times, so nothing else needs keeping.
+class ModelChecker {
+  public:
+    SatSolver solver;
+    // Scratch of the check programs' translation, kept for its capacity.
+    std::vector<uint32_t> firstAtoms, inSet, trueHead;
+
+    struct CheckInputs {
+        const INTERPRETATION& I;
+        const std::vector<GRULE>& rules;
+        bool knownHCF;
+        const GDG& graph;
+        const std::vector<uint8_t>& marks;
+        int route;
+    };
+    bool repeatsPassedCheck(const CheckInputs& in) const;
+    void rememberPassedCheck(const CheckInputs& in);
+
+  private:
+    bool remembered_ = false;
+    std::vector<int32_t> values_;
+    std::vector<uint8_t> marks_;
+    const std::vector<GRULE>* rules_ = nullptr;
+    const GDG* graph_ = nullptr;
+    bool knownHCF_ = false;
+    int route_ = 0;
+};
 
 // Worst single check, worst single satisfiability stage (seconds), largest set that reached one.
 extern double worstModelCheckTime;
@@ -26,10 +59,10 @@ extern unsigned maxInnerCheckAtoms;
 // Whether no non-empty set of the true and must-be-true atoms is unfounded with respect to the
 // (possibly partial) interpretation I, by the -OMm route. `knownHCF` says the program is
 // head-cycle-free; `marks` are the atoms the search made true. A failed satisfiability stage sets
-// *failed and leaves an unfounded set in *witness; either may be absent. `solver` runs the
-// satisfiability stages.
+// *failed and leaves an unfounded set in *witness; either may be absent. `checker` runs the
+// satisfiability stages and remembers the last check they passed.
 bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
-                     const GDG& graph, const std::vector<uint8_t>& marks, SatSolver& solver,
+                     const GDG& graph, const std::vector<uint8_t>& marks, ModelChecker& checker,
                      std::vector<uint8_t>* witness, bool* failed);
 
 // A rule supports the set when it has a head atom in it, no true or must-be-true head atom

@@ -3,30 +3,57 @@
 //
 // A literal is an int: l < n is variable l made true, n <= l < 2n variable l - n made false. A
 // clause's length counts its literals not yet false; an active clause of length 1 waits on the
-// unit queue. Real assignments record every shortening on the shortened trail and every clause
-// they satisfy on the satisfied trail, so a backtrack restores exactly what changed. Look-ahead
-// assignments satisfy nothing and leave the step from length 2 to 1 unrecorded: the unit queue
-// holds those clauses until the undo gives them their length back.
+// unit queue. A satisfied clause keeps its length plus SATISFIED, so one load tells both. Real assignments
+// record every shortening on the shortened trail and every clause they satisfy on the satisfied trail, so a
+// backtrack restores exactly what changed. Look-ahead assignments satisfy nothing and leave the step from
+// length 2 to 1 unrecorded: the unit queue holds those clauses until the undo gives them their length back.
 #include "checker/satsolver.h"
 
-int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
-                            std::span<const uint8_t> selection) {
+void SatSolver::startClauses(std::span<const uint8_t> selection) {
     atomMap_.assign(selection.size(), 0);
     n_ = 0;
     for (size_t a = 0; a < selection.size(); ++a)
         if (selection[a]) atomMap_[a] = ++n_;
-    const int n = n_;
-
     literal_.clear();
     clauseStart_.assign(1, 0);
-    auto variable = [&](uint32_t atom) { return atomMap_[atom] - 1; };
-    for (const GRULE& r : rules) {
-        for (uint32_t h : r.head) literal_.push_back(variable(h));
-        for (const GLITERAL& l : r.body) literal_.push_back(variable(l.atom) + n);
+    laterLiteral_.clear();
+    laterStart_.assign(1, 0);
+}
+
+void SatSolver::closeClause(bool last) {
+    if (!last) {
         clauseStart_.push_back((uint32_t)literal_.size());
+        return;
+    }
+    laterLiteral_.insert(laterLiteral_.end(), literal_.begin() + clauseStart_.back(), literal_.end());
+    literal_.resize(clauseStart_.back());
+    laterStart_.push_back((uint32_t)laterLiteral_.size());
+}
+
+int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
+                            std::span<const uint8_t> selection) {
+    startClauses(selection);
+    addProgram(rules, constraints);
+    return finishClauses();
+}
+
+void SatSolver::addProgram(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints) {
+    for (const GRULE& r : rules) {
+        for (uint32_t h : r.head) addLiteral(h, true);
+        for (const GLITERAL& l : r.body) addLiteral(l.atom, false);
+        closeClause(false);
     }
     for (const GCONSTRAINT& c : constraints) {
-        for (const GLITERAL& l : c.body) literal_.push_back(variable(l.atom) + n);
+        for (const GLITERAL& l : c.body) addLiteral(l.atom, false);
+        closeClause(false);
+    }
+}
+
+int SatSolver::finishClauses() {
+    const int n = n_;
+    for (size_t c = 0; c + 1 < laterStart_.size(); ++c) {
+        literal_.insert(literal_.end(), laterLiteral_.begin() + laterStart_[c],
+                        laterLiteral_.begin() + laterStart_[c + 1]);
         clauseStart_.push_back((uint32_t)literal_.size());
     }
     const int m = (int)clauseStart_.size() - 1;
@@ -36,35 +63,39 @@ int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<G
         otherCount_[s].assign(n, 0);
         weight_[s].assign(n, 0);
     }
+    literalScore_.assign(2 * (size_t)n, 0);
+    openScore_.assign(2 * (size_t)n, 0);
     value_.assign(n, 0);
     alternative_.assign(n, -1);
     satisfiedMark_.assign(n, 0);
     shortenedMark_.assign(n, 0);
     stamp_.assign(n, 0);
     free_.assign(n, 1);
-    state_.assign(m, 1);
     length_.resize(m);
     stack_.clear();
     satisfied_.clear();
     shortened_.clear();
     unitQueue_.clear();
     examined_.clear();
-    stack_.reserve(n);
+    stack_.setCapacity(n);
     satisfied_.reserve(m);
-    shortened_.reserve(literal_.size());
-    unitQueue_.reserve(m);
+    shortened_.setCapacity(literal_.size());
+    unitQueue_.setCapacity(literal_.size());
     examined_.reserve(n);
     permanent_ = 0;
 
     // Occurrence counts (the build's binary and ternary counts seed the first branching step),
     // then the occurrence lists in clause order.
     occurrenceStart_.assign(2 * (size_t)n + 1, 0);
+    liveBinary_.assign(2 * (size_t)n, 0);
+    liveOther_.assign(2 * (size_t)n, 0);
     bool emptyClause = false;
     for (int c = 0; c < m; ++c) {
         const std::span<const int> ls = literals(c);
         length_[c] = (int)ls.size();
         emptyClause |= ls.empty();
         if (ls.size() == 1) unitQueue_.push_back(c);
+        addToLiveCounts(c, (int)ls.size(), 1);
         for (int l : ls) {
             const int v = variableOf(l), s = signOf(l);
             ++occurrenceStart_[l + 1];
@@ -82,14 +113,16 @@ int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<G
     // A clause without literals cannot be satisfied; no search could make it true.
     if (emptyClause || unitPropagate() < 0) return -1;
     activeClauses_ = 0;
-    for (int c = 0; c < m; ++c) activeClauses_ += state_[c];
+    for (int c = 0; c < m; ++c) activeClauses_ += length_[c] < SATISFIED;
     return 1;
 }
 
-int SatSolver::firstFreeLiteral(int c) const {
-    for (int l : literals(c))
-        if (free_[variableOf(l)]) return l;
-    return -1;
+// Walked from the last literal, keeping the latest free one met: no branch on which one is free.
+inline int SatSolver::firstFreeLiteral(int c) const {
+    const std::span<const int> ls = literals(c);
+    int first = -1;
+    for (size_t i = ls.size(); i-- > 0;) first = free_[variableOf(ls[i])] ? ls[i] : first;
+    return first;
 }
 
 bool SatSolver::assignReal(int literal, bool check) {
@@ -97,55 +130,87 @@ bool SatSolver::assignReal(int literal, bool check) {
     value_[v] = signOf(literal) == POSITIVE;
     alternative_[v] = -1;
     for (int c : occurrences(complement(literal))) {
-        if (!state_[c]) continue;
-        if (length_[c] == 1 && check) return false;
-        if (length_[c] == 2) unitQueue_.push_back(c);
-        --length_[c];
+        const int length = length_[c];
+        if (length >= SATISFIED) continue;
+        if (length == 1 && check) return false;
+        if (length == 2) unitQueue_.push_back(c);
+        setRealLength(c, length - 1);
         shortened_.push_back(c);
     }
-    free_[v] = 0;
+    setFree(v, false);
     stack_.push_back(v);
     for (int c : occurrences(literal)) {
-        if (!state_[c]) continue;
-        state_[c] = 0;
+        if (length_[c] >= SATISFIED) continue;
+        satisfy(c);
         satisfied_.push_back(c);
     }
     return true;
 }
 
-bool SatSolver::assignLookahead(int literal, bool check, bool pushFirst) {
-    const int v = variableOf(literal);
-    value_[v] = signOf(literal) == POSITIVE;
-    if (pushFirst) {
-        free_[v] = 0;
-        stack_.push_back(v);
-    }
+void SatSolver::addToLiveCounts(int c, int length, int delta) {
+    int* counts = length == 2 ? liveBinary_.data() : liveOther_.data();
+    for (int l : literals(c)) counts[l] += delta;
+}
+
+void SatSolver::setRealLength(int c, int length) {
+    const int before = length_[c];
+    length_[c] = length;
+    if (before >= SATISFIED || (before == 2) == (length == 2)) return;
+    addToLiveCounts(c, before, -1);
+    addToLiveCounts(c, length, 1);
+}
+
+void SatSolver::satisfy(int c) {
+    addToLiveCounts(c, length_[c], -1);
+    length_[c] += SATISFIED;
+}
+
+void SatSolver::unsatisfy(int c) {
+    length_[c] -= SATISFIED;
+    addToLiveCounts(c, length_[c], 1);
+}
+
+// Look-ahead shortening of the clauses that hold the complement of `literal`; with CHECK, a clause
+// at length 1 is a conflict (false, the remaining clauses left as they are).
+// Each clause is written to both lists and counted in the one it belongs to, without a branch on
+// its state or length: those vary from clause to clause beyond prediction.
+template <bool CHECK>
+bool SatSolver::shortenLookahead(int literal) {
+    int* length = length_.data();
+    int* queue = unitQueue_.data();
+    int* trail = shortened_.data();
+    size_t queued = unitQueue_.size(), recorded = shortened_.size();
+    bool conflict = false;
     for (int c : occurrences(complement(literal))) {
-        if (!state_[c]) continue;
-        if (length_[c] == 1 && check) return false;
-        if (length_[c] == 2) {
-            unitQueue_.push_back(c);
-            length_[c] = 1;
-        } else {
-            --length_[c];
-            shortened_.push_back(c);
+        const int l = length[c];
+        if (CHECK && l == 1) {
+            conflict = true;
+            break;
         }
+        const int active = l < SATISFIED, binary = l == 2;
+        length[c] = l - active;
+        queue[queued] = c;
+        trail[recorded] = c;
+        queued += active & binary;
+        recorded += active & !binary;
     }
-    if (!pushFirst) {
-        free_[v] = 0;
-        stack_.push_back(v);
-    }
-    return true;
+    unitQueue_.setSize(queued);
+    shortened_.setSize(recorded);
+    return !conflict;
 }
 
 void SatSolver::lookaheadAssign(int literal) {
-    assignLookahead(literal, false, true);
+    const int v = variableOf(literal);
+    value_[v] = signOf(literal) == POSITIVE;
+    setFree(v, false);
+    stack_.push_back(v);
+    shortenLookahead<false>(literal);
 }
 
 int SatSolver::unitPropagate() {
     for (size_t i = 0; i < unitQueue_.size(); ++i) {
         const int c = unitQueue_[i];
-        if (!state_[c]) continue;
+        if (length_[c] >= SATISFIED) continue;
         const int l = firstFreeLiteral(c);
         if (l >= 0 && !assignReal(l, true)) return -1;
     }
@@ -153,13 +218,19 @@ int SatSolver::unitPropagate() {
     return 1;
 }
 
+// The variable is pushed only after its shortening, so that a conflict leaves it free.
 int SatSolver::lookaheadPropagate() {
     ++generation_;
     for (size_t i = 0; i < unitQueue_.size(); ++i) {
         const int c = unitQueue_[i];
-        if (!state_[c]) continue;
+        if (length_[c] >= SATISFIED) continue;
         const int l = firstFreeLiteral(c);
-        if (l >= 0 && !assignLookahead(l, true, false)) return -1;
+        if (l < 0) continue;
+        const int v = variableOf(l);
+        value_[v] = signOf(l) == POSITIVE;
+        if (!shortenLookahead<true>(l)) return -1;
+        setFree(v, false);
+        stack_.push_back(v);
     }
     return (int)shortened_.size();
 }
@@ -168,7 +239,7 @@ void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
     for (int c : unitQueue_) ++length_[c];
     unitQueue_.clear();
     while (stack_.size() > stackMark) {
-        free_[stack_.back()] = 1;
+        setFree(stack_.back(), true);
         stack_.pop_back();
     }
     while (shortened_.size() > trailMark) {
@@ -179,24 +250,25 @@ void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
 
 void SatSolver::resetAll() {
     unitQueue_.clear();
-    for (int v : stack_) free_[v] = 1;
+    for (int v : stack_) setFree(v, true);
     stack_.clear();
-    for (int c : satisfied_) state_[c] = 1;
+    for (int c : satisfied_) unsatisfy(c);
     satisfied_.clear();
-    for (int c : shortened_) ++length_[c];
+    for (int c : shortened_) setRealLength(c, length_[c] + 1);
     shortened_.clear();
 }
 
 int SatSolver::countOccurrences(int v, int sign) {
-    int binary = 0, other = 0;
-    for (int c : occurrences(sign == POSITIVE ? v : v + n_)) {
-        if (!state_[c]) continue;
-        if (length_[c] == 2)
-            ++binary;
-        else
-            ++other;
-    }
+    const int literal = sign == POSITIVE ? v : v + n_;
+    const int binary = liveBinary_[literal], other = liveOther_[literal];
     binaryCount_[sign][v] = binary;
     otherCount_[sign][v] = other;
     return binary + other;
+}
+
+int SatSolver::recountOccurrences(int literal, bool binary) const {
+    int count = 0;
+    for (int c : occurrences(literal))
+        if (length_[c] < SATISFIED) count += (length_[c] == 2) == binary;
+    return count;
 }

@@ -25,8 +25,14 @@ constexpr size_t ENOUGH_EXAMINED = 10;
 
 bool SatSolver::solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                       std::span<const uint8_t> selection, std::vector<uint8_t>* witness) {
+    startClauses(selection);
+    addProgram(rules, constraints);
+    return solveClauses(witness);
+}
+
+bool SatSolver::solveClauses(std::vector<uint8_t>* witness) {
     bool satisfiable = false;
-    if (buildClauses(rules, constraints, selection) > 0) {
+    if (finishClauses() > 0) {
         // What the initial propagation assigned stays: no backtrack may undo it.
         permanent_ = (int)stack_.size();
         stack_.clear();
@@ -37,8 +43,8 @@ bool SatSolver::solve(const std::vector<GRULE>& rules, const std::vector<GCONSTR
         satisfiable = allActiveSatisfied();
     }
     if (satisfiable && witness) {
-        witness->assign(selection.size(), 0);
-        for (size_t a = 0; a < selection.size(); ++a)
+        witness->assign(atomMap_.size(), 0);
+        for (size_t a = 0; a < atomMap_.size(); ++a)
             if (atomMap_[a] && value_[atomMap_[a] - 1] == 1) (*witness)[a] = 1;
     }
     return satisfiable;
@@ -109,6 +115,7 @@ int SatSolver::chooseBranchVariable() {
     }
     if (examined_.size() < ENOUGH_EXAMINED) {
         examined_.clear();
+        fillLiteralScores(2);
         for (int v = 0; v < n_; ++v) {
             if (!free_[v]) continue;
             const int positive = binaryCount_[POSITIVE][v], negative = binaryCount_[NEGATIVE][v];
@@ -119,6 +126,7 @@ int SatSolver::chooseBranchVariable() {
     }
     if (examined_.size() < ENOUGH_EXAMINED) {
         examined_.clear();
+        fillLiteralScores(3);
         for (int v = 0; v < n_; ++v)
             if (free_[v] && examine(v, 3) < 0 && unitPropagate() < 0) return -1;
     }
@@ -143,7 +151,7 @@ int SatSolver::examine(int v, int phase) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
         const int literal = sign == POSITIVE ? v : v + n_;
-        assignLookahead(literal, false, true);
+        lookaheadAssign(literal);
         bool failed = lookaheadPropagate() < 0;
         if (!failed) {
             weight_[sign][v] = phaseWeight(trailMark, phase);
@@ -169,18 +177,26 @@ int SatSolver::examine(int v, int phase) {
 // occurrences of the complements of the free literals in the clauses it brought down to length 2.
 int SatSolver::phaseWeight(size_t trailMark, int phase) const {
     if (phase == 1) return (int)(shortened_.size() - trailMark);
+    const int* score = openScore_.data();
     int sum = 0;
     for (size_t i = trailMark; i < shortened_.size(); ++i) {
         const int c = shortened_[i];
         if (length_[c] != 2) continue;
-        for (int l : literals(c)) {
-            const int u = variableOf(l);
-            if (!free_[u]) continue;
-            const int other = 1 - signOf(l);
-            sum += phase == 2 ? binaryCount_[other][u] : 5 * binaryCount_[other][u] + otherCount_[other][u];
-        }
+        for (int l : literals(c)) sum += score[l];
     }
     return sum;
+}
+
+// Through phases 2 and 3 the counts stay as the first pass of the branching step left them, so
+// each literal's share of a phase weight is fixed for the phase.
+void SatSolver::fillLiteralScores(int phase) {
+    for (int v = 0; v < n_; ++v)
+        for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
+            const int other = 1 - sign, binary = binaryCount_[other][v];
+            const int l = sign == POSITIVE ? v : v + n_;
+            literalScore_[l] = phase == 2 ? binary : 5 * binary + otherCount_[other][v];
+            openScore_[l] = free_[v] ? literalScore_[l] : 0;
+        }
 }
 
 // Second-level look-ahead: every free variable of a clause the test brought down to length 2 is
@@ -210,14 +226,14 @@ int SatSolver::lookaheadBinary(size_t trailMark) {
 int SatSolver::testValue(int v, bool positive) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     const int literal = positive ? v : v + n_;
-    assignLookahead(literal, false, true);
+    lookaheadAssign(literal);
     const int result = lookaheadPropagate();
     undoToMark(stackMark, trailMark);
     if (result >= 0) {
         --generation_;
         return 1;
     }
-    assignLookahead(complement(literal), false, true);
+    lookaheadAssign(complement(literal));
     return lookaheadPropagate() < 0 ? -1 : 1;
 }
 
@@ -227,15 +243,16 @@ int SatSolver::backtrack() {
         const int v = stack_.back();
         stack_.pop_back();
         if (alternative_[v] == -1) {
-            free_[v] = 1;
+            setFree(v, true);
             continue;
         }
         while (satisfied_.size() > (size_t)satisfiedMark_[v]) {
-            state_[satisfied_.back()] = 1;
+            unsatisfy(satisfied_.back());
             satisfied_.pop_back();
         }
         while (shortened_.size() > (size_t)shortenedMark_[v]) {
-            ++length_[shortened_.back()];
+            const int c = shortened_.back();
+            setRealLength(c, length_[c] + 1);
             shortened_.pop_back();
         }
         assignReal(alternative_[v] == 1 ? v : v + n_, false);

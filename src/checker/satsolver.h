@@ -4,13 +4,17 @@
 //   SatSolver::solve(rules, constraints, selection, witness)   true when the clauses are
 //                                          satisfiable; then the witness (when given) holds 1 for
 //                                          every selected atom the model makes true
+//   startClauses, addLiteral, closeClause, the same on clauses given one literal at a time, without
+//   solveClauses(witness)                  a check program in between
 //
 // SatSolver holds the state: clauses as one flat literal array, occurrence lists per literal, the
-// assignment stack and two undo trails (satisfied clauses, shortened lengths). The state is sized
-// for each clause set, so no capacity limits the check program, and every solve starts afresh.
+// assignment stack, two undo trails (satisfied clauses, shortened lengths) and per-literal counts of
+// the active clauses at length 2 and at other lengths, kept by the real assignments and their undo.
+// The state is sized for each clause set, so no capacity limits the check program, and every solve
+// starts afresh.
 // Each model generator owns one solver for its model checks, so two generators (a nested one runs
 // inside the callbacks of another) never share solver state. The building blocks are public so
-// that the tests can drive them; the model checker uses solve alone.
+// that the tests can drive them; the model checker gives its clauses one at a time.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +23,48 @@
 
 #include "model/ground.h"
 
+// A list of ints whose capacity the build of a clause set fixes, so that an append tests no bound:
+// the assignment stack (one entry per variable), the shortened trail and the unit queue (at most one
+// entry per literal of a clause: a literal's variable is assigned at most once on the stack).
+class BoundedList {
+  public:
+    void setCapacity(size_t capacity) {
+        data_.resize(capacity + 1);
+        size_ = 0;
+    }
+    void push_back(int x) { data_[size_++] = x; }
+    void pop_back() { --size_; }
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    int back() const { return data_[size_ - 1]; }
+    int operator[](size_t i) const { return data_[i]; }
+    const int* begin() const { return data_.data(); }
+    const int* end() const { return data_.data() + size_; }
+    // For loops that append without branching: the cell after the last entry may be written freely
+    // (the capacity holds one more), and the size is set afterwards.
+    int* data() { return data_.data(); }
+    void setSize(size_t size) { size_ = size; }
+
+  private:
+    std::vector<int> data_;
+    size_t size_ = 0;
+};
+
 class SatSolver {
   public:
     // A whole run: build, initial propagation, search, witness.
     bool solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                std::span<const uint8_t> selection, std::vector<uint8_t>* witness);
+
+    // Clauses given one at a time. Variables are the selected atoms in ascending number; clauses
+    // are numbered in the order closed, except that those closed with `last` follow all others.
+    void startClauses(std::span<const uint8_t> selection);
+    void addLiteral(uint32_t atom, bool positive) {
+        literal_.push_back(atomMap_[atom] - 1 + (positive ? 0 : n_));
+    }
+    void closeClause(bool last);
+    bool solveClauses(std::vector<uint8_t>* witness);
 
     // ---- clause store and propagation ----
 
@@ -32,6 +73,8 @@ class SatSolver {
     // initial unit propagation: -1 on a conflict there (or an empty clause), 1 otherwise.
     int buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                      std::span<const uint8_t> selection);
+    // The rest of the build for clauses given one at a time.
+    int finishClauses();
     // Propagates the unit queue with real assignments; -1 on a conflict, else 1 (queue emptied).
     int unitPropagate();
     // Propagates the unit queue with look-ahead assignments; -1 on a conflict, else the length
@@ -56,17 +99,24 @@ class SatSolver {
     // ---- state read by the tests ----
 
     int variableCount() const { return n_; }
-    int clauseCount() const { return (int)state_.size(); }
+    int clauseCount() const { return (int)length_.size(); }
     int literalOf(uint32_t atom, bool positive) const { return atomMap_[atom] - 1 + (positive ? 0 : n_); }
-    int clauseLength(int c) const { return length_[c]; }
-    bool clauseActive(int c) const { return state_[c] != 0; }
+    int clauseLength(int c) const { return length_[c] % SATISFIED; }
+    bool clauseActive(int c) const { return length_[c] < SATISFIED; }
     bool isFree(int v) const { return free_[v] != 0; }
     size_t stackSize() const { return stack_.size(); }
     size_t shortenedSize() const { return shortened_.size(); }
     bool allActiveSatisfied() const { return satisfied_.size() == (size_t)activeClauses_; }
+    // The active clauses holding a literal at length 2 (or at other lengths): as kept up to date,
+    // and counted afresh.
+    int liveOccurrences(int literal, bool binary) const {
+        return binary ? liveBinary_[literal] : liveOther_[literal];
+    }
+    int recountOccurrences(int literal, bool binary) const;
 
   private:
     enum { POSITIVE = 0, NEGATIVE = 1 };
+    static constexpr int SATISFIED = 1 << 30;
     int variableOf(int literal) const { return literal < n_ ? literal : literal - n_; }
     int complement(int literal) const { return literal < n_ ? literal + n_ : literal - n_; }
     int signOf(int literal) const { return literal < n_ ? POSITIVE : NEGATIVE; }
@@ -77,23 +127,36 @@ class SatSolver {
     std::span<const int> literals(int c) const {
         return {literal_.data() + clauseStart_[c], literal_.data() + clauseStart_[c + 1]};
     }
+    void addProgram(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints);
     int firstFreeLiteral(int c) const;
+    void setFree(int v, bool isFree) {
+        free_[v] = isFree;
+        openScore_[v] = isFree ? literalScore_[v] : 0;
+        openScore_[v + n_] = isFree ? literalScore_[v + n_] : 0;
+    }
 
     // Real assignment: shortens the complement's clauses with trail records (with `check`, a
     // clause at length 1 is a conflict: false, the variable left free and off the stack), then
     // pushes the variable and makes its own clauses satisfied.
     bool assignReal(int literal, bool check);
     // Look-ahead assignment: shortens without recording the step from 2 to 1 (the queue holds it)
-    // and satisfies nothing; with `check` a clause at length 1 is a conflict.
-    bool assignLookahead(int literal, bool check, bool pushFirst);
+    // and satisfies nothing.
+    template <bool CHECK>
+    bool shortenLookahead(int literal);
     // A literal implied by the branching step (pure literal, failed-literal fix): alternative -1.
     void fix(int literal);
-    // Active clauses of one sign of v at length 2 and at other lengths; their sum.
+    // Real changes of a clause: its new length, satisfied, active again; each keeps the live counts.
+    void setRealLength(int c, int length);
+    void satisfy(int c);
+    void unsatisfy(int c);
+    void addToLiveCounts(int c, int length, int delta);
+    // Stores the live counts of one sign of v as the branching step's counts; their sum.
     int countOccurrences(int v, int sign);
 
     // Examines both values of v; -1 when one failed and v was fixed to the other.
     int examine(int v, int phase);
     int phaseWeight(size_t trailMark, int phase) const;
+    void fillLiteralScores(int phase);
     int lookaheadBinary(size_t trailMark);
     int testValue(int v, bool positive);
 
@@ -102,7 +165,9 @@ class SatSolver {
     // Clauses.
     std::vector<int> literal_;
     std::vector<uint32_t> clauseStart_;
-    std::vector<uint8_t> state_;  // 1 active, 0 satisfied
+    std::vector<int> laterLiteral_;  // clauses closed with `last`, until the build ends
+    std::vector<uint32_t> laterStart_;
+    // Per clause: its length, plus SATISFIED once satisfied (lengths change only while active).
     std::vector<int> length_;
     std::vector<int> occurrence_;
     std::vector<uint32_t> occurrenceStart_;  // per literal
@@ -111,8 +176,15 @@ class SatSolver {
     std::vector<int> value_, alternative_, satisfiedMark_, shortenedMark_, stamp_;
     std::vector<uint8_t> free_;
     std::vector<int> binaryCount_[2], otherCount_[2], weight_[2];
+    // Per literal: the active clauses holding it at length 2 and at other lengths, as the real
+    // assignments and their undo leave them (a look-ahead is undone before anyone reads them).
+    std::vector<int> liveBinary_, liveOther_;
+    // Per literal: its share of a phase-2 or phase-3 weight, and the same while its variable is
+    // free (0 while assigned), which is what the weights add up.
+    std::vector<int> literalScore_, openScore_;
     // Lists.
-    std::vector<int> stack_, satisfied_, shortened_, unitQueue_, examined_;
+    BoundedList stack_, shortened_, unitQueue_;
+    std::vector<int> satisfied_, examined_;
     int permanent_ = 0;  // variables the initial propagation assigned
     int generation_ = 0, bestReduction_ = -1, reductionThreshold_ = 0;
 };

@@ -40,7 +40,7 @@
 #include <span>
 #include <vector>
 
-#include "checker/satsolver.h"
+#include "checker/modelcheck.h"
 #include "generator/candidates.h"
 #include "generator/heuristicvalue.h"
 #include "generator/lookaheadcache.h"
@@ -585,7 +585,7 @@ class MODELGENERATOR {
 
     std::vector<uint8_t> checkMarks;
     std::vector<uint32_t> markedAtoms;
-    SatSolver satSolver;  // the model checks' own solver state
+    ModelChecker modelChecker;  // the model checks' own solver and their last passed check
     std::vector<uint8_t> witness;
     bool checkFailed = false;
     uint32_t witnessAtom = 0;                     // a true atom of the witness

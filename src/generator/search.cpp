@@ -428,7 +428,7 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
 bool MODELGENERATOR::modelCheck(INTERPRETATION& I) {
     I.recording = false;
     const bool ok = isUnfoundedFree(I, *rules, flags & GENERATOR_KNOWN_HCF, *groundGraph, checkMarks,
-                                    satSolver, &witness, &checkFailed);
+                                    modelChecker, &witness, &checkFailed);
     I.recording = true;
     return ok;
 }

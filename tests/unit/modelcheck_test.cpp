@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "checker/satsolver.h"
 #include "generator_fixture.h"
 #include "model/settings.h"
 #include "test_util.h"
@@ -19,7 +18,7 @@ struct Candidate {
     std::vector<uint8_t> marks;
     std::vector<uint8_t> witness;
     bool failed = false;
-    SatSolver solver;
+    ModelChecker checker;
     std::unique_ptr<GDG> graph;
 
     Candidate(GroundFixture& p, std::initializer_list<const char*> values,
@@ -41,7 +40,7 @@ struct Candidate {
     bool check(int route) {
         Setting<int> checkRoute(OMm, route);
         witness.assign(groundAtoms.size(), 0);
-        return isUnfoundedFree(I, program.rules, false, *graph, marks, solver, &witness, &failed);
+        return isUnfoundedFree(I, program.rules, false, *graph, marks, checker, &witness, &failed);
     }
     std::string witnessNames() const {
         std::string s;
@@ -124,6 +123,30 @@ TEST(ModelCheck, NoTranslatedRuleMakesTheFirstMarkedAtomTheWitness) {
     EXPECT_FALSE(candidate.check(0));
     EXPECT_TRUE(candidate.failed);
     EXPECT_EQ(candidate.witnessNames(), "a");
+}
+
+// A repeat of a passed check passes again and clears the failed flag; any change of the values or
+// the marks runs the check anew.
+TEST(ModelCheck, APassedCheckIsReusedForTheSameInputsOnly) {
+    GroundFixture program("a v b.");
+    Candidate candidate(program, {"a"}, {"a"});
+    EXPECT_TRUE(candidate.check(9));
+    candidate.failed = true;
+    EXPECT_TRUE(candidate.check(9));
+    EXPECT_FALSE(candidate.failed);
+
+    candidate.I.value[program.atom("b")] = VALUE_TRUE_BY_CHOICE;
+    EXPECT_FALSE(candidate.check(9));
+    EXPECT_TRUE(candidate.failed);
+
+    // The head cycle supports a and b; the loop of c and d is unfounded once c is marked.
+    GroundFixture loops("a v b. a :- b. b :- a. c :- d. d :- c.");
+    Candidate marked(loops, {"a", "b", "c", "d"}, {"a"});
+    EXPECT_TRUE(marked.check(9));
+    marked.marks[loops.atom("c")] = 1;
+    EXPECT_FALSE(marked.check(9));
+    EXPECT_TRUE(marked.failed);
+    EXPECT_TRUE(marked.witness[loops.atom("c")] && marked.witness[loops.atom("d")]) << marked.witnessNames();
 }
 
 TEST(ModelCheck, AnUnknownRouteIsAnInternalError) {

@@ -46,6 +46,29 @@ bool bruteForceSatisfiable(GroundFixture& p) {
     return false;
 }
 
+// Clauses of one to three literals over 4 to 14 atoms, as rules and constraints.
+std::string randomClauseSet(std::mt19937& rng) {
+    const int atoms = 4 + (int)(rng() % 11);
+    const int clauses = atoms * (2 + (int)(rng() % 4)) / 2 + (int)(rng() % 6);
+    std::string text;
+    for (int i = 0; i < clauses; ++i) {
+        const int size = 1 + (rng() % 8 == 0 ? 0 : 1 + (int)(rng() % 2));
+        std::vector<std::string> head, body;
+        for (int j = 0; j < size; ++j) {
+            const std::string atom = "x" + std::to_string(rng() % (unsigned)atoms);
+            bool taken = false;
+            for (const auto& s : head) taken |= s == atom;
+            for (const auto& s : body) taken |= s == atom;
+            if (!taken) (rng() % 2 ? head : body).push_back(atom);
+        }
+        std::string h, b;
+        for (const auto& s : head) h += (h.empty() ? "" : " v ") + s;
+        for (const auto& s : body) b += (b.empty() ? "" : ", ") + s;
+        text += h + (b.empty() ? "" : " :- " + b) + ". ";
+    }
+    return text;
+}
+
 }  // namespace
 
 TEST(SatSolver, HandMadeClauseSets) {
@@ -93,6 +116,35 @@ TEST(SatSolver, TheInitialPropagationDecidesAndPureLiteralsFillTheRest) {
     EXPECT_EQ(witness[program.atom("b")], 1);
     EXPECT_EQ(witness[program.atom("c")], 0);
     EXPECT_EQ(witness[spare], 1);
+}
+
+// Clauses given one at a time: those closed as last follow the others in the order closed, so the
+// clause store is the one built from the rules and constraints.
+TEST(SatSolver, ClausesClosedAsLastFollowTheOthers) {
+    GroundFixture program("a v b. :- a, b, c, d. c v d :- b. :- c, d.");
+    const std::vector<uint8_t> selection = selectionOf(program);
+    SatSolver pieces;
+    pieces.startClauses(selection);
+    pieces.addLiteral(program.atom("a"), true);
+    pieces.addLiteral(program.atom("b"), true);
+    pieces.closeClause(false);
+    for (const char* atom : {"a", "b", "c", "d"}) pieces.addLiteral(program.atom(atom), false);
+    pieces.closeClause(true);
+    pieces.addLiteral(program.atom("c"), true);
+    pieces.addLiteral(program.atom("d"), true);
+    pieces.addLiteral(program.atom("b"), false);
+    pieces.closeClause(false);
+    pieces.addLiteral(program.atom("c"), false);
+    pieces.addLiteral(program.atom("d"), false);
+    pieces.closeClause(true);
+    ASSERT_EQ(pieces.finishClauses(), 1);
+    std::vector<int> lengths;
+    for (int c = 0; c < pieces.clauseCount(); ++c) lengths.push_back(pieces.clauseLength(c));
+    EXPECT_EQ(lengths, (std::vector<int>{2, 3, 4, 2}));
+
+    SatSolver whole;
+    ASSERT_EQ(whole.buildClauses(program.rules, program.constraints, selection), 1);
+    for (int c = 0; c < whole.clauseCount(); ++c) EXPECT_EQ(whole.clauseLength(c), lengths[c]) << c;
 }
 
 TEST(SatSolver, AClauseWithoutLiteralsIsUnsatisfiable) {
@@ -144,24 +196,7 @@ TEST(SatSolver, RandomClauseSetsAgreeWithBruteForce) {
     int satisfiable = 0, unsatisfiable = 0;
     SatSolver solver;  // one solver for every round: each solve starts afresh
     for (int round = 0; round < 300; ++round) {
-        const int atoms = 4 + (int)(rng() % 11);
-        const int clauses = atoms * (2 + (int)(rng() % 4)) / 2 + (int)(rng() % 6);
-        std::string text;
-        for (int i = 0; i < clauses; ++i) {
-            const int size = 1 + (rng() % 8 == 0 ? 0 : 1 + (int)(rng() % 2));
-            std::vector<std::string> head, body;
-            for (int j = 0; j < size; ++j) {
-                const std::string atom = "x" + std::to_string(rng() % (unsigned)atoms);
-                bool taken = false;
-                for (const auto& s : head) taken |= s == atom;
-                for (const auto& s : body) taken |= s == atom;
-                if (!taken) (rng() % 2 ? head : body).push_back(atom);
-            }
-            std::string h, b;
-            for (const auto& s : head) h += (h.empty() ? "" : " v ") + s;
-            for (const auto& s : body) b += (b.empty() ? "" : ", ") + s;
-            text += h + (b.empty() ? "" : " :- " + b) + ". ";
-        }
+        const std::string text = randomClauseSet(rng);
         GroundFixture program(text);
         const std::vector<uint8_t> selection = selectionOf(program);
         std::vector<uint8_t> witness;
@@ -174,6 +209,40 @@ TEST(SatSolver, RandomClauseSetsAgreeWithBruteForce) {
     }
     EXPECT_GT(satisfiable, 60);
     EXPECT_GT(unsatisfiable, 60);
+}
+
+// The occurrence counts kept up to date by the real assignments and their undo agree with a count
+// from the clause states after every step of a search driven by hand, conflicts included.
+TEST(SatSolver, LiveOccurrenceCountsAgreeWithARecount) {
+    std::mt19937 rng(20261216);
+    for (int round = 0; round < 200; ++round) {
+        const std::string text = randomClauseSet(rng);
+        GroundFixture program(text);
+        SatSolver solver;
+        if (solver.buildClauses(program.rules, program.constraints, selectionOf(program)) < 0) continue;
+        auto agree = [&](const char* after) {
+            for (int l = 0; l < 2 * solver.variableCount(); ++l)
+                for (bool binary : {true, false})
+                    ASSERT_EQ(solver.liveOccurrences(l, binary), solver.recountOccurrences(l, binary))
+                        << text << " literal " << l << " after " << after;
+        };
+        agree("the build");
+        // As the search does, every branching step starts with the unit queue propagated; where the
+        // search would stop, the walk backtracks too, to undo as much as it can.
+        for (int step = 0; step < 100; ++step) {
+            const int result = solver.chooseBranchVariable();
+            agree("a branching step");
+            bool conflict = result <= 0 || solver.unitPropagate() < 0;
+            agree("the propagation");
+            while (conflict) {
+                if (solver.backtrack() == 0) break;
+                agree("a backtrack");
+                conflict = solver.unitPropagate() < 0;
+                agree("the propagation after a backtrack");
+            }
+            if (conflict) break;
+        }
+    }
 }
 
 // More variables and clauses than a solver of fixed capacity (100,000 and 400,000) could hold.
