@@ -83,10 +83,10 @@ static void mergeCost(unsigned kind, const COST& a, const COST& b, const COST& w
         out.words[l] = mergeField(kind, a.words[l], b.words[l], w.words[l], false);
 }
 
-// The record that kinds 5 to 8 take fields from.
+// The record that kinds 5 to 8 take fields from, of a candidate with the
+// own record a and the complement record b.
 static const HEURISTICVALUE& pickedRecord(const std::vector<unsigned>& criteria, unsigned kind,
-                                          const CANDIDATE& candidate) {
-    const HEURISTICVALUE &a = candidate.values, &b = candidate.complementValues;
+                                          const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
     switch (kind) {
         case COMBINE_WORSE:
         case COMBINE_WORSE_PLUS_TWICE_SUM:
@@ -100,17 +100,21 @@ static const HEURISTICVALUE& pickedRecord(const std::vector<unsigned>& criteria,
 }
 
 // One counter of the merged record, without merging the others.
+static int32_t mergedCounter(const std::vector<unsigned>& criteria, unsigned kind, const HEURISTICVALUE& a,
+                             const HEURISTICVALUE& b, int32_t HEURISTICVALUE::*counter) {
+    const HEURISTICVALUE& w = pickedRecord(criteria, kind, a, b);
+    return (int32_t)mergeField(kind, (uint32_t)(a.*counter), (uint32_t)(b.*counter), (uint32_t)(w.*counter),
+                               true);
+}
 static int32_t mergedCounter(const std::vector<unsigned>& criteria, unsigned kind, const CANDIDATE& candidate,
                              int32_t HEURISTICVALUE::*counter) {
-    const HEURISTICVALUE& w = pickedRecord(criteria, kind, candidate);
-    return (int32_t)mergeField(kind, (uint32_t)(candidate.values.*counter),
-                               (uint32_t)(candidate.complementValues.*counter), (uint32_t)(w.*counter), true);
+    return mergedCounter(criteria, kind, candidate.values, candidate.complementValues, counter);
 }
 
 void combineHeuristicValues(const std::vector<unsigned>& criteria, unsigned kind, const CANDIDATE& candidate,
                             HEURISTICVALUE& out) {
     const HEURISTICVALUE &a = candidate.values, &b = candidate.complementValues;
-    const HEURISTICVALUE& w = pickedRecord(criteria, kind, candidate);
+    const HEURISTICVALUE& w = pickedRecord(criteria, kind, a, b);
     for (auto counter : HEURISTICVALUE::counters)
         out.*counter = (int32_t)mergeField(kind, (uint32_t)(a.*counter), (uint32_t)(b.*counter),
                                            (uint32_t)(w.*counter), true);
@@ -133,7 +137,8 @@ static int compareMergedCosts(const std::vector<unsigned>& criteria, unsigned ki
                               const CANDIDATE& b, COST HEURISTICVALUE::*cost, bool higherIsBetter) {
     const unsigned levels = (a.values.*cost).count();
     if (levels == 0 || (b.values.*cost).count() < levels) return 0;
-    const HEURISTICVALUE &wa = pickedRecord(criteria, kind, a), &wb = pickedRecord(criteria, kind, b);
+    const HEURISTICVALUE &wa = pickedRecord(criteria, kind, a.values, a.complementValues),
+                         &wb = pickedRecord(criteria, kind, b.values, b.complementValues);
     for (unsigned l = levels; l-- > 0;) {
         const uint32_t x = mergedCostWord(kind, a, wa, cost, l), y = mergedCostWord(kind, b, wb, cost, l);
         if (x != y) return (x < y) == higherIsBetter ? -1 : 1;
@@ -204,12 +209,68 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
     invalidCriterion(criterion);
 }
 
+// ---- comparison by keys ----
+//
+// Most criteria compare merged values as the difference of one number per
+// candidate; for those the number can be computed once per candidate and
+// compared as is. The exceptions: the guarded criteria (their ties depend on
+// both candidates), the chain (it never ties), and the cost criteria of
+// records that carry cost words.
+
+bool orderedByKey(const std::vector<unsigned>& criteria, size_t compared, bool withCosts) {
+    auto row = [](unsigned criterion) {
+        while (criterion >= 1000) criterion -= 1000;
+        return criterionRow(criterion);
+    };
+    // The worse or better record of kinds 5 to 8 walks the whole list.
+    for (unsigned criterion : criteria)
+        if (!row(criterion)) return false;
+    for (size_t i = 0; i < compared; ++i) {
+        const CriterionRow* r = row(criteria[i]);
+        if (r->guarded || r->measure == CriterionMeasure::CHAIN) return false;
+        const bool cost =
+            r->measure == CriterionMeasure::VIOLATED_COST || r->measure == CriterionMeasure::SATISFIED_COST;
+        if (cost && withCosts) return false;
+    }
+    return true;
+}
+
+int64_t mergedKey(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
+                  const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
+    if (criterion >= 1000) return -mergedKey(criteria, criterion - 1000, kind, a, b);
+    auto merged = [&](int32_t (*quantity)(const HEURISTICVALUE&)) {
+        return (int64_t)combineValuePair(kind, quantity(a), quantity(b));
+    };
+    const CriterionRow* row = criterionRow(criterion);
+    if (!row) invalidCriterion(criterion);
+    switch (row->measure) {
+        case CriterionMeasure::WEIGHTED_DECREASE: {
+            const int64_t* w = row->combinedWeights;
+            return w[0] * merged(mbtDecrease) + w[1] * merged(mbtDecrease2) + w[2] * merged(mbtDecrease3);
+        }
+        case CriterionMeasure::COUNTER:
+            return mergedCounter(criteria, kind, a, b, row->counter);
+        case CriterionMeasure::RESOLVED_AT_ALL:
+            return mergedCounter(criteria, kind, a, b, &HEURISTICVALUE::mbtResolved) != 0;
+        case CriterionMeasure::CLOSED_MINUS_BODIES:
+            return merged([](const HEURISTICVALUE& x) { return x.closedRulesSatisfied - x.bodiesTrue; });
+        case CriterionMeasure::SUPPORT_RATIO:
+            return merged([](const HEURISTICVALUE& x) { return (int32_t)supportRatio(x); });
+        case CriterionMeasure::VIOLATED_COST:
+        case CriterionMeasure::SATISFIED_COST:
+        case CriterionMeasure::CHAIN:
+            return 0;
+    }
+    invalidCriterion(criterion);
+}
+
 // ---- the list ----
 
 LOOKAHEAD::LOOKAHEAD(MODELGENERATOR* generator, int capacity, unsigned levels)
     : generator(generator),
       best((size_t)std::max(capacity, 0) + 1,
            CANDIDATE{0, false, HEURISTICVALUE(levels), false, HEURISTICVALUE(levels)}),
+      keys(best.size()),
       capacity(std::max(capacity, 0)),
       scratchNew(levels),
       scratchListed(levels) {}
@@ -238,6 +299,14 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
 // into place; a candidate pushed out of a full list becomes the spare slot.
 void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
                                 const HEURISTICVALUE* complement) {
+    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
+    const size_t compared = std::min(criteria.size(), generator->combinationKinds.size());
+    if (length == 0)
+        keyed = generator->keyedComparisons && complpt && complement &&
+                orderedByKey(criteria, compared, own.violatedCost.count() + own.satisfiedCost.count() != 0);
+    // Every listed candidate carries its keys, so a fill goes by keys throughout.
+    keyed = keyed && complement;
+    if (keyed) return insertByKeys(atom, negative, own, *complement, compared);
     CANDIDATE& n = best[length];
     n.atom = atom;
     n.negative = negative;
@@ -254,7 +323,48 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
     if (length < capacity) ++length;
 }
 
+// insertCandidate with the comparisons on keys: the new candidate's keys are
+// computed as far as a comparison needs them, and its records are copied only
+// when it is listed.
+void LOOKAHEAD::insertByKeys(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                             const HEURISTICVALUE& complement, size_t compared) {
+    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
+    const std::vector<unsigned>& kinds = generator->combinationKinds;
+    newKeys.resize(compared);
+    size_t known = 0;
+    auto key = [&](size_t i) {
+        for (; known <= i; ++known)
+            newKeys[known] = mergedKey(criteria, criteria[known], kinds[known], own, complement);
+        return newKeys[i];
+    };
+    auto against = [&](int slot) {
+        const std::vector<int64_t>& listed = keys[slot];
+        for (size_t i = 0; i < compared; ++i)
+            if (const int64_t k = key(i); k != listed[i]) return k > listed[i] ? 1 : -1;
+        return 0;
+    };
+    int at = 0;
+    if (length == 0 || against(length - 1) < 0) {
+        if (length == capacity) return;
+        at = length;
+    } else {
+        while (against(at) < 0) ++at;
+    }
+    CANDIDATE& n = best[length];
+    n.atom = atom;
+    n.negative = negative;
+    n.values = own;
+    n.hasComplement = true;
+    n.complementValues = complement;
+    if (compared) key(compared - 1);
+    keys[length].assign(newKeys.begin(), newKeys.begin() + (ptrdiff_t)compared);
+    std::rotate(best.begin() + at, best.begin() + length, best.begin() + length + 1);
+    std::rotate(keys.begin() + at, keys.begin() + length, keys.begin() + length + 1);
+    if (length < capacity) ++length;
+}
+
 void LOOKAHEAD::popFront() {
     std::rotate(best.begin(), best.begin() + 1, best.begin() + length);
+    std::rotate(keys.begin(), keys.begin() + 1, keys.begin() + length);
     --length;
 }

@@ -11,7 +11,10 @@
 //
 // The list keeps one spare slot beyond its capacity, and records are copied
 // into slots whose cost vectors already have their size, so a look-ahead
-// allocates nothing once every slot has been used.
+// allocates nothing once every slot has been used. Where the criteria allow
+// (orderedByKey), a listed candidate carries one number per criterion and a
+// new candidate is compared on numbers alone; its records are copied only
+// when it is listed.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +65,17 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
                               const CANDIDATE& a, const CANDIDATE& b, HEURISTICVALUE& scratchA,
                               HEURISTICVALUE& scratchB);
 
+// Whether the first `compared` criteria of the list order merged candidates
+// by one number each (mergedKey): every criterion of the list is known, none
+// of the first `compared` is guarded or the chain, and cost criteria only
+// where the records carry no cost words (`withCosts` false).
+bool orderedByKey(const std::vector<unsigned>& criteria, size_t compared, bool withCosts);
+// That number for the candidate with the own record a and the complement
+// record b: compareCombinedCandidates gives the sign of the difference of the
+// two candidates' numbers wherever orderedByKey holds.
+int64_t mergedKey(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
+                  const HEURISTICVALUE& a, const HEURISTICVALUE& b);
+
 class LOOKAHEAD {
   public:
     LOOKAHEAD(MODELGENERATOR* generator, int capacity, unsigned levels);
@@ -98,10 +112,26 @@ class LOOKAHEAD {
     bool lookAheadLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
 
   private:
+    // The passes of run: one with its own preselection over every atom, and
+    // the first pass over the generator's kept preselection.
+    bool fullPass(unsigned& successes, unsigned& failures);
+    bool keptPass(unsigned& successes, unsigned& failures);
+    // lookAheadLiteral, counting the run's choice point before the first one.
+    bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
+    void insertByKeys(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                      const HEURISTICVALUE& complement, size_t compared);
+
     MODELGENERATOR* generator;
     INTERPRETATION* interpretation = nullptr;
     std::vector<CANDIDATE> best;  // [0, length) sorted best first, then the spare slots
+    // With --complpt and criteria ordered by keys (orderedByKey, decided when
+    // a fill starts): keys[i] holds the mergedKey of best[i] for each compared
+    // criterion, and comparisons read only keys.
+    bool keyed = false;
+    std::vector<std::vector<int64_t>> keys;
+    std::vector<int64_t> newKeys;
     int capacity;
     int length = 0;
+    bool counted = false;  // the run has counted its choice point
     HEURISTICVALUE scratchNew, scratchListed;
 };
