@@ -235,21 +235,18 @@ bool orderedByKey(const std::vector<unsigned>& criteria, size_t compared, bool w
     return true;
 }
 
-int64_t mergedKey(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
+int64_t mergedKey(const std::vector<unsigned>& criteria, const CriterionRow& row, unsigned kind,
                   const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
-    if (criterion >= 1000) return -mergedKey(criteria, criterion - 1000, kind, a, b);
     auto merged = [&](int32_t (*quantity)(const HEURISTICVALUE&)) {
         return (int64_t)combineValuePair(kind, quantity(a), quantity(b));
     };
-    const CriterionRow* row = criterionRow(criterion);
-    if (!row) invalidCriterion(criterion);
-    switch (row->measure) {
+    switch (row.measure) {
         case CriterionMeasure::WEIGHTED_DECREASE: {
-            const int64_t* w = row->combinedWeights;
+            const int64_t* w = row.combinedWeights;
             return w[0] * merged(mbtDecrease) + w[1] * merged(mbtDecrease2) + w[2] * merged(mbtDecrease3);
         }
         case CriterionMeasure::COUNTER:
-            return mergedCounter(criteria, kind, a, b, row->counter);
+            return mergedCounter(criteria, kind, a, b, row.counter);
         case CriterionMeasure::RESOLVED_AT_ALL:
             return mergedCounter(criteria, kind, a, b, &HEURISTICVALUE::mbtResolved) != 0;
         case CriterionMeasure::CLOSED_MINUS_BODIES:
@@ -259,9 +256,17 @@ int64_t mergedKey(const std::vector<unsigned>& criteria, unsigned criterion, uns
         case CriterionMeasure::VIOLATED_COST:
         case CriterionMeasure::SATISFIED_COST:
         case CriterionMeasure::CHAIN:
-            return 0;
+            break;
     }
-    invalidCriterion(criterion);
+    return 0;
+}
+
+int64_t mergedKey(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
+                  const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
+    if (criterion >= 1000) return -mergedKey(criteria, criterion - 1000, kind, a, b);
+    const CriterionRow* row = criterionRow(criterion);
+    if (!row) invalidCriterion(criterion);
+    return mergedKey(criteria, *row, kind, a, b);
 }
 
 // ---- the list ----
@@ -270,10 +275,13 @@ LOOKAHEAD::LOOKAHEAD(MODELGENERATOR* generator, int capacity, unsigned levels)
     : generator(generator),
       best((size_t)std::max(capacity, 0) + 1,
            CANDIDATE{0, false, HEURISTICVALUE(levels), false, HEURISTICVALUE(levels)}),
+      order(best.size()),
       keys(best.size()),
       capacity(std::max(capacity, 0)),
       scratchNew(levels),
-      scratchListed(levels) {}
+      scratchListed(levels) {
+    for (size_t i = 0; i < order.size(); ++i) order[i] = (uint32_t)i;
+}
 
 void LOOKAHEAD::reset(INTERPRETATION* I) {
     interpretation = I;
@@ -295,50 +303,72 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
     return 0;
 }
 
-// The new candidate is built in the spare slot after the list and rotated
-// into place; a candidate pushed out of a full list becomes the spare slot.
+// The new candidate is built in the spare slot after the list and moved into
+// place in the order; a candidate pushed out of a full list becomes the spare slot.
 void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
                                 const HEURISTICVALUE* complement) {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const size_t compared = std::min(criteria.size(), generator->combinationKinds.size());
-    if (length == 0)
+    if (length == 0) {
         keyed = generator->keyedComparisons && complpt && complement &&
                 orderedByKey(criteria, compared, own.violatedCost.count() + own.satisfiedCost.count() != 0);
+        if (keyed) planKeys(compared);
+    }
     // Every listed candidate carries its keys, so a fill goes by keys throughout.
     keyed = keyed && complement;
-    if (keyed) return insertByKeys(atom, negative, own, *complement, compared);
-    CANDIDATE& n = best[length];
+    if (keyed) return insertByKeys(atom, negative, own, *complement);
+    CANDIDATE& n = best[order[length]];
     n.atom = atom;
     n.negative = negative;
     n.values = own;
     n.hasComplement = complement != nullptr;
     if (complement) n.complementValues = *complement;
-    if (length == 0 || compare(n, best[length - 1]) < 0) {
+    if (length == 0 || compare(n, at(length - 1)) < 0) {
         if (length < capacity) ++length;
         return;
     }
     int at = 0;
-    while (compare(n, best[at]) < 0) ++at;
-    std::rotate(best.begin() + at, best.begin() + length, best.begin() + length + 1);
+    while (compare(n, this->at(at)) < 0) ++at;
+    std::rotate(order.begin() + at, order.begin() + length, order.begin() + length + 1);
     if (length < capacity) ++length;
+}
+
+// The keys of a fill: one per compared criterion, except the cost criteria,
+// which never decide between records without cost words.
+void LOOKAHEAD::planKeys(size_t compared) {
+    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
+    keyPlan.clear();
+    for (size_t i = 0; i < compared; ++i) {
+        unsigned criterion = criteria[i];
+        bool negated = false;
+        for (; criterion >= 1000; criterion -= 1000) negated = !negated;
+        const CriterionRow* row = criterionRow(criterion);
+        if (row->measure == CriterionMeasure::VIOLATED_COST ||
+            row->measure == CriterionMeasure::SATISFIED_COST)
+            continue;
+        keyPlan.push_back({row, generator->combinationKinds[i], negated});
+    }
 }
 
 // insertCandidate with the comparisons on keys: the new candidate's keys are
 // computed as far as a comparison needs them, and its records are copied only
 // when it is listed.
 void LOOKAHEAD::insertByKeys(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                             const HEURISTICVALUE& complement, size_t compared) {
+                             const HEURISTICVALUE& complement) {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
-    const std::vector<unsigned>& kinds = generator->combinationKinds;
+    const size_t compared = keyPlan.size();
     newKeys.resize(compared);
     size_t known = 0;
     auto key = [&](size_t i) {
-        for (; known <= i; ++known)
-            newKeys[known] = mergedKey(criteria, criteria[known], kinds[known], own, complement);
+        for (; known <= i; ++known) {
+            const KEYSTEP& step = keyPlan[known];
+            const int64_t k = mergedKey(criteria, *step.row, step.kind, own, complement);
+            newKeys[known] = step.negated ? -k : k;
+        }
         return newKeys[i];
     };
-    auto against = [&](int slot) {
-        const std::vector<int64_t>& listed = keys[slot];
+    auto against = [&](int position) {
+        const std::vector<int64_t>& listed = keys[order[position]];
         for (size_t i = 0; i < compared; ++i)
             if (const int64_t k = key(i); k != listed[i]) return k > listed[i] ? 1 : -1;
         return 0;
@@ -350,21 +380,20 @@ void LOOKAHEAD::insertByKeys(uint32_t atom, bool negative, const HEURISTICVALUE&
     } else {
         while (against(at) < 0) ++at;
     }
-    CANDIDATE& n = best[length];
+    const uint32_t slot = order[length];
+    CANDIDATE& n = best[slot];
     n.atom = atom;
     n.negative = negative;
     n.values = own;
     n.hasComplement = true;
     n.complementValues = complement;
     if (compared) key(compared - 1);
-    keys[length].assign(newKeys.begin(), newKeys.begin() + (ptrdiff_t)compared);
-    std::rotate(best.begin() + at, best.begin() + length, best.begin() + length + 1);
-    std::rotate(keys.begin() + at, keys.begin() + length, keys.begin() + length + 1);
+    keys[slot].assign(newKeys.begin(), newKeys.begin() + (ptrdiff_t)compared);
+    std::rotate(order.begin() + at, order.begin() + length, order.begin() + length + 1);
     if (length < capacity) ++length;
 }
 
 void LOOKAHEAD::popFront() {
-    std::rotate(best.begin(), best.begin() + 1, best.begin() + length);
-    std::rotate(keys.begin(), keys.begin() + 1, keys.begin() + length);
+    std::rotate(order.begin(), order.begin() + 1, order.begin() + length);
     --length;
 }

@@ -75,6 +75,9 @@ bool orderedByKey(const std::vector<unsigned>& criteria, size_t compared, bool w
 // two candidates' numbers wherever orderedByKey holds.
 int64_t mergedKey(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
                   const HEURISTICVALUE& a, const HEURISTICVALUE& b);
+// The same for a criterion below 1000 given by its row.
+int64_t mergedKey(const std::vector<unsigned>& criteria, const CriterionRow& row, unsigned kind,
+                  const HEURISTICVALUE& a, const HEURISTICVALUE& b);
 
 class LOOKAHEAD {
   public:
@@ -95,8 +98,8 @@ class LOOKAHEAD {
     bool empty() const { return length == 0; }
     int size() const { return length; }
     int limit() const { return capacity; }
-    const CANDIDATE& front() const { return best[0]; }
-    const CANDIDATE& at(int i) const { return best[i]; }
+    const CANDIDATE& front() const { return best[order[0]]; }
+    const CANDIDATE& at(int i) const { return best[order[i]]; }
     // Removes the front candidate.
     void popFront();
 
@@ -118,20 +121,33 @@ class LOOKAHEAD {
     bool keptPass(unsigned& successes, unsigned& failures);
     // lookAheadLiteral, counting the run's choice point before the first one.
     bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
+    void planKeys(size_t compared);
     void insertByKeys(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                      const HEURISTICVALUE& complement, size_t compared);
+                      const HEURISTICVALUE& complement);
 
     MODELGENERATOR* generator;
     INTERPRETATION* interpretation = nullptr;
-    std::vector<CANDIDATE> best;  // [0, length) sorted best first, then the spare slots
+    // The slots of the candidates; order[0, length) lists them best first,
+    // then the spare slot.
+    std::vector<CANDIDATE> best;
+    std::vector<uint32_t> order;
     // With --complpt and criteria ordered by keys (orderedByKey, decided when
-    // a fill starts): keys[i] holds the mergedKey of best[i] for each compared
-    // criterion, and comparisons read only keys.
+    // a fill starts): keys[slot] holds the mergedKey of best[slot] for each
+    // step of keyPlan, and comparisons read only keys.
     bool keyed = false;
+    struct KEYSTEP {
+        const CriterionRow* row;
+        unsigned kind;
+        bool negated;
+    };
+    std::vector<KEYSTEP> keyPlan;
     std::vector<std::vector<int64_t>> keys;
     std::vector<int64_t> newKeys;
     int capacity;
     int length = 0;
     bool counted = false;  // the run has counted its choice point
+    // The length of the value trail for which the kept preselection holds
+    // during a pass over it (SIZE_MAX in other passes).
+    size_t keptTrail = SIZE_MAX;
     HEURISTICVALUE scratchNew, scratchListed;
 };

@@ -221,7 +221,8 @@ void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {
     for (uint32_t a : preselection.staleAtoms()) {
         const bool positive = isBranchable(a, false, I), negative = isBranchable(a, true, I);
         preselection.set(a, positive, negative, positive ? twoOpenOccurrences(a, false) : 0,
-                         negative ? twoOpenOccurrences(a, true) : 0);
+                         negative ? twoOpenOccurrences(a, true) : 0,
+                         positive ? singleSupportPartner(a, I) : a);
     }
     preselection.clearStale();
 }
@@ -287,6 +288,7 @@ bool LOOKAHEAD::run() {
     do {
         successes = failures = 0;
         const bool kept = first && g.preselectionOn;
+        keptTrail = SIZE_MAX;
         if (!(kept ? keptPass(successes, failures) : fullPass(successes, failures))) return false;
         if (kept && successes == 0 && failures != 0) g.writeTwoOpenCounts();
         first = false;
@@ -347,6 +349,7 @@ bool LOOKAHEAD::keptPass(unsigned& successes, unsigned& failures) {
     const uint32_t atoms = (uint32_t)I.value.size();
     const uint64_t threshold = lookaheadThreshold(kept.sum(), kept.literals(), g.level);
     const size_t trailAtStart = I.valueTrail.size();
+    keptTrail = trailAtStart;
     auto unchanged = [&] { return I.valueTrail.size() == trailAtStart; };
     for (uint32_t a = kept.nextEligible(0); a < atoms; a = unchanged() ? kept.nextEligible(a + 1) : a + 1) {
         if (kept.twoOpen(a) < threshold) continue;
@@ -373,26 +376,10 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     }
     ++successes;
     insertCandidate(atom, negative, own, complement);
-    if (!complement || negative || g.supportCount[atom] != 1) return true;
+    if (!complement || negative) return true;
 
-    // The only rule that can support the atom has a true body and one other
-    // open head atom b: the atom false means b true, so the complement's
-    // look-ahead is b's own. b's complement is the atom itself unless b has
-    // other supports too.
-    const GRULE* support = nullptr;
-    for (const GRULE* r : g.headOccurrences.of(atom)) {
-        if (r->trueHeadIndex != 0 ? r->head[r->trueHeadIndex - 1] == atom : r->status == RULE_OPEN) {
-            support = r;
-            break;
-        }
-    }
-    if (!support || support->undefinedHead != 2 || !bodyTrueForSupport(*support)) return true;
-    uint32_t b = atom;
-    for (uint32_t h : support->head)
-        if (h != atom && I.value[h] == VALUE_UNDEFINED) {
-            b = h;
-            break;
-        }
+    uint32_t b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
+                                                                      : g.singleSupportPartner(atom, I);
     if (b == atom || g.lookaheadDonePositive[b]) return true;
     g.markLookaheadDone(b, false);
     if (g.supportCount[b] != 1) {
@@ -405,4 +392,23 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     }
     insertCandidate(b, false, *complement, &own);
     return true;
+}
+
+// The only rule that can support the atom has a true body and one other
+// open head atom b: the atom false means b true, so the complement's
+// look-ahead is b's own. b's complement is the atom itself unless b has
+// other supports too.
+uint32_t MODELGENERATOR::singleSupportPartner(uint32_t atom, const INTERPRETATION& I) const {
+    if (supportCount[atom] != 1) return atom;
+    const GRULE* support = nullptr;
+    for (const GRULE* r : headOccurrences.of(atom)) {
+        if (r->trueHeadIndex != 0 ? r->head[r->trueHeadIndex - 1] == atom : r->status == RULE_OPEN) {
+            support = r;
+            break;
+        }
+    }
+    if (!support || support->undefinedHead != 2 || !bodyTrueForSupport(*support)) return atom;
+    for (uint32_t h : support->head)
+        if (h != atom && I.value[h] == VALUE_UNDEFINED) return h;
+    return atom;
 }

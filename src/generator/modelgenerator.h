@@ -255,6 +255,10 @@ class MODELGENERATOR {
     // would have left them, for a pass that adds to them.
     void writeTwoOpenCounts();
     void markLookaheadDone(uint32_t atom, bool negative);
+    // The other undefined head atom b of the rule that alone supports the
+    // atom, when that rule's body is true and it has exactly two undefined
+    // head atoms: the atom false makes b true. The atom itself when there is none.
+    uint32_t singleSupportPartner(uint32_t atom, const INTERPRETATION& I) const;
 
     // ---- search.cpp ----
 

@@ -13,11 +13,12 @@ void PRESELECTION::reset(uint32_t atoms) {
 // An atom's share: its positive literal adds its own count, its negative
 // literal the counts of both literals.
 void PRESELECTION::set(uint32_t atom, bool positive, bool negative, uint32_t positiveCount,
-                       uint32_t negativeCount) {
+                       uint32_t negativeCount, uint32_t partner) {
     ENTRY& e = entries[atom];
     auto share = [](const ENTRY& x) -> uint64_t {
-        return x.positive ? (uint64_t)x.positiveCount * (x.negative ? 2 : 1) + (x.negative ? x.negativeCount : 0)
-                          : (x.negative ? x.negativeCount : 0);
+        return x.positive
+                   ? (uint64_t)x.positiveCount * (x.negative ? 2 : 1) + (x.negative ? x.negativeCount : 0)
+                   : (x.negative ? x.negativeCount : 0);
     };
     shareSum -= share(e);
     literalCount -= e.positive + e.negative;
@@ -25,6 +26,7 @@ void PRESELECTION::set(uint32_t atom, bool positive, bool negative, uint32_t pos
     e.negative = negative;
     e.positiveCount = positive ? positiveCount : 0;
     e.negativeCount = negative ? negativeCount : 0;
+    e.partner = partner;
     e.stale = 0;
     shareSum += share(e);
     literalCount += e.positive + e.negative;

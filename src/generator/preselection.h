@@ -9,7 +9,8 @@
 //   nextEligible(from)  the atoms with an eligible literal, in atom order
 //
 // Per atom: whether its positive and its negative literal are eligible for a
-// look-ahead, and the two-open occurrences of each eligible literal. The sum
+// look-ahead, the two-open occurrences of each eligible literal, and the head
+// atom that a look-ahead on the positive literal lists beside it. The sum
 // and the literal count are kept as the sum of the atoms' shares, in the form
 // that the preselection pass accumulates them (the negative literal adds the
 // positive literal's count again). Invariant: after every stale atom was set
@@ -31,8 +32,11 @@ class PRESELECTION {
     std::span<const uint32_t> staleAtoms() const { return staleList; }
     // Every stale atom was set again.
     void clearStale() { staleList.clear(); }
-    // The counts are those of eligible literals (0 for the others).
-    void set(uint32_t atom, bool positive, bool negative, uint32_t positiveCount, uint32_t negativeCount);
+    // The counts are those of eligible literals (0 for the others); the
+    // partner is what MODELGENERATOR::singleSupportPartner gives for an atom
+    // whose positive literal is eligible, the atom itself otherwise.
+    void set(uint32_t atom, bool positive, bool negative, uint32_t positiveCount, uint32_t negativeCount,
+             uint32_t partner);
 
     uint64_t sum() const { return shareSum; }
     uint64_t literals() const { return literalCount; }
@@ -42,7 +46,10 @@ class PRESELECTION {
     uint32_t count(uint32_t atom, bool negative) const {
         return negative ? entries[atom].negativeCount : entries[atom].positiveCount;
     }
-    uint32_t twoOpen(uint32_t atom) const { return entries[atom].positiveCount + entries[atom].negativeCount; }
+    uint32_t twoOpen(uint32_t atom) const {
+        return entries[atom].positiveCount + entries[atom].negativeCount;
+    }
+    uint32_t partner(uint32_t atom) const { return entries[atom].partner; }
     // The first atom at or after `from` with an eligible literal; the atom
     // count when there is none.
     uint32_t nextEligible(uint32_t from) const;
@@ -50,6 +57,7 @@ class PRESELECTION {
   private:
     struct ENTRY {
         uint32_t positiveCount = 0, negativeCount = 0;
+        uint32_t partner = 0;
         uint8_t positive = 0, negative = 0, stale = 0;
     };
     std::vector<ENTRY> entries;

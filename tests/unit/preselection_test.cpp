@@ -52,6 +52,9 @@ void expectFresh(MODELGENERATOR& g, const INTERPRETATION& I) {
         }
         ASSERT_EQ(kept.count(a, false), counts[0]) << "atom " << a;
         ASSERT_EQ(kept.count(a, true), counts[1]) << "atom " << a;
+        if (kept.eligible(a, false)) {
+            ASSERT_EQ(kept.partner(a), g.singleSupportPartner(a, I)) << "atom " << a;
+        }
         const bool anyEligible = g.isBranchable(a, false, I) || g.isBranchable(a, true, I);
         ASSERT_EQ(kept.nextEligible(a) == a, anyEligible) << "atom " << a;
     }
@@ -140,9 +143,9 @@ std::string search(const std::string& text, bool kept, bool keyed, const std::ve
     g.run();
     std::ostringstream out;
     for (const std::string& m : models) out << m << "\n";
-    for (unsigned count : {g.deepestLevel, g.choicePoints, g.consistentChoicePoints, g.inconsistentChoices,
-                           g.lookAheadCount, g.inconsistentLookAheads, g.pruningLookAheads, g.candidateCount,
-                           g.modelCheckCount})
+    for (unsigned count :
+         {g.deepestLevel, g.choicePoints, g.consistentChoicePoints, g.inconsistentChoices, g.lookAheadCount,
+          g.inconsistentLookAheads, g.pruningLookAheads, g.candidateCount, g.modelCheckCount})
         out << count << " ";
     return out.str();
 }
@@ -159,9 +162,9 @@ TEST(Preselection, KeptPreselectionAndKeyedComparisonsKeepTheSearch) {
         {{0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, std::vector<unsigned>(10, 0)},
         {{14, 1015, 16, 21, 6, 13, 29}, {1, 2, 3, 4, 5, 6, 7}},
         {{30, 31, 33, 34, 1037, 1009, 11}, {8, 7, 6, 5, 4, 3, 2}},
-        {{1, 15, 3}, {0, 0, 0}},    // guarded: merged records throughout
-        {{12, 9}, {0, 5}},          // the chain never ties
-        {{15, 9, 21}, {5, 6, 0}},   // worse and better records
+        {{1, 15, 3}, {0, 0, 0}},   // guarded: merged records throughout
+        {{12, 9}, {0, 5}},         // the chain never ties
+        {{15, 9, 21}, {5, 6, 0}},  // worse and better records
         {{1015, 1021, 6}, {0, 3, 0}},
     };
     std::mt19937 rng(17);
@@ -184,6 +187,7 @@ TEST(Preselection, OtherLookAheadOptionsKeepTheSearch) {
         Setting<bool> merged(complpt, round % 2 == 0);
         Setting<bool> negative(negpts, round % 3 != 0);
         const std::string text = randomText(rng, round);
-        ASSERT_EQ(search(text, true, true, criteria, kinds), search(text, false, false, criteria, kinds)) << text;
+        ASSERT_EQ(search(text, true, true, criteria, kinds), search(text, false, false, criteria, kinds))
+            << text;
     }
 }
