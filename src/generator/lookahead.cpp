@@ -284,16 +284,16 @@ bool LOOKAHEAD::run() {
     length = 0;
     counted = false;
     unsigned successes, failures;
-    bool first = true;
+    bool first = true, consistent = true;
     do {
         successes = failures = 0;
         const bool kept = first && g.preselectionOn;
+        consistent = kept ? keptPass(successes, failures) : fullPass(successes, failures);
         keptTrail = SIZE_MAX;
-        if (!(kept ? keptPass(successes, failures) : fullPass(successes, failures))) return false;
-        if (kept && successes == 0 && failures != 0) g.writeTwoOpenCounts();
+        if (consistent && kept && successes == 0 && failures != 0) g.writeTwoOpenCounts();
         first = false;
-    } while (successes == 0 && failures != 0);
-    return true;
+    } while (consistent && successes == 0 && failures != 0);
+    return consistent;
 }
 
 bool LOOKAHEAD::offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures) {
