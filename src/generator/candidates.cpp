@@ -83,10 +83,10 @@ static void mergeCost(unsigned kind, const COST& a, const COST& b, const COST& w
         out.words[l] = mergeField(kind, a.words[l], b.words[l], w.words[l], false);
 }
 
-// The record that kinds 5 to 8 take fields from.
+// The record that kinds 5 to 8 take fields from, of a candidate with the
+// own record a and the complement record b.
 static const HEURISTICVALUE& pickedRecord(const std::vector<unsigned>& criteria, unsigned kind,
-                                          const CANDIDATE& candidate) {
-    const HEURISTICVALUE &a = candidate.values, &b = candidate.complementValues;
+                                          const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
     switch (kind) {
         case COMBINE_WORSE:
         case COMBINE_WORSE_PLUS_TWICE_SUM:
@@ -100,17 +100,21 @@ static const HEURISTICVALUE& pickedRecord(const std::vector<unsigned>& criteria,
 }
 
 // One counter of the merged record, without merging the others.
+static int32_t mergedCounter(const std::vector<unsigned>& criteria, unsigned kind, const HEURISTICVALUE& a,
+                             const HEURISTICVALUE& b, int32_t HEURISTICVALUE::*counter) {
+    const HEURISTICVALUE& w = pickedRecord(criteria, kind, a, b);
+    return (int32_t)mergeField(kind, (uint32_t)(a.*counter), (uint32_t)(b.*counter), (uint32_t)(w.*counter),
+                               true);
+}
 static int32_t mergedCounter(const std::vector<unsigned>& criteria, unsigned kind, const CANDIDATE& candidate,
                              int32_t HEURISTICVALUE::*counter) {
-    const HEURISTICVALUE& w = pickedRecord(criteria, kind, candidate);
-    return (int32_t)mergeField(kind, (uint32_t)(candidate.values.*counter),
-                               (uint32_t)(candidate.complementValues.*counter), (uint32_t)(w.*counter), true);
+    return mergedCounter(criteria, kind, candidate.values, candidate.complementValues, counter);
 }
 
 void combineHeuristicValues(const std::vector<unsigned>& criteria, unsigned kind, const CANDIDATE& candidate,
                             HEURISTICVALUE& out) {
     const HEURISTICVALUE &a = candidate.values, &b = candidate.complementValues;
-    const HEURISTICVALUE& w = pickedRecord(criteria, kind, candidate);
+    const HEURISTICVALUE& w = pickedRecord(criteria, kind, a, b);
     for (auto counter : HEURISTICVALUE::counters)
         out.*counter = (int32_t)mergeField(kind, (uint32_t)(a.*counter), (uint32_t)(b.*counter),
                                            (uint32_t)(w.*counter), true);
@@ -133,7 +137,8 @@ static int compareMergedCosts(const std::vector<unsigned>& criteria, unsigned ki
                               const CANDIDATE& b, COST HEURISTICVALUE::*cost, bool higherIsBetter) {
     const unsigned levels = (a.values.*cost).count();
     if (levels == 0 || (b.values.*cost).count() < levels) return 0;
-    const HEURISTICVALUE &wa = pickedRecord(criteria, kind, a), &wb = pickedRecord(criteria, kind, b);
+    const HEURISTICVALUE &wa = pickedRecord(criteria, kind, a.values, a.complementValues),
+                         &wb = pickedRecord(criteria, kind, b.values, b.complementValues);
     for (unsigned l = levels; l-- > 0;) {
         const uint32_t x = mergedCostWord(kind, a, wa, cost, l), y = mergedCostWord(kind, b, wb, cost, l);
         if (x != y) return (x < y) == higherIsBetter ? -1 : 1;
@@ -204,15 +209,79 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
     invalidCriterion(criterion);
 }
 
+// ---- comparison by keys ----
+//
+// Most criteria compare merged values as the difference of one number per
+// candidate; for those the number can be computed once per candidate and
+// compared as is. The exceptions: the guarded criteria (their ties depend on
+// both candidates), the chain (it never ties), and the cost criteria of
+// records that carry cost words.
+
+bool orderedByKey(const std::vector<unsigned>& criteria, size_t compared, bool withCosts) {
+    auto row = [](unsigned criterion) {
+        while (criterion >= 1000) criterion -= 1000;
+        return criterionRow(criterion);
+    };
+    // The worse or better record of kinds 5 to 8 walks the whole list.
+    for (unsigned criterion : criteria)
+        if (!row(criterion)) return false;
+    for (size_t i = 0; i < compared; ++i) {
+        const CriterionRow* r = row(criteria[i]);
+        if (r->guarded || r->measure == CriterionMeasure::CHAIN) return false;
+        const bool cost =
+            r->measure == CriterionMeasure::VIOLATED_COST || r->measure == CriterionMeasure::SATISFIED_COST;
+        if (cost && withCosts) return false;
+    }
+    return true;
+}
+
+int64_t mergedKey(const std::vector<unsigned>& criteria, const CriterionRow& row, unsigned kind,
+                  const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
+    auto merged = [&](int32_t (*quantity)(const HEURISTICVALUE&)) {
+        return (int64_t)combineValuePair(kind, quantity(a), quantity(b));
+    };
+    switch (row.measure) {
+        case CriterionMeasure::WEIGHTED_DECREASE: {
+            const int64_t* w = row.combinedWeights;
+            return w[0] * merged(mbtDecrease) + w[1] * merged(mbtDecrease2) + w[2] * merged(mbtDecrease3);
+        }
+        case CriterionMeasure::COUNTER:
+            return mergedCounter(criteria, kind, a, b, row.counter);
+        case CriterionMeasure::RESOLVED_AT_ALL:
+            return mergedCounter(criteria, kind, a, b, &HEURISTICVALUE::mbtResolved) != 0;
+        case CriterionMeasure::CLOSED_MINUS_BODIES:
+            return merged([](const HEURISTICVALUE& x) { return x.closedRulesSatisfied - x.bodiesTrue; });
+        case CriterionMeasure::SUPPORT_RATIO:
+            return merged([](const HEURISTICVALUE& x) { return (int32_t)supportRatio(x); });
+        case CriterionMeasure::VIOLATED_COST:
+        case CriterionMeasure::SATISFIED_COST:
+        case CriterionMeasure::CHAIN:
+            break;
+    }
+    return 0;
+}
+
+int64_t mergedKey(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
+                  const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
+    if (criterion >= 1000) return -mergedKey(criteria, criterion - 1000, kind, a, b);
+    const CriterionRow* row = criterionRow(criterion);
+    if (!row) invalidCriterion(criterion);
+    return mergedKey(criteria, *row, kind, a, b);
+}
+
 // ---- the list ----
 
 LOOKAHEAD::LOOKAHEAD(MODELGENERATOR* generator, int capacity, unsigned levels)
     : generator(generator),
       best((size_t)std::max(capacity, 0) + 1,
            CANDIDATE{0, false, HEURISTICVALUE(levels), false, HEURISTICVALUE(levels)}),
+      order(best.size()),
+      keys(best.size()),
       capacity(std::max(capacity, 0)),
       scratchNew(levels),
-      scratchListed(levels) {}
+      scratchListed(levels) {
+    for (size_t i = 0; i < order.size(); ++i) order[i] = (uint32_t)i;
+}
 
 void LOOKAHEAD::reset(INTERPRETATION* I) {
     interpretation = I;
@@ -234,27 +303,97 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
     return 0;
 }
 
-// The new candidate is built in the spare slot after the list and rotated
-// into place; a candidate pushed out of a full list becomes the spare slot.
+// The new candidate is built in the spare slot after the list and moved into
+// place in the order; a candidate pushed out of a full list becomes the spare slot.
 void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
                                 const HEURISTICVALUE* complement) {
-    CANDIDATE& n = best[length];
+    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
+    const size_t compared = std::min(criteria.size(), generator->combinationKinds.size());
+    if (length == 0) {
+        keyed = generator->keyedComparisons && complpt && complement &&
+                orderedByKey(criteria, compared, own.violatedCost.count() + own.satisfiedCost.count() != 0);
+        if (keyed) planKeys(compared);
+    }
+    // Every listed candidate carries its keys, so a fill goes by keys throughout.
+    keyed = keyed && complement;
+    if (keyed) return insertByKeys(atom, negative, own, *complement);
+    CANDIDATE& n = best[order[length]];
     n.atom = atom;
     n.negative = negative;
     n.values = own;
     n.hasComplement = complement != nullptr;
     if (complement) n.complementValues = *complement;
-    if (length == 0 || compare(n, best[length - 1]) < 0) {
+    if (length == 0 || compare(n, at(length - 1)) < 0) {
         if (length < capacity) ++length;
         return;
     }
     int at = 0;
-    while (compare(n, best[at]) < 0) ++at;
-    std::rotate(best.begin() + at, best.begin() + length, best.begin() + length + 1);
+    while (compare(n, this->at(at)) < 0) ++at;
+    std::rotate(order.begin() + at, order.begin() + length, order.begin() + length + 1);
+    if (length < capacity) ++length;
+}
+
+// The keys of a fill: one per compared criterion, except the cost criteria,
+// which never decide between records without cost words.
+void LOOKAHEAD::planKeys(size_t compared) {
+    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
+    keyPlan.clear();
+    for (size_t i = 0; i < compared; ++i) {
+        unsigned criterion = criteria[i];
+        bool negated = false;
+        for (; criterion >= 1000; criterion -= 1000) negated = !negated;
+        const CriterionRow* row = criterionRow(criterion);
+        if (row->measure == CriterionMeasure::VIOLATED_COST ||
+            row->measure == CriterionMeasure::SATISFIED_COST)
+            continue;
+        keyPlan.push_back({row, generator->combinationKinds[i], negated});
+    }
+}
+
+// insertCandidate with the comparisons on keys: the new candidate's keys are
+// computed as far as a comparison needs them, and its records are copied only
+// when it is listed.
+void LOOKAHEAD::insertByKeys(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                             const HEURISTICVALUE& complement) {
+    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
+    const size_t compared = keyPlan.size();
+    newKeys.resize(compared);
+    size_t known = 0;
+    auto key = [&](size_t i) {
+        for (; known <= i; ++known) {
+            const KEYSTEP& step = keyPlan[known];
+            const int64_t k = mergedKey(criteria, *step.row, step.kind, own, complement);
+            newKeys[known] = step.negated ? -k : k;
+        }
+        return newKeys[i];
+    };
+    auto against = [&](int position) {
+        const std::vector<int64_t>& listed = keys[order[position]];
+        for (size_t i = 0; i < compared; ++i)
+            if (const int64_t k = key(i); k != listed[i]) return k > listed[i] ? 1 : -1;
+        return 0;
+    };
+    int at = 0;
+    if (length == 0 || against(length - 1) < 0) {
+        if (length == capacity) return;
+        at = length;
+    } else {
+        while (against(at) < 0) ++at;
+    }
+    const uint32_t slot = order[length];
+    CANDIDATE& n = best[slot];
+    n.atom = atom;
+    n.negative = negative;
+    n.values = own;
+    n.hasComplement = true;
+    n.complementValues = complement;
+    if (compared) key(compared - 1);
+    keys[slot].assign(newKeys.begin(), newKeys.begin() + (ptrdiff_t)compared);
+    std::rotate(order.begin() + at, order.begin() + length, order.begin() + length + 1);
     if (length < capacity) ++length;
 }
 
 void LOOKAHEAD::popFront() {
-    std::rotate(best.begin(), best.begin() + 1, best.begin() + length);
+    std::rotate(order.begin(), order.begin() + 1, order.begin() + length);
     --length;
 }

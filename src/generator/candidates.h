@@ -11,7 +11,10 @@
 //
 // The list keeps one spare slot beyond its capacity, and records are copied
 // into slots whose cost vectors already have their size, so a look-ahead
-// allocates nothing once every slot has been used.
+// allocates nothing once every slot has been used. Where the criteria allow
+// (orderedByKey), a listed candidate carries one number per criterion and a
+// new candidate is compared on numbers alone; its records are copied only
+// when it is listed.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +65,20 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
                               const CANDIDATE& a, const CANDIDATE& b, HEURISTICVALUE& scratchA,
                               HEURISTICVALUE& scratchB);
 
+// Whether the first `compared` criteria of the list order merged candidates
+// by one number each (mergedKey): every criterion of the list is known, none
+// of the first `compared` is guarded or the chain, and cost criteria only
+// where the records carry no cost words (`withCosts` false).
+bool orderedByKey(const std::vector<unsigned>& criteria, size_t compared, bool withCosts);
+// That number for the candidate with the own record a and the complement
+// record b: compareCombinedCandidates gives the sign of the difference of the
+// two candidates' numbers wherever orderedByKey holds.
+int64_t mergedKey(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
+                  const HEURISTICVALUE& a, const HEURISTICVALUE& b);
+// The same for a criterion below 1000 given by its row.
+int64_t mergedKey(const std::vector<unsigned>& criteria, const CriterionRow& row, unsigned kind,
+                  const HEURISTICVALUE& a, const HEURISTICVALUE& b);
+
 class LOOKAHEAD {
   public:
     LOOKAHEAD(MODELGENERATOR* generator, int capacity, unsigned levels);
@@ -81,8 +98,8 @@ class LOOKAHEAD {
     bool empty() const { return length == 0; }
     int size() const { return length; }
     int limit() const { return capacity; }
-    const CANDIDATE& front() const { return best[0]; }
-    const CANDIDATE& at(int i) const { return best[i]; }
+    const CANDIDATE& front() const { return best[order[0]]; }
+    const CANDIDATE& at(int i) const { return best[order[i]]; }
     // Removes the front candidate.
     void popFront();
 
@@ -98,10 +115,39 @@ class LOOKAHEAD {
     bool lookAheadLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
 
   private:
+    // The passes of run: one with its own preselection over every atom, and
+    // the first pass over the generator's kept preselection.
+    bool fullPass(unsigned& successes, unsigned& failures);
+    bool keptPass(unsigned& successes, unsigned& failures);
+    // lookAheadLiteral, counting the run's choice point before the first one.
+    bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
+    void planKeys(size_t compared);
+    void insertByKeys(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                      const HEURISTICVALUE& complement);
+
     MODELGENERATOR* generator;
     INTERPRETATION* interpretation = nullptr;
-    std::vector<CANDIDATE> best;  // [0, length) sorted best first, then the spare slots
+    // The slots of the candidates; order[0, length) lists them best first,
+    // then the spare slot.
+    std::vector<CANDIDATE> best;
+    std::vector<uint32_t> order;
+    // With --complpt and criteria ordered by keys (orderedByKey, decided when
+    // a fill starts): keys[slot] holds the mergedKey of best[slot] for each
+    // step of keyPlan, and comparisons read only keys.
+    bool keyed = false;
+    struct KEYSTEP {
+        const CriterionRow* row;
+        unsigned kind;
+        bool negated;
+    };
+    std::vector<KEYSTEP> keyPlan;
+    std::vector<std::vector<int64_t>> keys;
+    std::vector<int64_t> newKeys;
     int capacity;
     int length = 0;
+    bool counted = false;  // the run has counted its choice point
+    // The length of the value trail for which the kept preselection holds
+    // during a pass over it (SIZE_MAX in other passes).
+    size_t keptTrail = SIZE_MAX;
     HEURISTICVALUE scratchNew, scratchListed;
 };

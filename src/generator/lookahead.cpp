@@ -11,6 +11,10 @@
 //    the first level only those whose atom lies in at least the average number
 //    of rules and constraints with exactly two open literals.
 //  - The surviving literals go into the bounded candidate list of the level.
+//  - The eligibility and two-open counts of the first pass are kept from one
+//    choice point to the next (PRESELECTION) and recomputed only for atoms
+//    whose rules or constraints changed, so that a choice point does not walk
+//    every atom's occurrences.
 // Invariant: a look-ahead leaves the interpretation, the trails, the counters
 // and the check marks exactly as before it; only the queued complement of a
 // failed one changes the level, through applyLookaheadResults.
@@ -79,23 +83,36 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     lookaheadCacheOn = reuseLookaheads && OH && weakConstraints->empty() && !hasAggregates;
     lookaheadSynced = I.valueTrail.size();
+    lookaheadDoneList.clear();
+    twoOpenCountsWritten = false;
+    preselectionOn = lookaheadCacheOn && reusePreselection && negpts;
     if (!lookaheadCacheOn) return;
     lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
     lookaheadWatched.assign(I.value.size(), 0);
+    if (preselectionOn) preselection.reset((uint32_t)I.value.size());
 }
 
+// The eligibility and the two-open counts of an atom's literals read the
+// counters of the rules and constraints it occurs in, which change only when
+// one of their atoms changes: the same atoms whose look-ahead results a
+// change makes stale.
 void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
     // The atom's own look-aheads are not asked for while it has a value.
     for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) lookaheadCache.forget(key);
+    auto touched = [&](uint32_t a) {
+        lookaheadCache.changed(a);
+        if (preselectionOn) preselection.stale(a);
+    };
+    touched(atom);
     auto rulesChanged = [&](std::span<GRULE* const> occurrences) {
         for (const GRULE* r : occurrences) {
-            for (uint32_t h : r->head) lookaheadCache.changed(h);
-            for (const GLITERAL& l : r->body) lookaheadCache.changed(l.atom);
+            for (uint32_t h : r->head) touched(h);
+            for (const GLITERAL& l : r->body) touched(l.atom);
         }
     };
     auto constraintsChanged = [&](std::span<GCONSTRAINT* const> occurrences) {
         for (const GCONSTRAINT* c : occurrences)
-            for (const GLITERAL& l : c->body) lookaheadCache.changed(l.atom);
+            for (const GLITERAL& l : c->body) touched(l.atom);
     };
     rulesChanged(headOccurrences.of(atom));
     rulesChanged(positiveOccurrences.of(atom));
@@ -197,7 +214,7 @@ bool MODELGENERATOR::applyLookaheadResults(INTERPRETATION& I) {
     return propagate(I);
 }
 
-void MODELGENERATOR::countTwoOpenOccurrences(uint32_t atom, bool negative) {
+uint32_t MODELGENERATOR::twoOpenOccurrences(uint32_t atom, bool negative) const {
     auto rules = [&](std::span<GRULE* const> occurrences) {
         uint32_t n = 0;
         for (const GRULE* r : occurrences) n += r->status == RULE_OPEN && openCount(*r) == 2;
@@ -210,11 +227,38 @@ void MODELGENERATOR::countTwoOpenOccurrences(uint32_t atom, bool negative) {
         return n;
     };
     if (negative)
-        twoOpenCountNegative[atom] += rules(headOccurrences.of(atom)) + rules(negativeOccurrences.of(atom)) +
-                                      constraints(constraintNegativeOccurrences.of(atom));
-    else
-        twoOpenCountPositive[atom] +=
-            rules(positiveOccurrences.of(atom)) + constraints(constraintPositiveOccurrences.of(atom));
+        return rules(headOccurrences.of(atom)) + rules(negativeOccurrences.of(atom)) +
+               constraints(constraintNegativeOccurrences.of(atom));
+    return rules(positiveOccurrences.of(atom)) + constraints(constraintPositiveOccurrences.of(atom));
+}
+
+void MODELGENERATOR::countTwoOpenOccurrences(uint32_t atom, bool negative) {
+    twoOpenCountsWritten = true;
+    (negative ? twoOpenCountNegative : twoOpenCountPositive)[atom] += twoOpenOccurrences(atom, negative);
+}
+
+void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {
+    syncLookaheadCache(I);
+    for (uint32_t a : preselection.staleAtoms()) {
+        const bool positive = isBranchable(a, false, I), negative = isBranchable(a, true, I);
+        preselection.set(a, positive, negative, positive ? twoOpenOccurrences(a, false) : 0,
+                         negative ? twoOpenOccurrences(a, true) : 0,
+                         positive ? singleSupportPartner(a, I) : a);
+    }
+    preselection.clearStale();
+}
+
+void MODELGENERATOR::writeTwoOpenCounts() {
+    twoOpenCountsWritten = true;
+    for (uint32_t a = 0; a < (uint32_t)twoOpenCountPositive.size(); ++a) {
+        twoOpenCountPositive[a] = preselection.count(a, false);
+        twoOpenCountNegative[a] = preselection.count(a, true);
+    }
+}
+
+void MODELGENERATOR::markLookaheadDone(uint32_t atom, bool negative) {
+    (negative ? lookaheadDoneNegative : lookaheadDonePositive)[atom] = 1;
+    lookaheadDoneList.push_back(2 * atom + negative);
 }
 
 bool MODELGENERATOR::negativeChoices() const {
@@ -235,56 +279,109 @@ bool MODELGENERATOR::isBranchable(uint32_t atom, bool negative, const INTERPRETA
     return false;
 }
 
+// Clears only what was set since the last call, so that a choice point does
+// not pay for every atom.
 void MODELGENERATOR::clearLookaheadMarks() {
-    std::fill(lookaheadDonePositive.begin(), lookaheadDonePositive.end(), 0);
-    std::fill(lookaheadDoneNegative.begin(), lookaheadDoneNegative.end(), 0);
+    for (uint32_t literal : lookaheadDoneList)
+        ((literal & 1) ? lookaheadDoneNegative : lookaheadDonePositive)[literal / 2] = 0;
+    lookaheadDoneList.clear();
+    if (!twoOpenCountsWritten) return;
     std::fill(twoOpenCountPositive.begin(), twoOpenCountPositive.end(), 0);
     std::fill(twoOpenCountNegative.begin(), twoOpenCountNegative.end(), 0);
+    twoOpenCountsWritten = false;
+}
+
+static uint64_t lookaheadThreshold(uint64_t sum, uint64_t literals, int level) {
+    return literals == 0 || level <= 1 ? 0 : sum != 0 && sum < literals ? 1 : sum / literals;
 }
 
 // Passes repeat while every look-ahead of a pass failed: the inferences may
 // have opened literals that succeed. Literals done in an earlier pass stay done.
+// The first pass takes its preselection from the kept entries where they are
+// on; a later pass adds to the two-open counters of the first, so these are
+// written out for it.
 bool LOOKAHEAD::run() {
+    MODELGENERATOR& g = *generator;
+    length = 0;
+    counted = false;
+    unsigned successes, failures;
+    bool first = true, consistent = true;
+    do {
+        successes = failures = 0;
+        const bool kept = first && g.preselectionOn;
+        consistent = kept ? keptPass(successes, failures) : fullPass(successes, failures);
+        keptTrail = SIZE_MAX;
+        if (consistent && kept && successes == 0 && failures != 0) g.writeTwoOpenCounts();
+        first = false;
+    } while (consistent && successes == 0 && failures != 0);
+    return consistent;
+}
+
+bool LOOKAHEAD::offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures) {
+    if (!counted) {
+        counted = true;
+        ++generator->choicePoints;
+    }
+    return lookAheadLiteral(atom, negative, successes, failures);
+}
+
+bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
     const uint32_t atoms = (uint32_t)I.value.size();
-    length = 0;
-    bool counted = false;
-    unsigned successes, failures;
     auto isDone = [&](uint32_t a, bool negative) {
         return (negative ? g.lookaheadDoneNegative : g.lookaheadDonePositive)[a] != 0;
     };
     auto twoOpen = [&](uint32_t a) { return g.twoOpenCountPositive[a] + g.twoOpenCountNegative[a]; };
-    do {
-        successes = failures = 0;
-        uint64_t sum = 0, literals = 0;
-        for (uint32_t a = 0; a < atoms; ++a) {
-            if (I.value[a] != VALUE_UNDEFINED) continue;
-            for (bool negative : {false, true}) {
-                if (negative && !g.negativeChoices()) break;
-                if (isDone(a, negative) || !g.isBranchable(a, negative, I)) continue;
-                g.countTwoOpenOccurrences(a, negative);
-                sum += twoOpen(a);
-                ++literals;
-            }
+    uint64_t sum = 0, literals = 0;
+    for (uint32_t a = 0; a < atoms; ++a) {
+        if (I.value[a] != VALUE_UNDEFINED) continue;
+        for (bool negative : {false, true}) {
+            if (negative && !g.negativeChoices()) break;
+            if (isDone(a, negative) || !g.isBranchable(a, negative, I)) continue;
+            g.countTwoOpenOccurrences(a, negative);
+            sum += twoOpen(a);
+            ++literals;
         }
-        const uint64_t threshold = literals == 0 || g.level <= 1 ? 0
-                                   : sum != 0 && sum < literals  ? 1
-                                                                 : sum / literals;
-        for (uint32_t a = 0; a < atoms; ++a) {
-            for (bool negative : {false, true}) {
-                if (negative && !g.negativeChoices()) break;
-                if (I.value[a] != VALUE_UNDEFINED || isDone(a, negative) || twoOpen(a) < threshold ||
-                    !g.isBranchable(a, negative, I))
-                    continue;
-                if (!counted) {
-                    counted = true;
-                    ++g.choicePoints;
-                }
-                if (!lookAheadLiteral(a, negative, successes, failures)) return false;
-            }
+    }
+    const uint64_t threshold = lookaheadThreshold(sum, literals, g.level);
+    for (uint32_t a = 0; a < atoms; ++a) {
+        for (bool negative : {false, true}) {
+            if (negative && !g.negativeChoices()) break;
+            if (I.value[a] != VALUE_UNDEFINED || isDone(a, negative) || twoOpen(a) < threshold ||
+                !g.isBranchable(a, negative, I))
+                continue;
+            if (!offerLiteral(a, negative, successes, failures)) return false;
         }
-    } while (successes == 0 && failures != 0);
+    }
+    return true;
+}
+
+// The first pass over the kept preselection (--negpts, nothing done yet).
+// While the interpretation is the one the entries describe, only atoms with
+// an eligible literal are visited and the entries say which literals qualify;
+// once a failed look-ahead has asserted something, every later atom is
+// tested as in a full pass, against the counts of the entries.
+bool LOOKAHEAD::keptPass(unsigned& successes, unsigned& failures) {
+    MODELGENERATOR& g = *generator;
+    INTERPRETATION& I = *interpretation;
+    const PRESELECTION& kept = g.preselection;
+    g.refreshPreselection(I);
+    const uint32_t atoms = (uint32_t)I.value.size();
+    const uint64_t threshold = lookaheadThreshold(kept.sum(), kept.literals(), g.level);
+    const size_t trailAtStart = I.valueTrail.size();
+    keptTrail = trailAtStart;
+    auto unchanged = [&] { return I.valueTrail.size() == trailAtStart; };
+    for (uint32_t a = kept.nextEligible(0); a < atoms; a = unchanged() ? kept.nextEligible(a + 1) : a + 1) {
+        if (kept.twoOpen(a) < threshold) continue;
+        for (bool negative : {false, true}) {
+            if ((negative ? g.lookaheadDoneNegative : g.lookaheadDonePositive)[a]) continue;
+            const bool eligible = unchanged()
+                                      ? kept.eligible(a, negative)
+                                      : I.value[a] == VALUE_UNDEFINED && g.isBranchable(a, negative, I);
+            if (eligible && !offerLiteral(a, negative, successes, failures)) return false;
+        }
+    }
     return true;
 }
 
@@ -293,35 +390,19 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     INTERPRETATION& I = *interpretation;
     HEURISTICVALUE& own = g.lookAheadValues;
     HEURISTICVALUE* complement = complpt ? &g.complementLookAheadValues : nullptr;
-    (negative ? g.lookaheadDoneNegative : g.lookaheadDonePositive)[atom] = 1;
+    g.markLookaheadDone(atom, negative);
     if (!g.evaluateLiteral(atom, negative, I, &own, complement)) {
         ++failures;
         return g.applyLookaheadResults(I);
     }
     ++successes;
     insertCandidate(atom, negative, own, complement);
-    if (!complement || negative || g.supportCount[atom] != 1) return true;
+    if (!complement || negative) return true;
 
-    // The only rule that can support the atom has a true body and one other
-    // open head atom b: the atom false means b true, so the complement's
-    // look-ahead is b's own. b's complement is the atom itself unless b has
-    // other supports too.
-    const GRULE* support = nullptr;
-    for (const GRULE* r : g.headOccurrences.of(atom)) {
-        if (r->trueHeadIndex != 0 ? r->head[r->trueHeadIndex - 1] == atom : r->status == RULE_OPEN) {
-            support = r;
-            break;
-        }
-    }
-    if (!support || support->undefinedHead != 2 || !bodyTrueForSupport(*support)) return true;
-    uint32_t b = atom;
-    for (uint32_t h : support->head)
-        if (h != atom && I.value[h] == VALUE_UNDEFINED) {
-            b = h;
-            break;
-        }
+    uint32_t b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
+                                                                      : g.singleSupportPartner(atom, I);
     if (b == atom || g.lookaheadDonePositive[b]) return true;
-    g.lookaheadDonePositive[b] = 1;
+    g.markLookaheadDone(b, false);
     if (g.supportCount[b] != 1) {
         if (g.evaluateLiteral(b, false, I, nullptr, &own)) {
             ++successes;
@@ -332,4 +413,23 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     }
     insertCandidate(b, false, *complement, &own);
     return true;
+}
+
+// The only rule that can support the atom has a true body and one other
+// open head atom b: the atom false means b true, so the complement's
+// look-ahead is b's own. b's complement is the atom itself unless b has
+// other supports too.
+uint32_t MODELGENERATOR::singleSupportPartner(uint32_t atom, const INTERPRETATION& I) const {
+    if (supportCount[atom] != 1) return atom;
+    const GRULE* support = nullptr;
+    for (const GRULE* r : headOccurrences.of(atom)) {
+        if (r->trueHeadIndex != 0 ? r->head[r->trueHeadIndex - 1] == atom : r->status == RULE_OPEN) {
+            support = r;
+            break;
+        }
+    }
+    if (!support || support->undefinedHead != 2 || !bodyTrueForSupport(*support)) return atom;
+    for (uint32_t h : support->head)
+        if (h != atom && I.value[h] == VALUE_UNDEFINED) return h;
+    return atom;
 }

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
-    slotOf.assign(keys, NONE);
-    slots.clear();
+    slots.assign(keys, SLOT{});
     stamp.assign(atoms, 0);
     pool.clear();
     order.clear();
@@ -13,8 +12,7 @@ void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
 }
 
 bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
-    if (slotOf[key] == NONE) return false;
-    const SLOT& s = slots[slotOf[key]];
+    const SLOT& s = slots[key];
     if (!s.kept) return false;
     for (uint32_t i = s.start; i < s.start + s.length; ++i)
         if (stamp[pool[i]] >= s.storedAt) return false;
@@ -24,8 +22,7 @@ bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
 }
 
 void LOOKAHEADCACHE::forget(uint32_t key) {
-    if (slotOf[key] == NONE) return;
-    SLOT& s = slots[slotOf[key]];
+    SLOT& s = slots[key];
     if (!s.kept) return;
     live -= s.length;
     s.kept = false;
@@ -34,11 +31,7 @@ void LOOKAHEADCACHE::forget(uint32_t key) {
 // A change stamps the atom with the clock; a store moves the clock past it,
 // so the changes before a store are older than the result and later ones not.
 void LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms) {
-    if (slotOf[key] == NONE) {
-        slotOf[key] = (uint32_t)slots.size();
-        slots.emplace_back();
-    }
-    const uint32_t index = slotOf[key];
+    const uint32_t index = key;
     forget(key);
     bool fits = atoms.size() <= UINT16_MAX;
     for (int32_t c : result.counters) fits &= c >= INT16_MIN && c <= INT16_MAX;

@@ -9,8 +9,8 @@
 //   forget(key)             drops a result that will not be asked for
 //
 // Every change gets a stamp from a clock, every result the clock at its
-// store; a result is exact while all its atoms carry older stamps. Slots are
-// given to keys on their first store. The atoms of the kept results lie in one
+// store; a result is exact while all its atoms carry older stamps. Every key
+// has its slot, so that a look-up reads one slot and its atoms. The atoms of the kept results lie in one
 // pool, each result's in a slice appended at its store; once the slices of
 // replaced results make up a third of the pool, the live ones move to the
 // front in place.
@@ -41,7 +41,6 @@ class LOOKAHEADCACHE {
     size_t pooled() const { return pool.size(); }
 
   private:
-    static constexpr uint32_t NONE = UINT32_MAX;
     struct SLOT {
         uint32_t storedAt = 0;
         uint32_t start = 0;
@@ -51,8 +50,7 @@ class LOOKAHEADCACHE {
     };
     void compact();
 
-    std::vector<uint32_t> slotOf;  // per key, NONE before its first store
-    std::vector<SLOT> slots;
+    std::vector<SLOT> slots;      // per key
     std::vector<uint32_t> stamp;  // per atom: the clock at its last change
     std::vector<uint32_t> pool;
     struct SLICE {

@@ -19,6 +19,7 @@
 //   lookahead.cpp      the look-ahead on literals, its inferences, the pass
 //                      that fills a level's candidate list (candidates.cpp)
 //                      and the reuse of look-ahead results (lookaheadcache.h)
+//                      and of the preselection (preselection.h)
 //   deterministic.cpp  computeDeterministicConsequences (-det)
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
@@ -44,6 +45,7 @@
 #include "generator/candidates.h"
 #include "generator/heuristicvalue.h"
 #include "generator/lookaheadcache.h"
+#include "generator/preselection.h"
 #include "generator/trail.h"
 #include "model/atomstore.h"
 #include "model/depgraph.h"
@@ -282,6 +284,21 @@ class MODELGENERATOR {
     // Keeps the result of the look-ahead whose level starts at `trailStart`
     // on the value trail; called before that level is undone.
     void storeLookahead(uint32_t key, bool failed, size_t trailStart, const INTERPRETATION& I);
+    // The open rules and constraints where the literal is one of exactly two
+    // open literals (what countTwoOpenOccurrences adds).
+    uint32_t twoOpenOccurrences(uint32_t atom, bool negative) const;
+    // Brings the kept preselection up to the current interpretation: the
+    // changes on the value trail mark the atoms of their rules and
+    // constraints stale, and the stale atoms are recomputed.
+    void refreshPreselection(const INTERPRETATION& I);
+    // The two-open counters as a preselection pass over the kept entries
+    // would have left them, for a pass that adds to them.
+    void writeTwoOpenCounts();
+    void markLookaheadDone(uint32_t atom, bool negative);
+    // The other undefined head atom b of the rule that alone supports the
+    // atom, when that rule's body is true and it has exactly two undefined
+    // head atoms: the atom false makes b true. The atom itself when there is none.
+    uint32_t singleSupportPartner(uint32_t atom, const INTERPRETATION& I) const;
 
     // ---- search.cpp ----
 
@@ -622,6 +639,18 @@ class MODELGENERATOR {
     std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
     std::vector<uint8_t> lookaheadWatched;   // per atom: in lookaheadWatches
     unsigned componentsQueued = 0;           // calls of queueComponent, to tell look-aheads that queue one
+    // The preselection of the first pass of every look-ahead, kept from one
+    // choice point to the next and recomputed only for the atoms whose rules
+    // or constraints changed. On where the look-ahead cache is (it tells of
+    // the changes) and with --negpts.
+    PRESELECTION preselection;
+    bool reusePreselection = true;  // off: every pass recomputes it (the tests compare both)
+    bool preselectionOn = false;
+    bool keyedComparisons = true;  // off: candidate lists compare merged records (the tests compare both)
+    // The literals marked done since the last clearLookaheadMarks (2 * atom +
+    // negative), and whether a pass wrote the two-open counters since.
+    std::vector<uint32_t> lookaheadDoneList;
+    bool twoOpenCountsWritten = false;
 
     // The reasons of the search's assignments, per atom; the reason pool
     // (level sets and unfounded sets, dropped with their decision level; the

@@ -1,0 +1,193 @@
+// The look-ahead's kept preselection and the candidate lists compared by
+// keys: the kept entries against a full recomputation after random choices
+// and undos on random programs, and whole searches with and without each of
+// them.
+#include "generator/preselection.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "generator_fixture.h"
+#include "model/settings.h"
+#include "random_programs.h"
+#include "test_util.h"
+
+namespace {
+
+// 3-colouring of a random graph over n nodes, as ground rules and constraints.
+std::string colouring(std::mt19937& rng, int n, int edges) {
+    std::string text;
+    auto atom = [](int node, char colour) { return "n" + std::to_string(node) + colour; };
+    for (int i = 0; i < n; ++i) text += atom(i, 'r') + " v " + atom(i, 'g') + " v " + atom(i, 'b') + ". ";
+    for (int e = 0; e < edges; ++e) {
+        const int a = (int)(rng() % n), b = (int)(rng() % n);
+        if (a == b) continue;
+        for (char colour : {'r', 'g', 'b'}) text += ":- " + atom(a, colour) + ", " + atom(b, colour) + ". ";
+    }
+    return text;
+}
+
+std::string randomText(std::mt19937& rng, int round) {
+    return round % 3 == 0 ? colouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
+                          : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
+}
+
+// Every kept entry, the sum and the literal count against what a
+// preselection pass computes from scratch.
+void expectFresh(MODELGENERATOR& g, const INTERPRETATION& I) {
+    g.refreshPreselection(I);
+    const PRESELECTION& kept = g.preselection;
+    uint64_t sum = 0, literals = 0;
+    for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a) {
+        uint32_t counts[2] = {0, 0};
+        for (bool negative : {false, true}) {
+            const bool eligible = g.isBranchable(a, negative, I);
+            ASSERT_EQ(kept.eligible(a, negative), eligible) << "atom " << a << " negative " << negative;
+            if (!eligible) continue;
+            counts[negative] = g.twoOpenOccurrences(a, negative);
+            sum += counts[0] + counts[1];
+            ++literals;
+        }
+        ASSERT_EQ(kept.count(a, false), counts[0]) << "atom " << a;
+        ASSERT_EQ(kept.count(a, true), counts[1]) << "atom " << a;
+        if (kept.eligible(a, false)) {
+            ASSERT_EQ(kept.partner(a), g.singleSupportPartner(a, I)) << "atom " << a;
+        }
+        const bool anyEligible = g.isBranchable(a, false, I) || g.isBranchable(a, true, I);
+        ASSERT_EQ(kept.nextEligible(a) == a, anyEligible) << "atom " << a;
+    }
+    EXPECT_EQ(kept.sum(), sum);
+    EXPECT_EQ(kept.literals(), literals);
+}
+
+}  // namespace
+
+TEST(Preselection, KeptEntriesEqualAFullRecomputation) {
+    std::mt19937 rng(5);
+    unsigned steps = 0;
+    for (int round = 0; round < 90; ++round) {
+        GroundFixture p(randomText(rng, round));
+        auto g = p.generator(round % 2 == 0);
+        INTERPRETATION I(groundAtoms.size(), p.levels);
+        if (!g->initialize(I) || !g->computeWellFounded(I)) {
+            g->finish();
+            continue;
+        }
+        g->level = 1;
+        I.recording = true;
+        g->resetLookaheadCache(I);
+        if (!g->preselectionOn) {
+            g->finish();
+            continue;  // weak constraints or aggregates: nothing is kept
+        }
+        expectFresh(*g, I);
+        // Choices that pile up, conflicts and undos, with a check after each.
+        for (int k = 0; k < 40; ++k) {
+            std::vector<uint32_t> open;
+            for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
+                if (I.value[a] == VALUE_UNDEFINED) open.push_back(a);
+            if (open.empty() || rng() % 4 == 0) {
+                if (g->level > 1) g->undoLevel(I);
+            } else {
+                const uint32_t a = open[rng() % open.size()];
+                g->openLevel(I);
+                if (rng() % 2)
+                    g->assignTrueFromUndefined(a, I);
+                else
+                    g->assignFalse(a, I);
+                if (!g->propagate(I)) g->undoLevel(I);
+            }
+            expectFresh(*g, I);
+            if (::testing::Test::HasFatalFailure()) return;
+            ++steps;
+        }
+        while (g->level > 1) g->undoLevel(I);
+        expectFresh(*g, I);
+        g->finish();
+    }
+    EXPECT_GT(steps, 1500u);
+}
+
+namespace {
+
+std::vector<std::string>* seenModels = nullptr;
+GroundFixture* seenFixture = nullptr;
+
+int record(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
+    std::string m;
+    for (const std::string& name : seenFixture->names)
+        m += model->isTrue(seenFixture->atom(name)) ? '1' : '0';
+    seenModels->push_back(m);
+    if (seenModels->size() == 30) g->stopFlag = SEARCH_STOPS;
+    return 1;
+}
+
+// The answer sets in order and the statistics of one search over the text,
+// with the kept preselection and the keyed comparisons on or off.
+std::string search(const std::string& text, bool kept, bool keyed, const std::vector<unsigned>& criteria,
+                   const std::vector<unsigned>& kinds) {
+    GroundFixture p(text);
+    std::vector<std::string> models;
+    seenModels = &models;
+    seenFixture = &p;
+    GeneratorSettings settings = p.settings(true);
+    settings.modelCallback = record;
+    settings.levelCount = p.levels;
+    settings.heuristicCriteria = criteria;
+    settings.combinationKinds = kinds;
+    MODELGENERATOR g(settings);
+    g.reusePreselection = kept;
+    g.keyedComparisons = keyed;
+    g.run();
+    std::ostringstream out;
+    for (const std::string& m : models) out << m << "\n";
+    for (unsigned count :
+         {g.deepestLevel, g.choicePoints, g.consistentChoicePoints, g.inconsistentChoices, g.lookAheadCount,
+          g.inconsistentLookAheads, g.pruningLookAheads, g.candidateCount, g.modelCheckCount})
+        out << count << " ";
+    return out.str();
+}
+
+}  // namespace
+
+// The default criteria, criteria with negations and weighted sums under
+// every combination kind, and lists that cannot go by keys.
+TEST(Preselection, KeptPreselectionAndKeyedComparisonsKeepTheSearch) {
+    struct CriteriaCase {
+        std::vector<unsigned> criteria, kinds;
+    };
+    const std::vector<CriteriaCase> cases = {
+        {{0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, std::vector<unsigned>(10, 0)},
+        {{14, 1015, 16, 21, 6, 13, 29}, {1, 2, 3, 4, 5, 6, 7}},
+        {{30, 31, 33, 34, 1037, 1009, 11}, {8, 7, 6, 5, 4, 3, 2}},
+        {{1, 15, 3}, {0, 0, 0}},   // guarded: merged records throughout
+        {{12, 9}, {0, 5}},         // the chain never ties
+        {{15, 9, 21}, {5, 6, 0}},  // worse and better records
+        {{1015, 1021, 6}, {0, 3, 0}},
+    };
+    std::mt19937 rng(17);
+    for (int round = 0; round < 120; ++round) {
+        const CriteriaCase& c = cases[round % cases.size()];
+        const std::string text = randomText(rng, round);
+        const std::string plain = search(text, false, false, c.criteria, c.kinds);
+        ASSERT_EQ(search(text, true, false, c.criteria, c.kinds), plain) << text;
+        ASSERT_EQ(search(text, false, true, c.criteria, c.kinds), plain) << text;
+        ASSERT_EQ(search(text, true, true, c.criteria, c.kinds), plain) << text;
+    }
+}
+
+// Without --complpt the lists compare own records, and with --pospts nothing
+// is kept; both stay as they were.
+TEST(Preselection, OtherLookAheadOptionsKeepTheSearch) {
+    std::mt19937 rng(23);
+    const std::vector<unsigned> criteria{0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, kinds(10, 0);
+    for (int round = 0; round < 60; ++round) {
+        Setting<bool> merged(complpt, round % 2 == 0);
+        Setting<bool> negative(negpts, round % 3 != 0);
+        const std::string text = randomText(rng, round);
+        ASSERT_EQ(search(text, true, true, criteria, kinds), search(text, false, false, criteria, kinds))
+            << text;
+    }
+}
