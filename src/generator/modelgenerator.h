@@ -141,6 +141,15 @@ class MODELGENERATOR {
     void markNonHCFRules();
     // Queues a cyclic head-cycle-free component for the unfounded-set check.
     void queueComponent(uint32_t component);
+    // queueComponent for the component of `atom`, without the call when
+    // that component is never checked.
+    void queueComponentOf(uint32_t atom) {
+        const uint32_t c = checkedComponentOf[atom];
+        if (c == NO_COMPONENT)
+            ++componentsQueued;
+        else
+            queueComponent(c);
+    }
     // Releases what initialize built and empties queues and trails.
     void finish();
     void clearOccurrenceLists();
@@ -156,6 +165,10 @@ class MODELGENERATOR {
     void assignMustBeTrue(uint32_t atom, INTERPRETATION& I);
     void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I);
     void assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I);
+    // Requests the records of the atom's occurrences, and the head atoms of
+    // the rules that the consequences of a value of `kind` walk, ahead of use.
+    void prefetchRecords(uint32_t atom) const;
+    void prefetchHeads(int32_t kind, uint32_t atom) const;
     // Consequences of one queued record; false on a conflict.
     bool propagateFalse(uint32_t atom, INTERPRETATION& I);
     bool propagateMustBeTrue(uint32_t atom, INTERPRETATION& I);
@@ -407,6 +420,7 @@ class MODELGENERATOR {
         size_t head = 0;
         bool empty() const { return head == records.size(); }
         void push(int32_t kind, uint32_t atom) { records.push_back({kind, atom}); }
+        const QueuedAtom& front() const { return records[head]; }
         QueuedAtom pop() {
             QueuedAtom q = records[head++];
             if (head == records.size()) clear();
@@ -425,6 +439,9 @@ class MODELGENERATOR {
     size_t componentQueueHead = 0;
     AtomQueue supportedQueue;
     std::vector<uint8_t> componentQueued;
+    // With --GUS active, per atom: its component when that is cyclic and
+    // head-cycle-free (the ones the check examines), else NO_COMPONENT.
+    std::vector<uint32_t> checkedComponentOf;
 
     AtomOccurrences<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
