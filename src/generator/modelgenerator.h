@@ -594,12 +594,15 @@ class MODELGENERATOR {
     bool mayInferElement(uint32_t function, const SETTLES& settlesAgainst);
     // Whether the atom is no aggregate atom and its component is cyclic with a head-head edge.
     bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
-    // Counter cells change only through these, which record the old value first.
-    void set(uint32_t& cell, uint32_t value) {
+    // Counter cells change only through these, which record the old value
+    // first. They are inlined: they stand in every step of the propagation.
+    [[gnu::always_inline]] void set(uint32_t& cell, uint32_t value) {
         counterTrail.push(level, &cell);
         cell = value;
     }
-    void set(int32_t& cell, int32_t value) { set(reinterpret_cast<uint32_t&>(cell), (uint32_t)value); }
+    [[gnu::always_inline]] void set(int32_t& cell, int32_t value) {
+        set(reinterpret_cast<uint32_t&>(cell), (uint32_t)value);
+    }
     // One support of `atom` is gone; the inferences that follow.
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
     // A rule that supported its true head atom `trueHeadIndex` alone no longer does.

@@ -65,8 +65,9 @@ struct INTERPRETATION {
         return value[atom] > 3 || value[atom] == VALUE_MUST_BE_TRUE;
     }
 
-    // Writes a value; the caller keeps mustBeTrueCount.
-    void assign(uint32_t atom, int32_t newValue) {
+    // Writes a value; the caller keeps mustBeTrueCount. Inlined into the
+    // assignment steps of the search.
+    [[gnu::always_inline]] void assign(uint32_t atom, int32_t newValue) {
         if (recording) valueTrail.push_back({(int32_t)atom, value[atom]});
         value[atom] = newValue;
     }
