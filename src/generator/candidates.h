@@ -28,6 +28,9 @@ struct CANDIDATE {
     HEURISTICVALUE values;            // the literal's own look-ahead
     bool hasComplement = false;       // complementValues holds a record
     HEURISTICVALUE complementValues;  // the complement literal's look-ahead
+    // With --complpt and a keyed list: the candidate's merged quantities of
+    // the criteria of the list, in order (LOOKAHEAD::computeKeys).
+    std::vector<int64_t> keys{};
 };
 
 // How a candidate's own look-ahead record (a) and its complement's (b) merge
@@ -81,8 +84,8 @@ class LOOKAHEAD {
     bool empty() const { return length == 0; }
     int size() const { return length; }
     int limit() const { return capacity; }
-    const CANDIDATE& front() const { return best[0]; }
-    const CANDIDATE& at(int i) const { return best[i]; }
+    const CANDIDATE& front() const { return best[order[0]]; }
+    const CANDIDATE& at(int i) const { return best[order[i]]; }
     // Removes the front candidate.
     void popFront();
 
@@ -98,10 +101,41 @@ class LOOKAHEAD {
     bool lookAheadLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
 
   private:
+    // When every criterion of the list is a known criterion other than the
+    // chain and no kind picks a record by the criteria (kinds 5 to 8), the
+    // merged quantities of a candidate depend on it alone and compute
+    // nothing else: they are computed once, at its insertion, as keys, and
+    // two candidates compare by their keys. Each criterion has one key (two
+    // when it is guarded: first whether mbtResolved is 0; one per level for
+    // the cost criteria), larger being better.
+    struct KeyedCriterion {
+        uint32_t first, count;  // its keys in CANDIDATE::keys
+        bool guarded;           // undecided when the first keys differ
+        bool negated;           // a criterion of 1000 or more
+        const CriterionRow* row;
+        unsigned kind;
+    };
+    // Lays the keys out for the generator's criteria, at the start of a fill.
+    void prepareKeys();
+    // The keys of a candidate with these records.
+    void computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
+                     std::vector<int64_t>& keys) const;
+    // As compare, on the keys.
+    int compareKeys(const std::vector<int64_t>& n, const std::vector<int64_t>& e) const;
+
     MODELGENERATOR* generator;
     INTERPRETATION* interpretation = nullptr;
-    std::vector<CANDIDATE> best;  // [0, length) sorted best first, then the spare slots
+    // The slots; the list is best[order[0]], ..., best[order[length - 1]], best
+    // first, then the spare slots. Insertions move the slot numbers, not the
+    // candidates with their records.
+    std::vector<CANDIDATE> best;
+    std::vector<uint32_t> order;
     int capacity;
+    unsigned levels;  // of the cost vectors of the records
     int length = 0;
     HEURISTICVALUE scratchNew, scratchListed;
+    bool keyed = false;
+    std::vector<KeyedCriterion> keyedCriteria;
+    uint32_t keyCount = 0;
+    bool anyGuarded = false;
 };
