@@ -197,6 +197,13 @@ struct ScalarKey {
     return key;
 }
 
+// scalarKey of a kind that picks no record, the kind known when compiled.
+template <unsigned KIND>
+static ScalarKey scalarKeyOfKind(const std::vector<unsigned>& criteria, const CriterionRow& row,
+                                 const HEURISTICVALUE& x, const HEURISTICVALUE& y) {
+    return scalarKey(criteria, row, KIND, false, x, y);
+}
+
 int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
                               const CANDIDATE& a, const CANDIDATE& b, HEURISTICVALUE& scratchA,
                               HEURISTICVALUE& scratchB) {
@@ -287,7 +294,27 @@ void LOOKAHEAD::computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& com
             }
             continue;
         }
-        const ScalarKey k = scalarKey(criteria, *c.row, c.kind, false, own, complement);
+        ScalarKey k;
+        switch (c.kind) {
+            case COMBINE_SUM:
+                k = scalarKeyOfKind<COMBINE_SUM>(criteria, *c.row, own, complement);
+                break;
+            case COMBINE_PRODUCT:
+                k = scalarKeyOfKind<COMBINE_PRODUCT>(criteria, *c.row, own, complement);
+                break;
+            case COMBINE_SUM_AND_PRODUCT:
+                k = scalarKeyOfKind<COMBINE_SUM_AND_PRODUCT>(criteria, *c.row, own, complement);
+                break;
+            case COMBINE_INCREMENTED_PRODUCT:
+                k = scalarKeyOfKind<COMBINE_INCREMENTED_PRODUCT>(criteria, *c.row, own, complement);
+                break;
+            case COMBINE_OWN_TWICE:
+                k = scalarKeyOfKind<COMBINE_OWN_TWICE>(criteria, *c.row, own, complement);
+                break;
+            default:  // no kind: every merged number is 0
+                k = scalarKeyOfKind<COMBINATION_KIND_COUNT>(criteria, *c.row, own, complement);
+                break;
+        }
         if (c.guarded) *key++ = k.noneResolved;
         *key = c.negated ? -k.value : k.value;
     }

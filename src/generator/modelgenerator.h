@@ -371,6 +371,9 @@ class MODELGENERATOR {
     bool tooExpensive(const COST& cost, unsigned level, uint32_t weight) const;
     // A weak constraint with one open literal whose violation would be too expensive.
     bool exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) const;
+    // Every weak constraint with one open literal whose violation would be
+    // too expensive at I's cost gets that literal forced, in their order.
+    void forceExpensiveWeakConstraints(INTERPRETATION& I);
     // Queues the last open literal of the weak constraint so that it stays
     // satisfied; false when it has none.
     bool propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);

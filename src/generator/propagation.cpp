@@ -157,8 +157,7 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
             componentQueueHead = 0;
         }
         if (consistent && weakConstraintRecheck && anyWeakConstraintMayExceed(I.cost))
-            for (GWEAKCONSTRAINT& w : *weakConstraints)
-                if (!w.satisfied && w.undefinedPositive + w.undefinedNegative == 1) forceWeakConstraint(w, I);
+            forceExpensiveWeakConstraints(I);
     } while (consistent && !propagationQueue.empty());
     if (!consistent) {
         propagationQueue.clear();

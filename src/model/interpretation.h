@@ -36,9 +36,19 @@ struct COST {
     static int compare(const COST& a, const COST& b);
     // Adds a weight at a level, saturating instead of wrapping around, so an
     // over-expensive assignment never looks cheap.
-    void add(unsigned level, uint32_t weight);
+    void add(unsigned level, uint32_t weight) {
+        uint32_t& word = words[level - 1];
+        word = weight > UINT32_MAX - word ? UINT32_MAX : word + weight;
+    }
     // compare(this plus `weight` at `level`, other) without building the sum.
-    int compareWithAdded(unsigned level, uint32_t weight, const COST& other) const;
+    int compareWithAdded(unsigned level, uint32_t weight, const COST& other) const {
+        for (size_t l = words.size(); l-- > 0;) {
+            uint32_t word = words[l];
+            if (l == level - 1) word = weight > UINT32_MAX - word ? UINT32_MAX : word + weight;
+            if (word != other.words[l]) return word < other.words[l] ? -1 : 1;
+        }
+        return 0;
+    }
 };
 
 struct INTERPRETATION {
