@@ -31,6 +31,19 @@ struct COST {
 
     COST() = default;
     explicit COST(unsigned levels) : words(levels, 0) {}
+    COST(const COST&) = default;
+    COST(COST&&) = default;
+    COST& operator=(COST&&) = default;
+    // Copies of the same level count, the common case of the look-ahead's
+    // records, copy the words in place.
+    COST& operator=(const COST& other) {
+        if (words.size() != other.words.size()) {
+            words = other.words;
+        } else {
+            for (size_t l = 0; l < words.size(); ++l) words[l] = other.words[l];
+        }
+        return *this;
+    }
     unsigned count() const { return (unsigned)words.size(); }
     // Three-way order from the highest level down.
     static int compare(const COST& a, const COST& b);
