@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <numeric>
 
 #include "generator/modelgenerator.h"
 #include "model/exit.h"
@@ -11,7 +12,8 @@ static int sign(int64_t x) {
     return x > 0 ? 1 : x < 0 ? -1 : 0;
 }
 
-int32_t combineValuePair(unsigned kind, int32_t a, int32_t b) {
+// Inlined into the key computation of every listed candidate.
+[[gnu::always_inline]] static inline int32_t combinePair(unsigned kind, int32_t a, int32_t b) {
     const uint32_t x = (uint32_t)a, y = (uint32_t)b, sum = x + y, product = x * y;
     switch (kind) {
         case COMBINE_SUM:
@@ -38,10 +40,15 @@ int32_t combineValuePair(unsigned kind, int32_t a, int32_t b) {
     }
 }
 
+int32_t combineValuePair(unsigned kind, int32_t a, int32_t b) {
+    return combinePair(kind, a, b);
+}
+
 // One field of a merged record from the fields a, b and w (w from the worse
 // or better record of kinds 5 to 8). The increment of kind 3 touches only the
 // counters, so its cost words are plain products.
-static uint32_t mergeField(unsigned kind, uint32_t a, uint32_t b, uint32_t w, bool counter) {
+[[gnu::always_inline]] static inline uint32_t mergeField(unsigned kind, uint32_t a, uint32_t b, uint32_t w,
+                                                         bool counter) {
     switch (kind) {
         case COMBINE_SUM:
             return a + b;
@@ -83,8 +90,8 @@ static void mergeCost(unsigned kind, const COST& a, const COST& b, const COST& w
         out.words[l] = mergeField(kind, a.words[l], b.words[l], w.words[l], false);
 }
 
-// The record that kinds 5 to 8 take fields from, of a candidate with the
-// own record a and the complement record b.
+// The record that kinds 5 to 8 take fields from, of a candidate's own record a
+// and complement record b.
 static const HEURISTICVALUE& pickedRecord(const std::vector<unsigned>& criteria, unsigned kind,
                                           const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
     switch (kind) {
@@ -106,10 +113,6 @@ static int32_t mergedCounter(const std::vector<unsigned>& criteria, unsigned kin
     return (int32_t)mergeField(kind, (uint32_t)(a.*counter), (uint32_t)(b.*counter), (uint32_t)(w.*counter),
                                true);
 }
-static int32_t mergedCounter(const std::vector<unsigned>& criteria, unsigned kind, const CANDIDATE& candidate,
-                             int32_t HEURISTICVALUE::*counter) {
-    return mergedCounter(criteria, kind, candidate.values, candidate.complementValues, counter);
-}
 
 void combineHeuristicValues(const std::vector<unsigned>& criteria, unsigned kind, const CANDIDATE& candidate,
                             HEURISTICVALUE& out) {
@@ -123,10 +126,10 @@ void combineHeuristicValues(const std::vector<unsigned>& criteria, unsigned kind
 }
 
 // Word l of a candidate's merged cost vector `cost`, as combineHeuristicValues
-// builds it (w is the candidate's picked record).
-static uint32_t mergedCostWord(unsigned kind, const CANDIDATE& x, const HEURISTICVALUE& w,
-                               COST HEURISTICVALUE::*cost, unsigned l) {
-    const COST &a = x.values.*cost, &b = x.complementValues.*cost, &c = w.*cost;
+// builds it from the records x and y (w is the candidate's picked record).
+static uint32_t mergedCostWord(unsigned kind, const HEURISTICVALUE& x, const HEURISTICVALUE& y,
+                               const HEURISTICVALUE& w, COST HEURISTICVALUE::*cost, unsigned l) {
+    const COST &a = x.*cost, &b = y.*cost, &c = w.*cost;
     if (a.count() != b.count() || a.count() != c.count()) return a.words[l];
     return mergeField(kind, a.words[l], b.words[l], c.words[l], false);
 }
@@ -137,13 +140,68 @@ static int compareMergedCosts(const std::vector<unsigned>& criteria, unsigned ki
                               const CANDIDATE& b, COST HEURISTICVALUE::*cost, bool higherIsBetter) {
     const unsigned levels = (a.values.*cost).count();
     if (levels == 0 || (b.values.*cost).count() < levels) return 0;
-    const HEURISTICVALUE &wa = pickedRecord(criteria, kind, a.values, a.complementValues),
-                         &wb = pickedRecord(criteria, kind, b.values, b.complementValues);
+    const HEURISTICVALUE& wa = pickedRecord(criteria, kind, a.values, a.complementValues);
+    const HEURISTICVALUE& wb = pickedRecord(criteria, kind, b.values, b.complementValues);
     for (unsigned l = levels; l-- > 0;) {
-        const uint32_t x = mergedCostWord(kind, a, wa, cost, l), y = mergedCostWord(kind, b, wb, cost, l);
+        const uint32_t x = mergedCostWord(kind, a.values, a.complementValues, wa, cost, l),
+                       y = mergedCostWord(kind, b.values, b.complementValues, wb, cost, l);
         if (x != y) return (x < y) == higherIsBetter ? -1 : 1;
     }
     return 0;
+}
+
+// A criterion that compares one number of the merged records: that number of
+// the candidate with the own record x and the complement record y, larger
+// being better, and for a guarded criterion whether its merged mbtResolved is
+// 0 (computed only then: with kinds 5 to 8 it picks a record by the criteria).
+struct ScalarKey {
+    int64_t value = 0;
+    bool noneResolved = false;
+};
+
+// `picks` tells whether the kind may pick a record by the criteria; when it
+// cannot, the own record stands for the picked one.
+[[gnu::always_inline]] static inline ScalarKey scalarKey(const std::vector<unsigned>& criteria,
+                                                         const CriterionRow& row, unsigned kind, bool picks,
+                                                         const HEURISTICVALUE& x, const HEURISTICVALUE& y) {
+    // A quantity of the own record merged with the same quantity of the complement record.
+    auto merged = [&](auto quantity) { return (int64_t)combinePair(kind, quantity(x), quantity(y)); };
+    auto counter = [&](int32_t HEURISTICVALUE::*c) {
+        if (picks) return (int64_t)mergedCounter(criteria, kind, x, y, c);
+        return (int64_t)(int32_t)mergeField(kind, (uint32_t)(x.*c), (uint32_t)(y.*c), (uint32_t)(x.*c), true);
+    };
+    ScalarKey key;
+    switch (row.measure) {
+        case CriterionMeasure::WEIGHTED_DECREASE: {
+            if (row.guarded) key.noneResolved = counter(&HEURISTICVALUE::mbtResolved) == 0;
+            const int64_t* w = row.combinedWeights;
+            key.value =
+                w[0] * merged(mbtDecrease) + w[1] * merged(mbtDecrease2) + w[2] * merged(mbtDecrease3);
+            break;
+        }
+        case CriterionMeasure::COUNTER:
+            key.value = counter(row.counter);
+            break;
+        case CriterionMeasure::RESOLVED_AT_ALL:
+            key.value = counter(&HEURISTICVALUE::mbtResolved) != 0;
+            break;
+        case CriterionMeasure::CLOSED_MINUS_BODIES:
+            key.value = merged([](const HEURISTICVALUE& v) { return v.closedRulesSatisfied - v.bodiesTrue; });
+            break;
+        case CriterionMeasure::SUPPORT_RATIO:
+            key.value = merged([](const HEURISTICVALUE& v) { return (int32_t)supportRatio(v); });
+            break;
+        default:  // the cost criteria and the chain have no single number
+            break;
+    }
+    return key;
+}
+
+// scalarKey of a kind that picks no record, the kind known when compiled.
+template <unsigned KIND>
+static ScalarKey scalarKeyOfKind(const std::vector<unsigned>& criteria, const CriterionRow& row,
+                                 const HEURISTICVALUE& x, const HEURISTICVALUE& y) {
+    return scalarKey(criteria, row, KIND, false, x, y);
 }
 
 int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
@@ -151,122 +209,25 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
                               HEURISTICVALUE& scratchB) {
     if (criterion >= 1000)
         return -compareCombinedCandidates(criteria, criterion - 1000, kind, a, b, scratchA, scratchB);
-    // A quantity of the own record merged with the same quantity of the complement record.
-    auto merged = [kind](const CANDIDATE& x, int32_t (*quantity)(const HEURISTICVALUE&)) {
-        return (int64_t)combineValuePair(kind, quantity(x.values), quantity(x.complementValues));
-    };
-    auto weighted = [&](int64_t w0, int64_t w2, int64_t w4) {
-        auto f = [&](const CANDIDATE& x) {
-            return w0 * merged(x, mbtDecrease) + w2 * merged(x, mbtDecrease2) + w4 * merged(x, mbtDecrease3);
-        };
-        return sign(f(a) - f(b));
-    };
-    auto records = [&] {
-        combineHeuristicValues(criteria, kind, a, scratchA);
-        combineHeuristicValues(criteria, kind, b, scratchB);
-    };
-    // The criteria that compare one counter of the merged records.
-    auto counterOrder = [&](int32_t HEURISTICVALUE::*counter) {
-        return sign((int64_t)mergedCounter(criteria, kind, a, counter) -
-                    mergedCounter(criteria, kind, b, counter));
-    };
-    auto differInFirstZero = [&] {
-        return (mergedCounter(criteria, kind, a, &HEURISTICVALUE::mbtResolved) == 0) !=
-               (mergedCounter(criteria, kind, b, &HEURISTICVALUE::mbtResolved) == 0);
-    };
     const CriterionRow* row = criterionRow(criterion);
     if (!row) invalidCriterion(criterion);
     switch (row->measure) {
-        case CriterionMeasure::WEIGHTED_DECREASE: {
-            if (row->guarded && differInFirstZero()) return 0;
-            const int64_t* w = row->combinedWeights;
-            return weighted(w[0], w[1], w[2]);
-        }
-        case CriterionMeasure::COUNTER:
-            return counterOrder(row->counter);
-        case CriterionMeasure::RESOLVED_AT_ALL:
-            return (mergedCounter(criteria, kind, a, &HEURISTICVALUE::mbtResolved) != 0) -
-                   (mergedCounter(criteria, kind, b, &HEURISTICVALUE::mbtResolved) != 0);
-        case CriterionMeasure::CLOSED_MINUS_BODIES: {
-            auto closedMinusBodies = [](const HEURISTICVALUE& x) {
-                return x.closedRulesSatisfied - x.bodiesTrue;
-            };
-            return sign(merged(a, closedMinusBodies) - merged(b, closedMinusBodies));
-        }
-        case CriterionMeasure::SUPPORT_RATIO: {
-            auto ratio = [](const HEURISTICVALUE& x) { return (int32_t)supportRatio(x); };
-            return sign(merged(a, ratio) - merged(b, ratio));
-        }
         case CriterionMeasure::VIOLATED_COST:
             return compareMergedCosts(criteria, kind, a, b, &HEURISTICVALUE::violatedCost, false);
         case CriterionMeasure::SATISFIED_COST:
             return compareMergedCosts(criteria, kind, a, b, &HEURISTICVALUE::satisfiedCost, true);
         // The chain criterion compares the merged records.
         case CriterionMeasure::CHAIN:
-            records();
+            combineHeuristicValues(criteria, kind, a, scratchA);
+            combineHeuristicValues(criteria, kind, b, scratchB);
             return compareHeuristicValues(criterion, scratchA, scratchB);
-    }
-    invalidCriterion(criterion);
-}
-
-// ---- comparison by keys ----
-//
-// Most criteria compare merged values as the difference of one number per
-// candidate; for those the number can be computed once per candidate and
-// compared as is. The exceptions: the guarded criteria (their ties depend on
-// both candidates), the chain (it never ties), and the cost criteria of
-// records that carry cost words.
-
-bool orderedByKey(const std::vector<unsigned>& criteria, size_t compared, bool withCosts) {
-    auto row = [](unsigned criterion) {
-        while (criterion >= 1000) criterion -= 1000;
-        return criterionRow(criterion);
-    };
-    // The worse or better record of kinds 5 to 8 walks the whole list.
-    for (unsigned criterion : criteria)
-        if (!row(criterion)) return false;
-    for (size_t i = 0; i < compared; ++i) {
-        const CriterionRow* r = row(criteria[i]);
-        if (r->guarded || r->measure == CriterionMeasure::CHAIN) return false;
-        const bool cost =
-            r->measure == CriterionMeasure::VIOLATED_COST || r->measure == CriterionMeasure::SATISFIED_COST;
-        if (cost && withCosts) return false;
-    }
-    return true;
-}
-
-int64_t mergedKey(const std::vector<unsigned>& criteria, const CriterionRow& row, unsigned kind,
-                  const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
-    auto merged = [&](int32_t (*quantity)(const HEURISTICVALUE&)) {
-        return (int64_t)combineValuePair(kind, quantity(a), quantity(b));
-    };
-    switch (row.measure) {
-        case CriterionMeasure::WEIGHTED_DECREASE: {
-            const int64_t* w = row.combinedWeights;
-            return w[0] * merged(mbtDecrease) + w[1] * merged(mbtDecrease2) + w[2] * merged(mbtDecrease3);
+        default: {
+            const ScalarKey x = scalarKey(criteria, *row, kind, true, a.values, a.complementValues),
+                            y = scalarKey(criteria, *row, kind, true, b.values, b.complementValues);
+            if (row->guarded && x.noneResolved != y.noneResolved) return 0;
+            return sign(x.value - y.value);
         }
-        case CriterionMeasure::COUNTER:
-            return mergedCounter(criteria, kind, a, b, row.counter);
-        case CriterionMeasure::RESOLVED_AT_ALL:
-            return mergedCounter(criteria, kind, a, b, &HEURISTICVALUE::mbtResolved) != 0;
-        case CriterionMeasure::CLOSED_MINUS_BODIES:
-            return merged([](const HEURISTICVALUE& x) { return x.closedRulesSatisfied - x.bodiesTrue; });
-        case CriterionMeasure::SUPPORT_RATIO:
-            return merged([](const HEURISTICVALUE& x) { return (int32_t)supportRatio(x); });
-        case CriterionMeasure::VIOLATED_COST:
-        case CriterionMeasure::SATISFIED_COST:
-        case CriterionMeasure::CHAIN:
-            break;
     }
-    return 0;
-}
-
-int64_t mergedKey(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
-                  const HEURISTICVALUE& a, const HEURISTICVALUE& b) {
-    if (criterion >= 1000) return -mergedKey(criteria, criterion - 1000, kind, a, b);
-    const CriterionRow* row = criterionRow(criterion);
-    if (!row) invalidCriterion(criterion);
-    return mergedKey(criteria, *row, kind, a, b);
 }
 
 // ---- the list ----
@@ -275,12 +236,12 @@ LOOKAHEAD::LOOKAHEAD(MODELGENERATOR* generator, int capacity, unsigned levels)
     : generator(generator),
       best((size_t)std::max(capacity, 0) + 1,
            CANDIDATE{0, false, HEURISTICVALUE(levels), false, HEURISTICVALUE(levels)}),
-      order(best.size()),
-      keys(best.size()),
       capacity(std::max(capacity, 0)),
+      levels(levels),
       scratchNew(levels),
       scratchListed(levels) {
-    for (size_t i = 0; i < order.size(); ++i) order[i] = (uint32_t)i;
+    order.resize(best.size());
+    std::iota(order.begin(), order.end(), 0u);
 }
 
 void LOOKAHEAD::reset(INTERPRETATION* I) {
@@ -288,9 +249,100 @@ void LOOKAHEAD::reset(INTERPRETATION* I) {
     length = 0;
 }
 
+// The key layout of the generator's criterion and kind lists, or none
+// (keyed false) when some merged quantity is not the candidate's alone.
+void LOOKAHEAD::prepareKeys() {
+    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
+    const std::vector<unsigned>& kinds = generator->combinationKinds;
+    keyedCriteria.clear();
+    keyCount = 0;
+    anyGuarded = false;
+    keyed = generator->keyedComparisons && complpt;
+    for (size_t i = 0; keyed && i < criteria.size() && i < kinds.size(); ++i) {
+        const CriterionRow* row = criterionRow(criteria[i] % 1000);
+        const bool picks = kinds[i] >= COMBINE_WORSE && kinds[i] <= COMBINE_WORSE_PLUS_THRICE_SUM;
+        keyed = row && row->measure != CriterionMeasure::CHAIN && !picks;
+        if (!keyed) break;
+        const bool cost = row->measure == CriterionMeasure::VIOLATED_COST ||
+                          row->measure == CriterionMeasure::SATISFIED_COST;
+        const uint32_t count = cost ? levels : row->guarded ? 2 : 1;
+        keyedCriteria.push_back(
+            {keyCount, count, row->guarded, (criteria[i] / 1000) % 2 == 1, row, kinds[i]});
+        keyCount += count;
+        anyGuarded = anyGuarded || row->guarded;
+    }
+}
+
+// The keys are stored oriented: larger is better, also for the lower-is-better
+// cost and for negated criteria (the guard keys excepted).
+void LOOKAHEAD::computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
+                            std::vector<int64_t>& keys) const {
+    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
+    keys.resize(keyCount);
+    for (const KeyedCriterion& c : keyedCriteria) {
+        int64_t* key = keys.data() + c.first;
+        const CriterionMeasure measure = c.row->measure;
+        if (measure == CriterionMeasure::VIOLATED_COST || measure == CriterionMeasure::SATISFIED_COST) {
+            // Word by word from the highest level down, as compareMergedCosts; no
+            // keyed kind picks a record, so the own record stands for the picked one.
+            const bool violated = measure == CriterionMeasure::VIOLATED_COST;
+            COST HEURISTICVALUE::*cost =
+                violated ? &HEURISTICVALUE::violatedCost : &HEURISTICVALUE::satisfiedCost;
+            for (unsigned l = levels; l-- > 0;) {
+                const int64_t word = mergedCostWord(c.kind, own, complement, own, cost, l);
+                *key++ = violated != c.negated ? -word : word;
+            }
+            continue;
+        }
+        ScalarKey k;
+        switch (c.kind) {
+            case COMBINE_SUM:
+                k = scalarKeyOfKind<COMBINE_SUM>(criteria, *c.row, own, complement);
+                break;
+            case COMBINE_PRODUCT:
+                k = scalarKeyOfKind<COMBINE_PRODUCT>(criteria, *c.row, own, complement);
+                break;
+            case COMBINE_SUM_AND_PRODUCT:
+                k = scalarKeyOfKind<COMBINE_SUM_AND_PRODUCT>(criteria, *c.row, own, complement);
+                break;
+            case COMBINE_INCREMENTED_PRODUCT:
+                k = scalarKeyOfKind<COMBINE_INCREMENTED_PRODUCT>(criteria, *c.row, own, complement);
+                break;
+            case COMBINE_OWN_TWICE:
+                k = scalarKeyOfKind<COMBINE_OWN_TWICE>(criteria, *c.row, own, complement);
+                break;
+            default:  // no kind: every merged number is 0
+                k = scalarKeyOfKind<COMBINATION_KIND_COUNT>(criteria, *c.row, own, complement);
+                break;
+        }
+        if (c.guarded) *key++ = k.noneResolved;
+        *key = c.negated ? -k.value : k.value;
+    }
+}
+
+int LOOKAHEAD::compareKeys(const std::vector<int64_t>& n, const std::vector<int64_t>& e) const {
+    const int64_t *x = n.data(), *y = e.data();
+    if (!anyGuarded) {
+        for (uint32_t k = 0; k < keyCount; ++k)
+            if (x[k] != y[k]) return x[k] > y[k] ? 1 : -1;
+        return 0;
+    }
+    for (const KeyedCriterion& c : keyedCriteria) {
+        uint32_t k = c.first;
+        if (c.guarded) {
+            if (x[k] != y[k]) continue;
+            ++k;
+        }
+        for (; k < c.first + c.count; ++k)
+            if (x[k] != y[k]) return x[k] > y[k] ? 1 : -1;
+    }
+    return 0;
+}
+
 int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
+    if (keyed && !n.keys.empty() && !e.keys.empty()) return compareKeys(n.keys, e.keys);
     if (complpt) {
         for (size_t i = 0; i < criteria.size() && i < kinds.size(); ++i)
             if (int r = compareCombinedCandidates(criteria, criteria[i], kinds[i], n, e, scratchNew,
@@ -303,92 +355,36 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
     return 0;
 }
 
-// The new candidate is built in the spare slot after the list and moved into
-// place in the order; a candidate pushed out of a full list becomes the spare slot.
+// The new candidate is built in the spare slot after the list and rotated
+// into place; a candidate pushed out of a full list becomes the spare slot.
 void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
                                 const HEURISTICVALUE* complement) {
-    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
-    const size_t compared = std::min(criteria.size(), generator->combinationKinds.size());
-    if (length == 0) {
-        keyed = generator->keyedComparisons && complpt && complement &&
-                orderedByKey(criteria, compared, own.violatedCost.count() + own.satisfiedCost.count() != 0);
-        if (keyed) planKeys(compared);
-    }
-    // Every listed candidate carries its keys, so a fill goes by keys throughout.
-    keyed = keyed && complement;
-    if (keyed) return insertByKeys(atom, negative, own, *complement);
     CANDIDATE& n = best[order[length]];
+    const CANDIDATE& last = best[order[std::max(length, 1) - 1]];
+    if (length == 0) prepareKeys();
+    // Records of another level count than the list's (none in the search) are compared directly.
+    auto ofLevels = [&](const HEURISTICVALUE& v) {
+        return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
+    };
+    if (keyed && complement && ofLevels(own) && ofLevels(*complement)) {
+        computeKeys(own, *complement, n.keys);
+        // Worse than the last of a full list: dropped before its records are copied.
+        if (length == capacity && length > 0 && !last.keys.empty() && compareKeys(n.keys, last.keys) < 0)
+            return;
+    } else {
+        n.keys.clear();
+    }
     n.atom = atom;
     n.negative = negative;
     n.values = own;
     n.hasComplement = complement != nullptr;
     if (complement) n.complementValues = *complement;
-    if (length == 0 || compare(n, at(length - 1)) < 0) {
+    if (length == 0 || compare(n, last) < 0) {
         if (length < capacity) ++length;
         return;
     }
     int at = 0;
-    while (compare(n, this->at(at)) < 0) ++at;
-    std::rotate(order.begin() + at, order.begin() + length, order.begin() + length + 1);
-    if (length < capacity) ++length;
-}
-
-// The keys of a fill: one per compared criterion, except the cost criteria,
-// which never decide between records without cost words.
-void LOOKAHEAD::planKeys(size_t compared) {
-    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
-    keyPlan.clear();
-    for (size_t i = 0; i < compared; ++i) {
-        unsigned criterion = criteria[i];
-        bool negated = false;
-        for (; criterion >= 1000; criterion -= 1000) negated = !negated;
-        const CriterionRow* row = criterionRow(criterion);
-        if (row->measure == CriterionMeasure::VIOLATED_COST ||
-            row->measure == CriterionMeasure::SATISFIED_COST)
-            continue;
-        keyPlan.push_back({row, generator->combinationKinds[i], negated});
-    }
-}
-
-// insertCandidate with the comparisons on keys: the new candidate's keys are
-// computed as far as a comparison needs them, and its records are copied only
-// when it is listed.
-void LOOKAHEAD::insertByKeys(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                             const HEURISTICVALUE& complement) {
-    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
-    const size_t compared = keyPlan.size();
-    newKeys.resize(compared);
-    size_t known = 0;
-    auto key = [&](size_t i) {
-        for (; known <= i; ++known) {
-            const KEYSTEP& step = keyPlan[known];
-            const int64_t k = mergedKey(criteria, *step.row, step.kind, own, complement);
-            newKeys[known] = step.negated ? -k : k;
-        }
-        return newKeys[i];
-    };
-    auto against = [&](int position) {
-        const std::vector<int64_t>& listed = keys[order[position]];
-        for (size_t i = 0; i < compared; ++i)
-            if (const int64_t k = key(i); k != listed[i]) return k > listed[i] ? 1 : -1;
-        return 0;
-    };
-    int at = 0;
-    if (length == 0 || against(length - 1) < 0) {
-        if (length == capacity) return;
-        at = length;
-    } else {
-        while (against(at) < 0) ++at;
-    }
-    const uint32_t slot = order[length];
-    CANDIDATE& n = best[slot];
-    n.atom = atom;
-    n.negative = negative;
-    n.values = own;
-    n.hasComplement = true;
-    n.complementValues = complement;
-    if (compared) key(compared - 1);
-    keys[slot].assign(newKeys.begin(), newKeys.begin() + (ptrdiff_t)compared);
+    while (compare(n, best[order[at]]) < 0) ++at;
     std::rotate(order.begin() + at, order.begin() + length, order.begin() + length + 1);
     if (length < capacity) ++length;
 }

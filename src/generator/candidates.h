@@ -11,10 +11,7 @@
 //
 // The list keeps one spare slot beyond its capacity, and records are copied
 // into slots whose cost vectors already have their size, so a look-ahead
-// allocates nothing once every slot has been used. Where the criteria allow
-// (orderedByKey), a listed candidate carries one number per criterion and a
-// new candidate is compared on numbers alone; its records are copied only
-// when it is listed.
+// allocates nothing once every slot has been used.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +28,9 @@ struct CANDIDATE {
     HEURISTICVALUE values;            // the literal's own look-ahead
     bool hasComplement = false;       // complementValues holds a record
     HEURISTICVALUE complementValues;  // the complement literal's look-ahead
+    // With --complpt and a keyed list: the candidate's merged quantities of
+    // the criteria of the list, in order (LOOKAHEAD::computeKeys).
+    std::vector<int64_t> keys{};
 };
 
 // How a candidate's own look-ahead record (a) and its complement's (b) merge
@@ -64,20 +64,6 @@ void combineHeuristicValues(const std::vector<unsigned>& criteria, unsigned kind
 int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
                               const CANDIDATE& a, const CANDIDATE& b, HEURISTICVALUE& scratchA,
                               HEURISTICVALUE& scratchB);
-
-// Whether the first `compared` criteria of the list order merged candidates
-// by one number each (mergedKey): every criterion of the list is known, none
-// of the first `compared` is guarded or the chain, and cost criteria only
-// where the records carry no cost words (`withCosts` false).
-bool orderedByKey(const std::vector<unsigned>& criteria, size_t compared, bool withCosts);
-// That number for the candidate with the own record a and the complement
-// record b: compareCombinedCandidates gives the sign of the difference of the
-// two candidates' numbers wherever orderedByKey holds.
-int64_t mergedKey(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
-                  const HEURISTICVALUE& a, const HEURISTICVALUE& b);
-// The same for a criterion below 1000 given by its row.
-int64_t mergedKey(const std::vector<unsigned>& criteria, const CriterionRow& row, unsigned kind,
-                  const HEURISTICVALUE& a, const HEURISTICVALUE& b);
 
 class LOOKAHEAD {
   public:
@@ -121,33 +107,46 @@ class LOOKAHEAD {
     bool keptPass(unsigned& successes, unsigned& failures);
     // lookAheadLiteral, counting the run's choice point before the first one.
     bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
-    void planKeys(size_t compared);
-    void insertByKeys(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                      const HEURISTICVALUE& complement);
+
+    // When every criterion of the list is a known criterion other than the
+    // chain and no kind picks a record by the criteria (kinds 5 to 8), the
+    // merged quantities of a candidate depend on it alone and compute
+    // nothing else: they are computed once, at its insertion, as keys, and
+    // two candidates compare by their keys. Each criterion has one key (two
+    // when it is guarded: first whether mbtResolved is 0; one per level for
+    // the cost criteria), larger being better.
+    struct KeyedCriterion {
+        uint32_t first, count;  // its keys in CANDIDATE::keys
+        bool guarded;           // undecided when the first keys differ
+        bool negated;           // a criterion of 1000 or more
+        const CriterionRow* row;
+        unsigned kind;
+    };
+    // Lays the keys out for the generator's criteria, at the start of a fill.
+    void prepareKeys();
+    // The keys of a candidate with these records.
+    void computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
+                     std::vector<int64_t>& keys) const;
+    // As compare, on the keys.
+    int compareKeys(const std::vector<int64_t>& n, const std::vector<int64_t>& e) const;
 
     MODELGENERATOR* generator;
     INTERPRETATION* interpretation = nullptr;
-    // The slots of the candidates; order[0, length) lists them best first,
-    // then the spare slot.
+    // The slots; the list is best[order[0]], ..., best[order[length - 1]], best
+    // first, then the spare slots. Insertions move the slot numbers, not the
+    // candidates with their records.
     std::vector<CANDIDATE> best;
     std::vector<uint32_t> order;
-    // With --complpt and criteria ordered by keys (orderedByKey, decided when
-    // a fill starts): keys[slot] holds the mergedKey of best[slot] for each
-    // step of keyPlan, and comparisons read only keys.
-    bool keyed = false;
-    struct KEYSTEP {
-        const CriterionRow* row;
-        unsigned kind;
-        bool negated;
-    };
-    std::vector<KEYSTEP> keyPlan;
-    std::vector<std::vector<int64_t>> keys;
-    std::vector<int64_t> newKeys;
     int capacity;
+    unsigned levels;  // of the cost vectors of the records
     int length = 0;
     bool counted = false;  // the run has counted its choice point
     // The length of the value trail for which the kept preselection holds
     // during a pass over it (SIZE_MAX in other passes).
     size_t keptTrail = SIZE_MAX;
     HEURISTICVALUE scratchNew, scratchListed;
+    bool keyed = false;
+    std::vector<KeyedCriterion> keyedCriteria;
+    uint32_t keyCount = 0;
+    bool anyGuarded = false;
 };

@@ -61,6 +61,14 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
             queueComponent(c);
         }
     }
+    if (gusActive) {
+        checkedComponentOf.assign(groundAtoms.size(), NO_COMPONENT);
+        for (uint32_t a = 0; a < groundAtoms.size(); ++a) {
+            const uint32_t c = groundGraph->componentOf(a);
+            if (c != NO_COMPONENT && groundGraph->isCyclic(c) && !groundGraph->hasHeadEdge(c))
+                checkedComponentOf[a] = c;
+        }
+    }
 }
 
 void MODELGENERATOR::queueComponent(uint32_t c) {

@@ -182,6 +182,15 @@ class MODELGENERATOR {
     void markNonHCFRules();
     // Queues a cyclic head-cycle-free component for the unfounded-set check.
     void queueComponent(uint32_t component);
+    // queueComponent for the component of `atom`, without the call when
+    // that component is never checked.
+    void queueComponentOf(uint32_t atom) {
+        const uint32_t c = checkedComponentOf[atom];
+        if (c == NO_COMPONENT)
+            ++componentsQueued;
+        else
+            queueComponent(c);
+    }
     // Releases what initialize built and empties queues and trails.
     void finish();
     void clearOccurrenceLists();
@@ -198,6 +207,10 @@ class MODELGENERATOR {
     void assignMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why = {});
     void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why = {});
     void assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, REASON why = {});
+    // Requests the records of the atom's occurrences, and the head atoms of
+    // the rules that the consequences of a value of `kind` walk, ahead of use.
+    void prefetchRecords(uint32_t atom) const;
+    void prefetchHeads(int32_t kind, uint32_t atom) const;
     // Consequences of one queued record; false on a conflict.
     bool propagateFalse(uint32_t atom, INTERPRETATION& I);
     bool propagateMustBeTrue(uint32_t atom, INTERPRETATION& I);
@@ -469,6 +482,9 @@ class MODELGENERATOR {
     bool tooExpensive(const COST& cost, unsigned level, uint32_t weight) const;
     // A weak constraint with one open literal whose violation would be too expensive.
     bool exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) const;
+    // Every weak constraint with one open literal whose violation would be
+    // too expensive at I's cost gets that literal forced, in their order.
+    void forceExpensiveWeakConstraints(INTERPRETATION& I);
     // Queues the last open literal of the weak constraint so that it stays
     // satisfied; false when it has none.
     bool propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);
@@ -518,6 +534,7 @@ class MODELGENERATOR {
         size_t head = 0;
         bool empty() const { return head == records.size(); }
         void push(int32_t kind, uint32_t atom) { records.push_back({kind, atom}); }
+        const QueuedAtom& front() const { return records[head]; }
         QueuedAtom pop() {
             QueuedAtom q = records[head++];
             if (head == records.size()) clear();
@@ -536,6 +553,9 @@ class MODELGENERATOR {
     size_t componentQueueHead = 0;
     AtomQueue supportedQueue;
     std::vector<uint8_t> componentQueued;
+    // With --GUS active, per atom: its component when that is cyclic and
+    // head-cycle-free (the ones the check examines), else NO_COMPONENT.
+    std::vector<uint32_t> checkedComponentOf;
 
     AtomOccurrences<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
@@ -736,12 +756,15 @@ class MODELGENERATOR {
     bool mayInferElement(uint32_t function, const SETTLES& settlesAgainst);
     // Whether the atom is no aggregate atom and its component is cyclic with a head-head edge.
     bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
-    // Counter cells change only through these, which record the old value first.
-    void set(uint32_t& cell, uint32_t value) {
+    // Counter cells change only through these, which record the old value
+    // first. They are inlined: they stand in every step of the propagation.
+    [[gnu::always_inline]] void set(uint32_t& cell, uint32_t value) {
         counterTrail.push(level, &cell);
         cell = value;
     }
-    void set(int32_t& cell, int32_t value) { set(reinterpret_cast<uint32_t&>(cell), (uint32_t)value); }
+    [[gnu::always_inline]] void set(int32_t& cell, int32_t value) {
+        set(reinterpret_cast<uint32_t&>(cell), (uint32_t)value);
+    }
     // One support of `atom` is gone; the inferences that follow.
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
     // A rule that supported its true head atom `trueHeadIndex` alone no longer does.

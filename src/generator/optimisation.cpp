@@ -31,6 +31,23 @@ bool MODELGENERATOR::anyWeakConstraintMayExceed(const COST& cost) const {
     return false;
 }
 
+// The cost does not change during the walk (the forced values are only
+// queued), so one verdict serves every weak constraint of the same level and
+// weight as the one before it.
+void MODELGENERATOR::forceExpensiveWeakConstraints(INTERPRETATION& I) {
+    WEAKCOST judged{0, 0};  // no weak constraint has level 0
+    bool expensive = false;
+    for (GWEAKCONSTRAINT& w : *weakConstraints) {
+        if (w.satisfied || w.undefinedPositive + w.undefinedNegative != 1) continue;
+        const WEAKCOST& c = weakCost(w);
+        if (c.level != judged.level || c.weight != judged.weight) {
+            judged = c;
+            expensive = tooExpensive(I.cost, c.level, c.weight);
+        }
+        if (expensive) propagateWeakConstraint(w, I);
+    }
+}
+
 bool MODELGENERATOR::propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I) {
     if (w.undefinedPositive != 1 && w.undefinedNegative != 1) return false;
     forceLiteral(w.body, w.undefinedPositive != 1, I);

@@ -19,6 +19,8 @@
 //    count as true there, so their later change to true has none.
 // Invariant at a fixpoint (queue empty): every maintained counter equals its
 // recount from the interpretation (consistency.cpp).
+#include <algorithm>
+
 #include "generator/modelgenerator.h"
 
 // ---- assignment steps ----
@@ -95,13 +97,49 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
 
 // ---- the propagation loop ----
 
+// The propagation waits mostly for rule and constraint records, which lie far
+// apart in memory. So the records of the queued atom after the one handled
+// are requested before it is handled, and the head atoms of the rules that
+// the handled atom's routine walks (their records have arrived meanwhile):
+// the reads overlap instead of waiting one after the other. Only the first
+// records of a long list are requested.
+static constexpr size_t PREFETCHED_RECORDS = 32;
+
+template <class RECORD>
+static std::span<RECORD* const> firstRecords(std::span<RECORD* const> records) {
+    return records.first(std::min(records.size(), PREFETCHED_RECORDS));
+}
+
+void MODELGENERATOR::prefetchRecords(uint32_t atom) const {
+    for (const auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
+        for (const GRULE* r : firstRecords(list->of(atom))) {
+            __builtin_prefetch(&r->head);
+            __builtin_prefetch(&r->status);
+        }
+    for (const auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
+        for (const GCONSTRAINT* c : firstRecords(list->of(atom))) __builtin_prefetch(&c->satisfied);
+}
+
+void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
+    // The rules whose head loses or keeps support by the new value.
+    const AtomOccurrences<GRULE>& list = kind == VALUE_FALSE          ? positiveOccurrences
+                                         : kind == VALUE_MUST_BE_TRUE ? negativeOccurrences
+                                                                      : headOccurrences;
+    for (const GRULE* r : firstRecords(list.of(atom))) __builtin_prefetch(r->head.data());
+    if (kind == VALUE_TRUE_BY_CHOICE)
+        for (const GRULE* r : firstRecords(negativeOccurrences.of(atom))) __builtin_prefetch(r->head.data());
+}
+
 bool MODELGENERATOR::propagate(INTERPRETATION& I) {
     noteConflict({});
     bool consistent = true;
     do {
         weakConstraintRecheck = false;
+        if (!propagationQueue.empty()) prefetchRecords(propagationQueue.front().atom);
         while (consistent && !propagationQueue.empty()) {
             QueuedAtom q = propagationQueue.pop();
+            if (!propagationQueue.empty()) prefetchRecords(propagationQueue.front().atom);
+            prefetchHeads(q.kind, q.atom);
             switch (q.kind) {
                 case VALUE_FALSE:
                     consistent = propagateFalse(q.atom, I);
@@ -127,8 +165,7 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
             componentQueueHead = 0;
         }
         if (consistent && weakConstraintRecheck && anyWeakConstraintMayExceed(I.cost))
-            for (GWEAKCONSTRAINT& w : *weakConstraints)
-                if (!w.satisfied && w.undefinedPositive + w.undefinedNegative == 1) forceWeakConstraint(w, I);
+            forceExpensiveWeakConstraints(I);
     } while (consistent && !propagationQueue.empty());
     if (!consistent) {
         propagationQueue.clear();
@@ -202,7 +239,7 @@ bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     supportTrail.push(level, &supportCount[h]);
     uint32_t count = --supportCount[h];
     int32_t v = I.value[h];
-    if (gusActive && v != VALUE_FALSE) queueComponent(groundGraph->componentOf(h));
+    if (gusActive && v != VALUE_FALSE) queueComponentOf(h);
     switch (count) {
         case 0:
             // A true atom without support cannot be part of an answer set,
@@ -231,7 +268,7 @@ bool MODELGENERATOR::dropTrueHeadSupport(GRULE& r) {
     uint32_t h = r.head[r.trueHeadIndex - 1];
     supportTrail.push(level, &supportCount[h]);
     --supportCount[h];
-    if (gusActive) queueComponent(groundGraph->componentOf(h));
+    if (gusActive) queueComponentOf(h);
     if (supportCount[h] == 0) return noteConflict({REASON_SUPPORT, h}), false;
     set(r.trueHeadIndex, 0);
     return true;

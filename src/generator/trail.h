@@ -13,8 +13,9 @@
 template <class CELL>
 class TRAIL {
   public:
-    // Records the current contents of `cell` at decision level `d`.
-    void push(int d, CELL* cell) {
+    // Records the current contents of `cell` at decision level `d`. Every
+    // counter change of the propagation goes through here, so it is inlined.
+    [[gnu::always_inline]] void push(int d, CELL* cell) {
         if (level_ < d) [[unlikely]]
             pushMarkers(d);
         entries_.push_back({cell, *cell});

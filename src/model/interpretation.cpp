@@ -6,20 +6,6 @@ int COST::compare(const COST& a, const COST& b) {
     return 0;
 }
 
-void COST::add(unsigned level, uint32_t weight) {
-    uint32_t& word = words[level - 1];
-    word = weight > UINT32_MAX - word ? UINT32_MAX : word + weight;
-}
-
-int COST::compareWithAdded(unsigned level, uint32_t weight, const COST& other) const {
-    for (size_t l = words.size(); l-- > 0;) {
-        uint32_t word = words[l];
-        if (l == level - 1) word = weight > UINT32_MAX - word ? UINT32_MAX : word + weight;
-        if (word != other.words[l]) return word < other.words[l] ? -1 : 1;
-    }
-    return 0;
-}
-
 void INTERPRETATION::undoLevel() {
     while (!valueTrail.empty()) {
         ValueRecord record = valueTrail.back();

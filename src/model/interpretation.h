@@ -31,14 +31,37 @@ struct COST {
 
     COST() = default;
     explicit COST(unsigned levels) : words(levels, 0) {}
+    COST(const COST&) = default;
+    COST(COST&&) = default;
+    COST& operator=(COST&&) = default;
+    // Copies of the same level count, the common case of the look-ahead's
+    // records, copy the words in place.
+    COST& operator=(const COST& other) {
+        if (words.size() != other.words.size()) {
+            words = other.words;
+        } else {
+            for (size_t l = 0; l < words.size(); ++l) words[l] = other.words[l];
+        }
+        return *this;
+    }
     unsigned count() const { return (unsigned)words.size(); }
     // Three-way order from the highest level down.
     static int compare(const COST& a, const COST& b);
     // Adds a weight at a level, saturating instead of wrapping around, so an
     // over-expensive assignment never looks cheap.
-    void add(unsigned level, uint32_t weight);
+    void add(unsigned level, uint32_t weight) {
+        uint32_t& word = words[level - 1];
+        word = weight > UINT32_MAX - word ? UINT32_MAX : word + weight;
+    }
     // compare(this plus `weight` at `level`, other) without building the sum.
-    int compareWithAdded(unsigned level, uint32_t weight, const COST& other) const;
+    int compareWithAdded(unsigned level, uint32_t weight, const COST& other) const {
+        for (size_t l = words.size(); l-- > 0;) {
+            uint32_t word = words[l];
+            if (l == level - 1) word = weight > UINT32_MAX - word ? UINT32_MAX : word + weight;
+            if (word != other.words[l]) return word < other.words[l] ? -1 : 1;
+        }
+        return 0;
+    }
 };
 
 struct INTERPRETATION {
@@ -65,8 +88,9 @@ struct INTERPRETATION {
         return value[atom] > 3 || value[atom] == VALUE_MUST_BE_TRUE;
     }
 
-    // Writes a value; the caller keeps mustBeTrueCount.
-    void assign(uint32_t atom, int32_t newValue) {
+    // Writes a value; the caller keeps mustBeTrueCount. Inlined into the
+    // assignment steps of the search.
+    [[gnu::always_inline]] void assign(uint32_t atom, int32_t newValue) {
         if (recording) valueTrail.push_back({(int32_t)atom, value[atom]});
         value[atom] = newValue;
     }

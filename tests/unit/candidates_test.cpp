@@ -301,3 +301,63 @@ TEST(Lookahead, OptionsChooseTheLiteralsLookedAhead) {
         EXPECT_TRUE(sameCounters(a->values, b->complementValues)) << c.name;
     }
 }
+
+// A list whose criteria allow keys orders its candidates as the insertion rule
+// over compareCombinedCandidates does: guarded, negated and cost criteria,
+// every kind that picks no record, records that tie often.
+TEST(Candidates, KeyedListAgreesWithTheCriteria) {
+    Setting<bool> merged(complpt, true);
+    std::mt19937 rng(4711);
+    constexpr unsigned LEVELS = 2;
+    auto randomRecord = [&] {
+        HEURISTICVALUE v(LEVELS);
+        for (auto counter : HEURISTICVALUE::counters) v.*counter = (int32_t)(rng() % 3);
+        for (unsigned l = 0; l < LEVELS; ++l) {
+            v.violatedCost.words[l] = rng() % 2;
+            v.satisfiedCost.words[l] = rng() % 2;
+        }
+        return v;
+    };
+    const unsigned pool[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,    9,    10,
+                             11, 13, 14, 15, 16, 21, 29, 37, 1001, 1007, 2009};
+    const unsigned kinds[] = {0, 1, 2, 3, 4, 9};
+    GroundFixture program{"a."};
+    std::unique_ptr<MODELGENERATOR> generator = program.generator();
+    HEURISTICVALUE sA(LEVELS), sB(LEVELS);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<unsigned> criteria, kindList;
+        for (size_t i = 1 + rng() % 4; i-- > 0;) {
+            criteria.push_back(pool[rng() % std::size(pool)]);
+            kindList.push_back(kinds[rng() % std::size(kinds)]);
+        }
+        generator->heuristicCriteria = criteria;
+        generator->combinationKinds = kindList;
+        LOOKAHEAD list(generator.get(), 4, LEVELS);
+        std::vector<CANDIDATE> expected;  // the same insertions by the criteria themselves
+        auto compare = [&](const CANDIDATE& n, const CANDIDATE& e) {
+            for (size_t i = 0; i < criteria.size(); ++i)
+                if (int r = compareCombinedCandidates(criteria, criteria[i], kindList[i], n, e, sA, sB))
+                    return r;
+            return 0;
+        };
+        for (uint32_t atom = 0; atom < 12; ++atom) {
+            const CANDIDATE n = candidate(atom, randomRecord(), randomRecord());
+            list.insertCandidate(atom, false, n.values, &n.complementValues);
+            // Worse than the last: appended while there is room; otherwise
+            // before the first that is not better (the guarded criteria make
+            // the order not transitive, so the last is asked first).
+            if (expected.empty() || compare(n, expected.back()) < 0) {
+                if (expected.size() < 4) expected.push_back(n);
+                continue;
+            }
+            size_t at = 0;
+            while (compare(n, expected[at]) < 0) ++at;
+            expected.insert(expected.begin() + (long)at, n);
+            if (expected.size() > 4) expected.pop_back();
+        }
+        ASSERT_EQ(list.size(), (int)expected.size());
+        for (int i = 0; i < list.size(); ++i)
+            EXPECT_EQ(list.at(i).atom, expected[i].atom) << "round " << round << " position " << i;
+        if (::testing::Test::HasFailure()) break;
+    }
+}
