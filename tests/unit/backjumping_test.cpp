@@ -394,19 +394,6 @@ std::string search(const std::string& text, bool backjumping, bool gus, unsigned
     return out.str();
 }
 
-// 3-colouring of a random graph over n nodes.
-std::string colouring(std::mt19937& rng, int n, int edges) {
-    auto atom = [](int i, char c) { return std::string(1, c) + std::to_string(i); };
-    std::string text;
-    for (int i = 0; i < n; ++i) text += atom(i, 'r') + " v " + atom(i, 'g') + " v " + atom(i, 'b') + ". ";
-    for (int e = 0; e < edges; ++e) {
-        const int a = (int)(rng() % n), b = (int)(rng() % n);
-        if (a == b) continue;
-        for (char c : {'r', 'g', 'b'}) text += ":- " + atom(a, c) + ", " + atom(b, c) + ". ";
-    }
-    return text;
-}
-
 }  // namespace
 
 // Returning past choices that took no part in a failure skips no answer set
@@ -418,7 +405,8 @@ TEST(SearchBackjumping, KeepsEveryAnswerSetAndTheirOrder) {
     int searches = 0;
     for (int round = 0; round < 120 && !::testing::Test::HasFailure(); ++round) {
         const int kind = round % 4;
-        const std::string text = kind == 0   ? colouring(rng, 8 + (int)(rng() % 8), 20 + (int)(rng() % 16))
+        const std::string text = kind == 0
+                                     ? randomColouring(rng, 8 + (int)(rng() % 8), 20 + (int)(rng() % 16))
                                  : kind == 1 ? withoutDuplicates(randomAggregateProgram(rng))
                                  : kind == 2 ? withoutDuplicates(loopProgram(rng))
                                              : withoutDuplicates(randomProgram(rng, 8 + (int)(rng() % 10)));

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <climits>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -175,3 +176,34 @@ struct GroundFixture {
         rules.push_back(std::move(rule));
     }
 };
+
+// The answer sets in order (at most the first 30, each as bits over p.names)
+// and the search counters of one run of a generator over the settings, after
+// `configure` has set the generator's switches: two runs that must search
+// alike give equal traces.
+inline std::string searchTrace(GroundFixture& p, GeneratorSettings settings,
+                               const std::function<void(MODELGENERATOR&)>& configure) {
+    static std::vector<std::string>* seenModels;
+    static GroundFixture* seenFixture;
+    std::vector<std::string> models;
+    seenModels = &models;
+    seenFixture = &p;
+    settings.modelCallback = [](MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
+        std::string m;
+        for (const std::string& name : seenFixture->names)
+            m += model->isTrue(seenFixture->atom(name)) ? '1' : '0';
+        seenModels->push_back(m);
+        if (seenModels->size() == 30) g->stopFlag = SEARCH_STOPS;
+        return 1;
+    };
+    MODELGENERATOR g(settings);
+    configure(g);
+    g.run();
+    std::ostringstream out;
+    for (const std::string& m : models) out << m << "\n";
+    for (unsigned count : {g.deepestLevel, g.choicePoints, g.consistentChoicePoints, g.inconsistentChoices,
+                           g.lookAheadCount, g.inconsistentLookAheads, g.pruningLookAheads, g.candidateCount,
+                           g.modelCheckCount, g.forwardChecks, g.backtrackChecks})
+        out << count << " ";
+    return out.str();
+}

@@ -111,59 +111,19 @@ TEST(LookaheadCache, CompactionKeepsTheLiveResults) {
 
 namespace {
 
-std::vector<std::string>* seenModels = nullptr;
-GroundFixture* seenFixture = nullptr;
-
-// Keeps the answer set; the search stops at the 30th.
-int record(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
-    std::string m;
-    for (const std::string& name : seenFixture->names)
-        m += model->isTrue(seenFixture->atom(name)) ? '1' : '0';
-    seenModels->push_back(m);
-    if (seenModels->size() == 30) g->stopFlag = SEARCH_STOPS;
-    return 1;
-}
-
 // The answer sets in order and the statistics of one search over the text.
 std::string search(const std::string& text, bool reuse, bool gus) {
     GroundFixture p(text);
-    std::vector<std::string> models;
-    seenModels = &models;
-    seenFixture = &p;
-    const std::vector<unsigned> criteria{0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, kinds(10, 0);
     GeneratorSettings settings;
     settings.rules = &p.rules;
     settings.constraints = &p.constraints;
     settings.weakConstraints = &p.weakConstraints;
     settings.flags = GENERATOR_MODEL_CHECKS | (gus ? GENERATOR_GUS : 0);
-    settings.modelCallback = record;
     settings.hasAggregates = !p.aggregates.empty();
     settings.levelCount = p.levels;
-    settings.heuristicCriteria = criteria;
-    settings.combinationKinds = kinds;
-    MODELGENERATOR g(settings);
-    g.reuseLookaheads = reuse;
-    g.run();
-    std::ostringstream out;
-    for (const std::string& m : models) out << m << "\n";
-    for (unsigned count : {g.deepestLevel, g.choicePoints, g.consistentChoicePoints, g.inconsistentChoices,
-                           g.lookAheadCount, g.inconsistentLookAheads, g.pruningLookAheads, g.candidateCount,
-                           g.modelCheckCount, g.forwardChecks, g.backtrackChecks})
-        out << count << " ";
-    return out.str();
-}
-
-// 3-colouring of a random graph over n nodes, as ground rules and constraints.
-std::string colouring(std::mt19937& rng, int n, int edges) {
-    std::string text;
-    auto atom = [](int node, char colour) { return "n" + std::to_string(node) + colour; };
-    for (int i = 0; i < n; ++i) text += atom(i, 'r') + " v " + atom(i, 'g') + " v " + atom(i, 'b') + ". ";
-    for (int e = 0; e < edges; ++e) {
-        const int a = (int)(rng() % n), b = (int)(rng() % n);
-        if (a == b) continue;
-        for (char colour : {'r', 'g', 'b'}) text += ":- " + atom(a, colour) + ", " + atom(b, colour) + ". ";
-    }
-    return text;
+    settings.heuristicCriteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
+    settings.combinationKinds = std::vector<unsigned>(10, 0);
+    return searchTrace(p, settings, [&](MODELGENERATOR& g) { g.reuseLookaheads = reuse; });
 }
 
 }  // namespace
@@ -174,7 +134,7 @@ TEST(LookaheadCache, ReuseKeepsTheSearch) {
     for (int round = 0; round < 300; ++round) {
         const bool gus = round % 2 == 0;
         const std::string text = round % 3 == 0
-                                     ? colouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
+                                     ? randomColouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
                                      : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
         const std::string reused = search(text, true, gus), computed = search(text, false, gus);
         ASSERT_EQ(reused, computed) << text;

@@ -16,21 +16,8 @@
 
 namespace {
 
-// 3-colouring of a random graph over n nodes, as ground rules and constraints.
-std::string colouring(std::mt19937& rng, int n, int edges) {
-    std::string text;
-    auto atom = [](int node, char colour) { return "n" + std::to_string(node) + colour; };
-    for (int i = 0; i < n; ++i) text += atom(i, 'r') + " v " + atom(i, 'g') + " v " + atom(i, 'b') + ". ";
-    for (int e = 0; e < edges; ++e) {
-        const int a = (int)(rng() % n), b = (int)(rng() % n);
-        if (a == b) continue;
-        for (char colour : {'r', 'g', 'b'}) text += ":- " + atom(a, colour) + ", " + atom(b, colour) + ". ";
-    }
-    return text;
-}
-
 std::string randomText(std::mt19937& rng, int round) {
-    return round % 3 == 0 ? colouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
+    return round % 3 == 0 ? randomColouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
                           : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
 }
 
@@ -112,42 +99,19 @@ TEST(Preselection, KeptEntriesEqualAFullRecomputation) {
 
 namespace {
 
-std::vector<std::string>* seenModels = nullptr;
-GroundFixture* seenFixture = nullptr;
-
-int record(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
-    std::string m;
-    for (const std::string& name : seenFixture->names)
-        m += model->isTrue(seenFixture->atom(name)) ? '1' : '0';
-    seenModels->push_back(m);
-    if (seenModels->size() == 30) g->stopFlag = SEARCH_STOPS;
-    return 1;
-}
-
 // The answer sets in order and the statistics of one search over the text,
 // with the kept preselection and the keyed comparisons on or off.
 std::string search(const std::string& text, bool kept, bool keyed, const std::vector<unsigned>& criteria,
                    const std::vector<unsigned>& kinds) {
     GroundFixture p(text);
-    std::vector<std::string> models;
-    seenModels = &models;
-    seenFixture = &p;
     GeneratorSettings settings = p.settings(true);
-    settings.modelCallback = record;
     settings.levelCount = p.levels;
     settings.heuristicCriteria = criteria;
     settings.combinationKinds = kinds;
-    MODELGENERATOR g(settings);
-    g.reusePreselection = kept;
-    g.keyedComparisons = keyed;
-    g.run();
-    std::ostringstream out;
-    for (const std::string& m : models) out << m << "\n";
-    for (unsigned count :
-         {g.deepestLevel, g.choicePoints, g.consistentChoicePoints, g.inconsistentChoices, g.lookAheadCount,
-          g.inconsistentLookAheads, g.pruningLookAheads, g.candidateCount, g.modelCheckCount})
-        out << count << " ";
-    return out.str();
+    return searchTrace(p, settings, [&](MODELGENERATOR& g) {
+        g.reusePreselection = kept;
+        g.keyedComparisons = keyed;
+    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 //   randomAggregateProgram(rng)   guessed atoms below, aggregates over them in
 //                          the rules and constraints of the atoms above
 //   withoutDuplicates(t)   the text without repeated body literals
+//   randomColouring(rng, n, e)    3-colouring of a random graph over n nodes and about e edges
 #pragma once
 
 #include <algorithm>
@@ -217,4 +218,17 @@ inline std::string withoutDuplicates(const std::string& text) {
         statement.clear();
     }
     return out + statement;
+}
+
+// 3-colouring of a random graph over n nodes, as ground rules and constraints.
+inline std::string randomColouring(std::mt19937& rng, int n, int edges) {
+    std::string text;
+    auto atom = [](int node, char colour) { return "n" + std::to_string(node) + colour; };
+    for (int i = 0; i < n; ++i) text += atom(i, 'r') + " v " + atom(i, 'g') + " v " + atom(i, 'b') + ". ";
+    for (int e = 0; e < edges; ++e) {
+        const int a = (int)(rng() % n), b = (int)(rng() % n);
+        if (a == b) continue;
+        for (char colour : {'r', 'g', 'b'}) text += ":- " + atom(a, colour) + ", " + atom(b, colour) + ". ";
+    }
+    return text;
 }
