@@ -41,6 +41,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run_peer import HAMCYCLE_RULES  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = os.path.join(HERE, "..", "tests", "cases")
 MODES = [[], ["-OH-"], ["-OPf-"], ["-n=5"]]
@@ -168,9 +171,7 @@ def hamcycle(rng):
         if a != b:
             arcs.add((a, b))
     lines = ["node(%d)." % i for i in range(n)] + ["arc(%d,%d)." % a for a in sorted(arcs)]
-    lines += ["start(0).", "in(X,Y) v out(X,Y) :- arc(X,Y).", ":- in(X,Y), in(X,Z), Y != Z.",
-              ":- in(X,Y), in(Z,Y), X != Z.", "reached(Y) :- start(X), in(X,Y).",
-              "reached(Y) :- reached(X), in(X,Y).", ":- node(X), not reached(X)."]
+    lines += HAMCYCLE_RULES
     return lines
 
 

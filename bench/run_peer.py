@@ -42,6 +42,12 @@ def colouring(n, seed):
     return out
 
 
+# A Hamiltonian cycle from node 0 through the arcs.
+HAMCYCLE_RULES = ["start(0).", "in(X,Y) v out(X,Y) :- arc(X,Y).", ":- in(X,Y), in(X,Z), Y != Z.",
+                  ":- in(X,Y), in(Z,Y), X != Z.", "reached(Y) :- start(X), in(X,Y).",
+                  "reached(Y) :- reached(X), in(X,Y).", ":- node(X), not reached(X)."]
+
+
 def hamcycle(n, seed):
     rng = random.Random(seed)
     perm = list(range(n))
@@ -52,9 +58,7 @@ def hamcycle(n, seed):
         if a != b:
             arcs.add((a, b))
     out = ["node(%d)." % i for i in range(n)] + ["arc(%d,%d)." % a for a in sorted(arcs)]
-    out += ["start(0).", "in(X,Y) v out(X,Y) :- arc(X,Y).", ":- in(X,Y), in(X,Z), Y != Z.",
-            ":- in(X,Y), in(Z,Y), X != Z.", "reached(Y) :- start(X), in(X,Y).",
-            "reached(Y) :- reached(X), in(X,Y).", ":- node(X), not reached(X)."]
+    out += HAMCYCLE_RULES
     return out
 
 

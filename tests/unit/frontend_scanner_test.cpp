@@ -17,14 +17,13 @@
 #include "frontends/sql/sql_input.h"
 #include "language/parse_error.h"
 #include "planning_parser.tab.hpp"
+#include "scanner_cases.h"
 #include "sql_parser.tab.hpp"
 
 extern PLANYYSTYPE planyylval;
 int sqlyylex();
 
 namespace {
-
-using Tokens = std::vector<std::pair<int, std::string>>;
 
 // One language's scanner: the switch to a file, and the next token with the
 // text it carries ("" for none), whose copy it frees.
@@ -74,28 +73,9 @@ Tokens fileTokens(const Scanner& scanner, const std::string& text) {
     return result;
 }
 
-struct Case {
-    std::string text;
-    Tokens expected;
-    int lines;  // lines counted
-    std::string errors;
-};
-
 // Each case from line 1 of a file without a name, errors as for a file.
-void expectCases(const Scanner& scanner, const std::vector<Case>& cases) {
-    const bool generated = internalParserInvocation;
-    const std::string file = currentFileName;
-    internalParserInvocation = false;
-    currentFileName.clear();
-    for (const Case& c : cases) {
-        lineNumber = 1;
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(fileTokens(scanner, c.text), c.expected) << c.text.substr(0, 40);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors) << c.text.substr(0, 40);
-        EXPECT_EQ(lineNumber, 1 + c.lines) << c.text.substr(0, 40);
-    }
-    internalParserInvocation = generated;
-    currentFileName = file;
+void expectCases(const Scanner& scanner, const std::vector<ScannerCase>& cases) {
+    expectScannerCases([&](const std::string& text) { return fileTokens(scanner, text); }, cases);
 }
 
 std::string tooLong(const std::string& digits) {

@@ -18,6 +18,7 @@
 #include "model/atomstore.h"
 #include "odbc/directives.h"
 #include "rule_parser.tab.hpp"
+#include "scanner_cases.h"
 
 extern YYSTYPE yylval;
 
@@ -91,13 +92,7 @@ TEST(RuleScanner, LongLexemes) {
     const std::string name = "n" + std::string(3000, 'x') + "_1",
                       quoted = "\"" + std::string(2000, 'y') + "\n\"", digits(1500, '7'),
                       dollar = "T$" + std::string(900, 'z');
-    using T = std::vector<std::pair<int, std::string>>;
-    struct Case {
-        std::string text;
-        T expected;
-        int lines;  // lines counted
-        std::string errors;
-    } cases[] = {
+    const std::vector<ScannerCase> cases = {
         {name + "(a).",
          {{TOK_IDENTIFIER, name}, {TOK_LPAREN, ""}, {TOK_IDENTIFIER, "a"}, {TOK_RPAREN, ""}, {TOK_DOT, ""}},
          0,
@@ -126,19 +121,7 @@ TEST(RuleScanner, LongLexemes) {
          1,
          "line 1: syntax error (\").\nline 2: syntax error (#).\n"},
     };
-    const bool generated = internalParserInvocation;
-    const std::string file = currentFileName;
-    internalParserInvocation = false;
-    currentFileName.clear();
-    for (const Case& c : cases) {
-        lineNumber = 1;
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(fileTokens(c.text), c.expected) << c.text.substr(0, 40);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors) << c.text.substr(0, 40);
-        EXPECT_EQ(lineNumber, 1 + c.lines) << c.text.substr(0, 40);
-    }
-    internalParserInvocation = generated;
-    currentFileName = file;
+    expectScannerCases([](const std::string& text) { return fileTokens(text); }, cases);
 }
 
 // Scanning is linear: a comment, a quoted string or a name of several
