@@ -165,8 +165,10 @@ struct ScalarKey {
                                                          const CriterionRow& row, unsigned kind, bool picks,
                                                          const HEURISTICVALUE& x, const HEURISTICVALUE& y) {
     // A quantity of the own record merged with the same quantity of the complement record.
-    auto merged = [&](auto quantity) { return (int64_t)combinePair(kind, quantity(x), quantity(y)); };
-    auto counter = [&](int32_t HEURISTICVALUE::*c) {
+    auto merged = [&](auto quantity) __attribute__((always_inline)) {
+        return (int64_t)combinePair(kind, quantity(x), quantity(y));
+    };
+    auto counter = [&](int32_t HEURISTICVALUE::*c) __attribute__((always_inline)) {
         if (picks) return (int64_t)mergedCounter(criteria, kind, x, y, c);
         return (int64_t)(int32_t)mergeField(kind, (uint32_t)(x.*c), (uint32_t)(y.*c), (uint32_t)(x.*c), true);
     };
@@ -271,6 +273,8 @@ void LOOKAHEAD::prepareKeys() {
         keyCount += count;
         anyGuarded = anyGuarded || row->guarded;
     }
+    if (keyed && generator->lookaheadCacheOn)
+        generator->keptKeys.prepare(2 * interpretation->value.size(), keyCount);
 }
 
 // The keys are stored oriented: larger is better, also for the lower-is-better
@@ -320,8 +324,7 @@ void LOOKAHEAD::computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& com
     }
 }
 
-int LOOKAHEAD::compareKeys(const std::vector<int64_t>& n, const std::vector<int64_t>& e) const {
-    const int64_t *x = n.data(), *y = e.data();
+int LOOKAHEAD::compareKeys(const int64_t* x, const int64_t* y) const {
     if (!anyGuarded) {
         for (uint32_t k = 0; k < keyCount; ++k)
             if (x[k] != y[k]) return x[k] > y[k] ? 1 : -1;
@@ -342,7 +345,7 @@ int LOOKAHEAD::compareKeys(const std::vector<int64_t>& n, const std::vector<int6
 int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
-    if (keyed && !n.keys.empty() && !e.keys.empty()) return compareKeys(n.keys, e.keys);
+    if (keyed && !n.keys.empty() && !e.keys.empty()) return compareKeys(n.keys.data(), e.keys.data());
     if (complpt) {
         for (size_t i = 0; i < criteria.size() && i < kinds.size(); ++i)
             if (int r = compareCombinedCandidates(criteria, criteria[i], kinds[i], n, e, scratchNew,
@@ -358,7 +361,7 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
 // The new candidate is built in the spare slot after the list and rotated
 // into place; a candidate pushed out of a full list becomes the spare slot.
 void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                                const HEURISTICVALUE* complement) {
+                                const HEURISTICVALUE* complement, RECORDSTAMPS stamps) {
     CANDIDATE& n = best[order[length]];
     const CANDIDATE& last = best[order[std::max(length, 1) - 1]];
     if (length == 0) prepareKeys();
@@ -367,10 +370,18 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
         return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
     };
     if (keyed && complement && ofLevels(own) && ofLevels(*complement)) {
-        computeKeys(own, *complement, n.keys);
+        KEPTKEYS& kept = generator->keptKeys;
+        const uint32_t literal = 2 * atom + negative, generation = generator->lookaheadCache.generation();
+        const int64_t* keys = kept.find(literal, stamps, generation);
+        if (!keys) {
+            computeKeys(own, *complement, n.keys);
+            keys = n.keys.data();
+            kept.store(literal, stamps, generation, keys);
+        }
         // Worse than the last of a full list: dropped before its records are copied.
-        if (length == capacity && length > 0 && !last.keys.empty() && compareKeys(n.keys, last.keys) < 0)
+        if (length == capacity && length > 0 && !last.keys.empty() && compareKeys(keys, last.keys.data()) < 0)
             return;
+        if (keys != n.keys.data()) n.keys.assign(keys, keys + keyCount);
     } else {
         n.keys.clear();
     }
@@ -387,6 +398,25 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
     while (compare(n, best[order[at]]) < 0) ++at;
     std::rotate(order.begin() + at, order.begin() + length, order.begin() + length + 1);
     if (length < capacity) ++length;
+}
+
+// ---- kept keys ----
+
+void KEPTKEYS::prepare(size_t literals, uint32_t keyCount) {
+    if (width == keyCount + 1 && words.size() == literals * width) return;
+    width = keyCount + 1;
+    words.assign(literals * width, 0);
+}
+
+void KEPTKEYS::store(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation, const int64_t* keys) {
+    if (stamps.own == 0 || stamps.complement == 0) return;
+    if (generation != stampsOf) {
+        std::fill(words.begin(), words.end(), 0);
+        stampsOf = generation;
+    }
+    int64_t* row = words.data() + literal * width;
+    row[0] = pack(stamps);
+    std::copy(keys, keys + width - 1, row + 1);
 }
 
 void LOOKAHEAD::popFront() {

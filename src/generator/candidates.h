@@ -8,6 +8,8 @@
 //   compareCombinedCandidates  two candidates by one criterion on merged values
 //   LOOKAHEAD                  the list, best first, at most `capacity` long; its
 //                              look-ahead pass (run, lookAheadLiteral) is in lookahead.cpp
+//   KEPTKEYS                   the keys of every literal's last candidate made of
+//                              kept look-ahead results, reused while both still hold
 //
 // The list keeps one spare slot beyond its capacity, and records are copied
 // into slots whose cost vectors already have their size, so a look-ahead
@@ -65,6 +67,40 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
                               const CANDIDATE& a, const CANDIDATE& b, HEURISTICVALUE& scratchA,
                               HEURISTICVALUE& scratchB);
 
+// The look-ahead cache's stamps (LOOKAHEADCACHE::RESULT::stamp) of the
+// results that a candidate's own and complement records hold; 0 for a record
+// that is no kept result.
+struct RECORDSTAMPS {
+    uint32_t own = 0, complement = 0;
+};
+
+// The keys of each literal's last keyed candidate whose two records were
+// kept look-ahead results, with those results' stamps. While the cache finds
+// both results with the same stamps the records, and so the keys, are the
+// same. Literals are 2 * atom + negative; stamps hold within one generation
+// of the cache (LOOKAHEADCACHE::generation). One flat row per literal: the
+// two stamps in one word, then the keys.
+class KEPTKEYS {
+  public:
+    // Rows for `literals` literals of `keyCount` keys; every row is
+    // forgotten when that layout changes.
+    void prepare(size_t literals, uint32_t keyCount);
+    // The literal's keys for these stamps, or null.
+    const int64_t* find(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation) const {
+        if (generation != stampsOf || stamps.own == 0 || stamps.complement == 0) return nullptr;
+        const int64_t* row = words.data() + literal * width;
+        return row[0] == pack(stamps) ? row + 1 : nullptr;
+    }
+    // Keeps the literal's keys for stamps that are both non-zero.
+    void store(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation, const int64_t* keys);
+
+  private:
+    static int64_t pack(RECORDSTAMPS s) { return (int64_t)((uint64_t)s.own << 32 | s.complement); }
+    size_t width = 1;       // words per row
+    uint32_t stampsOf = 0;  // the generation of the stamps in the rows
+    std::vector<int64_t> words;
+};
+
 class LOOKAHEAD {
   public:
     LOOKAHEAD(MODELGENERATOR* generator, int capacity, unsigned levels);
@@ -75,8 +111,10 @@ class LOOKAHEAD {
     // when `complement` is null): before the first candidate that is not
     // better, so equal candidates end up newest first; a full list drops its
     // last candidate, and a candidate worse than a full list's last is dropped.
+    // Keys of a literal whose records are the kept results of `stamps` are
+    // taken from the generator's KEPTKEYS when it has them.
     void insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                         const HEURISTICVALUE* complement);
+                         const HEURISTICVALUE* complement, RECORDSTAMPS stamps = {});
     // Positive when `n` is better than `e`: with --complpt on merged values
     // over the criterion and kind lists in step, otherwise on the own records.
     int compare(const CANDIDATE& n, const CANDIDATE& e);
@@ -128,7 +166,7 @@ class LOOKAHEAD {
     void computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
                      std::vector<int64_t>& keys) const;
     // As compare, on the keys.
-    int compareKeys(const std::vector<int64_t>& n, const std::vector<int64_t>& e) const;
+    int compareKeys(const int64_t* n, const int64_t* e) const;
 
     MODELGENERATOR* generator;
     INTERPRETATION* interpretation = nullptr;

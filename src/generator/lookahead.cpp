@@ -27,6 +27,7 @@
 bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
     const uint32_t key = 3 * atom + (negative ? 1 : asTrue ? 0 : 2);
     const int32_t complement = negative ? VALUE_MUST_BE_TRUE : VALUE_FALSE;
+    lookaheadStamp = 0;
     if (lookaheadCacheOn) {
         syncLookaheadCache(I);
         LOOKAHEADCACHE::RESULT kept;
@@ -34,6 +35,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         if (lookaheadCache.find(key, kept) && !(kept.failed && reasonsKept)) {
             for (size_t i = 0; i < kept.counters.size(); ++i)
                 runningCounters.*HEURISTICVALUE::counters[i] = kept.counters[i];
+            lookaheadStamp = kept.stamp;
             if (kept.failed) {
                 // What the failure depended on is not kept with the result.
                 lookAheadQueue.push(complement, atom);
@@ -58,7 +60,8 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     // the look-ahead's own.
     if (failed) conflictLevels(I, (uint32_t)level - 1);
     if (runningCounters.violatedCost.count()) runningCounters.violatedCost.words = I.cost.words;
-    if (lookaheadCacheOn && componentsQueued == queuedBefore) storeLookahead(key, failed, trailStart, I);
+    if (lookaheadCacheOn && componentsQueued == queuedBefore)
+        lookaheadStamp = storeLookahead(key, failed, trailStart, I);
     undoLevel(I);
     if (failed) {
         lookAheadQueue.push(complement, atom);
@@ -134,8 +137,9 @@ void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
     lookaheadSynced = std::min(lookaheadSynced, i == SIZE_MAX ? 0 : i);
 }
 
-void MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart, const INTERPRETATION& I) {
-    if (I.valueTrail.size() - trailStart > lookaheadCacheLimit) return;
+uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart,
+                                        const INTERPRETATION& I) {
+    if (I.valueTrail.size() - trailStart > lookaheadCacheLimit) return 0;
     lookaheadWatches.clear();
     auto dependOn = [&](uint32_t a) {
         if (lookaheadWatched[a]) return;
@@ -150,32 +154,34 @@ void MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart
                 for (uint32_t h : r->head) dependOn(h);
     }
     for (uint32_t a : lookaheadWatches) lookaheadWatched[a] = 0;
-    if (lookaheadWatches.size() > lookaheadCacheLimit) return;
+    if (lookaheadWatches.size() > lookaheadCacheLimit) return 0;
     LOOKAHEADCACHE::RESULT result;
     result.failed = failed;
     for (size_t i = 0; i < result.counters.size(); ++i)
         result.counters[i] = runningCounters.*HEURISTICVALUE::counters[i];
-    lookaheadCache.store(key, result, lookaheadWatches);
+    return lookaheadCache.store(key, result, lookaheadWatches);
 }
 
 bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,
-                                     HEURISTICVALUE* complement) {
+                                     HEURISTICVALUE* complement, RECORDSTAMPS& stamps) {
     const size_t marked = markedAtoms.size();
     bool failed = false;
+    stamps = {0, 0};
     // One look-ahead whose counters go to `record` when it succeeds.
-    auto evaluate = [&](bool assumeNegative, bool asTrue, HEURISTICVALUE* record) {
+    auto evaluate = [&](bool assumeNegative, bool asTrue, HEURISTICVALUE* record, uint32_t& stamp) {
         ++lookAheadCount;
         if (lookAhead(atom, assumeNegative, asTrue, I)) {
             ++inconsistentLookAheads;
             failed = true;
         } else {
             *record = runningCounters;
+            stamp = lookaheadStamp;
         }
     };
-    if (own) evaluate(negative, true, own);
+    if (own) evaluate(negative, true, own, stamps.own);
     // The complement of a positive literal is the atom false, of a negative
     // one the atom must-be-true.
-    if (complement && !failed) evaluate(!negative, false, complement);
+    if (complement && !failed) evaluate(!negative, false, complement, stamps.complement);
     for (size_t i = marked; i < markedAtoms.size(); ++i) checkMarks[markedAtoms[i]] = 0;
     markedAtoms.resize(marked);
     return !failed;
@@ -391,27 +397,31 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     HEURISTICVALUE& own = g.lookAheadValues;
     HEURISTICVALUE* complement = complpt ? &g.complementLookAheadValues : nullptr;
     g.markLookaheadDone(atom, negative);
-    if (!g.evaluateLiteral(atom, negative, I, &own, complement)) {
+    // The partner's candidate pairs the complement record with `own`, which
+    // keeps the literal's own record unless the partner is looked ahead.
+    RECORDSTAMPS stamps, partnerStamps;
+    if (!g.evaluateLiteral(atom, negative, I, &own, complement, stamps)) {
         ++failures;
         return g.applyLookaheadResults(I);
     }
     ++successes;
-    insertCandidate(atom, negative, own, complement);
+    insertCandidate(atom, negative, own, complement, stamps);
     if (!complement || negative) return true;
 
     uint32_t b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
                                                                       : g.singleSupportPartner(atom, I);
     if (b == atom || g.lookaheadDonePositive[b]) return true;
+    partnerStamps.complement = stamps.own;
     g.markLookaheadDone(b, false);
     if (g.supportCount[b] != 1) {
-        if (g.evaluateLiteral(b, false, I, nullptr, &own)) {
+        if (g.evaluateLiteral(b, false, I, nullptr, &own, partnerStamps)) {
             ++successes;
         } else {
             ++failures;
             if (!g.applyLookaheadResults(I)) return false;
         }
     }
-    insertCandidate(b, false, *complement, &own);
+    insertCandidate(b, false, *complement, &own, {stamps.complement, partnerStamps.complement});
     return true;
 }
 

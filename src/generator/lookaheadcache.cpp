@@ -9,6 +9,7 @@ void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
     order.clear();
     live = 0;
     clock = 1;
+    ++generations;
 }
 
 bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
@@ -18,6 +19,7 @@ bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
         if (stamp[pool[i]] >= s.storedAt) return false;
     result.failed = s.failed;
     std::copy(s.counters.begin(), s.counters.end(), result.counters.begin());
+    result.stamp = s.storedAt;
     return true;
 }
 
@@ -30,17 +32,18 @@ void LOOKAHEADCACHE::forget(uint32_t key) {
 
 // A change stamps the atom with the clock; a store moves the clock past it,
 // so the changes before a store are older than the result and later ones not.
-void LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms) {
+uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms) {
     const uint32_t index = key;
     forget(key);
     bool fits = atoms.size() <= UINT16_MAX;
     for (int32_t c : result.counters) fits &= c >= INT16_MIN && c <= INT16_MAX;
-    if (!fits) return;
+    if (!fits) return 0;
     if (clock == UINT32_MAX) {
         for (SLOT& s : slots) s.kept = false;
         std::fill(stamp.begin(), stamp.end(), 0);
         live = 0;
         clock = 1;
+        ++generations;
     }
     if (3 * (pool.size() - live) > pool.size() + 65536) compact();
     SLOT& s = slots[index];
@@ -53,6 +56,7 @@ void LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<const u
     pool.insert(pool.end(), atoms.begin(), atoms.end());
     order.push_back({index, (uint32_t)atoms.size()});
     live += atoms.size();
+    return s.storedAt;
 }
 
 // Walks the slices in pool order and moves every live one down to the end

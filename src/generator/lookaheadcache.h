@@ -5,6 +5,7 @@
 //   store(key, result, atoms)   keeps a result that is exact while none of
 //                           the atoms (those it depends on) has changed
 //   find(key, result)       the kept result, if it is still exact
+//   generation()            changes when the stamps of the results start over
 //   changed(atom)           every result that depends on the atom is stale
 //   forget(key)             drops a result that will not be asked for
 //
@@ -27,13 +28,17 @@ class LOOKAHEADCACHE {
     struct RESULT {
         bool failed = false;
         std::array<int32_t, COUNTERS> counters{};  // HEURISTICVALUE::counters, in their order
+        // Set by find: the result's stamp, the same for two finds of one
+        // stored result and different for any two stores of a generation.
+        uint32_t stamp = 0;
     };
 
     void reset(size_t keys, size_t atoms);
     bool find(uint32_t key, RESULT& result) const;
     // A result with a counter beyond 16 bits, or with more than 65535 atoms,
-    // is not kept.
-    void store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms);
+    // is not kept. The stamp of the kept result; 0 when it is not kept.
+    uint32_t store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms);
+    uint32_t generation() const { return generations; }
     void changed(uint32_t atom) { stamp[atom] = clock; }
     // Drops the key's result (its atoms' slice becomes free for the next compaction).
     void forget(uint32_t key);
@@ -60,4 +65,5 @@ class LOOKAHEADCACHE {
     std::vector<SLICE> order;  // the slices, in pool order
     size_t live = 0;           // atoms of the kept results
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result
+    uint32_t generations = 0;  // resets and wraps of the clock
 };

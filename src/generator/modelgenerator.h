@@ -264,8 +264,9 @@ class MODELGENERATOR {
     bool lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I);
     // Looks ahead on the literal into `own` and, unless that failed, on its
     // complement into `complement` (each when given); false when one failed.
+    // `stamps` receives the cache's stamps of the records' results.
     bool evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,
-                         HEURISTICVALUE* complement);
+                         HEURISTICVALUE* complement, RECORDSTAMPS& stamps);
     // Asserts the queued complements of failed look-aheads and propagates;
     // false on a conflict, the queue then empty.
     bool applyLookaheadResults(INTERPRETATION& I);
@@ -296,7 +297,8 @@ class MODELGENERATOR {
     void lookaheadAtomChanged(uint32_t atom);
     // Keeps the result of the look-ahead whose level starts at `trailStart`
     // on the value trail; called before that level is undone.
-    void storeLookahead(uint32_t key, bool failed, size_t trailStart, const INTERPRETATION& I);
+    // The kept result's stamp, 0 when it is not kept.
+    uint32_t storeLookahead(uint32_t key, bool failed, size_t trailStart, const INTERPRETATION& I);
     // The open rules and constraints where the literal is one of exactly two
     // open literals (what countTwoOpenOccurrences adds).
     uint32_t twoOpenOccurrences(uint32_t atom, bool negative) const;
@@ -652,6 +654,8 @@ class MODELGENERATOR {
     // no unfounded-set check and depend on at most lookaheadCacheLimit atoms
     // are kept.
     LOOKAHEADCACHE lookaheadCache;
+    uint32_t lookaheadStamp = 0;  // the cache's stamp of the last look-ahead's result, 0 when not kept
+    KEPTKEYS keptKeys;            // the keys of candidates made of kept results
     bool reuseLookaheads = true;  // off: every look-ahead is computed (the tests compare both)
     bool lookaheadCacheOn = false;
     size_t lookaheadSynced = 0;  // value-trail entries below it are known to the cache

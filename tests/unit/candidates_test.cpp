@@ -361,3 +361,36 @@ TEST(Candidates, KeyedListAgreesWithTheCriteria) {
         if (::testing::Test::HasFailure()) break;
     }
 }
+
+// Kept keys hold for the stamps they were stored with, in the generation
+// they were stored in; a new generation forgets every row.
+TEST(Candidates, KeptKeysHoldForTheirStampsAndGeneration) {
+    KEPTKEYS kept;
+    kept.prepare(4, 2);
+    const int64_t keys[] = {7, -3}, other[] = {1, 2};
+    kept.store(1, {5, 6}, 1, keys);
+    kept.store(2, {5, 0}, 1, other);  // one record is no kept result
+    struct Case {
+        uint32_t literal;
+        RECORDSTAMPS stamps;
+        uint32_t generation;
+        bool found;
+    };
+    const Case cases[] = {
+        {1, {5, 6}, 1, true},  {1, {6, 5}, 1, false}, {1, {5, 7}, 1, false}, {1, {5, 6}, 2, false},
+        {2, {5, 0}, 1, false}, {0, {5, 6}, 1, false}, {3, {0, 0}, 1, false},
+    };
+    for (const Case& c : cases) {
+        const int64_t* found = kept.find(c.literal, c.stamps, c.generation);
+        ASSERT_EQ(found != nullptr, c.found)
+            << c.literal << " " << c.stamps.own << " " << c.stamps.complement;
+        if (found) {
+            EXPECT_EQ(std::vector<int64_t>(found, found + 2), std::vector<int64_t>({7, -3}));
+        }
+    }
+    kept.store(3, {8, 9}, 2, other);
+    EXPECT_EQ(kept.find(1, {5, 6}, 2), nullptr);
+    EXPECT_NE(kept.find(3, {8, 9}, 2), nullptr);
+    kept.prepare(4, 3);  // another layout
+    EXPECT_EQ(kept.find(3, {8, 9}, 2), nullptr);
+}
