@@ -6,6 +6,7 @@
 // a program without levels; their comparisons then never decide.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "model/interpretation.h"
@@ -34,6 +35,19 @@ struct HEURISTICVALUE {
         &HEURISTICVALUE::rulesSatisfied,  &HEURISTICVALUE::closedRulesSatisfied,
         &HEURISTICVALUE::bodiesTrue,      &HEURISTICVALUE::atomsAssigned,
         &HEURISTICVALUE::supportingRules, &HEURISTICVALUE::trueInNonHCF};
+
+    // The twelve counters as an array in the order of `counters`, and back;
+    // field by field, so that a copy is a few moves.
+    std::array<int32_t, 12> counterValues() const {
+        return {mbtResolved, mbtResolved2,  mbtLeft3,        mbtNew,
+                mbtEntered2, mbtEntered3,   rulesSatisfied,  closedRulesSatisfied,
+                bodiesTrue,  atomsAssigned, supportingRules, trueInNonHCF};
+    }
+    void setCounters(const std::array<int32_t, 12>& v) {
+        mbtResolved = v[0], mbtResolved2 = v[1], mbtLeft3 = v[2], mbtNew = v[3];
+        mbtEntered2 = v[4], mbtEntered3 = v[5], rulesSatisfied = v[6], closedRulesSatisfied = v[7];
+        bodiesTrue = v[8], atomsAssigned = v[9], supportingRules = v[10], trueInNonHCF = v[11];
+    }
 
     HEURISTICVALUE() = default;
     explicit HEURISTICVALUE(unsigned levels) : violatedCost(levels), satisfiedCost(levels) {}

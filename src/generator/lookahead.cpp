@@ -33,8 +33,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         LOOKAHEADCACHE::RESULT kept;
         // A failure is computed again for the levels it depends on.
         if (lookaheadCache.find(key, kept) && !(kept.failed && reasonsKept)) {
-            for (size_t i = 0; i < kept.counters.size(); ++i)
-                runningCounters.*HEURISTICVALUE::counters[i] = kept.counters[i];
+            runningCounters.setCounters(kept.counters);
             lookaheadStamp = kept.stamp;
             if (kept.failed) {
                 // What the failure depended on is not kept with the result.
@@ -157,8 +156,7 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     if (lookaheadWatches.size() > lookaheadCacheLimit) return 0;
     LOOKAHEADCACHE::RESULT result;
     result.failed = failed;
-    for (size_t i = 0; i < result.counters.size(); ++i)
-        result.counters[i] = runningCounters.*HEURISTICVALUE::counters[i];
+    result.counters = runningCounters.counterValues();
     return lookaheadCache.store(key, result, lookaheadWatches);
 }
 

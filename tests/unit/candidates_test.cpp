@@ -394,3 +394,17 @@ TEST(Candidates, KeptKeysHoldForTheirStampsAndGeneration) {
     kept.prepare(4, 3);  // another layout
     EXPECT_EQ(kept.find(3, {8, 9}, 2), nullptr);
 }
+
+// The counters as an array follow HEURISTICVALUE::counters, both ways.
+TEST(Candidates, CounterValuesFollowTheCounterOrder) {
+    HEURISTICVALUE v;
+    for (size_t i = 0; i < std::size(HEURISTICVALUE::counters); ++i)
+        v.*HEURISTICVALUE::counters[i] = (int32_t)(i + 1) * 7;
+    const std::array<int32_t, 12> values = v.counterValues();
+    HEURISTICVALUE back;
+    back.setCounters(values);
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i], (int32_t)(i + 1) * 7) << i;
+        EXPECT_EQ(back.*HEURISTICVALUE::counters[i], values[i]) << i;
+    }
+}
