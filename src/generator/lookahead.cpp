@@ -79,7 +79,10 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 // one of its atoms changes value, and a support count only when a rule of the
 // atom does. So a change of atom x is announced to every atom of the records
 // of x; a result depends on the atoms its look-ahead assigned and on the head
-// atoms of their rules. Changes are read off the value trail: an entry pushed
+// atoms of their rules. A head atom whose only rule is that rule is left out:
+// every change of that rule, and so of the atom's support count, is announced
+// to the assigned atom in it, and so is every change of the head atom's
+// value. Changes are read off the value trail: an entry pushed
 // and popped between two look-aheads is no change.
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
@@ -150,7 +153,8 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
         dependOn(a);
         for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
             for (const GRULE* r : list->of(a))
-                for (uint32_t h : r->head) dependOn(h);
+                for (uint32_t h : r->head)
+                    if (headOccurrences.of(h).size() != 1) dependOn(h);
     }
     for (uint32_t a : lookaheadWatches) lookaheadWatched[a] = 0;
     if (lookaheadWatches.size() > lookaheadCacheLimit) return 0;
