@@ -6,7 +6,6 @@ void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
     slots.assign(keys, SLOT{});
     stamp.assign(atoms, 0);
     pool.clear();
-    order.clear();
     live = 0;
     clock = 1;
     ++generations;
@@ -54,34 +53,20 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     s.length = (uint16_t)atoms.size();
     std::copy(result.counters.begin(), result.counters.end(), s.counters.begin());
     pool.insert(pool.end(), atoms.begin(), atoms.end());
-    order.push_back({index, (uint32_t)atoms.size()});
     live += atoms.size();
     return s.storedAt;
 }
 
-// Walks the slices in pool order and moves every live one down to the end
-// of the live ones before it.
+// Copies the live slices, key by key, into a new pool with room for the
+// slices until the next compaction.
 void LOOKAHEADCACHE::compact() {
-    size_t to = 0, from = 0, kept = 0;
-    for (const SLICE slice : order) {
-        SLOT& s = slots[slice.slot];
-        // A slice is live while its slot is kept and still points at it.
-        if (s.kept && s.start == from) {
-            std::copy(pool.begin() + from, pool.begin() + from + slice.length, pool.begin() + to);
-            s.start = (uint32_t)to;
-            to += slice.length;
-            order[kept++] = slice;
-        }
-        from += slice.length;
+    std::vector<uint32_t> compacted;
+    compacted.reserve(live + live / 2 + 65536);
+    for (SLOT& s : slots) {
+        if (!s.kept) continue;
+        const uint32_t start = (uint32_t)compacted.size();
+        compacted.insert(compacted.end(), pool.begin() + s.start, pool.begin() + s.start + s.length);
+        s.start = start;
     }
-    pool.resize(to);
-    order.resize(kept);
-    // Room for the slices until the next compaction, so that the pool does
-    // not keep the doubled capacity of its growth.
-    const size_t room = to + to / 2 + 65536;
-    if (pool.capacity() > 2 * room) {
-        pool.shrink_to_fit();
-        order.shrink_to_fit();
-    }
-    pool.reserve(room);
+    pool.swap(compacted);
 }

@@ -13,8 +13,8 @@
 // store; a result is exact while all its atoms carry older stamps. Every key
 // has its slot, so that a look-up reads one slot and its atoms. The atoms of the kept results lie in one
 // pool, each result's in a slice appended at its store; once the slices of
-// replaced results make up a third of the pool, the live ones move to the
-// front in place.
+// replaced results make up a third of the pool, the live ones are copied into
+// a new pool in key order, the order in which a look-ahead pass asks for them.
 #pragma once
 
 #include <array>
@@ -58,11 +58,6 @@ class LOOKAHEADCACHE {
     std::vector<SLOT> slots;      // per key
     std::vector<uint32_t> stamp;  // per atom: the clock at its last change
     std::vector<uint32_t> pool;
-    struct SLICE {
-        uint32_t slot;
-        uint32_t length;
-    };
-    std::vector<SLICE> order;  // the slices, in pool order
     size_t live = 0;           // atoms of the kept results
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result
     uint32_t generations = 0;  // resets and wraps of the clock
