@@ -94,6 +94,8 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     if (!lookaheadCacheOn) return;
     lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
     lookaheadWatched.assign(I.value.size(), 0);
+    for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
+        if (headOccurrences.of(a).size() == 1) lookaheadWatched[a] = WATCH_ONE_RULE;
     if (preselectionOn) preselection.reset((uint32_t)I.value.size());
 }
 
@@ -143,20 +145,23 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
                                         const INTERPRETATION& I) {
     if (I.valueTrail.size() - trailStart > lookaheadCacheLimit) return 0;
     lookaheadWatches.clear();
-    auto dependOn = [&](uint32_t a) {
-        if (lookaheadWatched[a]) return;
-        lookaheadWatched[a] = 1;
-        lookaheadWatches.push_back(a);
-    };
+    uint8_t* watched = lookaheadWatched.data();
     for (size_t i = trailStart + 1; i < I.valueTrail.size(); ++i) {
         const uint32_t a = (uint32_t)I.valueTrail[i].atom;
-        dependOn(a);
-        for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
-            for (const GRULE* r : list->of(a))
+        if (!(watched[a] & WATCH_LISTED)) {
+            watched[a] |= WATCH_LISTED;
+            lookaheadWatches.push_back(a);
+        }
+        for (const std::span<GRULE* const> rules :
+             {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
+            for (const GRULE* r : rules)
                 for (uint32_t h : r->head)
-                    if (headOccurrences.of(h).size() != 1) dependOn(h);
+                    if (watched[h] == 0) {
+                        watched[h] = WATCH_LISTED;
+                        lookaheadWatches.push_back(h);
+                    }
     }
-    for (uint32_t a : lookaheadWatches) lookaheadWatched[a] = 0;
+    for (uint32_t a : lookaheadWatches) watched[a] &= ~WATCH_LISTED;
     if (lookaheadWatches.size() > lookaheadCacheLimit) return 0;
     LOOKAHEADCACHE::RESULT result;
     result.failed = failed;

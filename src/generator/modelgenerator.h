@@ -661,8 +661,12 @@ class MODELGENERATOR {
     size_t lookaheadSynced = 0;  // value-trail entries below it are known to the cache
     static constexpr size_t lookaheadCacheLimit = 256;
     std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
-    std::vector<uint8_t> lookaheadWatched;   // per atom: in lookaheadWatches
-    unsigned componentsQueued = 0;           // calls of queueComponent, to tell look-aheads that queue one
+    // Per atom: WATCH_LISTED while in lookaheadWatches, WATCH_ONE_RULE when it
+    // is the head of exactly one rule (a head atom that a result does not
+    // depend on for that rule).
+    std::vector<uint8_t> lookaheadWatched;
+    static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2;
+    unsigned componentsQueued = 0;  // calls of queueComponent, to tell look-aheads that queue one
     // The preselection of the first pass of every look-ahead, kept from one
     // choice point to the next and recomputed only for the atoms whose rules
     // or constraints changed. On where the look-ahead cache is (it tells of
