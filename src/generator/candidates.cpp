@@ -372,16 +372,15 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
     if (keyed && complement && ofLevels(own) && ofLevels(*complement)) {
         KEPTKEYS& kept = generator->keptKeys;
         const uint32_t literal = 2 * atom + negative, generation = generator->lookaheadCache.generation();
-        const int64_t* keys = kept.find(literal, stamps, generation);
-        if (!keys) {
+        n.keys.resize(keyCount);
+        if (!kept.find(literal, stamps, generation, n.keys.data())) {
             computeKeys(own, *complement, n.keys);
-            keys = n.keys.data();
-            kept.store(literal, stamps, generation, keys);
+            kept.store(literal, stamps, generation, n.keys.data());
         }
         // Worse than the last of a full list: dropped before its records are copied.
-        if (length == capacity && length > 0 && !last.keys.empty() && compareKeys(keys, last.keys.data()) < 0)
+        if (length == capacity && length > 0 && !last.keys.empty() &&
+            compareKeys(n.keys.data(), last.keys.data()) < 0)
             return;
-        if (keys != n.keys.data()) n.keys.assign(keys, keys + keyCount);
     } else {
         n.keys.clear();
     }
@@ -403,8 +402,8 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
 // ---- kept keys ----
 
 void KEPTKEYS::prepare(size_t literals, uint32_t keyCount) {
-    if (width == keyCount + 1 && words.size() == literals * width) return;
-    width = keyCount + 1;
+    if (width == keyCount + 2 && words.size() == literals * width) return;
+    width = keyCount + 2;
     words.assign(literals * width, 0);
 }
 
@@ -414,9 +413,12 @@ void KEPTKEYS::store(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation,
         std::fill(words.begin(), words.end(), 0);
         stampsOf = generation;
     }
-    int64_t* row = words.data() + literal * width;
-    row[0] = pack(stamps);
-    std::copy(keys, keys + width - 1, row + 1);
+    for (size_t k = 0; k + 2 < width; ++k)
+        if (keys[k] < INT32_MIN || keys[k] > INT32_MAX) return;
+    uint32_t* row = words.data() + literal * width;
+    row[0] = stamps.own;
+    row[1] = stamps.complement;
+    for (size_t k = 2; k < width; ++k) row[k] = (uint32_t)(int32_t)keys[k - 2];
 }
 
 void LOOKAHEAD::popFront() {

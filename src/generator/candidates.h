@@ -78,27 +78,30 @@ struct RECORDSTAMPS {
 // kept look-ahead results, with those results' stamps. While the cache finds
 // both results with the same stamps the records, and so the keys, are the
 // same. Literals are 2 * atom + negative; stamps hold within one generation
-// of the cache (LOOKAHEADCACHE::generation). One flat row per literal: the
-// two stamps in one word, then the keys.
+// of the cache (LOOKAHEADCACHE::generation). One flat row of 32-bit words per
+// literal, the two stamps and then the keys, so that a look-up mostly reads
+// one cache line; keys beyond 32 bits are not kept.
 class KEPTKEYS {
   public:
     // Rows for `literals` literals of `keyCount` keys; every row is
     // forgotten when that layout changes.
     void prepare(size_t literals, uint32_t keyCount);
-    // The literal's keys for these stamps, or null.
-    const int64_t* find(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation) const {
-        if (generation != stampsOf || stamps.own == 0 || stamps.complement == 0) return nullptr;
-        const int64_t* row = words.data() + literal * width;
-        return row[0] == pack(stamps) ? row + 1 : nullptr;
+    // Whether the literal has keys for these stamps; if so they are copied
+    // to `keys`.
+    bool find(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation, int64_t* keys) const {
+        if (generation != stampsOf || stamps.own == 0 || stamps.complement == 0) return false;
+        const uint32_t* row = words.data() + literal * width;
+        if (row[0] != stamps.own || row[1] != stamps.complement) return false;
+        for (size_t k = 2; k < width; ++k) keys[k - 2] = (int32_t)row[k];
+        return true;
     }
     // Keeps the literal's keys for stamps that are both non-zero.
     void store(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation, const int64_t* keys);
 
   private:
-    static int64_t pack(RECORDSTAMPS s) { return (int64_t)((uint64_t)s.own << 32 | s.complement); }
-    size_t width = 1;       // words per row
+    size_t width = 2;       // words per row
     uint32_t stampsOf = 0;  // the generation of the stamps in the rows
-    std::vector<int64_t> words;
+    std::vector<uint32_t> words;
 };
 
 class LOOKAHEAD {

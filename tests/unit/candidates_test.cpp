@@ -363,13 +363,15 @@ TEST(Candidates, KeyedListAgreesWithTheCriteria) {
 }
 
 // Kept keys hold for the stamps they were stored with, in the generation
-// they were stored in; a new generation forgets every row.
+// they were stored in; a new generation forgets every row, and keys beyond
+// 32 bits are not kept.
 TEST(Candidates, KeptKeysHoldForTheirStampsAndGeneration) {
     KEPTKEYS kept;
-    kept.prepare(4, 2);
-    const int64_t keys[] = {7, -3}, other[] = {1, 2};
+    kept.prepare(5, 2);
+    const int64_t keys[] = {7, -3}, other[] = {1, 2}, wide[] = {1, int64_t{1} << 40};
     kept.store(1, {5, 6}, 1, keys);
     kept.store(2, {5, 0}, 1, other);  // one record is no kept result
+    kept.store(4, {5, 6}, 1, wide);
     struct Case {
         uint32_t literal;
         RECORDSTAMPS stamps;
@@ -378,21 +380,23 @@ TEST(Candidates, KeptKeysHoldForTheirStampsAndGeneration) {
     };
     const Case cases[] = {
         {1, {5, 6}, 1, true},  {1, {6, 5}, 1, false}, {1, {5, 7}, 1, false}, {1, {5, 6}, 2, false},
-        {2, {5, 0}, 1, false}, {0, {5, 6}, 1, false}, {3, {0, 0}, 1, false},
+        {2, {5, 0}, 1, false}, {0, {5, 6}, 1, false}, {3, {0, 0}, 1, false}, {4, {5, 6}, 1, false},
     };
     for (const Case& c : cases) {
-        const int64_t* found = kept.find(c.literal, c.stamps, c.generation);
-        ASSERT_EQ(found != nullptr, c.found)
+        int64_t found[2] = {0, 0};
+        ASSERT_EQ(kept.find(c.literal, c.stamps, c.generation, found), c.found)
             << c.literal << " " << c.stamps.own << " " << c.stamps.complement;
-        if (found) {
-            EXPECT_EQ(std::vector<int64_t>(found, found + 2), std::vector<int64_t>({7, -3}));
+        if (c.found) {
+            EXPECT_EQ(found[0], 7);
+            EXPECT_EQ(found[1], -3);
         }
     }
+    int64_t found[2];
     kept.store(3, {8, 9}, 2, other);
-    EXPECT_EQ(kept.find(1, {5, 6}, 2), nullptr);
-    EXPECT_NE(kept.find(3, {8, 9}, 2), nullptr);
-    kept.prepare(4, 3);  // another layout
-    EXPECT_EQ(kept.find(3, {8, 9}, 2), nullptr);
+    EXPECT_FALSE(kept.find(1, {5, 6}, 2, found));
+    EXPECT_TRUE(kept.find(3, {8, 9}, 2, found));
+    kept.prepare(5, 3);  // another layout
+    EXPECT_FALSE(kept.find(3, {8, 9}, 2, found));
 }
 
 // The counters as an array follow HEURISTICVALUE::counters, both ways.
