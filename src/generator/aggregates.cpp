@@ -377,7 +377,8 @@ void MODELGENERATOR::lowerUndefinedTop(uint32_t f, const INTERPRETATION& I) {
 // (#count moves by 1 whatever the value). So if neither holds for the largest
 // value among the elements that may still be undefined, the walk infers
 // nothing. undefinedTop[f] is lowered past decided elements when the element
-// it names is decided, and trailed, so that backtracking brings it back.
+// it names is decided and after each walk, and trailed, so that backtracking
+// brings it back.
 template <class SETTLES>
 bool MODELGENERATOR::mayInferElement(uint32_t f, const SETTLES& settlesAgainst) {
     const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
@@ -419,14 +420,26 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTER
     auto settlesAgainst = [&](const AggregateRange& r) {
         return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
     };
-    if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
-        !mayInferElement(slot.function, settlesAgainst))
-        return true;
-    for (const AGGREGATEELEMENT& e : F.set()) {
+    const bool counted = F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM;
+    if (counted && !mayInferElement(f, settlesAgainst)) return true;
+    // Every #count element moves the bounds alike: its tests hold for all or none.
+    const bool countNotTrue = F.kind == AGGREGATE_COUNT && settlesAgainst(withElement(F, 1, true));
+    const bool countNotFalse = F.kind == AGGREGATE_COUNT && settlesAgainst(withElement(F, 1, false));
+    // A #count or #sum walk stops at undefinedTop[f], and lowers it to the
+    // last element it leaves undefined: the elements it decides are queued
+    // and would otherwise be walked again by each other's updates.
+    const GroundSet& S = F.set();
+    const int32_t last = counted ? undefinedTop[f] : (int32_t)S.size() - 1;
+    int32_t leftUndefined = -1;
+    for (int32_t i = 0; i <= last; ++i) {
+        const AGGREGATEELEMENT& e = S[(size_t)i];
         if (I.value[e.atom] != VALUE_UNDEFINED) continue;
-        const int64_t v = F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
-        const bool notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(F, v, true));
-        const bool notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(F, v, false));
+        bool notTrue = countNotTrue, notFalse = countNotFalse;
+        if (F.kind != AGGREGATE_COUNT) {
+            const int64_t v = e.value.number();
+            notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(F, v, true));
+            notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(F, v, false));
+        }
         if (notTrue && notFalse) return noteConflict(reads(true, true)), false;
         // Holding, an element that cannot be true reads the lower bound, one
         // that cannot be false the upper; not holding, both may count.
@@ -434,6 +447,12 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTER
             assignFalse(e.atom, I, mustHold ? reads(true, false) : readsGuards());
         else if (notFalse)
             assignMustBeTrue(e.atom, I, mustHold ? reads(false, true) : readsGuards());
+        else
+            leftUndefined = i;
+    }
+    if (counted && leftUndefined < last) {
+        aggregateTrail.push(level, &undefinedTop[f]);
+        undefinedTop[f] = leftUndefined;
     }
     return true;
 }
