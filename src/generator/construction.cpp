@@ -160,6 +160,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     positiveFrontHead.clear();
     if (gusActive) {
         sourceEntry.assign(atoms, NO_SOURCE);
+        watchEverySource();
         nodePosition.assign(atoms, 0);
         for (uint32_t c = 0; c < graph.componentCount(); ++c) {
             const auto nodes = graph.componentNodes(c);
@@ -317,6 +318,8 @@ void MODELGENERATOR::clearOccurrenceLists() {
     headInComponent.clear();
     positiveFrontHead.clear();
     sourceEntry.clear();
+    sourceWatch.clear();
+    sourceWatched.clear();
     nodePosition.clear();
     gusCandidate.clear();
     gusSourceEntry.clear();

@@ -183,13 +183,16 @@ class MODELGENERATOR {
     // Queues a cyclic head-cycle-free component for the unfounded-set check.
     void queueComponent(uint32_t component);
     // queueComponent for the component of `atom`, without the call when
-    // that component is never checked.
+    // that component is never checked; the atom lost support, so the check
+    // looks at its source again.
     void queueComponentOf(uint32_t atom) {
         const uint32_t c = checkedComponentOf[atom];
-        if (c == NO_COMPONENT)
+        if (c == NO_COMPONENT) {
             ++componentsQueued;
-        else
-            queueComponent(c);
+            return;
+        }
+        queueComponent(c);
+        watchSource(atom, c);
     }
     // Releases what initialize built and empties queues and trails.
     void finish();
@@ -248,6 +251,14 @@ class MODELGENERATOR {
     // component: its body is not false and no head atom outside the
     // component is true or must-be-true.
     bool sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component, const INTERPRETATION& I) const;
+    // The next check of the component looks at the atom's source again.
+    void watchSource(uint32_t atom, uint32_t component) {
+        if (sourceWatched[atom]) return;
+        sourceWatched[atom] = 1;
+        sourceWatch[component].push_back(atom);
+    }
+    // At the start of a run no atom has a source: every one is watched.
+    void watchEverySource();
 
     // ---- wellfounded.cpp ----
 
@@ -582,6 +593,10 @@ class MODELGENERATOR {
     std::vector<uint32_t> gusCandidates;
     std::vector<uint8_t> gusCandidate;
     std::vector<GRULE*> gusActiveRules;
+    // With --GUS active, per checked component: the atoms whose source the
+    // next check looks at (see unfounded.cpp); per atom, whether it is listed.
+    std::vector<std::vector<uint32_t>> sourceWatch;
+    std::vector<uint8_t> sourceWatched;
     // Flat per-atom lists: the records of atom a are
     // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]);
     // likewise the aggregate atoms of function f in aggregateAtomsOfFunction.
