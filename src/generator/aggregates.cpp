@@ -59,6 +59,11 @@ bool certainlyTrue(const AggregateRange& r, AggregateGuards g) {
     return g.L <= r.lo && r.hi <= g.U;
 }
 
+// Whether the range would settle an atom that must hold (or must not) against that value.
+bool settlesAgainst(const AggregateRange& r, AggregateGuards g, bool mustHold) {
+    return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
+}
+
 // The functions' own bounds already give an empty #min the value INT_MAX
 // (upper = minTrue) and an empty #max INT_MIN (lower = maxTrue).
 AggregateRange boundsOf(const AGGREGATEFUNCTION& F) {
@@ -220,12 +225,7 @@ std::span<const uint32_t> MODELGENERATOR::aggregateAtomsOf(uint32_t function) co
 
 // ---- bounds ----
 
-void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F, bool becameTrue) {
-    // A #count or #sum element moves one bound only: lower when true, upper when false.
-    if (F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) {
-        aggregateTrail.push(level, becameTrue ? &F.lower : &F.upper);
-        return;
-    }
+void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F) {
     aggregateTrail.push(level, &F.lower);
     aggregateTrail.push(level, &F.upper);
     switch (F.kind) {
@@ -319,9 +319,16 @@ bool MODELGENERATOR::settleAggregate(uint32_t a, INTERPRETATION& I) {
         if (v != VALUE_FALSE) return true;
         return noteConflict(why), false;
     }
-    if (v == VALUE_FALSE) return propagateAggregateAtom(a, I);
-    if (v != VALUE_UNDEFINED) return propagateAggregateBounds(a, I);
-    return true;
+    if (v == VALUE_UNDEFINED) return true;
+    // The bounds are open: the element walk of a #count or #sum infers
+    // nothing unless one element could settle the atom against its value.
+    const bool mustHold = v != VALUE_FALSE;
+    const AGGREGATEFUNCTION& F = groundAggregateFunctions[slot.function];
+    if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
+        !mayInferElement(slot.function,
+                         [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }))
+        return true;
+    return mustHold ? propagateAggregateBounds(a, I) : propagateAggregateAtom(a, I);
 }
 
 bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
@@ -333,12 +340,16 @@ bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
     for (const AggregateOccurrence& o : aggregateOccurrencesOf(atom)) {
         AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-        saveBounds(F, becameTrue);
-        refreshMinMaxBounds(o, I);
+        const bool counted = F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM;
+        // A #count or #sum element moves one bound only: lower when true, upper when false.
+        if (counted) {
+            aggregateTrail.push(level, becameTrue ? &F.lower : &F.upper);
+        } else {
+            saveBounds(F);
+            refreshMinMaxBounds(o, I);
+        }
         F.addDecided(o.value, becameTrue);
-        if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
-            (int32_t)o.position == undefinedTop[o.function])
-            lowerUndefinedTop(o.function, I);
+        if (counted && (int32_t)o.position == undefinedTop[o.function]) lowerUndefinedTop(o.function, I);
         for (uint32_t a : aggregateAtomsOf(o.function))
             if (!settleAggregate(a, I)) return false;
     }
@@ -417,9 +428,7 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTER
         if (mustHold) noteConflict(reads(!byUpper, byUpper));
         return !mustHold;
     }
-    auto settlesAgainst = [&](const AggregateRange& r) {
-        return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
-    };
+    auto settlesAgainst = [&](const AggregateRange& r) { return ::settlesAgainst(r, g, mustHold); };
     const bool counted = F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM;
     if (counted && !mayInferElement(f, settlesAgainst)) return true;
     // Every #count element moves the bounds alike: its tests hold for all or none.

@@ -753,9 +753,9 @@ class MODELGENERATOR {
                 aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]};
     }
     std::span<const uint32_t> aggregateAtomsOf(uint32_t function) const;
-    // Records every bound word of the function that an update of an element
-    // that became true (or false) may change.
-    void saveBounds(AGGREGATEFUNCTION& F, bool becameTrue);
+    // Records every bound word of a #min, #max or #times function that an
+    // update of an element may change.
+    void saveBounds(AGGREGATEFUNCTION& F);
     // Compares an aggregate atom's bounds with its guards: decides it, or
     // draws the element inferences of its value; false on a conflict.
     bool settleAggregate(uint32_t aggregateAtom, INTERPRETATION& I);
