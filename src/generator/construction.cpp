@@ -160,7 +160,6 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     positiveFrontHead.clear();
     if (gusActive) {
         sourceEntry.assign(atoms, NO_SOURCE);
-        watchEverySource();
         nodePosition.assign(atoms, 0);
         for (uint32_t c = 0; c < graph.componentCount(); ++c) {
             const auto nodes = graph.componentNodes(c);
@@ -178,6 +177,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
                         break;
                     }
         }
+        watchEverySource();
     }
     buildOccurrences(negativeOccurrences, atoms, [&](auto emit) {
         for (GRULE& r : *rules)
@@ -317,6 +317,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     headOccurrences.clear();
     headInComponent.clear();
     positiveFrontHead.clear();
+    positiveFrontEntry.clear();
     sourceEntry.clear();
     sourceWatch.clear();
     sourceWatched.clear();

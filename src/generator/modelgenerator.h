@@ -258,6 +258,7 @@ class MODELGENERATOR {
         sourceWatch[component].push_back(atom);
     }
     // At the start of a run no atom has a source: every one is watched.
+    // Also fills positiveFrontEntry.
     void watchEverySource();
 
     // ---- wellfounded.cpp ----
@@ -581,8 +582,9 @@ class MODELGENERATOR {
     };
     std::vector<HeadInComponent> headInComponent;
     // With --GUS active, per front entry of positiveOccurrences: the rule's
-    // first head atom in the component of the body atom it is listed for.
-    std::vector<uint32_t> positiveFrontHead;
+    // first head atom in the component of the body atom it is listed for,
+    // and the entry of headOccurrences that lists the rule for that atom.
+    std::vector<uint32_t> positiveFrontHead, positiveFrontEntry;
     // With --GUS active, per atom of a checked component: the head entry of
     // its source rule (NO_SOURCE for none) and its position in the
     // component's node list; per rule, the head entry it supports while it

@@ -35,8 +35,8 @@
 
 #include "generator/modelgenerator.h"
 
-bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component,
-                                   const INTERPRETATION& I) const {
+inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component,
+                                          const INTERPRETATION& I) const {
     const GRULE& r = *headOccurrences.items[entry];
     if (r.status & RULE_BODY_FALSE) return false;
     if (!headInComponent[entry].headOutside || !((r.status & RULE_HEAD_TRUE) || r.mustBeTrueHead != 0))
@@ -47,14 +47,25 @@ bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t compo
 }
 
 void MODELGENERATOR::watchEverySource() {
+    const uint32_t atoms = groundAtoms.size();
     sourceWatch.assign(groundGraph->componentCount(), {});
-    sourceWatched.assign(groundAtoms.size(), 0);
-    for (uint32_t a = 0; a < groundAtoms.size(); ++a)
+    sourceWatched.assign(atoms, 0);
+    for (uint32_t a = 0; a < atoms; ++a)
         if (checkedComponentOf[a] != NO_COMPONENT) watchSource(a, checkedComponentOf[a]);
+    // An entry that is not found matches no source.
+    positiveFrontEntry.assign(positiveFrontHead.size(), NO_SOURCE - 1);
+    for (uint32_t a = 0; a < atoms; ++a)
+        for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i) {
+            const uint32_t h = positiveFrontHead[i];
+            for (uint32_t j = headOccurrences.start[h]; j < headOccurrences.start[h + 1]; ++j)
+                if (headOccurrences.items[j] == positiveOccurrences.items[i]) {
+                    positiveFrontEntry[i] = j;
+                    break;
+                }
+        }
 }
 
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
-    const GDG& graph = *groundGraph;
     std::vector<uint32_t>& candidates = gusCandidates;
     candidates.clear();
     std::vector<uint32_t>& watch = sourceWatch[component];
@@ -87,8 +98,7 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         const uint32_t b = candidates[k];
         for (uint32_t i = positiveOccurrences.start[b]; i < positiveOccurrences.split[b]; ++i) {
             const uint32_t h = positiveFrontHead[i];
-            if (sourceEntry[h] != NO_SOURCE &&
-                headOccurrences.items[sourceEntry[h]] == positiveOccurrences.items[i]) {
+            if (sourceEntry[h] == positiveFrontEntry[i]) {
                 sourceEntry[h] = NO_SOURCE;
                 watchSource(h, component);
                 if (I.value[h] != VALUE_FALSE) candidates.push_back(h);
@@ -102,10 +112,10 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
             GRULE* r = headOccurrences.items[i];
             if (!sourceCanFire(a, i, component, I)) continue;
+            // Candidates are atoms of the component, never aggregate atoms.
             int32_t pending = 0;
-            for (const GLITERAL& l : r->body.positive())
-                pending += gusCandidate[l.atom] && graph.componentOf(l.atom) == component &&
-                           !isAggregateAtom(l.atom);
+            if (headInComponent[i].pending != 0)
+                for (const GLITERAL& l : r->body.positive()) pending += gusCandidate[l.atom];
             if (pending == 0) {
                 if (sourceEntry[a] == NO_SOURCE) {
                     sourceEntry[a] = i;
