@@ -73,22 +73,25 @@ AggregateRange boundsOf(const AGGREGATEFUNCTION& F) {
 // The bounds of a #count, #sum or #times function if one more undefined
 // element of value v were true or false. An undefined element is still part
 // of `upper` (and of the open zeros of #times), so removing it is exact.
-AggregateRange withElement(const AGGREGATEFUNCTION& F, int64_t v, bool isTrue) {
+AggregateRange timesWithElement(const TIMESFUNCTION& T, int64_t v, bool isTrue) {
+    const int64_t trueProduct = T.lower != 0 ? T.lower : T.product;
+    const int64_t openZeros = T.openZeros - (v == 0 && T.openZeros > 0 ? 1 : 0);
+    if (isTrue) {
+        const int64_t p = trueProduct * v;
+        return {openZeros > 0 || p == 0 ? 0 : p, p == 0 ? 0 : (int64_t)T.upper};
+    }
+    return {openZeros > 0 || trueProduct == 0 ? 0 : trueProduct, v > 0 ? T.upper / v : T.upper};
+}
+
+// #count and #sum, asked for at every element update, are inlined.
+inline AggregateRange withElement(const AGGREGATEFUNCTION& F, int64_t v, bool isTrue) {
     switch (F.kind) {
         case AGGREGATE_COUNT:
             return isTrue ? AggregateRange{F.lower + 1LL, F.upper} : AggregateRange{F.lower, F.upper - 1LL};
         case AGGREGATE_SUM:
             return isTrue ? AggregateRange{F.lower + v, F.upper} : AggregateRange{F.lower, F.upper - v};
-        default: {
-            const TIMESFUNCTION& T = static_cast<const TIMESFUNCTION&>(F);
-            const int64_t trueProduct = T.lower != 0 ? T.lower : T.product;
-            const int64_t openZeros = T.openZeros - (v == 0 && T.openZeros > 0 ? 1 : 0);
-            if (isTrue) {
-                const int64_t p = trueProduct * v;
-                return {openZeros > 0 || p == 0 ? 0 : p, p == 0 ? 0 : (int64_t)T.upper};
-            }
-            return {openZeros > 0 || trueProduct == 0 ? 0 : trueProduct, v > 0 ? T.upper / v : T.upper};
-        }
+        default:
+            return timesWithElement(static_cast<const TIMESFUNCTION&>(F), v, isTrue);
     }
 }
 
@@ -358,7 +361,9 @@ bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool bec
 
 bool MODELGENERATOR::aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
     if (aggregateAtomsOfFunction.empty()) return true;
-    if (!isAggregateAtom(atom)) return updateAggregates(atom, I, becameTrue);
+    if (!isAggregateAtom(atom))
+        return aggregateOccurrenceStart[atom] == aggregateOccurrenceStart[atom + 1] ||
+               updateAggregates(atom, I, becameTrue);
     if (!aggregateInProgram[atom]) return true;
     return becameTrue ? propagateAggregateBounds(atom, I) : propagateAggregateAtom(atom, I);
 }
