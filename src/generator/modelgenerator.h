@@ -187,13 +187,14 @@ class MODELGENERATOR {
     // looks at its source again.
     void queueComponentOf(uint32_t atom) {
         const uint32_t c = checkedComponentOf[atom];
-        if (c == NO_COMPONENT) {
+        if (c == NO_COMPONENT)
             ++componentsQueued;
-            return;
-        }
-        queueComponent(c);
-        watchSource(atom, c);
+        else
+            queueComponentWatching(atom, c);
     }
+    // queueComponent, and the atom's source watched (out of line, so that
+    // the test above stays inlined at every loss of support).
+    void queueComponentWatching(uint32_t atom, uint32_t component);
     // Releases what initialize built and empties queues and trails.
     void finish();
     void clearOccurrenceLists();

@@ -46,6 +46,11 @@ inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_
     return true;
 }
 
+void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
+    queueComponent(component);
+    watchSource(atom, component);
+}
+
 void MODELGENERATOR::watchEverySource() {
     const uint32_t atoms = groundAtoms.size();
     sourceWatch.assign(groundGraph->componentCount(), {});
