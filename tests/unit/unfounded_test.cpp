@@ -76,6 +76,7 @@ struct WALKCASE {
     const char* name;
     bool outsideHeads;
     int rounds, leastCompared;
+    friend void PrintTo(const WALKCASE& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnfoundedSetWalk : public ::testing::TestWithParam<WALKCASE> {};
