@@ -59,6 +59,11 @@ bool certainlyTrue(const AggregateRange& r, AggregateGuards g) {
     return g.L <= r.lo && r.hi <= g.U;
 }
 
+// Whether the range would settle an atom that must hold (or must not) against that value.
+bool settlesAgainst(const AggregateRange& r, AggregateGuards g, bool mustHold) {
+    return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
+}
+
 // The functions' own bounds already give an empty #min the value INT_MAX
 // (upper = minTrue) and an empty #max INT_MIN (lower = maxTrue).
 AggregateRange boundsOf(const AGGREGATEFUNCTION& F) {
@@ -68,22 +73,25 @@ AggregateRange boundsOf(const AGGREGATEFUNCTION& F) {
 // The bounds of a #count, #sum or #times function if one more undefined
 // element of value v were true or false. An undefined element is still part
 // of `upper` (and of the open zeros of #times), so removing it is exact.
-AggregateRange withElement(const AGGREGATEFUNCTION& F, int64_t v, bool isTrue) {
+AggregateRange timesWithElement(const TIMESFUNCTION& T, int64_t v, bool isTrue) {
+    const int64_t trueProduct = T.lower != 0 ? T.lower : T.product;
+    const int64_t openZeros = T.openZeros - (v == 0 && T.openZeros > 0 ? 1 : 0);
+    if (isTrue) {
+        const int64_t p = trueProduct * v;
+        return {openZeros > 0 || p == 0 ? 0 : p, p == 0 ? 0 : (int64_t)T.upper};
+    }
+    return {openZeros > 0 || trueProduct == 0 ? 0 : trueProduct, v > 0 ? T.upper / v : T.upper};
+}
+
+// #count and #sum, asked for at every element update, are inlined.
+inline AggregateRange withElement(const AGGREGATEFUNCTION& F, int64_t v, bool isTrue) {
     switch (F.kind) {
         case AGGREGATE_COUNT:
             return isTrue ? AggregateRange{F.lower + 1LL, F.upper} : AggregateRange{F.lower, F.upper - 1LL};
         case AGGREGATE_SUM:
             return isTrue ? AggregateRange{F.lower + v, F.upper} : AggregateRange{F.lower, F.upper - v};
-        default: {
-            const TIMESFUNCTION& T = static_cast<const TIMESFUNCTION&>(F);
-            const int64_t trueProduct = T.lower != 0 ? T.lower : T.product;
-            const int64_t openZeros = T.openZeros - (v == 0 && T.openZeros > 0 ? 1 : 0);
-            if (isTrue) {
-                const int64_t p = trueProduct * v;
-                return {openZeros > 0 || p == 0 ? 0 : p, p == 0 ? 0 : (int64_t)T.upper};
-            }
-            return {openZeros > 0 || trueProduct == 0 ? 0 : trueProduct, v > 0 ? T.upper / v : T.upper};
-        }
+        default:
+            return timesWithElement(static_cast<const TIMESFUNCTION&>(F), v, isTrue);
     }
 }
 
@@ -220,12 +228,7 @@ std::span<const uint32_t> MODELGENERATOR::aggregateAtomsOf(uint32_t function) co
 
 // ---- bounds ----
 
-void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F, bool becameTrue) {
-    // A #count or #sum element moves one bound only: lower when true, upper when false.
-    if (F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) {
-        aggregateTrail.push(level, becameTrue ? &F.lower : &F.upper);
-        return;
-    }
+void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F) {
     aggregateTrail.push(level, &F.lower);
     aggregateTrail.push(level, &F.upper);
     switch (F.kind) {
@@ -319,9 +322,16 @@ bool MODELGENERATOR::settleAggregate(uint32_t a, INTERPRETATION& I) {
         if (v != VALUE_FALSE) return true;
         return noteConflict(why), false;
     }
-    if (v == VALUE_FALSE) return propagateAggregateAtom(a, I);
-    if (v != VALUE_UNDEFINED) return propagateAggregateBounds(a, I);
-    return true;
+    if (v == VALUE_UNDEFINED) return true;
+    // The bounds are open: the element walk of a #count or #sum infers
+    // nothing unless one element could settle the atom against its value.
+    const bool mustHold = v != VALUE_FALSE;
+    const AGGREGATEFUNCTION& F = groundAggregateFunctions[slot.function];
+    if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
+        !mayInferElement(slot.function,
+                         [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }))
+        return true;
+    return mustHold ? propagateAggregateBounds(a, I) : propagateAggregateAtom(a, I);
 }
 
 bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
@@ -333,12 +343,16 @@ bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
     for (const AggregateOccurrence& o : aggregateOccurrencesOf(atom)) {
         AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-        saveBounds(F, becameTrue);
-        refreshMinMaxBounds(o, I);
+        const bool counted = F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM;
+        // A #count or #sum element moves one bound only: lower when true, upper when false.
+        if (counted) {
+            aggregateTrail.push(level, becameTrue ? &F.lower : &F.upper);
+        } else {
+            saveBounds(F);
+            refreshMinMaxBounds(o, I);
+        }
         F.addDecided(o.value, becameTrue);
-        if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
-            (int32_t)o.position == undefinedTop[o.function])
-            lowerUndefinedTop(o.function, I);
+        if (counted && (int32_t)o.position == undefinedTop[o.function]) lowerUndefinedTop(o.function, I);
         for (uint32_t a : aggregateAtomsOf(o.function))
             if (!settleAggregate(a, I)) return false;
     }
@@ -347,7 +361,9 @@ bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool bec
 
 bool MODELGENERATOR::aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
     if (aggregateAtomsOfFunction.empty()) return true;
-    if (!isAggregateAtom(atom)) return updateAggregates(atom, I, becameTrue);
+    if (!isAggregateAtom(atom))
+        return aggregateOccurrenceStart[atom] == aggregateOccurrenceStart[atom + 1] ||
+               updateAggregates(atom, I, becameTrue);
     if (!aggregateInProgram[atom]) return true;
     return becameTrue ? propagateAggregateBounds(atom, I) : propagateAggregateAtom(atom, I);
 }
@@ -377,7 +393,8 @@ void MODELGENERATOR::lowerUndefinedTop(uint32_t f, const INTERPRETATION& I) {
 // (#count moves by 1 whatever the value). So if neither holds for the largest
 // value among the elements that may still be undefined, the walk infers
 // nothing. undefinedTop[f] is lowered past decided elements when the element
-// it names is decided, and trailed, so that backtracking brings it back.
+// it names is decided and after each walk, and trailed, so that backtracking
+// brings it back.
 template <class SETTLES>
 bool MODELGENERATOR::mayInferElement(uint32_t f, const SETTLES& settlesAgainst) {
     const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
@@ -416,17 +433,27 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTER
         if (mustHold) noteConflict(reads(!byUpper, byUpper));
         return !mustHold;
     }
-    auto settlesAgainst = [&](const AggregateRange& r) {
-        return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
-    };
-    if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
-        !mayInferElement(slot.function, settlesAgainst))
-        return true;
-    for (const AGGREGATEELEMENT& e : F.set()) {
+    auto settlesAgainst = [&](const AggregateRange& r) { return ::settlesAgainst(r, g, mustHold); };
+    const bool counted = F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM;
+    if (counted && !mayInferElement(f, settlesAgainst)) return true;
+    // Every #count element moves the bounds alike: its tests hold for all or none.
+    const bool countNotTrue = F.kind == AGGREGATE_COUNT && settlesAgainst(withElement(F, 1, true));
+    const bool countNotFalse = F.kind == AGGREGATE_COUNT && settlesAgainst(withElement(F, 1, false));
+    // A #count or #sum walk stops at undefinedTop[f], and lowers it to the
+    // last element it leaves undefined: the elements it decides are queued
+    // and would otherwise be walked again by each other's updates.
+    const GroundSet& S = F.set();
+    const int32_t last = counted ? undefinedTop[f] : (int32_t)S.size() - 1;
+    int32_t leftUndefined = -1;
+    for (int32_t i = 0; i <= last; ++i) {
+        const AGGREGATEELEMENT& e = S[(size_t)i];
         if (I.value[e.atom] != VALUE_UNDEFINED) continue;
-        const int64_t v = F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
-        const bool notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(F, v, true));
-        const bool notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(F, v, false));
+        bool notTrue = countNotTrue, notFalse = countNotFalse;
+        if (F.kind != AGGREGATE_COUNT) {
+            const int64_t v = e.value.number();
+            notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(F, v, true));
+            notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(F, v, false));
+        }
         if (notTrue && notFalse) return noteConflict(reads(true, true)), false;
         // Holding, an element that cannot be true reads the lower bound, one
         // that cannot be false the upper; not holding, both may count.
@@ -434,6 +461,12 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTER
             assignFalse(e.atom, I, mustHold ? reads(true, false) : readsGuards());
         else if (notFalse)
             assignMustBeTrue(e.atom, I, mustHold ? reads(false, true) : readsGuards());
+        else
+            leftUndefined = i;
+    }
+    if (counted && leftUndefined < last) {
+        aggregateTrail.push(level, &undefinedTop[f]);
+        undefinedTop[f] = leftUndefined;
     }
     return true;
 }

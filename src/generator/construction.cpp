@@ -177,6 +177,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
                         break;
                     }
         }
+        watchEverySource();
     }
     buildOccurrences(negativeOccurrences, atoms, [&](auto emit) {
         for (GRULE& r : *rules)
@@ -316,7 +317,10 @@ void MODELGENERATOR::clearOccurrenceLists() {
     headOccurrences.clear();
     headInComponent.clear();
     positiveFrontHead.clear();
+    positiveFrontEntry.clear();
     sourceEntry.clear();
+    sourceWatch.clear();
+    sourceWatched.clear();
     nodePosition.clear();
     gusCandidate.clear();
     gusSourceEntry.clear();

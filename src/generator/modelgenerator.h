@@ -183,14 +183,18 @@ class MODELGENERATOR {
     // Queues a cyclic head-cycle-free component for the unfounded-set check.
     void queueComponent(uint32_t component);
     // queueComponent for the component of `atom`, without the call when
-    // that component is never checked.
+    // that component is never checked; the atom lost support, so the check
+    // looks at its source again.
     void queueComponentOf(uint32_t atom) {
         const uint32_t c = checkedComponentOf[atom];
         if (c == NO_COMPONENT)
             ++componentsQueued;
         else
-            queueComponent(c);
+            queueComponentWatching(atom, c);
     }
+    // queueComponent, and the atom's source watched (out of line, so that
+    // the test above stays inlined at every loss of support).
+    void queueComponentWatching(uint32_t atom, uint32_t component);
     // Releases what initialize built and empties queues and trails.
     void finish();
     void clearOccurrenceLists();
@@ -248,6 +252,15 @@ class MODELGENERATOR {
     // component: its body is not false and no head atom outside the
     // component is true or must-be-true.
     bool sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component, const INTERPRETATION& I) const;
+    // The next check of the component looks at the atom's source again.
+    void watchSource(uint32_t atom, uint32_t component) {
+        if (sourceWatched[atom]) return;
+        sourceWatched[atom] = 1;
+        sourceWatch[component].push_back(atom);
+    }
+    // At the start of a run no atom has a source: every one is watched.
+    // Also fills positiveFrontEntry.
+    void watchEverySource();
 
     // ---- wellfounded.cpp ----
 
@@ -572,8 +585,9 @@ class MODELGENERATOR {
     };
     std::vector<HeadInComponent> headInComponent;
     // With --GUS active, per front entry of positiveOccurrences: the rule's
-    // first head atom in the component of the body atom it is listed for.
-    std::vector<uint32_t> positiveFrontHead;
+    // first head atom in the component of the body atom it is listed for,
+    // and the entry of headOccurrences that lists the rule for that atom.
+    std::vector<uint32_t> positiveFrontHead, positiveFrontEntry;
     // With --GUS active, per atom of a checked component: the head entry of
     // its source rule (NO_SOURCE for none) and its position in the
     // component's node list; per rule, the head entry it supports while it
@@ -584,6 +598,10 @@ class MODELGENERATOR {
     std::vector<uint32_t> gusCandidates;
     std::vector<uint8_t> gusCandidate;
     std::vector<GRULE*> gusActiveRules;
+    // With --GUS active, per checked component: the atoms whose source the
+    // next check looks at (see unfounded.cpp); per atom, whether it is listed.
+    std::vector<std::vector<uint32_t>> sourceWatch;
+    std::vector<uint8_t> sourceWatched;
     // Flat per-atom lists: the records of atom a are
     // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]);
     // likewise the aggregate atoms of function f in aggregateAtomsOfFunction.
@@ -746,9 +764,9 @@ class MODELGENERATOR {
                 aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]};
     }
     std::span<const uint32_t> aggregateAtomsOf(uint32_t function) const;
-    // Records every bound word of the function that an update of an element
-    // that became true (or false) may change.
-    void saveBounds(AGGREGATEFUNCTION& F, bool becameTrue);
+    // Records every bound word of a #min, #max or #times function that an
+    // update of an element may change.
+    void saveBounds(AGGREGATEFUNCTION& F);
     // Compares an aggregate atom's bounds with its guards: decides it, or
     // draws the element inferences of its value; false on a conflict.
     bool settleAggregate(uint32_t aggregateAtom, INTERPRETATION& I);

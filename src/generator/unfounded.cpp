@@ -23,12 +23,20 @@
 //    (undoing values only takes falsity and truth away), so sources stay valid
 //    when the search backtracks and are never undone; the greatest unfounded
 //    set does not depend on which sources are kept.
+//  - A check looks only at the watched atoms of the component. A source stops
+//    firing when its body becomes false or another head atom true, and both
+//    take support from the atom, which watches it (queueComponentOf). An atom
+//    stays watched while it has no source (false atoms included, so that they
+//    are looked at once backtracking makes them undefined) and while its
+//    source has a head atom outside the component, whose becoming
+//    must-be-true takes no support. A source that stops firing while its atom
+//    is false fires again once that atom is undefined: the trail undoes both.
 #include <algorithm>
 
 #include "generator/modelgenerator.h"
 
-bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component,
-                                   const INTERPRETATION& I) const {
+inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component,
+                                          const INTERPRETATION& I) const {
     const GRULE& r = *headOccurrences.items[entry];
     if (r.status & RULE_BODY_FALSE) return false;
     if (!headInComponent[entry].headOutside || !((r.status & RULE_HEAD_TRUE) || r.mustBeTrueHead != 0))
@@ -38,32 +46,67 @@ bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t compo
     return true;
 }
 
+void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
+    queueComponent(component);
+    watchSource(atom, component);
+}
+
+void MODELGENERATOR::watchEverySource() {
+    const uint32_t atoms = groundAtoms.size();
+    sourceWatch.assign(groundGraph->componentCount(), {});
+    sourceWatched.assign(atoms, 0);
+    for (uint32_t a = 0; a < atoms; ++a)
+        if (checkedComponentOf[a] != NO_COMPONENT) watchSource(a, checkedComponentOf[a]);
+    // An entry that is not found matches no source.
+    positiveFrontEntry.assign(positiveFrontHead.size(), NO_SOURCE - 1);
+    for (uint32_t a = 0; a < atoms; ++a)
+        for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i) {
+            const uint32_t h = positiveFrontHead[i];
+            for (uint32_t j = headOccurrences.start[h]; j < headOccurrences.start[h + 1]; ++j)
+                if (headOccurrences.items[j] == positiveOccurrences.items[i]) {
+                    positiveFrontEntry[i] = j;
+                    break;
+                }
+        }
+}
+
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
-    const GDG& graph = *groundGraph;
     std::vector<uint32_t>& candidates = gusCandidates;
     candidates.clear();
-    bool anyNotFalse = false;
-    for (uint32_t a : graph.componentNodes(component)) {
-        if (I.value[a] == VALUE_FALSE) {
-            sourceEntry[a] = NO_SOURCE;
+    std::vector<uint32_t>& watch = sourceWatch[component];
+    size_t kept = 0;
+    for (uint32_t a : watch) {
+        if (isAggregateAtom(a)) {
+            sourceWatched[a] = 0;
             continue;
         }
-        anyNotFalse = true;
-        if (isAggregateAtom(a)) continue;
-        if (sourceEntry[a] != NO_SOURCE && sourceCanFire(a, sourceEntry[a], component, I)) continue;
+        if (I.value[a] == VALUE_FALSE) {
+            sourceEntry[a] = NO_SOURCE;
+            watch[kept++] = a;
+            continue;
+        }
+        const uint32_t entry = sourceEntry[a];
+        if (entry != NO_SOURCE && sourceCanFire(a, entry, component, I)) {
+            if (headInComponent[entry].headOutside)
+                watch[kept++] = a;
+            else
+                sourceWatched[a] = 0;
+            continue;
+        }
         sourceEntry[a] = NO_SOURCE;
         candidates.push_back(a);
+        watch[kept++] = a;
     }
-    if (!anyNotFalse) return true;
+    watch.resize(kept);
     // The atoms whose source depends on a candidate are candidates too.
     for (size_t k = 0; k < candidates.size(); ++k) {
         const uint32_t b = candidates[k];
         for (uint32_t i = positiveOccurrences.start[b]; i < positiveOccurrences.split[b]; ++i) {
             const uint32_t h = positiveFrontHead[i];
-            if (sourceEntry[h] != NO_SOURCE &&
-                headOccurrences.items[sourceEntry[h]] == positiveOccurrences.items[i]) {
+            if (sourceEntry[h] == positiveFrontEntry[i]) {
                 sourceEntry[h] = NO_SOURCE;
-                candidates.push_back(h);
+                watchSource(h, component);
+                if (I.value[h] != VALUE_FALSE) candidates.push_back(h);
             }
         }
     }
@@ -74,10 +117,10 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
             GRULE* r = headOccurrences.items[i];
             if (!sourceCanFire(a, i, component, I)) continue;
+            // Candidates are atoms of the component, never aggregate atoms.
             int32_t pending = 0;
-            for (const GLITERAL& l : r->body.positive())
-                pending += gusCandidate[l.atom] && graph.componentOf(l.atom) == component &&
-                           !isAggregateAtom(l.atom);
+            if (headInComponent[i].pending != 0)
+                for (const GLITERAL& l : r->body.positive()) pending += gusCandidate[l.atom];
             if (pending == 0) {
                 if (sourceEntry[a] == NO_SOURCE) {
                     sourceEntry[a] = i;

@@ -1,7 +1,8 @@
 // The unfounded-set check keeps a source rule per atom across checks and
-// backtracking. Random walks of assignments and undos over programs with
-// positive cycles: after every propagation the values must equal those of a
-// fresh generator that replays the same decisions with no source kept.
+// backtracking, and looks only at the atoms whose source may have stopped
+// firing. Random walks of assignments and undos over programs with positive
+// cycles: after every propagation the values must equal those of a fresh
+// generator that replays the same decisions with no source kept.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,19 +11,26 @@
 
 namespace {
 
-// Normal rules over a..j with positive cycles, some guesses and constraints.
-std::string cyclicProgram(std::mt19937& rng) {
+// Rules over a..j with positive cycles, some guesses and constraints. With
+// outside heads, some rules also have a head atom among p..s, which lie on
+// no cycle, so that their truth (or must-be-truth)
+// stops a source in a cycle from firing; `:- not p, a.` makes p
+// must-be-true once a holds.
+std::string cyclicProgram(std::mt19937& rng, bool outsideHeads) {
     auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
     auto name = [&] { return std::string(1, (char)('a' + pick(10))); };
+    auto outside = [&] { return std::string(1, (char)('p' + pick(4))); };
     std::string text;
     for (int i = 0, n = 8 + pick(10); i < n; ++i) {
-        text += name() + " :- " + name();
+        text += name() + (outsideHeads && pick(3) == 0 ? " v " + outside() : "") + " :- " + name();
         for (int k = 0, extra = pick(3); k < extra; ++k)
             text += std::string(", ") + (pick(4) == 0 ? "not " : "") + name();
         text += ". ";
     }
     for (int i = 0, n = 1 + pick(4); i < n; ++i) text += name() + " :- not " + name() + ". ";
     for (int i = 0, n = pick(3); i < n; ++i) text += ":- " + name() + ", not " + name() + ". ";
+    for (int i = 0, n = outsideHeads ? pick(3) : 0; i < n; ++i)
+        text += ":- not " + outside() + ", " + name() + ". ";
     return text;
 }
 
@@ -64,11 +72,20 @@ struct RUN {
 
 }  // namespace
 
-TEST(UnfoundedSet, KeptSourcesGiveTheValuesOfAFreshCheck) {
+struct WALKCASE {
+    const char* name;
+    bool outsideHeads;
+    int rounds, leastCompared;
+    friend void PrintTo(const WALKCASE& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnfoundedSetWalk : public ::testing::TestWithParam<WALKCASE> {};
+
+TEST_P(UnfoundedSetWalk, KeptSourcesGiveTheValuesOfAFreshCheck) {
     std::mt19937 rng(12);
     int compared = 0;
-    for (int round = 0; round < 1000; ++round) {
-        const std::string text = cyclicProgram(rng);
+    for (int round = 0; round < GetParam().rounds; ++round) {
+        const std::string text = cyclicProgram(rng, GetParam().outsideHeads);
         // The walk and the replays run over two copies of the program: the
         // rules carry the counters of the generator that runs over them.
         GroundFixture walked(text), replayed(text);
@@ -102,5 +119,10 @@ TEST(UnfoundedSet, KeptSourcesGiveTheValuesOfAFreshCheck) {
             path.pop_back();
         }
     }
-    EXPECT_GT(compared, 500);
+    EXPECT_GT(compared, GetParam().leastCompared);
 }
+
+INSTANTIATE_TEST_SUITE_P(UnfoundedSet, UnfoundedSetWalk,
+                         ::testing::Values(WALKCASE{"NormalRules", false, 1000, 500},
+                                           WALKCASE{"OutsideHeads", true, 300, 150}),
+                         [](const auto& info) { return std::string(info.param.name); });
