@@ -201,16 +201,24 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     return true;
 }
 
-// Counters of every rule from I; a rule that nothing can satisfy any more
-// (head all false, body true) stops the initialisation.
+// Counters of every rule from I, and the head pool; a rule that nothing can
+// satisfy any more (head all false, body true) stops the initialisation.
 bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
-    for (GRULE& r : *rules) {
+    ruleStates.assign(rules->size(), GRULESTATE());
+    headPool.clear();
+    for (const GRULE& rule : *rules) {
+        state(rule).headStart = (uint32_t)headPool.size();
+        headPool.push_back((uint32_t)rule.head.size() << 1 | (rule.outsideNonHCF != 0));
+        headPool.insert(headPool.end(), rule.head.begin(), rule.head.end());
+    }
+    for (const GRULE& rule : *rules) {
+        GRULESTATE& r = state(rule);
         r.status = RULE_OPEN;
         r.undefinedHead = r.undefinedPositive = r.undefinedNegative = 0;
         r.mustBeTrueHead = r.mustBeTruePositive = r.trueHeadIndex = 0;
         bool violated = true;
-        for (uint32_t p = 0; p < r.head.size(); ++p) {
-            int32_t v = I.value[r.head[p]];
+        for (uint32_t p = 0; p < rule.head.size(); ++p) {
+            int32_t v = I.value[rule.head[p]];
             if (v == VALUE_UNDEFINED) {
                 ++r.undefinedHead;
                 violated = false;
@@ -228,7 +236,7 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 violated = false;
             }
         }
-        for (const GLITERAL& l : r.body.positive()) {
+        for (const GLITERAL& l : rule.body.positive()) {
             int32_t v = I.value[l.atom];
             if (v == VALUE_UNDEFINED) {
                 ++r.undefinedPositive;
@@ -242,7 +250,7 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 violated = false;
             }
         }
-        for (const GLITERAL& l : r.body.negative()) {
+        for (const GLITERAL& l : rule.body.negative()) {
             int32_t v = I.value[l.atom];
             if (v == VALUE_UNDEFINED) {
                 ++r.undefinedNegative;
@@ -254,9 +262,9 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
             }
         }
         if (r.trueHeadIndex != 0)
-            ++supportCount[r.head[r.trueHeadIndex - 1]];
+            ++supportCount[rule.head[r.trueHeadIndex - 1]];
         else if (r.status == RULE_OPEN)
-            for (uint32_t h : r.head) ++supportCount[h];
+            for (uint32_t h : rule.head) ++supportCount[h];
         if (violated) return false;
     }
     return true;
@@ -308,7 +316,10 @@ void MODELGENERATOR::markNonHCFRules() {
     for (uint32_t c = 0; c < graph.componentCount(); ++c) {
         if (!graph.isCyclic(c) || !graph.hasHeadEdge(c)) continue;
         for (uint32_t a : graph.componentNodes(c))
-            for (GRULE* r : headOccurrences.of(a)) r->outsideNonHCF = 0;
+            for (GRULE* r : headOccurrences.of(a)) {
+                r->outsideNonHCF = 0;
+                if (!ruleStates.empty()) headPool[state(*r).headStart] &= ~1u;
+            }
     }
 }
 

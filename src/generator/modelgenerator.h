@@ -1,7 +1,8 @@
 // MODELGENERATOR: the answer-set search over one ground program.
 //
-// The generator keeps its working counters inside the ground records (GRULE,
-// GCONSTRAINT, GWEAKCONSTRAINT), per-atom occurrence lists in flat arrays and
+// The generator keeps its working counters in a flat array of rule counters
+// (GRULESTATE) and inside the constraint records (GCONSTRAINT,
+// GWEAKCONSTRAINT), per-atom occurrence lists in flat arrays and
 // per-atom support counts, and undoes every change made at a decision level
 // through its trails. Its parts, and the files that implement them:
 //
@@ -177,6 +178,13 @@ class MODELGENERATOR {
     bool initRules(const INTERPRETATION& I);
     bool initConstraints(const INTERPRETATION& I);
     void initWeakConstraints(INTERPRETATION& I);
+    // The counters of a rule, and its head atoms as the propagation reads them.
+    GRULESTATE& state(const GRULE& rule) { return ruleStates[&rule - rules->data()]; }
+    const GRULESTATE& state(const GRULE& rule) const { return ruleStates[&rule - rules->data()]; }
+    std::span<const uint32_t> headOf(const GRULESTATE& rule) const {
+        const uint32_t* word = headPool.data() + rule.headStart;
+        return {word + 1, word[0] >> 1};
+    }
     // After initialize: clears outsideNonHCF of the rules with a head atom in a
     // cyclic component that has a head-head edge.
     void markNonHCFRules();
@@ -217,15 +225,15 @@ class MODELGENERATOR {
     bool propagateTrue(uint32_t atom, INTERPRETATION& I);
     bool propagateTrueFromUndefined(uint32_t atom, INTERPRETATION& I);
     // The rule's body has just become false.
-    bool propagateBodyFalse(GRULE& rule, INTERPRETATION& I);
+    bool propagateBodyFalse(GRULESTATE& rule, INTERPRETATION& I);
     // Unit inference on an open rule with at most one open literal.
-    bool propagateRule(GRULE& rule, INTERPRETATION& I);
-    bool bodyLiteralBecameTrue(GRULE& rule, uint32_t GRULE::*undefined, INTERPRETATION& I);
+    bool propagateRule(GRULESTATE& rule, INTERPRETATION& I);
+    bool bodyLiteralBecameTrue(GRULESTATE& rule, uint32_t GRULESTATE::*undefined, INTERPRETATION& I);
     // A true or must-be-true atom with one possible support left: that rule
     // must fire for it alone.
     bool propagateSingleSupport(uint32_t atom, INTERPRETATION& I);
     // An open rule's head just became true through `atom`: it supports that atom only.
-    bool removeSupport(GRULE& rule, uint32_t atom, INTERPRETATION& I);
+    bool removeSupport(GRULESTATE& rule, uint32_t atom, INTERPRETATION& I);
     // Whether the search may choose an undefined atom true: an aggregate atom
     // when it leads back into its own component, any other atom when a rule
     // with an open head and a true body (must-be-true atoms not counting as
@@ -561,6 +569,11 @@ class MODELGENERATOR {
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
     std::vector<uint32_t> supportCount;  // rules that can still support the atom
+    // Per rule, its counters; per rule at its headStart in headPool, its head
+    // size times 2 plus its outsideNonHCF flag, then its head atoms. Built by
+    // initialize, kept until the next one.
+    std::vector<GRULESTATE> ruleStates;
+    std::vector<uint32_t> headPool;
     // With --GUS active, per entry of headOccurrences: the rule's positive body
     // atoms in the component of the head atom (aggregate atoms not counted),
     // and whether a head atom lies outside that component.
@@ -768,11 +781,11 @@ class MODELGENERATOR {
     // One support of `atom` is gone; the inferences that follow.
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
     // A rule that supported its true head atom `trueHeadIndex` alone no longer does.
-    bool dropTrueHeadSupport(GRULE& rule);
+    bool dropTrueHeadSupport(GRULESTATE& rule);
     // The head step of an atom that became true.
-    bool headBecameTrue(GRULE& rule, uint32_t atom, INTERPRETATION& I);
+    bool headBecameTrue(GRULESTATE& rule, uint32_t atom, INTERPRETATION& I);
     // A rule whose body is true for support turns its must-be-true head atom true.
-    bool resolveMustBeTrueHead(GRULE& rule, INTERPRETATION& I);
+    bool resolveMustBeTrueHead(GRULESTATE& rule, INTERPRETATION& I);
     void satisfyConstraint(GCONSTRAINT& constraint);
     void satisfyWeakConstraint(GWEAKCONSTRAINT& constraint);
     // A literal of an unsatisfied (weak) constraint became true.
@@ -785,18 +798,20 @@ class MODELGENERATOR {
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, REASON why = {});
-    uint32_t ruleIndex(const GRULE& r) const { return (uint32_t)(&r - rules->data()); }
+    uint32_t ruleIndex(const GRULESTATE& r) const { return (uint32_t)(&r - ruleStates.data()); }
+    const GRULE& ruleOf(const GRULESTATE& r) const { return (*rules)[ruleIndex(r)]; }
+    bool outsideNonHCF(const GRULESTATE& r) const { return headPool[r.headStart] & 1; }
 };
 
 // Counter arithmetic of a rule: open literals, must-be-true positive atoms counting as true.
-inline uint32_t openCount(const GRULE& r) {
+inline uint32_t openCount(const GRULESTATE& r) {
     return r.undefinedHead + r.undefinedPositive - r.mustBeTruePositive + r.undefinedNegative;
 }
-inline uint32_t bodyOpenCount(const GRULE& r) {
+inline uint32_t bodyOpenCount(const GRULESTATE& r) {
     return r.undefinedPositive - r.mustBeTruePositive + r.undefinedNegative;
 }
 // No undefined or must-be-true body atom left: the body can support a head atom.
-inline bool bodyTrueForSupport(const GRULE& r) {
+inline bool bodyTrueForSupport(const GRULESTATE& r) {
     return r.undefinedPositive == 0 && r.undefinedNegative == 0;
 }
 

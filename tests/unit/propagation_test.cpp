@@ -46,7 +46,7 @@ struct Solver {
 TEST(ModelGenerator, InitializeCountsLiteralsAndSupport) {
     Solver run("a v b :- c, not d. a :- not b. c. :- a, not b. :~ c. [2:1] :~ . [3:2]");
     ASSERT_TRUE(run.initialize());
-    const GRULE& r = run.program.rules[0];
+    const GRULESTATE& r = run.generator->state(run.program.rules[0]);
     EXPECT_EQ(r.undefinedHead, 2u);
     EXPECT_EQ(r.undefinedPositive, 1u);
     EXPECT_EQ(r.undefinedNegative, 1u);
@@ -291,7 +291,7 @@ TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
         ASSERT_TRUE(run.choose("c", VALUE_TRUE_BY_CHOICE));
         EXPECT_EQ(run.value("b"), VALUE_TRUE_BY_CHOICE);
         EXPECT_EQ(run.support("a"), 1u);
-        EXPECT_EQ(run.program.rules[0].trueHeadIndex, 0u);
+        EXPECT_EQ(run.generator->state(run.program.rules[0]).trueHeadIndex, 0u);
         EXPECT_TRUE(run.countersAgree());
         // and losing that one leaves a true atom without support
         EXPECT_FALSE(run.choose("e", VALUE_FALSE));
@@ -299,7 +299,7 @@ TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
         EXPECT_TRUE(run.countersAgree());
         run.generator->undoLevel(run.I);
         EXPECT_EQ(run.support("a"), 2u);
-        EXPECT_EQ(run.program.rules[0].trueHeadIndex, 1u);
+        EXPECT_EQ(run.generator->state(run.program.rules[0]).trueHeadIndex, 1u);
         EXPECT_TRUE(run.countersAgree());
     }
 }
@@ -365,7 +365,7 @@ std::vector<int64_t> snapshot(Solver& run) {
     }
     cells.push_back(run.I.mustBeTrueCount);
     for (uint32_t w : run.I.cost.words) cells.push_back(w);
-    for (const GRULE& r : run.program.rules)
+    for (const GRULESTATE& r : run.generator->ruleStates)
         for (int64_t x : {(int64_t)r.status, (int64_t)r.undefinedHead, (int64_t)r.undefinedPositive,
                           (int64_t)r.undefinedNegative, (int64_t)r.mustBeTrueHead,
                           (int64_t)r.mustBeTruePositive, (int64_t)r.trueHeadIndex})
@@ -392,8 +392,8 @@ void expectClosed(Solver& run, const std::string& where) {
     const bool recording = run.I.recording;
     run.I.recording = false;
     for (GRULE& r : run.program.rules)
-        if (r.status == RULE_OPEN && openCount(r) < 2) {
-            EXPECT_TRUE(g.propagateRule(r, run.I)) << where << " rule " << r;
+        if (g.state(r).status == RULE_OPEN && openCount(g.state(r)) < 2) {
+            EXPECT_TRUE(g.propagateRule(g.state(r), run.I)) << where << " rule " << r;
             EXPECT_TRUE(g.propagationQueue.empty()) << where << " rule " << r;
         }
     for (const GCONSTRAINT& c : run.program.constraints)
