@@ -780,6 +780,8 @@ class MODELGENERATOR {
     }
     // One support of `atom` is gone; the inferences that follow.
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
+    // Its rare cases: `count` supports left, `value` the atom's value.
+    bool fewSupportsLeft(uint32_t atom, uint32_t count, int32_t value, INTERPRETATION& I);
     // A rule that supported its true head atom `trueHeadIndex` alone no longer does.
     bool dropTrueHeadSupport(GRULESTATE& rule);
     // The head step of an atom that became true.

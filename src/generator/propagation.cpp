@@ -236,11 +236,20 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     return true;
 }
 
-bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
+// The support steps stand in the inner loops of the propagation of true and
+// false atoms, so they are inlined there; the rare ends of a support count
+// (none or one left, a must-be-true atom reaching two or three) are not.
+[[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     supportTrail.push(level, &supportCount[h]);
-    uint32_t count = --supportCount[h];
-    int32_t v = I.value[h];
+    const uint32_t count = --supportCount[h];
+    const int32_t v = I.value[h];
     if (gusActive && v != VALUE_FALSE) queueComponentOf(h);
+    if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
+        return true;
+    return fewSupportsLeft(h, count, v, I);
+}
+
+bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, int32_t v, INTERPRETATION& I) {
     switch (count) {
         case 0:
             // A true atom without support cannot be part of an answer set,
@@ -252,20 +261,16 @@ bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
         case 1:
             return !(v == VALUE_MUST_BE_TRUE || isTrueValue(v)) || propagateSingleSupport(h, I);
         case 2:
-            if (v == VALUE_MUST_BE_TRUE) {
-                ++runningCounters.mbtEntered2;
-                ++runningCounters.mbtLeft3;
-            }
-            return true;
-        case 3:
-            if (v == VALUE_MUST_BE_TRUE) ++runningCounters.mbtEntered3;
+            ++runningCounters.mbtEntered2;
+            ++runningCounters.mbtLeft3;
             return true;
         default:
+            ++runningCounters.mbtEntered3;
             return true;
     }
 }
 
-bool MODELGENERATOR::dropTrueHeadSupport(GRULESTATE& r) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(GRULESTATE& r) {
     uint32_t h = headOf(r)[r.trueHeadIndex - 1];
     supportTrail.push(level, &supportCount[h]);
     --supportCount[h];
@@ -294,7 +299,20 @@ bool MODELGENERATOR::resolveMustBeTrueHead(GRULESTATE& r, INTERPRETATION& I) {
     return true;
 }
 
-bool MODELGENERATOR::headBecameTrue(GRULESTATE& r, uint32_t atom, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::removeSupport(GRULESTATE& r, uint32_t a,
+                                                                 INTERPRETATION& I) {
+    const std::span<const uint32_t> head = headOf(r);
+    for (uint32_t i = 0; i < head.size(); ++i) {
+        if (head[i] == a)
+            set(r.trueHeadIndex, i + 1);
+        else if (!loseSupport(head[i], I))
+            return false;
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline bool MODELGENERATOR::headBecameTrue(GRULESTATE& r, uint32_t atom,
+                                                                  INTERPRETATION& I) {
     switch (r.status) {
         case RULE_OPEN:
             if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
@@ -509,16 +527,5 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         if (I.value[l.atom] == VALUE_UNDEFINED) assignMustBeTrue(l.atom, I, why);
     for (const GLITERAL& l : body.negative())
         if (I.value[l.atom] == VALUE_UNDEFINED) assignFalse(l.atom, I, why);
-    return true;
-}
-
-bool MODELGENERATOR::removeSupport(GRULESTATE& r, uint32_t a, INTERPRETATION& I) {
-    const std::span<const uint32_t> head = headOf(r);
-    for (uint32_t i = 0; i < head.size(); ++i) {
-        if (head[i] == a)
-            set(r.trueHeadIndex, i + 1);
-        else if (!loseSupport(head[i], I))
-            return false;
-    }
     return true;
 }
