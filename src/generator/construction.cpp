@@ -207,9 +207,15 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
     ruleStates.assign(rules->size(), GRULESTATE());
     headPool.clear();
     for (const GRULE& rule : *rules) {
-        state(rule).headStart = (uint32_t)headPool.size();
-        headPool.push_back((uint32_t)rule.head.size() << 1 | (rule.outsideNonHCF != 0));
-        headPool.insert(headPool.end(), rule.head.begin(), rule.head.end());
+        GRULESTATE& r = state(rule);
+        r.headSize = (uint32_t)rule.head.size();
+        r.outsideNonHCF = rule.outsideNonHCF;
+        if (r.headSize <= GRULESTATE::INLINE_HEAD) {
+            std::copy(rule.head.begin(), rule.head.end(), r.head);
+        } else {
+            r.headStart = (uint32_t)headPool.size();
+            headPool.insert(headPool.end(), rule.head.begin(), rule.head.end());
+        }
     }
     for (const GRULE& rule : *rules) {
         GRULESTATE& r = state(rule);
@@ -318,7 +324,7 @@ void MODELGENERATOR::markNonHCFRules() {
         for (uint32_t a : graph.componentNodes(c))
             for (GRULE* r : headOccurrences.of(a)) {
                 r->outsideNonHCF = 0;
-                if (!ruleStates.empty()) headPool[state(*r).headStart] &= ~1u;
+                if (!ruleStates.empty()) state(*r).outsideNonHCF = 0;
             }
     }
 }

@@ -182,8 +182,8 @@ class MODELGENERATOR {
     GRULESTATE& state(const GRULE& rule) { return ruleStates[&rule - rules->data()]; }
     const GRULESTATE& state(const GRULE& rule) const { return ruleStates[&rule - rules->data()]; }
     std::span<const uint32_t> headOf(const GRULESTATE& rule) const {
-        const uint32_t* word = headPool.data() + rule.headStart;
-        return {word + 1, word[0] >> 1};
+        return {rule.headSize <= GRULESTATE::INLINE_HEAD ? rule.head : headPool.data() + rule.headStart,
+                rule.headSize};
     }
     // After initialize: clears outsideNonHCF of the rules with a head atom in a
     // cyclic component that has a head-head edge.
@@ -569,9 +569,8 @@ class MODELGENERATOR {
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
     std::vector<uint32_t> supportCount;  // rules that can still support the atom
-    // Per rule, its counters; per rule at its headStart in headPool, its head
-    // size times 2 plus its outsideNonHCF flag, then its head atoms. Built by
-    // initialize, kept until the next one.
+    // Per rule, its counters and head; the heads too long to stand in their
+    // rule's counters. Built by initialize, kept until the next one.
     std::vector<GRULESTATE> ruleStates;
     std::vector<uint32_t> headPool;
     // With --GUS active, per entry of headOccurrences: the rule's positive body
@@ -802,7 +801,6 @@ class MODELGENERATOR {
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, REASON why = {});
     uint32_t ruleIndex(const GRULESTATE& r) const { return (uint32_t)(&r - ruleStates.data()); }
     const GRULE& ruleOf(const GRULESTATE& r) const { return (*rules)[ruleIndex(r)]; }
-    bool outsideNonHCF(const GRULESTATE& r) const { return headPool[r.headStart] & 1; }
 };
 
 // Counter arithmetic of a rule: open literals, must-be-true positive atoms counting as true.

@@ -101,9 +101,9 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
 
 // The propagation waits mostly for rule counters and constraint records,
 // which lie far apart in memory. So the records of the queued atom after the
-// one handled are requested before it is handled, and the head atoms of the
-// rules that the handled atom's routine walks (their counters, which tell
-// where the heads stand, have arrived meanwhile): the reads overlap instead of
+// one handled are requested before it is handled, and again the heads of the
+// rules that the handled atom's routine walks (a short head stands in the
+// rule's counters, a long one in the head pool): the reads overlap instead of
 // waiting one after the other. Only the first records of a long list are
 // requested.
 static constexpr size_t PREFETCHED_RECORDS = 32;
@@ -125,10 +125,10 @@ void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
     const AtomOccurrences<GRULE>& list = kind == VALUE_FALSE          ? positiveOccurrences
                                          : kind == VALUE_MUST_BE_TRUE ? negativeOccurrences
                                                                       : headOccurrences;
-    for (const GRULE* r : firstRecords(list.of(atom))) __builtin_prefetch(&headPool[state(*r).headStart]);
+    for (const GRULE* r : firstRecords(list.of(atom))) __builtin_prefetch(headOf(state(*r)).data());
     if (kind == VALUE_TRUE_BY_CHOICE)
         for (const GRULE* r : firstRecords(negativeOccurrences.of(atom)))
-            __builtin_prefetch(&headPool[state(*r).headStart]);
+            __builtin_prefetch(headOf(state(*r)).data());
 }
 
 bool MODELGENERATOR::propagate(INTERPRETATION& I) {
@@ -318,7 +318,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(GRULESTATE& r, INTERPRETATION& I) {
             if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
             ++runningCounters.rulesSatisfied;
             set(r.status, RULE_HEAD_TRUE);
-            if (bodyTrueForSupport(r) && !outsideNonHCF(r)) ++runningCounters.supportingRules;
+            if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
             return removeSupport(r, atom, I);
         case RULE_BODY_FALSE:
             set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE);
@@ -407,7 +407,7 @@ bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
         if (r.status != RULE_OPEN && r.status != RULE_HEAD_TRUE) continue;
         set(r.undefinedPositive, r.undefinedPositive - 1);
         if (r.status == RULE_HEAD_TRUE) {
-            if (bodyTrueForSupport(r) && !outsideNonHCF(r)) ++runningCounters.supportingRules;
+            if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
             continue;
         }
         set(r.mustBeTruePositive, r.mustBeTruePositive - 1);
@@ -451,7 +451,7 @@ bool MODELGENERATOR::bodyLiteralBecameTrue(GRULESTATE& r, uint32_t GRULESTATE::*
     if (r.status != RULE_OPEN && r.status != RULE_HEAD_TRUE) return true;
     set(r.*undefined, r.*undefined - 1);
     if (r.status == RULE_HEAD_TRUE) {
-        if (bodyTrueForSupport(r) && !outsideNonHCF(r)) ++runningCounters.supportingRules;
+        if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
         return true;
     }
     if (openCount(r) < 2) {

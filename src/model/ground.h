@@ -137,11 +137,14 @@ struct GRULE {
     GRULE(std::vector<uint32_t> head, std::nullopt_t) : head(std::move(head)) {}
 };
 
-// The model generator's counters of one ground rule. They live in one flat
-// array beside the rules, two to a cache line, together with where the
-// rule's head atoms stand in the generator's head pool: the propagation
-// reads them for every rule an assignment touches, and never the rule record.
-struct alignas(32) GRULESTATE {
+// The model generator's counters of one ground rule, with its head atoms
+// (those of a long head stand in the generator's head pool instead) and
+// outsideNonHCF. They live in one flat array beside the rules, one cache line
+// each: the propagation reads them for every rule an assignment touches, and
+// never the rule record.
+struct alignas(64) GRULESTATE {
+    static constexpr uint32_t INLINE_HEAD = 6;
+
     int32_t status = 0;  // bit 0: body false; bit 1: head true
     uint32_t undefinedHead = 0;
     uint32_t undefinedPositive = 0;
@@ -149,7 +152,10 @@ struct alignas(32) GRULESTATE {
     uint32_t mustBeTrueHead = 0;
     uint32_t mustBeTruePositive = 0;
     uint32_t trueHeadIndex = 0;
-    uint32_t headStart = 0;
+    uint32_t headSize = 0;
+    uint32_t outsideNonHCF = 0;
+    uint32_t headStart = 0;  // into the head pool, for more than INLINE_HEAD head atoms
+    uint32_t head[INLINE_HEAD] = {};
 };
 
 struct GCONSTRAINT {

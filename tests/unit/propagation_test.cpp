@@ -267,6 +267,33 @@ TEST(ModelGenerator, UnfoundedLoopsAreFalse) {
     }
 }
 
+// A short head stands in the rule's counters, a long one in the head pool:
+// support moves to the true head atom, and back on undo, alike for both.
+TEST(ModelGenerator, LongAndShortHeadsMoveSupportAlike) {
+    for (int n : {2, 3, 6, 7, 9}) {
+        const std::string last = "h" + std::to_string(n);
+        std::string head = "h1";
+        for (int i = 2; i <= n; ++i) head += " v h" + std::to_string(i);
+        Solver run(head + ". h1 :- g. g :- not k. k :- not g. " + last +
+                   " :- k. h2 :- m. m :- not p. p :- not m.");
+        ASSERT_TRUE(run.wellFounded()) << n;
+        run.I.recording = true;
+        ASSERT_TRUE(run.choose("h2", VALUE_TRUE_BY_CHOICE)) << n;
+        EXPECT_EQ(run.support("h1"), 1u) << n;
+        EXPECT_EQ(run.value("h1"), VALUE_UNDEFINED) << n;
+        for (int i = 3; i < n; ++i)
+            EXPECT_EQ(run.value("h" + std::to_string(i)), VALUE_FALSE) << n << " " << i;
+        if (n > 2) {
+            EXPECT_EQ(run.value(last), VALUE_UNDEFINED) << n;
+        }
+        EXPECT_TRUE(run.countersAgree()) << n;
+        run.generator->undoLevel(run.I);
+        EXPECT_EQ(run.support("h1"), 2u) << n;
+        for (int i = 3; i < n; ++i) EXPECT_EQ(run.support("h" + std::to_string(i)), 1u) << n << " " << i;
+        EXPECT_TRUE(run.countersAgree()) << n;
+    }
+}
+
 TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
     {
         // a true makes "a v b." support a alone, so b, with no other support left, is false.
