@@ -182,6 +182,11 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.negative()) emit(l.atom, &r, false);
     });
+    for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences}) {
+        list->ids.resize(list->items.size());
+        for (size_t i = 0; i < list->items.size(); ++i)
+            list->ids[i] = (uint32_t)(list->items[i] - rules->data());
+    }
     auto constraintLists = [atoms](auto& all, auto& positive, auto& negative) {
         buildOccurrences(positive, atoms, [&](auto emit) {
             for (auto& c : all)

@@ -65,12 +65,19 @@ using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derive
 
 // Per-atom lists of records in one flat array: the list of atom a is
 // items[start[a] .. start[a + 1]); its first `split[a] - start[a]` entries are
-// the front part (rules that reach a head atom of a's own component).
+// the front part (rules that reach a head atom of a's own component). For
+// rules, ids holds the same list as indices of the rules (what the
+// propagation's loops read: half the bytes, and no rule record).
 template <class RECORD>
 struct AtomOccurrences {
     std::vector<uint32_t> start;
     std::vector<uint32_t> split;
     std::vector<RECORD*> items;
+    std::vector<uint32_t> ids;
+
+    std::span<const uint32_t> idsOf(uint32_t atom) const {
+        return {ids.data() + start[atom], ids.data() + start[atom + 1]};
+    }
 
     std::span<RECORD* const> of(uint32_t atom) const {
         return {items.data() + start[atom], items.data() + start[atom + 1]};
@@ -82,6 +89,7 @@ struct AtomOccurrences {
         start.clear();
         split.clear();
         items.clear();
+        ids.clear();
     }
 };
 

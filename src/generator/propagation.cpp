@@ -71,8 +71,8 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
                 if (h != atom && groundGraph->componentOf(h) == c) return true;
         return false;
     }
-    for (const GRULE* r : headOccurrences.of(atom)) {
-        const GRULESTATE& s = state(*r);
+    for (uint32_t r : headOccurrences.idsOf(atom)) {
+        const GRULESTATE& s = ruleStates[r];
         if (s.status == RULE_OPEN && s.undefinedPositive + s.undefinedNegative == 0) return true;
     }
     return false;
@@ -109,13 +109,13 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
 static constexpr size_t PREFETCHED_RECORDS = 32;
 
 template <class RECORD>
-static std::span<RECORD* const> firstRecords(std::span<RECORD* const> records) {
+static std::span<RECORD> firstRecords(std::span<RECORD> records) {
     return records.first(std::min(records.size(), PREFETCHED_RECORDS));
 }
 
 void MODELGENERATOR::prefetchRecords(uint32_t atom) const {
     for (const auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
-        for (const GRULE* r : firstRecords(list->of(atom))) __builtin_prefetch(&state(*r));
+        for (uint32_t r : firstRecords(list->idsOf(atom))) __builtin_prefetch(&ruleStates[r]);
     for (const auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
         for (const GCONSTRAINT* c : firstRecords(list->of(atom))) __builtin_prefetch(&c->satisfied);
 }
@@ -125,10 +125,10 @@ void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
     const AtomOccurrences<GRULE>& list = kind == VALUE_FALSE          ? positiveOccurrences
                                          : kind == VALUE_MUST_BE_TRUE ? negativeOccurrences
                                                                       : headOccurrences;
-    for (const GRULE* r : firstRecords(list.of(atom))) __builtin_prefetch(headOf(state(*r)).data());
+    for (uint32_t r : firstRecords(list.idsOf(atom))) __builtin_prefetch(headOf(ruleStates[r]).data());
     if (kind == VALUE_TRUE_BY_CHOICE)
-        for (const GRULE* r : firstRecords(negativeOccurrences.of(atom)))
-            __builtin_prefetch(headOf(state(*r)).data());
+        for (uint32_t r : firstRecords(negativeOccurrences.idsOf(atom)))
+            __builtin_prefetch(headOf(ruleStates[r]).data());
 }
 
 bool MODELGENERATOR::propagate(INTERPRETATION& I) {
@@ -346,16 +346,16 @@ bool MODELGENERATOR::propagateBodyFalse(GRULESTATE& r, INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
-    for (GRULE* r : positiveOccurrences.of(a))
-        if (!propagateBodyFalse(state(*r), I)) return false;
+    for (uint32_t r : positiveOccurrences.idsOf(a))
+        if (!propagateBodyFalse(ruleStates[r], I)) return false;
     for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
         if (!c->satisfied) satisfyConstraint(*c);
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
-    for (GRULE* r : negativeOccurrences.of(a))
-        if (!bodyLiteralBecameTrue(state(*r), &GRULESTATE::undefinedNegative, I)) return false;
-    for (GRULE* rule : headOccurrences.of(a)) {
-        GRULESTATE& r = state(*rule);
+    for (uint32_t r : negativeOccurrences.idsOf(a))
+        if (!bodyLiteralBecameTrue(ruleStates[r], &GRULESTATE::undefinedNegative, I)) return false;
+    for (uint32_t rule : headOccurrences.idsOf(a)) {
+        GRULESTATE& r = ruleStates[rule];
         if (r.status != RULE_OPEN) continue;
         set(r.undefinedHead, r.undefinedHead - 1);
         if (openCount(r) < 2 && !propagateRule(r, I)) return false;
@@ -369,21 +369,21 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
-    for (GRULE* r : negativeOccurrences.of(a))
-        if (!propagateBodyFalse(state(*r), I)) return false;
+    for (uint32_t r : negativeOccurrences.idsOf(a))
+        if (!propagateBodyFalse(ruleStates[r], I)) return false;
     for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
         if (!c->satisfied) satisfyConstraint(*c);
     for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
-    for (GRULE* rule : headOccurrences.of(a)) {
-        GRULESTATE& r = state(*rule);
+    for (uint32_t rule : headOccurrences.idsOf(a)) {
+        GRULESTATE& r = ruleStates[rule];
         if (r.status != RULE_OPEN) continue;
         set(r.mustBeTrueHead, r.mustBeTrueHead + 1);
         if (bodyTrueForSupport(r) && !resolveMustBeTrueHead(r, I)) return false;
     }
-    for (GRULE* rule : positiveOccurrences.of(a)) {
-        GRULESTATE& r = state(*rule);
+    for (uint32_t rule : positiveOccurrences.idsOf(a)) {
+        GRULESTATE& r = ruleStates[rule];
         if (r.status != RULE_OPEN) continue;
         set(r.mustBeTruePositive, r.mustBeTruePositive + 1);
         if (openCount(r) < 2 && !propagateRule(r, I)) return false;
@@ -399,11 +399,11 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
 // ---- consequences of true atoms ----
 
 bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
-    for (GRULE* r : headOccurrences.of(a))
-        if (!headBecameTrue(state(*r), a, I)) return false;
+    for (uint32_t r : headOccurrences.idsOf(a))
+        if (!headBecameTrue(ruleStates[r], a, I)) return false;
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
-    for (GRULE* rule : positiveOccurrences.of(a)) {
-        GRULESTATE& r = state(*rule);
+    for (uint32_t rule : positiveOccurrences.idsOf(a)) {
+        GRULESTATE& r = ruleStates[rule];
         if (r.status != RULE_OPEN && r.status != RULE_HEAD_TRUE) continue;
         set(r.undefinedPositive, r.undefinedPositive - 1);
         if (r.status == RULE_HEAD_TRUE) {
@@ -421,17 +421,17 @@ bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
-    for (GRULE* r : negativeOccurrences.of(a))
-        if (!propagateBodyFalse(state(*r), I)) return false;
-    for (GRULE* r : headOccurrences.of(a))
-        if (!headBecameTrue(state(*r), a, I)) return false;
+    for (uint32_t r : negativeOccurrences.idsOf(a))
+        if (!propagateBodyFalse(ruleStates[r], I)) return false;
+    for (uint32_t r : headOccurrences.idsOf(a))
+        if (!headBecameTrue(ruleStates[r], a, I)) return false;
     for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
         if (!c->satisfied) satisfyConstraint(*c);
     for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
-    for (GRULE* r : positiveOccurrences.of(a))
-        if (!bodyLiteralBecameTrue(state(*r), &GRULESTATE::undefinedPositive, I)) return false;
+    for (uint32_t r : positiveOccurrences.idsOf(a))
+        if (!bodyLiteralBecameTrue(ruleStates[r], &GRULESTATE::undefinedPositive, I)) return false;
     for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
         if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
@@ -493,8 +493,8 @@ bool MODELGENERATOR::propagateRule(GRULESTATE& r, INTERPRETATION& I) {
 
 bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
     GRULESTATE* support = nullptr;
-    for (GRULE* rule : headOccurrences.of(a)) {
-        GRULESTATE& r = state(*rule);
+    for (uint32_t rule : headOccurrences.idsOf(a)) {
+        GRULESTATE& r = ruleStates[rule];
         if (r.trueHeadIndex == 0 ? r.status == RULE_OPEN : headOf(r)[r.trueHeadIndex - 1] == a) {
             support = &r;
             break;
