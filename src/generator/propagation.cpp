@@ -200,19 +200,21 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
         assignFalse(l->atom, I, why);
 }
 
-void MODELGENERATOR::satisfyConstraint(GCONSTRAINT& c) {
+// The constraint steps stand in the loops over an atom's constraints.
+[[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraint(GCONSTRAINT& c) {
     set(c.satisfied, 1);
     ++runningCounters.rulesSatisfied;
     ++runningCounters.closedRulesSatisfied;
 }
 
-void MODELGENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT& w) {
+[[gnu::always_inline]] inline void MODELGENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT& w) {
     set(w.satisfied, 1);
     if (runningCounters.satisfiedCost.count())
         runningCounters.satisfiedCost.add(weakCost(w).level, weakCost(w).weight);
 }
 
-bool MODELGENERATOR::constraintLiteralTrue(GCONSTRAINT& c, bool negative, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralTrue(GCONSTRAINT& c, bool negative,
+                                                                         INTERPRETATION& I) {
     uint32_t& count = negative ? c.undefinedNegative : c.undefinedPositive;
     set(count, count - 1);
     if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
