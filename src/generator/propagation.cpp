@@ -334,7 +334,28 @@ bool MODELGENERATOR::resolveMustBeTrueHead(GRULESTATE& r, INTERPRETATION& I) {
 
 // ---- consequences of false and must-be-true atoms ----
 
-bool MODELGENERATOR::propagateBodyFalse(GRULESTATE& r, INTERPRETATION& I) {
+// A body literal of an open rule (or of one whose head is true) became true:
+// one open literal fewer in the counter `undefined`; the rule may now infer,
+// support a must-be-true head atom, or have a true body.
+[[gnu::always_inline]] inline bool MODELGENERATOR::bodyLiteralBecameTrue(GRULESTATE& r,
+                                                                         uint32_t GRULESTATE::*undefined,
+                                                                         INTERPRETATION& I) {
+    if (r.status != RULE_OPEN && r.status != RULE_HEAD_TRUE) return true;
+    set(r.*undefined, r.*undefined - 1);
+    if (r.status == RULE_HEAD_TRUE) {
+        if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
+        return true;
+    }
+    if (openCount(r) < 2) {
+        if (!propagateRule(r, I)) return false;
+    } else if (r.mustBeTrueHead != 0 && bodyTrueForSupport(r)) {
+        if (!resolveMustBeTrueHead(r, I)) return false;
+    }
+    if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool MODELGENERATOR::propagateBodyFalse(GRULESTATE& r, INTERPRETATION& I) {
     if (r.status != RULE_OPEN) {
         if (r.status == RULE_HEAD_TRUE) set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE);
         return r.trueHeadIndex == 0 || dropTrueHeadSupport(r);
@@ -445,26 +466,6 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 
 // With a must-be-true positive body atom the body cannot support yet: the last
 // open head atom then becomes must-be-true instead of true.
-// A body literal of an open rule (or of one whose head is true) became true:
-// one open literal fewer in the counter `undefined`; the rule may now infer,
-// support a must-be-true head atom, or have a true body.
-bool MODELGENERATOR::bodyLiteralBecameTrue(GRULESTATE& r, uint32_t GRULESTATE::*undefined,
-                                           INTERPRETATION& I) {
-    if (r.status != RULE_OPEN && r.status != RULE_HEAD_TRUE) return true;
-    set(r.*undefined, r.*undefined - 1);
-    if (r.status == RULE_HEAD_TRUE) {
-        if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
-        return true;
-    }
-    if (openCount(r) < 2) {
-        if (!propagateRule(r, I)) return false;
-    } else if (r.mustBeTrueHead != 0 && bodyTrueForSupport(r)) {
-        if (!resolveMustBeTrueHead(r, I)) return false;
-    }
-    if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
-    return true;
-}
-
 bool MODELGENERATOR::propagateRule(GRULESTATE& r, INTERPRETATION& I) {
     const bool mustBeTrueBody = r.mustBeTruePositive != 0;
     const REASON why{REASON_RULE, ruleIndex(r)};
