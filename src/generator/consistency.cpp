@@ -11,14 +11,9 @@
 
 namespace {
 
-struct RuleCounts {
-    int32_t status = 0;
-    uint32_t undefinedHead = 0, undefinedPositive = 0, undefinedNegative = 0;
-    uint32_t mustBeTrueHead = 0, mustBeTruePositive = 0, trueHeadIndex = 0;
-};
-
-RuleCounts countRule(const GRULE& r, const INTERPRETATION& I) {
-    RuleCounts n;
+// The counters of a rule (headStart aside) from I.
+GRULESTATE countRule(const GRULE& r, const INTERPRETATION& I) {
+    GRULESTATE n;
     uint32_t trueHeads = 0, position = 0;
     for (uint32_t p = 0; p < r.head.size(); ++p) {
         int32_t v = I.value[r.head[p]];
@@ -78,8 +73,9 @@ bool recountConstraint(CONSTRAINT& c, const INTERPRETATION& I, bool checkOnly) {
 
 }  // namespace
 
-bool MODELGENERATOR::recountRule(GRULE& r, const INTERPRETATION& I, bool checkOnly) {
-    const RuleCounts n = countRule(r, I);
+bool MODELGENERATOR::recountRule(GRULE& rule, const INTERPRETATION& I, bool checkOnly) {
+    const GRULESTATE n = countRule(rule, I);
+    GRULESTATE& r = state(rule);
     if (checkOnly) {
         if (r.status != n.status || r.trueHeadIndex != n.trueHeadIndex) return true;
         if (n.status == RULE_OPEN)
@@ -90,8 +86,8 @@ bool MODELGENERATOR::recountRule(GRULE& r, const INTERPRETATION& I, bool checkOn
             return r.undefinedPositive != n.undefinedPositive || r.undefinedNegative != n.undefinedNegative;
         return false;
     }
-    addSupport(supportCount, r, r.status, r.trueHeadIndex, -1);
-    addSupport(supportCount, r, n.status, n.trueHeadIndex, +1);
+    addSupport(supportCount, rule, r.status, r.trueHeadIndex, -1);
+    addSupport(supportCount, rule, n.status, n.trueHeadIndex, +1);
     r.status = n.status;
     r.undefinedHead = n.undefinedHead;
     r.undefinedPositive = n.undefinedPositive;
@@ -111,7 +107,7 @@ bool MODELGENERATOR::recountRules(const INTERPRETATION& I, bool checkOnly) {
     std::vector<uint32_t> expected(supportCount.size(), 0);
     for (GRULE& r : *rules) {
         differs |= recountRule(r, I, true);
-        const RuleCounts n = countRule(r, I);
+        const GRULESTATE n = countRule(r, I);
         addSupport(expected, r, n.status, n.trueHeadIndex, +1);
     }
     return differs || expected != supportCount;
@@ -128,8 +124,8 @@ bool MODELGENERATOR::recountProgram(const INTERPRETATION& I, bool checkOnly) {
 
 void MODELGENERATOR::printRules(std::ostream& out) const {
     for (const GRULE& r : *rules)
-        out << r << " has " << r.undefinedHead << "/" << r.undefinedPositive << "/" << r.undefinedNegative
-            << " undefined literals in H/B+/B-\n";
+        out << r << " has " << state(r).undefinedHead << "/" << state(r).undefinedPositive << "/"
+            << state(r).undefinedNegative << " undefined literals in H/B+/B-\n";
 }
 
 void MODELGENERATOR::printConstraints(std::ostream& out) const {

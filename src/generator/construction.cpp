@@ -183,6 +183,11 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.negative()) emit(l.atom, &r, false);
     });
+    for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences}) {
+        list->ids.resize(list->items.size());
+        for (size_t i = 0; i < list->items.size(); ++i)
+            list->ids[i] = (uint32_t)(list->items[i] - rules->data());
+    }
     auto constraintLists = [atoms](auto& all, auto& positive, auto& negative) {
         buildOccurrences(positive, atoms, [&](auto emit) {
             for (auto& c : all)
@@ -202,16 +207,30 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     return true;
 }
 
-// Counters of every rule from I; a rule that nothing can satisfy any more
-// (head all false, body true) stops the initialisation.
+// Counters of every rule from I, and the head pool; a rule that nothing can
+// satisfy any more (head all false, body true) stops the initialisation.
 bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
-    for (GRULE& r : *rules) {
+    ruleStates.assign(rules->size(), GRULESTATE());
+    headPool.clear();
+    for (const GRULE& rule : *rules) {
+        GRULESTATE& r = state(rule);
+        r.headSize = (uint32_t)rule.head.size();
+        r.outsideNonHCF = rule.outsideNonHCF;
+        if (r.headSize <= GRULESTATE::INLINE_HEAD) {
+            std::copy(rule.head.begin(), rule.head.end(), r.head);
+        } else {
+            r.headStart = (uint32_t)headPool.size();
+            headPool.insert(headPool.end(), rule.head.begin(), rule.head.end());
+        }
+    }
+    for (const GRULE& rule : *rules) {
+        GRULESTATE& r = state(rule);
         r.status = RULE_OPEN;
         r.undefinedHead = r.undefinedPositive = r.undefinedNegative = 0;
         r.mustBeTrueHead = r.mustBeTruePositive = r.trueHeadIndex = 0;
         bool violated = true;
-        for (uint32_t p = 0; p < r.head.size(); ++p) {
-            int32_t v = I.value[r.head[p]];
+        for (uint32_t p = 0; p < rule.head.size(); ++p) {
+            int32_t v = I.value[rule.head[p]];
             if (v == VALUE_UNDEFINED) {
                 ++r.undefinedHead;
                 violated = false;
@@ -229,7 +248,7 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 violated = false;
             }
         }
-        for (const GLITERAL& l : r.body.positive()) {
+        for (const GLITERAL& l : rule.body.positive()) {
             int32_t v = I.value[l.atom];
             if (v == VALUE_UNDEFINED) {
                 ++r.undefinedPositive;
@@ -243,7 +262,7 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 violated = false;
             }
         }
-        for (const GLITERAL& l : r.body.negative()) {
+        for (const GLITERAL& l : rule.body.negative()) {
             int32_t v = I.value[l.atom];
             if (v == VALUE_UNDEFINED) {
                 ++r.undefinedNegative;
@@ -255,9 +274,9 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
             }
         }
         if (r.trueHeadIndex != 0)
-            ++supportCount[r.head[r.trueHeadIndex - 1]];
+            ++supportCount[rule.head[r.trueHeadIndex - 1]];
         else if (r.status == RULE_OPEN)
-            for (uint32_t h : r.head) ++supportCount[h];
+            for (uint32_t h : rule.head) ++supportCount[h];
         if (violated) return false;
     }
     return true;
@@ -309,7 +328,10 @@ void MODELGENERATOR::markNonHCFRules() {
     for (uint32_t c = 0; c < graph.componentCount(); ++c) {
         if (!graph.isCyclic(c) || !graph.hasHeadEdge(c)) continue;
         for (uint32_t a : graph.componentNodes(c))
-            for (GRULE* r : headOccurrences.of(a)) r->outsideNonHCF = 0;
+            for (GRULE* r : headOccurrences.of(a)) {
+                r->outsideNonHCF = 0;
+                if (!ruleStates.empty()) state(*r).outsideNonHCF = 0;
+            }
     }
 }
 

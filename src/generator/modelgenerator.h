@@ -1,7 +1,8 @@
 // MODELGENERATOR: the answer-set search over one ground program.
 //
-// The generator keeps its working counters inside the ground records (GRULE,
-// GCONSTRAINT, GWEAKCONSTRAINT), per-atom occurrence lists in flat arrays and
+// The generator keeps its working counters in a flat array of rule counters
+// (GRULESTATE) and inside the constraint records (GCONSTRAINT,
+// GWEAKCONSTRAINT), per-atom occurrence lists in flat arrays and
 // per-atom support counts, and undoes every change made at a decision level
 // through its trails. Its parts, and the files that implement them:
 //
@@ -64,12 +65,19 @@ using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derive
 
 // Per-atom lists of records in one flat array: the list of atom a is
 // items[start[a] .. start[a + 1]); its first `split[a] - start[a]` entries are
-// the front part (rules that reach a head atom of a's own component).
+// the front part (rules that reach a head atom of a's own component). For
+// rules, ids holds the same list as indices of the rules (what the
+// propagation's loops read: half the bytes, and no rule record).
 template <class RECORD>
 struct AtomOccurrences {
     std::vector<uint32_t> start;
     std::vector<uint32_t> split;
     std::vector<RECORD*> items;
+    std::vector<uint32_t> ids;
+
+    std::span<const uint32_t> idsOf(uint32_t atom) const {
+        return {ids.data() + start[atom], ids.data() + start[atom + 1]};
+    }
 
     std::span<RECORD* const> of(uint32_t atom) const {
         return {items.data() + start[atom], items.data() + start[atom + 1]};
@@ -81,6 +89,7 @@ struct AtomOccurrences {
         start.clear();
         split.clear();
         items.clear();
+        ids.clear();
     }
 };
 
@@ -177,6 +186,13 @@ class MODELGENERATOR {
     bool initRules(const INTERPRETATION& I);
     bool initConstraints(const INTERPRETATION& I);
     void initWeakConstraints(INTERPRETATION& I);
+    // The counters of a rule, and its head atoms as the propagation reads them.
+    GRULESTATE& state(const GRULE& rule) { return ruleStates[&rule - rules->data()]; }
+    const GRULESTATE& state(const GRULE& rule) const { return ruleStates[&rule - rules->data()]; }
+    std::span<const uint32_t> headOf(const GRULESTATE& rule) const {
+        return {rule.headSize <= GRULESTATE::INLINE_HEAD ? rule.head : headPool.data() + rule.headStart,
+                rule.headSize};
+    }
     // After initialize: clears outsideNonHCF of the rules with a head atom in a
     // cyclic component that has a head-head edge.
     void markNonHCFRules();
@@ -221,15 +237,15 @@ class MODELGENERATOR {
     bool propagateTrue(uint32_t atom, INTERPRETATION& I);
     bool propagateTrueFromUndefined(uint32_t atom, INTERPRETATION& I);
     // The rule's body has just become false.
-    bool propagateBodyFalse(GRULE& rule, INTERPRETATION& I);
+    bool propagateBodyFalse(GRULESTATE& rule, INTERPRETATION& I);
     // Unit inference on an open rule with at most one open literal.
-    bool propagateRule(GRULE& rule, INTERPRETATION& I);
-    bool bodyLiteralBecameTrue(GRULE& rule, uint32_t GRULE::*undefined, INTERPRETATION& I);
+    bool propagateRule(GRULESTATE& rule, INTERPRETATION& I);
+    bool bodyLiteralBecameTrue(GRULESTATE& rule, uint32_t GRULESTATE::*undefined, INTERPRETATION& I);
     // A true or must-be-true atom with one possible support left: that rule
     // must fire for it alone.
     bool propagateSingleSupport(uint32_t atom, INTERPRETATION& I);
     // An open rule's head just became true through `atom`: it supports that atom only.
-    bool removeSupport(GRULE& rule, uint32_t atom, INTERPRETATION& I);
+    bool removeSupport(GRULESTATE& rule, uint32_t atom, INTERPRETATION& I);
     // Whether the search may choose an undefined atom true: an aggregate atom
     // when it leads back into its own component, any other atom when a rule
     // with an open head and a true body (must-be-true atoms not counting as
@@ -576,6 +592,10 @@ class MODELGENERATOR {
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
     std::vector<uint32_t> supportCount;  // rules that can still support the atom
+    // Per rule, its counters and head; the heads too long to stand in their
+    // rule's counters. Built by initialize, kept until the next one.
+    std::vector<GRULESTATE> ruleStates;
+    std::vector<uint32_t> headPool;
     // With --GUS active, per entry of headOccurrences: the rule's positive body
     // atoms in the component of the head atom (aggregate atoms not counted),
     // and whether a head atom lies outside that component.
@@ -793,12 +813,14 @@ class MODELGENERATOR {
     }
     // One support of `atom` is gone; the inferences that follow.
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
+    // Its rare cases: `count` supports left, `value` the atom's value.
+    bool fewSupportsLeft(uint32_t atom, uint32_t count, int32_t value, INTERPRETATION& I);
     // A rule that supported its true head atom `trueHeadIndex` alone no longer does.
-    bool dropTrueHeadSupport(GRULE& rule);
+    bool dropTrueHeadSupport(GRULESTATE& rule);
     // The head step of an atom that became true.
-    bool headBecameTrue(GRULE& rule, uint32_t atom, INTERPRETATION& I);
+    bool headBecameTrue(GRULESTATE& rule, uint32_t atom, INTERPRETATION& I);
     // A rule whose body is true for support turns its must-be-true head atom true.
-    bool resolveMustBeTrueHead(GRULE& rule, INTERPRETATION& I);
+    bool resolveMustBeTrueHead(GRULESTATE& rule, INTERPRETATION& I);
     void satisfyConstraint(GCONSTRAINT& constraint);
     void satisfyWeakConstraint(GWEAKCONSTRAINT& constraint);
     // A literal of an unsatisfied (weak) constraint became true.
@@ -811,18 +833,19 @@ class MODELGENERATOR {
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, REASON why = {});
-    uint32_t ruleIndex(const GRULE& r) const { return (uint32_t)(&r - rules->data()); }
+    uint32_t ruleIndex(const GRULESTATE& r) const { return (uint32_t)(&r - ruleStates.data()); }
+    const GRULE& ruleOf(const GRULESTATE& r) const { return (*rules)[ruleIndex(r)]; }
 };
 
 // Counter arithmetic of a rule: open literals, must-be-true positive atoms counting as true.
-inline uint32_t openCount(const GRULE& r) {
+inline uint32_t openCount(const GRULESTATE& r) {
     return r.undefinedHead + r.undefinedPositive - r.mustBeTruePositive + r.undefinedNegative;
 }
-inline uint32_t bodyOpenCount(const GRULE& r) {
+inline uint32_t bodyOpenCount(const GRULESTATE& r) {
     return r.undefinedPositive - r.mustBeTruePositive + r.undefinedNegative;
 }
 // No undefined or must-be-true body atom left: the body can support a head atom.
-inline bool bodyTrueForSupport(const GRULE& r) {
+inline bool bodyTrueForSupport(const GRULESTATE& r) {
     return r.undefinedPositive == 0 && r.undefinedNegative == 0;
 }
 

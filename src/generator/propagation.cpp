@@ -71,8 +71,10 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
                 if (h != atom && groundGraph->componentOf(h) == c) return true;
         return false;
     }
-    for (const GRULE* r : headOccurrences.of(atom))
-        if (r->status == RULE_OPEN && r->undefinedPositive + r->undefinedNegative == 0) return true;
+    for (uint32_t r : headOccurrences.idsOf(atom)) {
+        const GRULESTATE& s = ruleStates[r];
+        if (s.status == RULE_OPEN && s.undefinedPositive + s.undefinedNegative == 0) return true;
+    }
     return false;
 }
 
@@ -97,25 +99,23 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
 
 // ---- the propagation loop ----
 
-// The propagation waits mostly for rule and constraint records, which lie far
-// apart in memory. So the records of the queued atom after the one handled
-// are requested before it is handled, and the head atoms of the rules that
-// the handled atom's routine walks (their records have arrived meanwhile):
-// the reads overlap instead of waiting one after the other. Only the first
-// records of a long list are requested.
+// The propagation waits mostly for rule counters and constraint records,
+// which lie far apart in memory. So the records of the queued atom after the
+// one handled are requested before it is handled, and again the heads of the
+// rules that the handled atom's routine walks (a short head stands in the
+// rule's counters, a long one in the head pool): the reads overlap instead of
+// waiting one after the other. Only the first records of a long list are
+// requested.
 static constexpr size_t PREFETCHED_RECORDS = 32;
 
 template <class RECORD>
-static std::span<RECORD* const> firstRecords(std::span<RECORD* const> records) {
+static std::span<RECORD> firstRecords(std::span<RECORD> records) {
     return records.first(std::min(records.size(), PREFETCHED_RECORDS));
 }
 
 void MODELGENERATOR::prefetchRecords(uint32_t atom) const {
     for (const auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
-        for (const GRULE* r : firstRecords(list->of(atom))) {
-            __builtin_prefetch(&r->head);
-            __builtin_prefetch(&r->status);
-        }
+        for (uint32_t r : firstRecords(list->idsOf(atom))) __builtin_prefetch(&ruleStates[r]);
     for (const auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
         for (const GCONSTRAINT* c : firstRecords(list->of(atom))) __builtin_prefetch(&c->satisfied);
 }
@@ -125,9 +125,10 @@ void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
     const AtomOccurrences<GRULE>& list = kind == VALUE_FALSE          ? positiveOccurrences
                                          : kind == VALUE_MUST_BE_TRUE ? negativeOccurrences
                                                                       : headOccurrences;
-    for (const GRULE* r : firstRecords(list.of(atom))) __builtin_prefetch(r->head.data());
+    for (uint32_t r : firstRecords(list.idsOf(atom))) __builtin_prefetch(headOf(ruleStates[r]).data());
     if (kind == VALUE_TRUE_BY_CHOICE)
-        for (const GRULE* r : firstRecords(negativeOccurrences.of(atom))) __builtin_prefetch(r->head.data());
+        for (uint32_t r : firstRecords(negativeOccurrences.idsOf(atom)))
+            __builtin_prefetch(headOf(ruleStates[r]).data());
 }
 
 bool MODELGENERATOR::propagate(INTERPRETATION& I) {
@@ -199,19 +200,21 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
         assignFalse(l->atom, I, why);
 }
 
-void MODELGENERATOR::satisfyConstraint(GCONSTRAINT& c) {
+// The constraint steps stand in the loops over an atom's constraints.
+[[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraint(GCONSTRAINT& c) {
     set(c.satisfied, 1);
     ++runningCounters.rulesSatisfied;
     ++runningCounters.closedRulesSatisfied;
 }
 
-void MODELGENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT& w) {
+[[gnu::always_inline]] inline void MODELGENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT& w) {
     set(w.satisfied, 1);
     if (runningCounters.satisfiedCost.count())
         runningCounters.satisfiedCost.add(weakCost(w).level, weakCost(w).weight);
 }
 
-bool MODELGENERATOR::constraintLiteralTrue(GCONSTRAINT& c, bool negative, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralTrue(GCONSTRAINT& c, bool negative,
+                                                                         INTERPRETATION& I) {
     uint32_t& count = negative ? c.undefinedNegative : c.undefinedPositive;
     set(count, count - 1);
     if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
@@ -235,11 +238,20 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     return true;
 }
 
-bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
+// The support steps stand in the inner loops of the propagation of true and
+// false atoms, so they are inlined there; the rare ends of a support count
+// (none or one left, a must-be-true atom reaching two or three) are not.
+[[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     supportTrail.push(level, &supportCount[h]);
-    uint32_t count = --supportCount[h];
-    int32_t v = I.value[h];
+    const uint32_t count = --supportCount[h];
+    const int32_t v = I.value[h];
     if (gusActive && v != VALUE_FALSE) queueComponentOf(h);
+    if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
+        return true;
+    return fewSupportsLeft(h, count, v, I);
+}
+
+bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, int32_t v, INTERPRETATION& I) {
     switch (count) {
         case 0:
             // A true atom without support cannot be part of an answer set,
@@ -251,21 +263,17 @@ bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
         case 1:
             return !(v == VALUE_MUST_BE_TRUE || isTrueValue(v)) || propagateSingleSupport(h, I);
         case 2:
-            if (v == VALUE_MUST_BE_TRUE) {
-                ++runningCounters.mbtEntered2;
-                ++runningCounters.mbtLeft3;
-            }
-            return true;
-        case 3:
-            if (v == VALUE_MUST_BE_TRUE) ++runningCounters.mbtEntered3;
+            ++runningCounters.mbtEntered2;
+            ++runningCounters.mbtLeft3;
             return true;
         default:
+            ++runningCounters.mbtEntered3;
             return true;
     }
 }
 
-bool MODELGENERATOR::dropTrueHeadSupport(GRULE& r) {
-    uint32_t h = r.head[r.trueHeadIndex - 1];
+[[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(GRULESTATE& r) {
+    uint32_t h = headOf(r)[r.trueHeadIndex - 1];
     supportTrail.push(level, &supportCount[h]);
     --supportCount[h];
     if (gusActive) queueComponentOf(h);
@@ -274,16 +282,17 @@ bool MODELGENERATOR::dropTrueHeadSupport(GRULE& r) {
     return true;
 }
 
-bool MODELGENERATOR::resolveMustBeTrueHead(GRULE& r, INTERPRETATION& I) {
-    for (size_t i = 0; i < r.head.size(); ++i) {
-        uint32_t h = r.head[i];
+bool MODELGENERATOR::resolveMustBeTrueHead(GRULESTATE& r, INTERPRETATION& I) {
+    const std::span<const uint32_t> head = headOf(r);
+    for (size_t i = 0; i < head.size(); ++i) {
+        uint32_t h = head[i];
         int32_t v = I.value[h];
         if (isTrueValue(v)) return true;
         if (v != VALUE_MUST_BE_TRUE) continue;
         if (supportCount[h] == 1 && r.mustBeTrueHead > 1)
             return noteConflict({REASON_SUPPORT, h}, {REASON_RULE, ruleIndex(r)}), false;
-        for (size_t j = i + 1; j < r.head.size(); ++j)
-            if (I.isTrue(r.head[j])) return true;
+        for (size_t j = i + 1; j < head.size(); ++j)
+            if (I.isTrue(head[j])) return true;
         assignTrueFromMustBeTrue(h, I, {REASON_RULE, ruleIndex(r)});
         checkMarks[h] = 1;
         markedAtoms.push_back(h);
@@ -292,13 +301,26 @@ bool MODELGENERATOR::resolveMustBeTrueHead(GRULE& r, INTERPRETATION& I) {
     return true;
 }
 
-bool MODELGENERATOR::headBecameTrue(GRULE& r, uint32_t atom, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::removeSupport(GRULESTATE& r, uint32_t a,
+                                                                 INTERPRETATION& I) {
+    const std::span<const uint32_t> head = headOf(r);
+    for (uint32_t i = 0; i < head.size(); ++i) {
+        if (head[i] == a)
+            set(r.trueHeadIndex, i + 1);
+        else if (!loseSupport(head[i], I))
+            return false;
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline bool MODELGENERATOR::headBecameTrue(GRULESTATE& r, uint32_t atom,
+                                                                  INTERPRETATION& I) {
     switch (r.status) {
         case RULE_OPEN:
             if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
             ++runningCounters.rulesSatisfied;
             set(r.status, RULE_HEAD_TRUE);
-            if (bodyTrueForSupport(r) && r.outsideNonHCF == 0) ++runningCounters.supportingRules;
+            if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
             return removeSupport(r, atom, I);
         case RULE_BODY_FALSE:
             set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE);
@@ -312,121 +334,16 @@ bool MODELGENERATOR::headBecameTrue(GRULE& r, uint32_t atom, INTERPRETATION& I) 
 
 // ---- consequences of false and must-be-true atoms ----
 
-bool MODELGENERATOR::propagateBodyFalse(GRULE& r, INTERPRETATION& I) {
-    if (r.status != RULE_OPEN) {
-        if (r.status == RULE_HEAD_TRUE) set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE);
-        return r.trueHeadIndex == 0 || dropTrueHeadSupport(r);
-    }
-    if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
-    ++runningCounters.rulesSatisfied;
-    set(r.status, RULE_BODY_FALSE);
-    for (uint32_t h : r.head)
-        if (!loseSupport(h, I)) return false;
-    return true;
-}
-
-bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
-    for (GRULE* r : positiveOccurrences.of(a))
-        if (!propagateBodyFalse(*r, I)) return false;
-    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
-        if (!c->satisfied) satisfyConstraint(*c);
-    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
-        if (!w->satisfied) satisfyWeakConstraint(*w);
-    for (GRULE* r : negativeOccurrences.of(a))
-        if (!bodyLiteralBecameTrue(*r, &GRULE::undefinedNegative, I)) return false;
-    for (GRULE* r : headOccurrences.of(a)) {
-        if (r->status != RULE_OPEN) continue;
-        set(r->undefinedHead, r->undefinedHead - 1);
-        if (openCount(*r) < 2 && !propagateRule(*r, I)) return false;
-        if (r->undefinedHead == 0) ++runningCounters.bodiesTrue;
-    }
-    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
-        if (!c->satisfied && !constraintLiteralTrue(*c, true, I)) return false;
-    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
-        if (!w->satisfied && !weakLiteralTrue(*w, true, I)) return false;
-    return aggregateConsequences(a, false, I);
-}
-
-bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
-    for (GRULE* r : negativeOccurrences.of(a))
-        if (!propagateBodyFalse(*r, I)) return false;
-    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
-        if (!c->satisfied) satisfyConstraint(*c);
-    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
-        if (!w->satisfied) satisfyWeakConstraint(*w);
-    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
-    for (GRULE* r : headOccurrences.of(a)) {
-        if (r->status != RULE_OPEN) continue;
-        set(r->mustBeTrueHead, r->mustBeTrueHead + 1);
-        if (bodyTrueForSupport(*r) && !resolveMustBeTrueHead(*r, I)) return false;
-    }
-    for (GRULE* r : positiveOccurrences.of(a)) {
-        if (r->status != RULE_OPEN) continue;
-        set(r->mustBeTruePositive, r->mustBeTruePositive + 1);
-        if (openCount(*r) < 2 && !propagateRule(*r, I)) return false;
-        if (bodyOpenCount(*r) == 0) ++runningCounters.bodiesTrue;
-    }
-    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
-        if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
-    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
-        if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
-    return aggregateConsequences(a, true, I);
-}
-
-// ---- consequences of true atoms ----
-
-bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
-    for (GRULE* r : headOccurrences.of(a))
-        if (!headBecameTrue(*r, a, I)) return false;
-    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
-    for (GRULE* r : positiveOccurrences.of(a)) {
-        if (r->status != RULE_OPEN && r->status != RULE_HEAD_TRUE) continue;
-        set(r->undefinedPositive, r->undefinedPositive - 1);
-        if (r->status == RULE_HEAD_TRUE) {
-            if (bodyTrueForSupport(*r) && r->outsideNonHCF == 0) ++runningCounters.supportingRules;
-            continue;
-        }
-        set(r->mustBeTruePositive, r->mustBeTruePositive - 1);
-        if (openCount(*r) < 2) {
-            if (!propagateRule(*r, I)) return false;
-        } else if (r->mustBeTrueHead != 0 && bodyTrueForSupport(*r)) {
-            if (!resolveMustBeTrueHead(*r, I)) return false;
-        }
-    }
-    return true;
-}
-
-bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
-    for (GRULE* r : negativeOccurrences.of(a))
-        if (!propagateBodyFalse(*r, I)) return false;
-    for (GRULE* r : headOccurrences.of(a))
-        if (!headBecameTrue(*r, a, I)) return false;
-    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
-        if (!c->satisfied) satisfyConstraint(*c);
-    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
-        if (!w->satisfied) satisfyWeakConstraint(*w);
-    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
-    for (GRULE* r : positiveOccurrences.of(a))
-        if (!bodyLiteralBecameTrue(*r, &GRULE::undefinedPositive, I)) return false;
-    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
-        if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
-    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
-        if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
-    return aggregateConsequences(a, true, I);
-}
-
-// ---- rule inference and support ----
-
-// With a must-be-true positive body atom the body cannot support yet: the last
-// open head atom then becomes must-be-true instead of true.
 // A body literal of an open rule (or of one whose head is true) became true:
 // one open literal fewer in the counter `undefined`; the rule may now infer,
 // support a must-be-true head atom, or have a true body.
-bool MODELGENERATOR::bodyLiteralBecameTrue(GRULE& r, uint32_t GRULE::*undefined, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::bodyLiteralBecameTrue(GRULESTATE& r,
+                                                                         uint32_t GRULESTATE::*undefined,
+                                                                         INTERPRETATION& I) {
     if (r.status != RULE_OPEN && r.status != RULE_HEAD_TRUE) return true;
     set(r.*undefined, r.*undefined - 1);
     if (r.status == RULE_HEAD_TRUE) {
-        if (bodyTrueForSupport(r) && r.outsideNonHCF == 0) ++runningCounters.supportingRules;
+        if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
         return true;
     }
     if (openCount(r) < 2) {
@@ -438,11 +355,122 @@ bool MODELGENERATOR::bodyLiteralBecameTrue(GRULE& r, uint32_t GRULE::*undefined,
     return true;
 }
 
-bool MODELGENERATOR::propagateRule(GRULE& r, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::propagateBodyFalse(GRULESTATE& r, INTERPRETATION& I) {
+    if (r.status != RULE_OPEN) {
+        if (r.status == RULE_HEAD_TRUE) set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE);
+        return r.trueHeadIndex == 0 || dropTrueHeadSupport(r);
+    }
+    if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
+    ++runningCounters.rulesSatisfied;
+    set(r.status, RULE_BODY_FALSE);
+    for (uint32_t h : headOf(r))
+        if (!loseSupport(h, I)) return false;
+    return true;
+}
+
+bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
+    for (uint32_t r : positiveOccurrences.idsOf(a))
+        if (!propagateBodyFalse(ruleStates[r], I)) return false;
+    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
+        if (!c->satisfied) satisfyConstraint(*c);
+    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
+        if (!w->satisfied) satisfyWeakConstraint(*w);
+    for (uint32_t r : negativeOccurrences.idsOf(a))
+        if (!bodyLiteralBecameTrue(ruleStates[r], &GRULESTATE::undefinedNegative, I)) return false;
+    for (uint32_t rule : headOccurrences.idsOf(a)) {
+        GRULESTATE& r = ruleStates[rule];
+        if (r.status != RULE_OPEN) continue;
+        set(r.undefinedHead, r.undefinedHead - 1);
+        if (openCount(r) < 2 && !propagateRule(r, I)) return false;
+        if (r.undefinedHead == 0) ++runningCounters.bodiesTrue;
+    }
+    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
+        if (!c->satisfied && !constraintLiteralTrue(*c, true, I)) return false;
+    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
+        if (!w->satisfied && !weakLiteralTrue(*w, true, I)) return false;
+    return aggregateConsequences(a, false, I);
+}
+
+bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
+    for (uint32_t r : negativeOccurrences.idsOf(a))
+        if (!propagateBodyFalse(ruleStates[r], I)) return false;
+    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
+        if (!c->satisfied) satisfyConstraint(*c);
+    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
+        if (!w->satisfied) satisfyWeakConstraint(*w);
+    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
+    for (uint32_t rule : headOccurrences.idsOf(a)) {
+        GRULESTATE& r = ruleStates[rule];
+        if (r.status != RULE_OPEN) continue;
+        set(r.mustBeTrueHead, r.mustBeTrueHead + 1);
+        if (bodyTrueForSupport(r) && !resolveMustBeTrueHead(r, I)) return false;
+    }
+    for (uint32_t rule : positiveOccurrences.idsOf(a)) {
+        GRULESTATE& r = ruleStates[rule];
+        if (r.status != RULE_OPEN) continue;
+        set(r.mustBeTruePositive, r.mustBeTruePositive + 1);
+        if (openCount(r) < 2 && !propagateRule(r, I)) return false;
+        if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
+    }
+    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
+        if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
+    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
+        if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
+    return aggregateConsequences(a, true, I);
+}
+
+// ---- consequences of true atoms ----
+
+bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
+    for (uint32_t r : headOccurrences.idsOf(a))
+        if (!headBecameTrue(ruleStates[r], a, I)) return false;
+    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
+    for (uint32_t rule : positiveOccurrences.idsOf(a)) {
+        GRULESTATE& r = ruleStates[rule];
+        if (r.status != RULE_OPEN && r.status != RULE_HEAD_TRUE) continue;
+        set(r.undefinedPositive, r.undefinedPositive - 1);
+        if (r.status == RULE_HEAD_TRUE) {
+            if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
+            continue;
+        }
+        set(r.mustBeTruePositive, r.mustBeTruePositive - 1);
+        if (openCount(r) < 2) {
+            if (!propagateRule(r, I)) return false;
+        } else if (r.mustBeTrueHead != 0 && bodyTrueForSupport(r)) {
+            if (!resolveMustBeTrueHead(r, I)) return false;
+        }
+    }
+    return true;
+}
+
+bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
+    for (uint32_t r : negativeOccurrences.idsOf(a))
+        if (!propagateBodyFalse(ruleStates[r], I)) return false;
+    for (uint32_t r : headOccurrences.idsOf(a))
+        if (!headBecameTrue(ruleStates[r], a, I)) return false;
+    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
+        if (!c->satisfied) satisfyConstraint(*c);
+    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
+        if (!w->satisfied) satisfyWeakConstraint(*w);
+    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
+    for (uint32_t r : positiveOccurrences.idsOf(a))
+        if (!bodyLiteralBecameTrue(ruleStates[r], &GRULESTATE::undefinedPositive, I)) return false;
+    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
+        if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
+    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
+        if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
+    return aggregateConsequences(a, true, I);
+}
+
+// ---- rule inference and support ----
+
+// With a must-be-true positive body atom the body cannot support yet: the last
+// open head atom then becomes must-be-true instead of true.
+bool MODELGENERATOR::propagateRule(GRULESTATE& r, INTERPRETATION& I) {
     const bool mustBeTrueBody = r.mustBeTruePositive != 0;
     const REASON why{REASON_RULE, ruleIndex(r)};
     if (r.undefinedHead == 1) {
-        for (uint32_t h : r.head) {
+        for (uint32_t h : headOf(r)) {
             int32_t v = I.value[h];
             if (v == VALUE_UNDEFINED) {
                 if (mustBeTrueBody)
@@ -459,7 +487,7 @@ bool MODELGENERATOR::propagateRule(GRULE& r, INTERPRETATION& I) {
         return true;
     }
     if (r.undefinedPositive - r.mustBeTruePositive == 1 || r.undefinedNegative == 1) {
-        forceLiteral(r.body, r.undefinedPositive - r.mustBeTruePositive != 1, I, why);
+        forceLiteral(ruleOf(r).body, r.undefinedPositive - r.mustBeTruePositive != 1, I, why);
         return true;
     }
     noteConflict(why);
@@ -467,15 +495,17 @@ bool MODELGENERATOR::propagateRule(GRULE& r, INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
-    GRULE* support = nullptr;
-    for (GRULE* r : headOccurrences.of(a)) {
-        if (r->trueHeadIndex == 0 ? r->status == RULE_OPEN : r->head[r->trueHeadIndex - 1] == a) {
-            support = r;
+    GRULESTATE* support = nullptr;
+    for (uint32_t rule : headOccurrences.idsOf(a)) {
+        GRULESTATE& r = ruleStates[rule];
+        if (r.trueHeadIndex == 0 ? r.status == RULE_OPEN : headOf(r)[r.trueHeadIndex - 1] == a) {
+            support = &r;
             break;
         }
     }
     if (!support) return true;
-    GRULE& r = *support;
+    GRULESTATE& r = *support;
+    const GCONJUNCTION& body = ruleOf(r).body;
     // The rule's literals are forced by the atom and by what keeps every
     // other rule from supporting it; a conflict also names the rule's literals.
     const REASON why{REASON_SUPPORT, a};
@@ -484,11 +514,11 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         return false;
     };
     if (r.mustBeTrueHead >= 2) return fail();
-    for (const GLITERAL& l : r.body.positive())
+    for (const GLITERAL& l : body.positive())
         if (I.value[l.atom] == VALUE_FALSE) return fail();
-    for (const GLITERAL& l : r.body.negative())
+    for (const GLITERAL& l : body.negative())
         if (I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE) return fail();
-    for (uint32_t h : r.head) {
+    for (uint32_t h : headOf(r)) {
         if (h == a) continue;
         int32_t v = I.value[h];
         if (v == VALUE_UNDEFINED)
@@ -496,19 +526,9 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         else if (v != VALUE_FALSE)
             return fail();
     }
-    for (const GLITERAL& l : r.body.positive())
+    for (const GLITERAL& l : body.positive())
         if (I.value[l.atom] == VALUE_UNDEFINED) assignMustBeTrue(l.atom, I, why);
-    for (const GLITERAL& l : r.body.negative())
+    for (const GLITERAL& l : body.negative())
         if (I.value[l.atom] == VALUE_UNDEFINED) assignFalse(l.atom, I, why);
-    return true;
-}
-
-bool MODELGENERATOR::removeSupport(GRULE& r, uint32_t a, INTERPRETATION& I) {
-    for (uint32_t i = 0; i < r.head.size(); ++i) {
-        if (r.head[i] == a)
-            set(r.trueHeadIndex, i + 1);
-        else if (!loseSupport(r.head[i], I))
-            return false;
-    }
     return true;
 }

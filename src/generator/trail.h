@@ -1,10 +1,12 @@
 // TRAIL: undo records {cell, old contents} for cells that the model generator
-// changes in place, with lazily pushed decision-level markers.
+// changes in place, with the start of every decision level.
 //
-// A marker (null cell, level d) is appended only when something is recorded
-// at level d, one for every level between the trail's last level and d; so a
-// level in which nothing changed costs nothing. Records are made before the
-// caller writes the cell.
+// The records lie in one buffer that only grows; starts_[d] is the number of
+// records below level d. The starts of the levels between the trail's last
+// level and d are set only when something is recorded at level d, so a level
+// in which nothing changed costs nothing. Records are made before the caller
+// writes the cell, and undone in reverse order, so a cell recorded twice gets
+// its oldest contents back.
 #pragma once
 
 #include <cstddef>
@@ -13,45 +15,62 @@
 template <class CELL>
 class TRAIL {
   public:
+    TRAIL() = default;
+    // The trail points into its own buffer.
+    TRAIL(const TRAIL&) = delete;
+    TRAIL& operator=(const TRAIL&) = delete;
+
     // Records the current contents of `cell` at decision level `d`. Every
     // counter change of the propagation goes through here, so it is inlined.
     [[gnu::always_inline]] void push(int d, CELL* cell) {
         if (level_ < d) [[unlikely]]
-            pushMarkers(d);
-        entries_.push_back({cell, *cell});
+            openLevels(d);
+        if (top_ == end_) [[unlikely]]
+            grow();
+        *top_++ = {cell, *cell};
     }
-    // Restores every cell recorded above level `e` and pops their markers.
+    // Restores every cell recorded above level `e`.
     void undo(int e) {
         if (e >= level_) return;
-        while (!entries_.empty()) {
-            Entry entry = entries_.back();
-            entries_.pop_back();
-            if (entry.cell) {
-                *entry.cell = entry.old;
-            } else if ((int)entry.old == e + 1) {
-                break;
-            }
+        Entry* const bottom = buffer_.data() + starts_[e + 1];
+        for (Entry* entry = top_; entry != bottom;) {
+            --entry;
+            *entry->cell = entry->old;
         }
+        top_ = bottom;
+        starts_.resize(e + 1);
         level_ = e;
     }
     // Restores every recorded cell and empties the trail.
     void reset() {
-        for (size_t i = entries_.size(); i-- > 0;)
-            if (entries_[i].cell) *entries_[i].cell = entries_[i].old;
-        entries_.clear();
+        undo(-1);
+        starts_.clear();
         level_ = -1;
     }
     int level() const { return level_; }
-    size_t size() const { return entries_.size(); }
+    // The records kept.
+    size_t size() const { return (size_t)(top_ - buffer_.data()); }
 
   private:
-    void pushMarkers(int d) {
-        while (level_ < d) entries_.push_back({nullptr, (CELL)++level_});
-    }
     struct Entry {
         CELL* cell;
         CELL old;
     };
-    std::vector<Entry> entries_;
+    void openLevels(int d) {
+        while (level_ < d) {
+            starts_.push_back(size());
+            ++level_;
+        }
+    }
+    void grow() {
+        const size_t used = size();
+        buffer_.resize(buffer_.empty() ? 1024 : 2 * buffer_.size());
+        top_ = buffer_.data() + used;
+        end_ = buffer_.data() + buffer_.size();
+    }
+    std::vector<Entry> buffer_;
+    Entry* top_ = nullptr;
+    Entry* end_ = nullptr;
+    std::vector<size_t> starts_;
     int level_ = -1;
 };

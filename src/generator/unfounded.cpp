@@ -37,11 +37,11 @@
 
 inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component,
                                           const INTERPRETATION& I) const {
-    const GRULE& r = *headOccurrences.items[entry];
-    if (r.status & RULE_BODY_FALSE) return false;
-    if (!headInComponent[entry].headOutside || !((r.status & RULE_HEAD_TRUE) || r.mustBeTrueHead != 0))
+    const GRULESTATE& s = ruleStates[headOccurrences.ids[entry]];
+    if (s.status & RULE_BODY_FALSE) return false;
+    if (!headInComponent[entry].headOutside || !((s.status & RULE_HEAD_TRUE) || s.mustBeTrueHead != 0))
         return true;
-    for (uint32_t h : r.head)
+    for (uint32_t h : headOf(s))
         if (h != atom && groundGraph->componentOf(h) != component && I.isTrueOrMustBeTrue(h)) return false;
     return true;
 }

@@ -24,7 +24,7 @@ bool MODELGENERATOR::computeWellFounded(INTERPRETATION& I) {
         else
             I.assign(a, VALUE_FALSE);
     }
-    for (GRULE& r : *rules)
+    for (GRULESTATE& r : ruleStates)
         if (openCount(r) <= 1 && !propagateRule(r, I)) return false;
     for (GCONSTRAINT& c : *constraints) {
         if (c.satisfied || c.undefinedPositive + c.undefinedNegative > 1) continue;

@@ -8,8 +8,10 @@
 //                    "freeze violation"; looking up a known one still works.
 //   GLITERAL         {ground atom index, negative}.
 //   GCONJUNCTION     ground body: positives first, firstNegative() splits.
-//   GRULE            head atom indices, optional body, and the 32-bit cells
-//                    the model generator keeps in place.
+//   GRULE            head atom indices, optional body, and the cells of the
+//                    unfounded-set check.
+//   GRULESTATE       the model generator's counters of a rule, kept in a
+//                    flat array of its own.
 //   GCONSTRAINT, GWEAKCONSTRAINT   ground bodies with the generator's cells;
 //                    the weak ones add weight (thousandths) and level.
 //
@@ -123,23 +125,37 @@ struct GRULE {
     GCONJUNCTION body;
     bool hasBody = false;  // a present but empty body prints " :- ."
 
-    // Cells of the model generator.
-    int32_t pendingSupport = 0;
+    // Cells of the model generator (its literal counters are in GRULESTATE).
     uint8_t gusMark = 0;
     uint8_t outsideNonHCF = 0;
-    int32_t status = 0;  // bit 0: body false; bit 2: head true
-    uint32_t undefinedHead = 0;
-    uint32_t undefinedPositive = 0;
-    uint32_t undefinedNegative = 0;
-    uint32_t mustBeTrueHead = 0;
-    uint32_t mustBeTruePositive = 0;
-    uint32_t trueHeadIndex = 0;
+    int32_t pendingSupport = 0;
 
     GRULE() = default;
     GRULE(std::vector<uint32_t> head, std::optional<GCONJUNCTION> body)
         : head(std::move(head)), body(body ? std::move(*body) : GCONJUNCTION()), hasBody(body.has_value()) {}
     // Without a body; no empty optional is moved (see RULE).
     GRULE(std::vector<uint32_t> head, std::nullopt_t) : head(std::move(head)) {}
+};
+
+// The model generator's counters of one ground rule, with its head atoms
+// (those of a long head stand in the generator's head pool instead) and
+// outsideNonHCF. They live in one flat array beside the rules, one cache line
+// each: the propagation reads them for every rule an assignment touches, and
+// never the rule record.
+struct alignas(64) GRULESTATE {
+    static constexpr uint32_t INLINE_HEAD = 6;
+
+    int32_t status = 0;  // bit 0: body false; bit 1: head true
+    uint32_t undefinedHead = 0;
+    uint32_t undefinedPositive = 0;
+    uint32_t undefinedNegative = 0;
+    uint32_t mustBeTrueHead = 0;
+    uint32_t mustBeTruePositive = 0;
+    uint32_t trueHeadIndex = 0;
+    uint32_t headSize = 0;
+    uint32_t outsideNonHCF = 0;
+    uint32_t headStart = 0;  // into the head pool, for more than INLINE_HEAD head atoms
+    uint32_t head[INLINE_HEAD] = {};
 };
 
 struct GCONSTRAINT {

@@ -46,7 +46,7 @@ struct Solver {
 TEST(ModelGenerator, InitializeCountsLiteralsAndSupport) {
     Solver run("a v b :- c, not d. a :- not b. c. :- a, not b. :~ c. [2:1] :~ . [3:2]");
     ASSERT_TRUE(run.initialize());
-    const GRULE& r = run.program.rules[0];
+    const GRULESTATE& r = run.generator->state(run.program.rules[0]);
     EXPECT_EQ(r.undefinedHead, 2u);
     EXPECT_EQ(r.undefinedPositive, 1u);
     EXPECT_EQ(r.undefinedNegative, 1u);
@@ -267,6 +267,33 @@ TEST(ModelGenerator, UnfoundedLoopsAreFalse) {
     }
 }
 
+// A short head stands in the rule's counters, a long one in the head pool:
+// support moves to the true head atom, and back on undo, alike for both.
+TEST(ModelGenerator, LongAndShortHeadsMoveSupportAlike) {
+    for (int n : {2, 3, 6, 7, 9}) {
+        const std::string last = "h" + std::to_string(n);
+        std::string head = "h1";
+        for (int i = 2; i <= n; ++i) head += " v h" + std::to_string(i);
+        Solver run(head + ". h1 :- g. g :- not k. k :- not g. " + last +
+                   " :- k. h2 :- m. m :- not p. p :- not m.");
+        ASSERT_TRUE(run.wellFounded()) << n;
+        run.I.recording = true;
+        ASSERT_TRUE(run.choose("h2", VALUE_TRUE_BY_CHOICE)) << n;
+        EXPECT_EQ(run.support("h1"), 1u) << n;
+        EXPECT_EQ(run.value("h1"), VALUE_UNDEFINED) << n;
+        for (int i = 3; i < n; ++i)
+            EXPECT_EQ(run.value("h" + std::to_string(i)), VALUE_FALSE) << n << " " << i;
+        if (n > 2) {
+            EXPECT_EQ(run.value(last), VALUE_UNDEFINED) << n;
+        }
+        EXPECT_TRUE(run.countersAgree()) << n;
+        run.generator->undoLevel(run.I);
+        EXPECT_EQ(run.support("h1"), 2u) << n;
+        for (int i = 3; i < n; ++i) EXPECT_EQ(run.support("h" + std::to_string(i)), 1u) << n << " " << i;
+        EXPECT_TRUE(run.countersAgree()) << n;
+    }
+}
+
 TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
     {
         // a true makes "a v b." support a alone, so b, with no other support left, is false.
@@ -291,7 +318,7 @@ TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
         ASSERT_TRUE(run.choose("c", VALUE_TRUE_BY_CHOICE));
         EXPECT_EQ(run.value("b"), VALUE_TRUE_BY_CHOICE);
         EXPECT_EQ(run.support("a"), 1u);
-        EXPECT_EQ(run.program.rules[0].trueHeadIndex, 0u);
+        EXPECT_EQ(run.generator->state(run.program.rules[0]).trueHeadIndex, 0u);
         EXPECT_TRUE(run.countersAgree());
         // and losing that one leaves a true atom without support
         EXPECT_FALSE(run.choose("e", VALUE_FALSE));
@@ -299,7 +326,7 @@ TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
         EXPECT_TRUE(run.countersAgree());
         run.generator->undoLevel(run.I);
         EXPECT_EQ(run.support("a"), 2u);
-        EXPECT_EQ(run.program.rules[0].trueHeadIndex, 1u);
+        EXPECT_EQ(run.generator->state(run.program.rules[0]).trueHeadIndex, 1u);
         EXPECT_TRUE(run.countersAgree());
     }
 }
@@ -365,7 +392,7 @@ std::vector<int64_t> snapshot(Solver& run) {
     }
     cells.push_back(run.I.mustBeTrueCount);
     for (uint32_t w : run.I.cost.words) cells.push_back(w);
-    for (const GRULE& r : run.program.rules)
+    for (const GRULESTATE& r : run.generator->ruleStates)
         for (int64_t x : {(int64_t)r.status, (int64_t)r.undefinedHead, (int64_t)r.undefinedPositive,
                           (int64_t)r.undefinedNegative, (int64_t)r.mustBeTrueHead,
                           (int64_t)r.mustBeTruePositive, (int64_t)r.trueHeadIndex})
@@ -392,8 +419,8 @@ void expectClosed(Solver& run, const std::string& where) {
     const bool recording = run.I.recording;
     run.I.recording = false;
     for (GRULE& r : run.program.rules)
-        if (r.status == RULE_OPEN && openCount(r) < 2) {
-            EXPECT_TRUE(g.propagateRule(r, run.I)) << where << " rule " << r;
+        if (g.state(r).status == RULE_OPEN && openCount(g.state(r)) < 2) {
+            EXPECT_TRUE(g.propagateRule(g.state(r), run.I)) << where << " rule " << r;
             EXPECT_TRUE(g.propagationQueue.empty()) << where << " rule " << r;
         }
     for (const GCONSTRAINT& c : run.program.constraints)

@@ -4,18 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "generator/heuristicvalue.h"
 #include "model/interpretation.h"
 
-TEST(Trail, MarkersArePushedLazilyAndUndoStopsAtTheLevelAbove) {
+TEST(Trail, LevelsStartLazilyAndUndoStopsAtTheLevelAbove) {
     uint32_t a = 1, b = 2, c = 3;
     TRAIL<uint32_t> trail;
     trail.push(2, &a);
     a = 10;
-    EXPECT_EQ(trail.size(), 4u);  // markers 0, 1, 2 and the record
+    EXPECT_EQ(trail.size(), 1u);
     trail.push(5, &b);
     b = 20;
-    EXPECT_EQ(trail.size(), 8u);  // markers 3, 4, 5 and the record
+    EXPECT_EQ(trail.size(), 2u);
     trail.push(5, &c);
     c = 30;
     trail.undo(4);  // nothing recorded at a level between 2 and 5 is kept
@@ -27,7 +29,7 @@ TEST(Trail, MarkersArePushedLazilyAndUndoStopsAtTheLevelAbove) {
     EXPECT_EQ(a, 10u);
     trail.undo(2);
     EXPECT_EQ(a, 10u);
-    EXPECT_EQ(trail.size(), 4u);  // the marker of level 3 was popped, not that of level 2
+    EXPECT_EQ(trail.size(), 1u);  // the record of level 2 stays
     trail.undo(1);
     EXPECT_EQ(a, 1u);
     trail.push(3, &a);
@@ -36,6 +38,30 @@ TEST(Trail, MarkersArePushedLazilyAndUndoStopsAtTheLevelAbove) {
     EXPECT_EQ(a, 1u);
     EXPECT_EQ(trail.size(), 0u);
     EXPECT_EQ(trail.level(), -1);
+}
+
+// Far more records than the first buffer holds, each cell recorded many
+// times over two levels: undoing gives every cell its contents of the level.
+TEST(Trail, GrowingKeepsEveryRecordAndUndoGivesTheOldestContents) {
+    std::vector<uint32_t> cells(7, 0);
+    TRAIL<uint32_t> trail;
+    for (uint32_t level = 1; level <= 2; ++level)
+        for (uint32_t i = 0; i < 3000; ++i) {
+            uint32_t& cell = cells[i % cells.size()];
+            trail.push((int)level, &cell);
+            cell = 1000 * level + i;
+        }
+    EXPECT_EQ(trail.size(), 6000u);
+    const std::vector<uint32_t> afterFirst = [] {
+        std::vector<uint32_t> c(7);
+        for (uint32_t i = 0; i < 3000; ++i) c[i % 7] = 1000 + i;
+        return c;
+    }();
+    trail.undo(1);
+    EXPECT_EQ(cells, afterFirst);
+    trail.undo(0);
+    EXPECT_EQ(cells, std::vector<uint32_t>(7, 0));
+    EXPECT_EQ(trail.size(), 0u);
 }
 
 TEST(Interpretation, UndoLevelRestoresValuesMustBeTrueCountAndCost) {
