@@ -170,32 +170,35 @@ void SatSolver::unsatisfy(int c) {
     addToLiveCounts(c, length_[c], 1);
 }
 
-// Look-ahead shortening of the clauses that hold the complement of `literal`; with CHECK, a clause
-// at length 1 is a conflict (false, the remaining clauses left as they are).
+// Look-ahead shortening of the clauses on one occurrence list; with CHECK, a clause at length 1 is
+// a conflict (false, the remaining clauses left as they are). The ends of the unit queue and the
+// shortened trail are kept in registers by the caller and passed in and out.
 // Each clause is written to both lists and counted in the one it belongs to, without a branch on
 // its state or length: those vary from clause to clause beyond prediction.
 template <bool CHECK>
-bool SatSolver::shortenLookahead(int literal) {
-    int* length = length_.data();
-    int* queue = unitQueue_.data();
-    int* trail = shortened_.data();
-    size_t queued = unitQueue_.size(), recorded = shortened_.size();
+inline bool SatSolver::shortenLookahead(const int* clause, const int* end, int* __restrict length,
+                                        int*& queue, int*& trail) {
+    int* q = queue;
+    int* t = trail;
     bool conflict = false;
-    for (int c : occurrences(complement(literal))) {
-        const int l = length[c];
+    for (; clause != end; ++clause) {
+        const int c = *clause;
+        const unsigned l = (unsigned)length[c];
         if (CHECK && l == 1) {
             conflict = true;
             break;
         }
-        const int active = l < SATISFIED, binary = l == 2;
-        length[c] = l - active;
-        queue[queued] = c;
-        trail[recorded] = c;
-        queued += active & binary;
-        recorded += active & !binary;
+        const unsigned active = l < SATISFIED;
+        length[c] = (int)(l - active);
+        *q = c;
+        *t = c;
+        // A satisfied clause is never at length 2; past the conflict test an active clause is not
+        // at length 1 (nor 0), so every active one not at 2 is at 3 or more.
+        q += l == 2;
+        t += CHECK ? l - 3 < SATISFIED - 3 : active & (l != 2);
     }
-    unitQueue_.setSize(queued);
-    shortened_.setSize(recorded);
+    queue = q;
+    trail = t;
     return !conflict;
 }
 
@@ -204,7 +207,13 @@ void SatSolver::lookaheadAssign(int literal) {
     value_[v] = signOf(literal) == POSITIVE;
     setFree(v, false);
     stack_.push_back(v);
-    shortenLookahead<false>(literal);
+    const int other = complement(literal);
+    int* queue = unitQueue_.data() + unitQueue_.size();
+    int* trail = shortened_.data() + shortened_.size();
+    shortenLookahead<false>(occurrence_.data() + occurrenceStart_[other],
+                            occurrence_.data() + occurrenceStart_[other + 1], length_.data(), queue, trail);
+    unitQueue_.setSize(queue - unitQueue_.data());
+    shortened_.setSize(trail - shortened_.data());
 }
 
 int SatSolver::unitPropagate() {
@@ -218,34 +227,70 @@ int SatSolver::unitPropagate() {
     return 1;
 }
 
-// The variable is pushed only after its shortening, so that a conflict leaves it free.
+// The variable is pushed only after its shortening, so that a conflict leaves it free. Every array
+// is read through a local pointer: the stores into lengths and lists cannot then be taken for
+// stores into the solver's own members.
 int SatSolver::lookaheadPropagate() {
     ++generation_;
-    for (size_t i = 0; i < unitQueue_.size(); ++i) {
-        const int c = unitQueue_[i];
-        if (length_[c] >= SATISFIED) continue;
-        const int l = firstFreeLiteral(c);
+    const int n = n_;
+    int* __restrict length = length_.data();
+    const int* occurrence = occurrence_.data();
+    const uint32_t* occurrenceStart = occurrenceStart_.data();
+    const int* literal = literal_.data();
+    const uint32_t* clauseStart = clauseStart_.data();
+    uint8_t* isFree = free_.data();
+    int* value = value_.data();
+    int* openScore = openScore_.data();
+    int* const queueBegin = unitQueue_.data();
+    int* const trailBegin = shortened_.data();
+    int* queue = queueBegin + unitQueue_.size();
+    int* trail = trailBegin + shortened_.size();
+    int* stack = stack_.data() + stack_.size();
+    int result = 0;
+    for (const int* next = queueBegin; next != queue; ++next) {
+        const int c = *next;
+        if (length[c] >= SATISFIED) continue;
+        // The first free literal: walked from the last one, keeping the latest free one met.
+        int l = -1;
+        for (const int* p = literal + clauseStart[c + 1]; p-- != literal + clauseStart[c];) {
+            const int x = *p;
+            l = isFree[x < n ? x : x - n] ? x : l;
+        }
         if (l < 0) continue;
-        const int v = variableOf(l);
-        value_[v] = signOf(l) == POSITIVE;
-        if (!shortenLookahead<true>(l)) return -1;
-        setFree(v, false);
-        stack_.push_back(v);
+        const bool positive = l < n;
+        const int v = positive ? l : l - n, other = positive ? l + n : v;
+        value[v] = positive;
+        if (!shortenLookahead<true>(occurrence + occurrenceStart[other],
+                                    occurrence + occurrenceStart[other + 1], length, queue, trail)) {
+            result = -1;
+            break;
+        }
+        isFree[v] = 0;
+        openScore[v] = openScore[v + n] = 0;
+        *stack++ = v;
     }
-    return (int)shortened_.size();
+    unitQueue_.setSize(queue - queueBegin);
+    shortened_.setSize(trail - trailBegin);
+    stack_.setSize(stack - stack_.data());
+    return result < 0 ? -1 : (int)shortened_.size();
 }
 
 void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
-    for (int c : unitQueue_) ++length_[c];
+    int* __restrict length = length_.data();
+    for (int c : unitQueue_) ++length[c];
     unitQueue_.clear();
-    while (stack_.size() > stackMark) {
-        setFree(stack_.back(), true);
-        stack_.pop_back();
+    const int n = n_;
+    uint8_t* isFree = free_.data();
+    int* openScore = openScore_.data();
+    const int* literalScore = literalScore_.data();
+    for (const int* v = stack_.begin() + stackMark; v != stack_.end(); ++v) {
+        isFree[*v] = 1;
+        openScore[*v] = literalScore[*v];
+        openScore[*v + n] = literalScore[*v + n];
     }
-    while (shortened_.size() > trailMark) {
-        ++length_[shortened_.back()];
-        shortened_.pop_back();
-    }
+    stack_.setSize(stackMark);
+    for (const int* c = shortened_.begin() + trailMark; c != shortened_.end(); ++c) ++length[*c];
+    shortened_.setSize(trailMark);
 }
 
 void SatSolver::resetAll() {

@@ -139,10 +139,11 @@ class SatSolver {
     // clause at length 1 is a conflict: false, the variable left free and off the stack), then
     // pushes the variable and makes its own clauses satisfied.
     bool assignReal(int literal, bool check);
-    // Look-ahead assignment: shortens without recording the step from 2 to 1 (the queue holds it)
-    // and satisfies nothing.
+    // Look-ahead shortening of one occurrence list: the step from 2 to 1 is not recorded (the
+    // queue holds it) and nothing is satisfied.
     template <bool CHECK>
-    bool shortenLookahead(int literal);
+    bool shortenLookahead(const int* clause, const int* end, int* __restrict length, int*& queue,
+                          int*& trail);
     // A literal implied by the branching step (pure literal, failed-literal fix): alternative -1.
     void fix(int literal);
     // Real changes of a clause: its new length, satisfied, active again; each keeps the live counts.
