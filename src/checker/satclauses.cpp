@@ -152,12 +152,19 @@ void SatSolver::addToLiveCounts(int c, int length, int delta) {
     for (int l : literals(c)) counts[l] += delta;
 }
 
+// A change between length 2 and another length moves the clause's literals from one count to the
+// other in one walk.
 void SatSolver::setRealLength(int c, int length) {
     const int before = length_[c];
     length_[c] = length;
     if (before >= SATISFIED || (before == 2) == (length == 2)) return;
-    addToLiveCounts(c, before, -1);
-    addToLiveCounts(c, length, 1);
+    const int toBinary = length == 2 ? 1 : -1;
+    int* binary = liveBinary_.data();
+    int* other = liveOther_.data();
+    for (int l : literals(c)) {
+        binary[l] += toBinary;
+        other[l] -= toBinary;
+    }
 }
 
 void SatSolver::satisfy(int c) {
