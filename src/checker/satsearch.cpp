@@ -178,11 +178,15 @@ int SatSolver::examine(int v, int phase) {
 int SatSolver::phaseWeight(size_t trailMark, int phase) const {
     if (phase == 1) return (int)(shortened_.size() - trailMark);
     const int* score = openScore_.data();
+    const int* length = length_.data();
+    const int* literal = literal_.data();
+    const uint32_t* clauseStart = clauseStart_.data();
     int sum = 0;
-    for (size_t i = trailMark; i < shortened_.size(); ++i) {
-        const int c = shortened_[i];
-        if (length_[c] != 2) continue;
-        for (int l : literals(c)) sum += score[l];
+    for (const int* e = shortened_.begin() + trailMark; e != shortened_.end(); ++e) {
+        const int c = *e;
+        if (length[c] != 2) continue;
+        for (const int* l = literal + clauseStart[c]; l != literal + clauseStart[c + 1]; ++l)
+            sum += score[*l];
     }
     return sum;
 }
