@@ -106,6 +106,9 @@ int SatSolver::finishClauses() {
     }
     for (size_t l = 0; l < 2 * (size_t)n; ++l) occurrenceStart_[l + 1] += occurrenceStart_[l];
     occurrence_.resize(literal_.size());
+    activeOccurrence_.resize(literal_.size());
+    activeCount_.resize(2 * (size_t)n);
+    activeStale_.assign(2 * (size_t)n, 1);
     std::vector<uint32_t> fill(occurrenceStart_.begin(), occurrenceStart_.end() - 1);
     for (int c = 0; c < m; ++c)
         for (int l : literals(c)) occurrence_[fill[l]++] = c;
@@ -168,20 +171,22 @@ void SatSolver::setRealLength(int c, int length) {
 }
 
 void SatSolver::satisfy(int c) {
+    markActiveStale(c);
     addToLiveCounts(c, length_[c], -1);
     length_[c] += SATISFIED;
 }
 
 void SatSolver::unsatisfy(int c) {
+    markActiveStale(c);
     length_[c] -= SATISFIED;
     addToLiveCounts(c, length_[c], 1);
 }
 
-// Look-ahead shortening of the clauses on one occurrence list; with CHECK, a clause at length 1 is
-// a conflict (false, the remaining clauses left as they are). The ends of the unit queue and the
-// shortened trail are kept in registers by the caller and passed in and out.
+// Look-ahead shortening of the clauses on one list of active occurrences; with CHECK, a clause at
+// length 1 is a conflict (false, the remaining clauses left as they are). The ends of the unit
+// queue and the shortened trail are kept in registers by the caller and passed in and out.
 // Each clause is written to both lists and counted in the one it belongs to, without a branch on
-// its state or length: those vary from clause to clause beyond prediction.
+// its length: that varies from clause to clause beyond prediction.
 template <bool CHECK>
 inline bool SatSolver::shortenLookahead(const int* clause, const int* end, int* __restrict length,
                                         int*& queue, int*& trail) {
@@ -190,23 +195,34 @@ inline bool SatSolver::shortenLookahead(const int* clause, const int* end, int* 
     bool conflict = false;
     for (; clause != end; ++clause) {
         const int c = *clause;
-        const unsigned l = (unsigned)length[c];
+        const int l = length[c];
         if (CHECK && l == 1) {
             conflict = true;
             break;
         }
-        const unsigned active = l < SATISFIED;
-        length[c] = (int)(l - active);
+        length[c] = l - 1;
         *q = c;
         *t = c;
-        // A satisfied clause is never at length 2; past the conflict test an active clause is not
-        // at length 1 (nor 0), so every active one not at 2 is at 3 or more.
         q += l == 2;
-        t += CHECK ? l - 3 < SATISFIED - 3 : active & (l != 2);
+        t += l != 2;
     }
     queue = q;
     trail = t;
     return !conflict;
+}
+
+// The active clauses of the literal's occurrence list, in list order, into its share of the pool.
+// Written without a branch: a satisfied clause's cell is overwritten by the next active one.
+void SatSolver::refreshActiveOccurrences(int literal) {
+    int* out = activeOccurrence_.data() + occurrenceStart_[literal];
+    int* const begin = out;
+    const int* length = length_.data();
+    for (int c : occurrences(literal)) {
+        *out = c;
+        out += length[c] < SATISFIED;
+    }
+    activeCount_[literal] = (uint32_t)(out - begin);
+    activeStale_[literal] = 0;
 }
 
 void SatSolver::lookaheadAssign(int literal) {
@@ -215,10 +231,11 @@ void SatSolver::lookaheadAssign(int literal) {
     setFree(v, false);
     stack_.push_back(v);
     const int other = complement(literal);
+    if (activeStale_[other]) refreshActiveOccurrences(other);
     int* queue = unitQueue_.data() + unitQueue_.size();
     int* trail = shortened_.data() + shortened_.size();
-    shortenLookahead<false>(occurrence_.data() + occurrenceStart_[other],
-                            occurrence_.data() + occurrenceStart_[other + 1], length_.data(), queue, trail);
+    const int* active = activeOccurrence_.data() + occurrenceStart_[other];
+    shortenLookahead<false>(active, active + activeCount_[other], length_.data(), queue, trail);
     unitQueue_.setSize(queue - unitQueue_.data());
     shortened_.setSize(trail - shortened_.data());
 }
@@ -241,8 +258,10 @@ int SatSolver::lookaheadPropagate() {
     ++generation_;
     const int n = n_;
     int* __restrict length = length_.data();
-    const int* occurrence = occurrence_.data();
+    const int* activeOccurrence = activeOccurrence_.data();
     const uint32_t* occurrenceStart = occurrenceStart_.data();
+    const uint32_t* activeCount = activeCount_.data();
+    const uint8_t* activeStale = activeStale_.data();
     const int* literal = literal_.data();
     const uint32_t* clauseStart = clauseStart_.data();
     uint8_t* isFree = free_.data();
@@ -267,8 +286,9 @@ int SatSolver::lookaheadPropagate() {
         const bool positive = l < n;
         const int v = positive ? l : l - n, other = positive ? l + n : v;
         value[v] = positive;
-        if (!shortenLookahead<true>(occurrence + occurrenceStart[other],
-                                    occurrence + occurrenceStart[other + 1], length, queue, trail)) {
+        if (activeStale[other]) refreshActiveOccurrences(other);
+        const int* active = activeOccurrence + occurrenceStart[other];
+        if (!shortenLookahead<true>(active, active + activeCount[other], length, queue, trail)) {
             result = -1;
             break;
         }

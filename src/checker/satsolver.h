@@ -139,11 +139,15 @@ class SatSolver {
     // clause at length 1 is a conflict: false, the variable left free and off the stack), then
     // pushes the variable and makes its own clauses satisfied.
     bool assignReal(int literal, bool check);
-    // Look-ahead shortening of one occurrence list: the step from 2 to 1 is not recorded (the
+    // Look-ahead shortening of a list of active clauses: the step from 2 to 1 is not recorded (the
     // queue holds it) and nothing is satisfied.
     template <bool CHECK>
     bool shortenLookahead(const int* clause, const int* end, int* __restrict length, int*& queue,
                           int*& trail);
+    void refreshActiveOccurrences(int literal);
+    void markActiveStale(int c) {
+        for (int l : literals(c)) activeStale_[l] = 1;
+    }
     // A literal implied by the branching step (pure literal, failed-literal fix): alternative -1.
     void fix(int literal);
     // Real changes of a clause: its new length, satisfied, active again; each keeps the live counts.
@@ -172,6 +176,12 @@ class SatSolver {
     std::vector<int> length_;
     std::vector<int> occurrence_;
     std::vector<uint32_t> occurrenceStart_;  // per literal
+    // The look-ahead's occurrence lists: per literal, the active clauses of its list in list order,
+    // at the same offsets in a pool of the same size. A list is refreshed when a look-ahead first
+    // needs it after a clause on it was satisfied or made active again.
+    std::vector<int> activeOccurrence_;
+    std::vector<uint32_t> activeCount_;
+    std::vector<uint8_t> activeStale_;
     int activeClauses_ = 0;
     // Variables.
     std::vector<int> value_, alternative_, satisfiedMark_, shortenedMark_, stamp_;
