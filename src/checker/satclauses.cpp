@@ -170,16 +170,25 @@ void SatSolver::setRealLength(int c, int length) {
     }
 }
 
+// A clause leaving or joining the active ones: its literals' live counts, and their look-ahead
+// lists made stale, in one walk.
+void SatSolver::changeActive(int c, int delta) {
+    int* counts = length_[c] == 2 ? liveBinary_.data() : liveOther_.data();
+    uint8_t* stale = activeStale_.data();
+    for (int l : literals(c)) {
+        counts[l] += delta;
+        stale[l] = 1;
+    }
+}
+
 void SatSolver::satisfy(int c) {
-    markActiveStale(c);
-    addToLiveCounts(c, length_[c], -1);
+    changeActive(c, -1);
     length_[c] += SATISFIED;
 }
 
 void SatSolver::unsatisfy(int c) {
-    markActiveStale(c);
     length_[c] -= SATISFIED;
-    addToLiveCounts(c, length_[c], 1);
+    changeActive(c, 1);
 }
 
 // Look-ahead shortening of the clauses on one list of active occurrences; with CHECK, a clause at
@@ -328,14 +337,6 @@ void SatSolver::resetAll() {
     satisfied_.clear();
     for (int c : shortened_) setRealLength(c, length_[c] + 1);
     shortened_.clear();
-}
-
-int SatSolver::countOccurrences(int v, int sign) {
-    const int literal = sign == POSITIVE ? v : v + n_;
-    const int binary = liveBinary_[literal], other = liveOther_[literal];
-    binaryCount_[sign][v] = binary;
-    otherCount_[sign][v] = other;
-    return binary + other;
 }
 
 int SatSolver::recountOccurrences(int literal, bool binary) const {

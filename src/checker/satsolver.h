@@ -145,9 +145,6 @@ class SatSolver {
     bool shortenLookahead(const int* clause, const int* end, int* __restrict length, int*& queue,
                           int*& trail);
     void refreshActiveOccurrences(int literal);
-    void markActiveStale(int c) {
-        for (int l : literals(c)) activeStale_[l] = 1;
-    }
     // A literal implied by the branching step (pure literal, failed-literal fix): alternative -1.
     void fix(int literal);
     // Real changes of a clause: its new length, satisfied, active again; each keeps the live counts.
@@ -155,8 +152,15 @@ class SatSolver {
     void satisfy(int c);
     void unsatisfy(int c);
     void addToLiveCounts(int c, int length, int delta);
+    void changeActive(int c, int delta);
     // Stores the live counts of one sign of v as the branching step's counts; their sum.
-    int countOccurrences(int v, int sign);
+    int countOccurrences(int v, int sign) {
+        const int literal = sign == POSITIVE ? v : v + n_;
+        const int binary = liveBinary_[literal], other = liveOther_[literal];
+        binaryCount_[sign][v] = binary;
+        otherCount_[sign][v] = other;
+        return binary + other;
+    }
 
     // Examines both values of v; -1 when one failed and v was fixed to the other.
     int examine(int v, int phase);
