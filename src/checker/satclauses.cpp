@@ -70,7 +70,7 @@ int SatSolver::finishClauses() {
     satisfiedMark_.assign(n, 0);
     shortenedMark_.assign(n, 0);
     stamp_.assign(n, 0);
-    free_.assign(n, 1);
+    free_.assign(2 * (size_t)n, 1);
     length_.resize(m);
     stack_.clear();
     satisfied_.clear();
@@ -124,7 +124,7 @@ int SatSolver::finishClauses() {
 inline int SatSolver::firstFreeLiteral(int c) const {
     const std::span<const int> ls = literals(c);
     int first = -1;
-    for (size_t i = ls.size(); i-- > 0;) first = free_[variableOf(ls[i])] ? ls[i] : first;
+    for (size_t i = ls.size(); i-- > 0;) first = free_[ls[i]] ? ls[i] : first;
     return first;
 }
 
@@ -289,7 +289,7 @@ int SatSolver::lookaheadPropagate() {
         int l = -1;
         for (const int* p = literal + clauseStart[c + 1]; p-- != literal + clauseStart[c];) {
             const int x = *p;
-            l = isFree[x < n ? x : x - n] ? x : l;
+            l = isFree[x] ? x : l;
         }
         if (l < 0) continue;
         const bool positive = l < n;
@@ -301,7 +301,7 @@ int SatSolver::lookaheadPropagate() {
             result = -1;
             break;
         }
-        isFree[v] = 0;
+        isFree[v] = isFree[v + n] = 0;
         openScore[v] = openScore[v + n] = 0;
         *stack++ = v;
     }
@@ -320,7 +320,7 @@ void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
     int* openScore = openScore_.data();
     const int* literalScore = literalScore_.data();
     for (const int* v = stack_.begin() + stackMark; v != stack_.end(); ++v) {
-        isFree[*v] = 1;
+        isFree[*v] = isFree[*v + n] = 1;
         openScore[*v] = literalScore[*v];
         openScore[*v + n] = literalScore[*v + n];
     }

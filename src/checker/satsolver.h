@@ -130,7 +130,7 @@ class SatSolver {
     void addProgram(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints);
     int firstFreeLiteral(int c) const;
     void setFree(int v, bool isFree) {
-        free_[v] = isFree;
+        free_[v] = free_[v + n_] = isFree;
         openScore_[v] = isFree ? literalScore_[v] : 0;
         openScore_[v + n_] = isFree ? literalScore_[v + n_] : 0;
     }
@@ -189,7 +189,7 @@ class SatSolver {
     int activeClauses_ = 0;
     // Variables.
     std::vector<int> value_, alternative_, satisfiedMark_, shortenedMark_, stamp_;
-    std::vector<uint8_t> free_;
+    std::vector<uint8_t> free_;  // per literal: its variable is unassigned
     std::vector<int> binaryCount_[2], otherCount_[2], weight_[2];
     // Per literal: the active clauses holding it at length 2 and at other lengths, as the real
     // assignments and their undo leave them (a look-ahead is undone before anyone reads them).
