@@ -345,3 +345,12 @@ int SatSolver::recountOccurrences(int literal, bool binary) const {
         if (length_[c] < SATISFIED) count += (length_[c] == 2) == binary;
     return count;
 }
+
+bool SatSolver::activeOccurrencesAgree(int literal) const {
+    if (activeStale_[literal]) return true;
+    std::vector<int> active;
+    for (int c : occurrences(literal))
+        if (length_[c] < SATISFIED) active.push_back(c);
+    const int* kept = activeOccurrence_.data() + occurrenceStart_[literal];
+    return std::vector<int>(kept, kept + activeCount_[literal]) == active;
+}

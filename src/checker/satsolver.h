@@ -113,6 +113,9 @@ class SatSolver {
         return binary ? liveBinary_[literal] : liveOther_[literal];
     }
     int recountOccurrences(int literal, bool binary) const;
+    // Whether the look-ahead's list of the literal, unless due for a refresh, holds exactly the
+    // active clauses of its occurrence list in their order.
+    bool activeOccurrencesAgree(int literal) const;
 
   private:
     enum { POSITIVE = 0, NEGATIVE = 1 };
