@@ -7,6 +7,8 @@
 // record every shortening on the shortened trail and every clause they satisfy on the satisfied trail, so a
 // backtrack restores exactly what changed. Look-ahead assignments satisfy nothing and leave the step from
 // length 2 to 1 unrecorded: the unit queue holds those clauses until the undo gives them their length back.
+// They walk per-literal lists of the active clauses only, in occurrence order, so they meet the clauses in
+// the same order as a walk of the whole lists that passes over the satisfied ones.
 #include "checker/satsolver.h"
 
 void SatSolver::startClauses(std::span<const uint8_t> selection) {

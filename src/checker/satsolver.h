@@ -7,9 +7,10 @@
 //   startClauses, addLiteral, closeClause, the same on clauses given one literal at a time, without
 //   solveClauses(witness)                  a check program in between
 //
-// SatSolver holds the state: clauses as one flat literal array, occurrence lists per literal, the
-// assignment stack, two undo trails (satisfied clauses, shortened lengths) and per-literal counts of
-// the active clauses at length 2 and at other lengths, kept by the real assignments and their undo.
+// SatSolver holds the state: clauses as one flat literal array, occurrence lists per literal (and,
+// for the look-ahead, the same lists without the satisfied clauses), the assignment stack, two undo
+// trails (satisfied clauses, shortened lengths) and per-literal counts of the active clauses at
+// length 2 and at other lengths, kept by the real assignments and their undo.
 // The state is sized for each clause set, so no capacity limits the check program, and every solve
 // starts afresh.
 // Each model generator owns one solver for its model checks, so two generators (a nested one runs
