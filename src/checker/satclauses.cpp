@@ -321,7 +321,9 @@ void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
     uint8_t* isFree = free_.data();
     int* openScore = openScore_.data();
     const int* literalScore = literalScore_.data();
-    for (const int* v = stack_.begin() + stackMark; v != stack_.end(); ++v) {
+    // The stack's end is read once: the byte stores could otherwise be taken for stores into it.
+    const int* const stackEnd = stack_.end();
+    for (const int* v = stack_.begin() + stackMark; v != stackEnd; ++v) {
         isFree[*v] = isFree[*v + n] = 1;
         openScore[*v] = literalScore[*v];
         openScore[*v + n] = literalScore[*v + n];
