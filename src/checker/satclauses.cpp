@@ -7,6 +7,8 @@
 // record every shortening on the shortened trail and every clause they satisfy on the satisfied trail, so a
 // backtrack restores exactly what changed. Look-ahead assignments satisfy nothing and leave the step from
 // length 2 to 1 unrecorded: the unit queue holds those clauses until the undo gives them their length back.
+// They walk per-literal lists of the active clauses only, in occurrence order, so they meet the clauses in
+// the same order as a walk of the whole lists that passes over the satisfied ones.
 #include "checker/satsolver.h"
 
 void SatSolver::startClauses(std::span<const uint8_t> selection) {
@@ -70,7 +72,7 @@ int SatSolver::finishClauses() {
     satisfiedMark_.assign(n, 0);
     shortenedMark_.assign(n, 0);
     stamp_.assign(n, 0);
-    free_.assign(n, 1);
+    free_.assign(2 * (size_t)n, 1);
     length_.resize(m);
     stack_.clear();
     satisfied_.clear();
@@ -106,6 +108,9 @@ int SatSolver::finishClauses() {
     }
     for (size_t l = 0; l < 2 * (size_t)n; ++l) occurrenceStart_[l + 1] += occurrenceStart_[l];
     occurrence_.resize(literal_.size());
+    activeOccurrence_.resize(literal_.size());
+    activeCount_.resize(2 * (size_t)n);
+    activeStale_.assign(2 * (size_t)n, 1);
     std::vector<uint32_t> fill(occurrenceStart_.begin(), occurrenceStart_.end() - 1);
     for (int c = 0; c < m; ++c)
         for (int l : literals(c)) occurrence_[fill[l]++] = c;
@@ -121,7 +126,7 @@ int SatSolver::finishClauses() {
 inline int SatSolver::firstFreeLiteral(int c) const {
     const std::span<const int> ls = literals(c);
     int first = -1;
-    for (size_t i = ls.size(); i-- > 0;) first = free_[variableOf(ls[i])] ? ls[i] : first;
+    for (size_t i = ls.size(); i-- > 0;) first = free_[ls[i]] ? ls[i] : first;
     return first;
 }
 
@@ -152,51 +157,83 @@ void SatSolver::addToLiveCounts(int c, int length, int delta) {
     for (int l : literals(c)) counts[l] += delta;
 }
 
+// A change between length 2 and another length moves the clause's literals from one count to the
+// other in one walk.
 void SatSolver::setRealLength(int c, int length) {
     const int before = length_[c];
     length_[c] = length;
     if (before >= SATISFIED || (before == 2) == (length == 2)) return;
-    addToLiveCounts(c, before, -1);
-    addToLiveCounts(c, length, 1);
+    const int toBinary = length == 2 ? 1 : -1;
+    int* binary = liveBinary_.data();
+    int* other = liveOther_.data();
+    for (int l : literals(c)) {
+        binary[l] += toBinary;
+        other[l] -= toBinary;
+    }
+}
+
+// A clause leaving or joining the active ones: its literals' live counts, and their look-ahead
+// lists made stale, in one walk.
+void SatSolver::changeActive(int c, int delta) {
+    int* counts = length_[c] == 2 ? liveBinary_.data() : liveOther_.data();
+    uint8_t* stale = activeStale_.data();
+    for (int l : literals(c)) {
+        counts[l] += delta;
+        stale[l] = 1;
+    }
 }
 
 void SatSolver::satisfy(int c) {
-    addToLiveCounts(c, length_[c], -1);
+    changeActive(c, -1);
     length_[c] += SATISFIED;
 }
 
 void SatSolver::unsatisfy(int c) {
     length_[c] -= SATISFIED;
-    addToLiveCounts(c, length_[c], 1);
+    changeActive(c, 1);
 }
 
-// Look-ahead shortening of the clauses that hold the complement of `literal`; with CHECK, a clause
-// at length 1 is a conflict (false, the remaining clauses left as they are).
+// Look-ahead shortening of the clauses on one list of active occurrences; with CHECK, a clause at
+// length 1 is a conflict (false, the remaining clauses left as they are). The ends of the unit
+// queue and the shortened trail are kept in registers by the caller and passed in and out.
 // Each clause is written to both lists and counted in the one it belongs to, without a branch on
-// its state or length: those vary from clause to clause beyond prediction.
+// its length: that varies from clause to clause beyond prediction.
 template <bool CHECK>
-bool SatSolver::shortenLookahead(int literal) {
-    int* length = length_.data();
-    int* queue = unitQueue_.data();
-    int* trail = shortened_.data();
-    size_t queued = unitQueue_.size(), recorded = shortened_.size();
+inline bool SatSolver::shortenLookahead(const int* clause, const int* end, int* __restrict length,
+                                        int*& queue, int*& trail) {
+    int* q = queue;
+    int* t = trail;
     bool conflict = false;
-    for (int c : occurrences(complement(literal))) {
+    for (; clause != end; ++clause) {
+        const int c = *clause;
         const int l = length[c];
         if (CHECK && l == 1) {
             conflict = true;
             break;
         }
-        const int active = l < SATISFIED, binary = l == 2;
-        length[c] = l - active;
-        queue[queued] = c;
-        trail[recorded] = c;
-        queued += active & binary;
-        recorded += active & !binary;
+        length[c] = l - 1;
+        *q = c;
+        *t = c;
+        q += l == 2;
+        t += l != 2;
     }
-    unitQueue_.setSize(queued);
-    shortened_.setSize(recorded);
+    queue = q;
+    trail = t;
     return !conflict;
+}
+
+// The active clauses of the literal's occurrence list, in list order, into its share of the pool.
+// Written without a branch: a satisfied clause's cell is overwritten by the next active one.
+void SatSolver::refreshActiveOccurrences(int literal) {
+    int* out = activeOccurrence_.data() + occurrenceStart_[literal];
+    int* const begin = out;
+    const int* length = length_.data();
+    for (int c : occurrences(literal)) {
+        *out = c;
+        out += length[c] < SATISFIED;
+    }
+    activeCount_[literal] = (uint32_t)(out - begin);
+    activeStale_[literal] = 0;
 }
 
 void SatSolver::lookaheadAssign(int literal) {
@@ -204,7 +241,14 @@ void SatSolver::lookaheadAssign(int literal) {
     value_[v] = signOf(literal) == POSITIVE;
     setFree(v, false);
     stack_.push_back(v);
-    shortenLookahead<false>(literal);
+    const int other = complement(literal);
+    if (activeStale_[other]) refreshActiveOccurrences(other);
+    int* queue = unitQueue_.data() + unitQueue_.size();
+    int* trail = shortened_.data() + shortened_.size();
+    const int* active = activeOccurrence_.data() + occurrenceStart_[other];
+    shortenLookahead<false>(active, active + activeCount_[other], length_.data(), queue, trail);
+    unitQueue_.setSize(queue - unitQueue_.data());
+    shortened_.setSize(trail - shortened_.data());
 }
 
 int SatSolver::unitPropagate() {
@@ -218,34 +262,75 @@ int SatSolver::unitPropagate() {
     return 1;
 }
 
-// The variable is pushed only after its shortening, so that a conflict leaves it free.
+// The variable is pushed only after its shortening, so that a conflict leaves it free. Every array
+// is read through a local pointer: the stores into lengths and lists cannot then be taken for
+// stores into the solver's own members.
 int SatSolver::lookaheadPropagate() {
     ++generation_;
-    for (size_t i = 0; i < unitQueue_.size(); ++i) {
-        const int c = unitQueue_[i];
-        if (length_[c] >= SATISFIED) continue;
-        const int l = firstFreeLiteral(c);
+    const int n = n_;
+    int* __restrict length = length_.data();
+    const int* activeOccurrence = activeOccurrence_.data();
+    const uint32_t* occurrenceStart = occurrenceStart_.data();
+    const uint32_t* activeCount = activeCount_.data();
+    const uint8_t* activeStale = activeStale_.data();
+    const int* literal = literal_.data();
+    const uint32_t* clauseStart = clauseStart_.data();
+    uint8_t* isFree = free_.data();
+    int* value = value_.data();
+    int* openScore = openScore_.data();
+    int* const queueBegin = unitQueue_.data();
+    int* const trailBegin = shortened_.data();
+    int* queue = queueBegin + unitQueue_.size();
+    int* trail = trailBegin + shortened_.size();
+    int* stack = stack_.data() + stack_.size();
+    int result = 0;
+    for (const int* next = queueBegin; next != queue; ++next) {
+        const int c = *next;
+        if (length[c] >= SATISFIED) continue;
+        // The first free literal: walked from the last one, keeping the latest free one met.
+        int l = -1;
+        for (const int* p = literal + clauseStart[c + 1]; p-- != literal + clauseStart[c];) {
+            const int x = *p;
+            l = isFree[x] ? x : l;
+        }
         if (l < 0) continue;
-        const int v = variableOf(l);
-        value_[v] = signOf(l) == POSITIVE;
-        if (!shortenLookahead<true>(l)) return -1;
-        setFree(v, false);
-        stack_.push_back(v);
+        const bool positive = l < n;
+        const int v = positive ? l : l - n, other = positive ? l + n : v;
+        value[v] = positive;
+        if (activeStale[other]) refreshActiveOccurrences(other);
+        const int* active = activeOccurrence + occurrenceStart[other];
+        if (!shortenLookahead<true>(active, active + activeCount[other], length, queue, trail)) {
+            result = -1;
+            break;
+        }
+        isFree[v] = isFree[v + n] = 0;
+        openScore[v] = openScore[v + n] = 0;
+        *stack++ = v;
     }
-    return (int)shortened_.size();
+    unitQueue_.setSize(queue - queueBegin);
+    shortened_.setSize(trail - trailBegin);
+    stack_.setSize(stack - stack_.data());
+    return result < 0 ? -1 : (int)shortened_.size();
 }
 
 void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
-    for (int c : unitQueue_) ++length_[c];
+    int* __restrict length = length_.data();
+    for (int c : unitQueue_) ++length[c];
     unitQueue_.clear();
-    while (stack_.size() > stackMark) {
-        setFree(stack_.back(), true);
-        stack_.pop_back();
+    const int n = n_;
+    uint8_t* isFree = free_.data();
+    int* openScore = openScore_.data();
+    const int* literalScore = literalScore_.data();
+    // The stack's end is read once: the byte stores could otherwise be taken for stores into it.
+    const int* const stackEnd = stack_.end();
+    for (const int* v = stack_.begin() + stackMark; v != stackEnd; ++v) {
+        isFree[*v] = isFree[*v + n] = 1;
+        openScore[*v] = literalScore[*v];
+        openScore[*v + n] = literalScore[*v + n];
     }
-    while (shortened_.size() > trailMark) {
-        ++length_[shortened_.back()];
-        shortened_.pop_back();
-    }
+    stack_.setSize(stackMark);
+    for (const int* c = shortened_.begin() + trailMark; c != shortened_.end(); ++c) ++length[*c];
+    shortened_.setSize(trailMark);
 }
 
 void SatSolver::resetAll() {
@@ -258,17 +343,18 @@ void SatSolver::resetAll() {
     shortened_.clear();
 }
 
-int SatSolver::countOccurrences(int v, int sign) {
-    const int literal = sign == POSITIVE ? v : v + n_;
-    const int binary = liveBinary_[literal], other = liveOther_[literal];
-    binaryCount_[sign][v] = binary;
-    otherCount_[sign][v] = other;
-    return binary + other;
-}
-
 int SatSolver::recountOccurrences(int literal, bool binary) const {
     int count = 0;
     for (int c : occurrences(literal))
         if (length_[c] < SATISFIED) count += (length_[c] == 2) == binary;
     return count;
+}
+
+bool SatSolver::activeOccurrencesAgree(int literal) const {
+    if (activeStale_[literal]) return true;
+    std::vector<int> active;
+    for (int c : occurrences(literal))
+        if (length_[c] < SATISFIED) active.push_back(c);
+    const int* kept = activeOccurrence_.data() + occurrenceStart_[literal];
+    return std::vector<int>(kept, kept + activeCount_[literal]) == active;
 }

@@ -178,25 +178,34 @@ int SatSolver::examine(int v, int phase) {
 int SatSolver::phaseWeight(size_t trailMark, int phase) const {
     if (phase == 1) return (int)(shortened_.size() - trailMark);
     const int* score = openScore_.data();
+    const int* length = length_.data();
+    const int* literal = literal_.data();
+    const uint32_t* clauseStart = clauseStart_.data();
     int sum = 0;
-    for (size_t i = trailMark; i < shortened_.size(); ++i) {
-        const int c = shortened_[i];
-        if (length_[c] != 2) continue;
-        for (int l : literals(c)) sum += score[l];
+    for (const int* e = shortened_.begin() + trailMark; e != shortened_.end(); ++e) {
+        const int c = *e;
+        if (length[c] != 2) continue;
+        for (const int* l = literal + clauseStart[c]; l != literal + clauseStart[c + 1]; ++l)
+            sum += score[*l];
     }
     return sum;
 }
 
 // Through phases 2 and 3 the counts stay as the first pass of the branching step left them, so
-// each literal's share of a phase weight is fixed for the phase.
+// each literal's share of a phase weight is fixed for the phase. Only free variables are filled:
+// an assigned one's shares are read again only after it is freed, and by then a later fill has
+// refreshed them.
 void SatSolver::fillLiteralScores(int phase) {
-    for (int v = 0; v < n_; ++v)
-        for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
-            const int other = 1 - sign, binary = binaryCount_[other][v];
-            const int l = sign == POSITIVE ? v : v + n_;
-            literalScore_[l] = phase == 2 ? binary : 5 * binary + otherCount_[other][v];
-            openScore_[l] = free_[v] ? literalScore_[l] : 0;
-        }
+    const int n = n_;
+    for (int v = 0; v < n; ++v) {
+        if (!free_[v]) continue;
+        const int ofPositive =
+            phase == 2 ? binaryCount_[NEGATIVE][v] : 5 * binaryCount_[NEGATIVE][v] + otherCount_[NEGATIVE][v];
+        const int ofNegative =
+            phase == 2 ? binaryCount_[POSITIVE][v] : 5 * binaryCount_[POSITIVE][v] + otherCount_[POSITIVE][v];
+        literalScore_[v] = openScore_[v] = ofPositive;
+        literalScore_[v + n] = openScore_[v + n] = ofNegative;
+    }
 }
 
 // Second-level look-ahead: every free variable of a clause the test brought down to length 2 is

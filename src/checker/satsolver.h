@@ -7,9 +7,10 @@
 //   startClauses, addLiteral, closeClause, the same on clauses given one literal at a time, without
 //   solveClauses(witness)                  a check program in between
 //
-// SatSolver holds the state: clauses as one flat literal array, occurrence lists per literal, the
-// assignment stack, two undo trails (satisfied clauses, shortened lengths) and per-literal counts of
-// the active clauses at length 2 and at other lengths, kept by the real assignments and their undo.
+// SatSolver holds the state: clauses as one flat literal array, occurrence lists per literal (and,
+// for the look-ahead, the same lists without the satisfied clauses), the assignment stack, two undo
+// trails (satisfied clauses, shortened lengths) and per-literal counts of the active clauses at
+// length 2 and at other lengths, kept by the real assignments and their undo.
 // The state is sized for each clause set, so no capacity limits the check program, and every solve
 // starts afresh.
 // Each model generator owns one solver for its model checks, so two generators (a nested one runs
@@ -113,6 +114,9 @@ class SatSolver {
         return binary ? liveBinary_[literal] : liveOther_[literal];
     }
     int recountOccurrences(int literal, bool binary) const;
+    // Whether the look-ahead's list of the literal, unless due for a refresh, holds exactly the
+    // active clauses of its occurrence list in their order.
+    bool activeOccurrencesAgree(int literal) const;
 
   private:
     enum { POSITIVE = 0, NEGATIVE = 1 };
@@ -130,7 +134,7 @@ class SatSolver {
     void addProgram(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints);
     int firstFreeLiteral(int c) const;
     void setFree(int v, bool isFree) {
-        free_[v] = isFree;
+        free_[v] = free_[v + n_] = isFree;
         openScore_[v] = isFree ? literalScore_[v] : 0;
         openScore_[v + n_] = isFree ? literalScore_[v + n_] : 0;
     }
@@ -139,10 +143,12 @@ class SatSolver {
     // clause at length 1 is a conflict: false, the variable left free and off the stack), then
     // pushes the variable and makes its own clauses satisfied.
     bool assignReal(int literal, bool check);
-    // Look-ahead assignment: shortens without recording the step from 2 to 1 (the queue holds it)
-    // and satisfies nothing.
+    // Look-ahead shortening of a list of active clauses: the step from 2 to 1 is not recorded (the
+    // queue holds it) and nothing is satisfied.
     template <bool CHECK>
-    bool shortenLookahead(int literal);
+    bool shortenLookahead(const int* clause, const int* end, int* __restrict length, int*& queue,
+                          int*& trail);
+    void refreshActiveOccurrences(int literal);
     // A literal implied by the branching step (pure literal, failed-literal fix): alternative -1.
     void fix(int literal);
     // Real changes of a clause: its new length, satisfied, active again; each keeps the live counts.
@@ -150,8 +156,15 @@ class SatSolver {
     void satisfy(int c);
     void unsatisfy(int c);
     void addToLiveCounts(int c, int length, int delta);
+    void changeActive(int c, int delta);
     // Stores the live counts of one sign of v as the branching step's counts; their sum.
-    int countOccurrences(int v, int sign);
+    int countOccurrences(int v, int sign) {
+        const int literal = sign == POSITIVE ? v : v + n_;
+        const int binary = liveBinary_[literal], other = liveOther_[literal];
+        binaryCount_[sign][v] = binary;
+        otherCount_[sign][v] = other;
+        return binary + other;
+    }
 
     // Examines both values of v; -1 when one failed and v was fixed to the other.
     int examine(int v, int phase);
@@ -171,10 +184,16 @@ class SatSolver {
     std::vector<int> length_;
     std::vector<int> occurrence_;
     std::vector<uint32_t> occurrenceStart_;  // per literal
+    // The look-ahead's occurrence lists: per literal, the active clauses of its list in list order,
+    // at the same offsets in a pool of the same size. A list is refreshed when a look-ahead first
+    // needs it after a clause on it was satisfied or made active again.
+    std::vector<int> activeOccurrence_;
+    std::vector<uint32_t> activeCount_;
+    std::vector<uint8_t> activeStale_;
     int activeClauses_ = 0;
     // Variables.
     std::vector<int> value_, alternative_, satisfiedMark_, shortenedMark_, stamp_;
-    std::vector<uint8_t> free_;
+    std::vector<uint8_t> free_;  // per literal: its variable is unassigned
     std::vector<int> binaryCount_[2], otherCount_[2], weight_[2];
     // Per literal: the active clauses holding it at length 2 and at other lengths, as the real
     // assignments and their undo leave them (a look-ahead is undone before anyone reads them).

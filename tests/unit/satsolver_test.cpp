@@ -211,8 +211,9 @@ TEST(SatSolver, RandomClauseSetsAgreeWithBruteForce) {
     EXPECT_GT(unsatisfiable, 60);
 }
 
-// The occurrence counts kept up to date by the real assignments and their undo agree with a count
-// from the clause states after every step of a search driven by hand, conflicts included.
+// The occurrence counts kept up to date by the real assignments and their undo, and the
+// look-ahead's lists of active clauses, agree with a count from the clause states after every
+// step of a search driven by hand, conflicts included.
 TEST(SatSolver, LiveOccurrenceCountsAgreeWithARecount) {
     std::mt19937 rng(20261216);
     for (int round = 0; round < 200; ++round) {
@@ -221,10 +222,13 @@ TEST(SatSolver, LiveOccurrenceCountsAgreeWithARecount) {
         SatSolver solver;
         if (solver.buildClauses(program.rules, program.constraints, selectionOf(program)) < 0) continue;
         auto agree = [&](const char* after) {
-            for (int l = 0; l < 2 * solver.variableCount(); ++l)
+            for (int l = 0; l < 2 * solver.variableCount(); ++l) {
                 for (bool binary : {true, false})
                     ASSERT_EQ(solver.liveOccurrences(l, binary), solver.recountOccurrences(l, binary))
                         << text << " literal " << l << " after " << after;
+                ASSERT_TRUE(solver.activeOccurrencesAgree(l))
+                    << text << " literal " << l << " after " << after;
+            }
         };
         agree("the build");
         // As the search does, every branching step starts with the unit queue propagated; where the
