@@ -11,8 +11,13 @@
 
 namespace {
 
-// The counters of a rule (headStart aside) from I.
-GRULESTATE countRule(const GRULE& r, const INTERPRETATION& I) {
+// The status and the counters of a rule (its head aside) from I.
+struct RuleCount {
+    int32_t status;
+    GRULESTATE counters;
+};
+
+RuleCount countRule(const GRULE& r, const INTERPRETATION& I) {
     GRULESTATE n;
     uint32_t trueHeads = 0, position = 0;
     for (uint32_t p = 0; p < r.head.size(); ++p) {
@@ -36,9 +41,8 @@ GRULESTATE countRule(const GRULE& r, const INTERPRETATION& I) {
         bodyFalse |= v != VALUE_UNDEFINED && v != VALUE_FALSE;
         n.undefinedNegative += v == VALUE_UNDEFINED;
     }
-    n.status = (trueHeads ? RULE_HEAD_TRUE : 0) | (bodyFalse ? RULE_BODY_FALSE : 0);
     n.trueHeadIndex = trueHeads == 1 && !bodyFalse ? position : 0;
-    return n;
+    return {(trueHeads ? RULE_HEAD_TRUE : 0) | (bodyFalse ? RULE_BODY_FALSE : 0), n};
 }
 
 // Adds `delta` to the support count of every head atom the rule supports.
@@ -74,21 +78,24 @@ bool recountConstraint(CONSTRAINT& c, const INTERPRETATION& I, bool checkOnly) {
 }  // namespace
 
 bool MODELGENERATOR::recountRule(GRULE& rule, const INTERPRETATION& I, bool checkOnly) {
-    const GRULESTATE n = countRule(rule, I);
+    const auto [status, n] = countRule(rule, I);
+    uint8_t& kept = ruleStatus[&rule - rules->data()];
     GRULESTATE& r = state(rule);
     if (checkOnly) {
-        if (r.status != n.status || r.trueHeadIndex != n.trueHeadIndex) return true;
-        if (n.status == RULE_OPEN)
+        if (kept != (status | (n.trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0)) ||
+            r.trueHeadIndex != n.trueHeadIndex)
+            return true;
+        if (status == RULE_OPEN)
             return r.undefinedHead != n.undefinedHead || r.undefinedPositive != n.undefinedPositive ||
                    r.undefinedNegative != n.undefinedNegative || r.mustBeTrueHead != n.mustBeTrueHead ||
                    r.mustBeTruePositive != n.mustBeTruePositive;
-        if (n.status == RULE_HEAD_TRUE)
+        if (status == RULE_HEAD_TRUE)
             return r.undefinedPositive != n.undefinedPositive || r.undefinedNegative != n.undefinedNegative;
         return false;
     }
-    addSupport(supportCount, rule, r.status, r.trueHeadIndex, -1);
-    addSupport(supportCount, rule, n.status, n.trueHeadIndex, +1);
-    r.status = n.status;
+    addSupport(supportCount, rule, kept & RULE_STATUS_BITS, r.trueHeadIndex, -1);
+    addSupport(supportCount, rule, status, n.trueHeadIndex, +1);
+    kept = status | (n.trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0);
     r.undefinedHead = n.undefinedHead;
     r.undefinedPositive = n.undefinedPositive;
     r.undefinedNegative = n.undefinedNegative;
@@ -107,8 +114,8 @@ bool MODELGENERATOR::recountRules(const INTERPRETATION& I, bool checkOnly) {
     std::vector<uint32_t> expected(supportCount.size(), 0);
     for (GRULE& r : *rules) {
         differs |= recountRule(r, I, true);
-        const GRULESTATE n = countRule(r, I);
-        addSupport(expected, r, n.status, n.trueHeadIndex, +1);
+        const auto [status, n] = countRule(r, I);
+        addSupport(expected, r, status, n.trueHeadIndex, +1);
     }
     return differs || expected != supportCount;
 }

@@ -210,6 +210,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
 // Counters of every rule from I, and the head pool; a rule that nothing can
 // satisfy any more (head all false, body true) stops the initialisation.
 bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
+    ruleStatus.assign(rules->size(), RULE_OPEN);
     ruleStates.assign(rules->size(), GRULESTATE());
     headPool.clear();
     for (const GRULE& rule : *rules) {
@@ -225,7 +226,7 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
     }
     for (const GRULE& rule : *rules) {
         GRULESTATE& r = state(rule);
-        r.status = RULE_OPEN;
+        int32_t status = RULE_OPEN;
         r.undefinedHead = r.undefinedPositive = r.undefinedNegative = 0;
         r.mustBeTrueHead = r.mustBeTruePositive = r.trueHeadIndex = 0;
         bool violated = true;
@@ -239,8 +240,8 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 ++r.undefinedHead;
                 violated = false;
             } else if (isTrueValue(v)) {
-                if (r.status == RULE_OPEN) {
-                    r.status = RULE_HEAD_TRUE;
+                if (status == RULE_OPEN) {
+                    status = RULE_HEAD_TRUE;
                     r.trueHeadIndex = p + 1;
                 } else {
                     r.trueHeadIndex = 0;
@@ -257,7 +258,7 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 ++r.mustBeTruePositive;
                 ++r.undefinedPositive;
             } else if (v == VALUE_FALSE) {
-                r.status |= RULE_BODY_FALSE;
+                status |= RULE_BODY_FALSE;
                 r.trueHeadIndex = 0;
                 violated = false;
             }
@@ -268,14 +269,15 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 ++r.undefinedNegative;
                 violated = false;
             } else if (v != VALUE_FALSE) {
-                r.status |= RULE_BODY_FALSE;
+                status |= RULE_BODY_FALSE;
                 r.trueHeadIndex = 0;
                 violated = false;
             }
         }
+        ruleStatus[&rule - rules->data()] = status | (r.trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0);
         if (r.trueHeadIndex != 0)
             ++supportCount[rule.head[r.trueHeadIndex - 1]];
-        else if (r.status == RULE_OPEN)
+        else if (status == RULE_OPEN)
             for (uint32_t h : rule.head) ++supportCount[h];
         if (violated) return false;
     }
@@ -363,6 +365,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
 // The trails are reset first: they still point into the support counts.
 void MODELGENERATOR::finish() {
     counterTrail.reset();
+    statusTrail.reset();
     supportTrail.reset();
     aggregateTrail.reset();
     clearOccurrenceLists();

@@ -230,7 +230,7 @@ bool MODELGENERATOR::applyLookaheadResults(INTERPRETATION& I) {
 uint32_t MODELGENERATOR::twoOpenOccurrences(uint32_t atom, bool negative) const {
     auto rules = [&](std::span<GRULE* const> occurrences) {
         uint32_t n = 0;
-        for (const GRULE* r : occurrences) n += state(*r).status == RULE_OPEN && openCount(state(*r)) == 2;
+        for (const GRULE* r : occurrences) n += statusOf(*r) == RULE_OPEN && openCount(state(*r)) == 2;
         return n;
     };
     auto constraints = [&](std::span<GCONSTRAINT* const> occurrences) {
@@ -283,12 +283,12 @@ bool MODELGENERATOR::isBranchable(uint32_t atom, bool negative, const INTERPRETA
     if (negative) {
         if (!negativeChoices()) return false;
         for (const GRULE* r : negativeOccurrences.of(atom))
-            if (state(*r).status == RULE_OPEN && state(*r).undefinedPositive == 0) return true;
+            if (statusOf(*r) == RULE_OPEN && state(*r).undefinedPositive == 0) return true;
         return false;
     }
     if (negpts) return isPossiblyTrue(atom, I);
     for (const GRULE* r : headOccurrences.of(atom))
-        if (state(*r).status == RULE_OPEN && state(*r).undefinedPositive == 0) return true;
+        if (statusOf(*r) == RULE_OPEN && state(*r).undefinedPositive == 0) return true;
     return false;
 }
 
@@ -441,7 +441,7 @@ uint32_t MODELGENERATOR::singleSupportPartner(uint32_t atom, const INTERPRETATIO
     const GRULE* support = nullptr;
     for (const GRULE* r : headOccurrences.of(atom)) {
         const GRULESTATE& s = state(*r);
-        if (s.trueHeadIndex != 0 ? r->head[s.trueHeadIndex - 1] == atom : s.status == RULE_OPEN) {
+        if (s.trueHeadIndex != 0 ? r->head[s.trueHeadIndex - 1] == atom : statusOf(*r) == RULE_OPEN) {
             support = r;
             break;
         }

@@ -1,9 +1,9 @@
 // MODELGENERATOR: the answer-set search over one ground program.
 //
-// The generator keeps its working counters in a flat array of rule counters
-// (GRULESTATE) and inside the constraint records (GCONSTRAINT,
-// GWEAKCONSTRAINT), per-atom occurrence lists in flat arrays and
-// per-atom support counts, and undoes every change made at a decision level
+// The generator keeps its working counters in flat arrays of rule statuses
+// and rule counters (GRULESTATE) and inside the constraint records
+// (GCONSTRAINT, GWEAKCONSTRAINT), per-atom occurrence lists in flat arrays
+// and per-atom support counts, and undoes every change made at a decision level
 // through its trails. Its parts, and the files that implement them:
 //
 //   construction.cpp   constructor, initialize (occurrence lists, counters,
@@ -167,6 +167,12 @@ struct LEVELSET {
     }
 };
 
+enum RuleStatus : int32_t { RULE_OPEN = 0, RULE_BODY_FALSE = 1, RULE_HEAD_TRUE = 2, RULE_STATUS_BITS = 3 };
+// Added to a status of RULE_HEAD_TRUE while the rule supports its only true
+// head atom (trueHeadIndex), so that the steps that then have nothing to do
+// see it without reading the counters.
+constexpr uint8_t RULE_SUPPORTS_TRUE_HEAD = 4;
+
 class MODELGENERATOR {
   public:
     // An empty generator for the timing report: no program, no callbacks, no levels.
@@ -186,7 +192,10 @@ class MODELGENERATOR {
     bool initRules(const INTERPRETATION& I);
     bool initConstraints(const INTERPRETATION& I);
     void initWeakConstraints(INTERPRETATION& I);
-    // The counters of a rule, and its head atoms as the propagation reads them.
+    // The status and the counters of a rule, and its head atoms as the
+    // propagation reads them.
+    int32_t statusOf(uint32_t rule) const { return ruleStatus[rule] & RULE_STATUS_BITS; }
+    int32_t statusOf(const GRULE& rule) const { return statusOf((uint32_t)(&rule - rules->data())); }
     GRULESTATE& state(const GRULE& rule) { return ruleStates[&rule - rules->data()]; }
     const GRULESTATE& state(const GRULE& rule) const { return ruleStates[&rule - rules->data()]; }
     std::span<const uint32_t> headOf(const GRULESTATE& rule) const {
@@ -237,15 +246,15 @@ class MODELGENERATOR {
     bool propagateTrue(uint32_t atom, INTERPRETATION& I);
     bool propagateTrueFromUndefined(uint32_t atom, INTERPRETATION& I);
     // The rule's body has just become false.
-    bool propagateBodyFalse(GRULESTATE& rule, INTERPRETATION& I);
+    bool propagateBodyFalse(uint32_t rule, INTERPRETATION& I);
     // Unit inference on an open rule with at most one open literal.
-    bool propagateRule(GRULESTATE& rule, INTERPRETATION& I);
-    bool bodyLiteralBecameTrue(GRULESTATE& rule, uint32_t GRULESTATE::*undefined, INTERPRETATION& I);
+    bool propagateRule(uint32_t rule, INTERPRETATION& I);
+    bool bodyLiteralBecameTrue(uint32_t rule, uint32_t GRULESTATE::*undefined, INTERPRETATION& I);
     // A true or must-be-true atom with one possible support left: that rule
     // must fire for it alone.
     bool propagateSingleSupport(uint32_t atom, INTERPRETATION& I);
     // An open rule's head just became true through `atom`: it supports that atom only.
-    bool removeSupport(GRULESTATE& rule, uint32_t atom, INTERPRETATION& I);
+    bool removeSupport(uint32_t rule, uint32_t atom, INTERPRETATION& I);
     // Whether the search may choose an undefined atom true: an aggregate atom
     // when it leads back into its own component, any other atom when a rule
     // with an open head and a true body (must-be-true atoms not counting as
@@ -577,7 +586,8 @@ class MODELGENERATOR {
         }
     };
     AtomQueue propagationQueue;
-    TRAIL<uint32_t> counterTrail;          // cells of GRULE, GCONSTRAINT, GWEAKCONSTRAINT
+    TRAIL<uint32_t> counterTrail;          // cells of GRULESTATE, GCONSTRAINT, GWEAKCONSTRAINT
+    TRAIL<uint8_t> statusTrail;            // rule statuses
     TRAIL<uint32_t> supportTrail;          // support counts
     TRAIL<int32_t> aggregateTrail;         // aggregate bounds
     std::vector<uint32_t> componentQueue;  // read from componentQueueHead
@@ -592,9 +602,15 @@ class MODELGENERATOR {
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
     std::vector<uint32_t> supportCount;  // rules that can still support the atom
-    // Per rule, its counters and head; the heads too long to stand in their
-    // rule's counters. Built by initialize, kept until the next one.
+    // Per rule, its status (RuleStatus, with RULE_SUPPORTS_TRUE_HEAD while its
+    // trueHeadIndex is set), and its counters and head; the heads too long to
+    // stand in their rule's counters. Built by initialize, kept until the next
+    // one. The statuses are the first thing every step reads of a rule: one
+    // byte each, they stay in cache, and a rule closed for the step costs no
+    // read of its counters.
+    std::vector<uint8_t> ruleStatus;
     std::vector<GRULESTATE> ruleStates;
+    static constexpr uint32_t NO_RULE = UINT32_MAX;
     std::vector<uint32_t> headPool;
     // With --GUS active, per entry of headOccurrences: the rule's positive body
     // atoms in the component of the head atom (aggregate atoms not counted),
@@ -811,16 +827,20 @@ class MODELGENERATOR {
     [[gnu::always_inline]] void set(int32_t& cell, int32_t value) {
         set(reinterpret_cast<uint32_t&>(cell), (uint32_t)value);
     }
+    [[gnu::always_inline]] void set(uint8_t& status, uint8_t value) {
+        statusTrail.push(level, &status);
+        status = value;
+    }
     // One support of `atom` is gone; the inferences that follow.
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
     // Its rare cases: `count` supports left, `value` the atom's value.
     bool fewSupportsLeft(uint32_t atom, uint32_t count, int32_t value, INTERPRETATION& I);
     // A rule that supported its true head atom `trueHeadIndex` alone no longer does.
-    bool dropTrueHeadSupport(GRULESTATE& rule);
+    bool dropTrueHeadSupport(uint32_t rule);
     // The head step of an atom that became true.
-    bool headBecameTrue(GRULESTATE& rule, uint32_t atom, INTERPRETATION& I);
+    bool headBecameTrue(uint32_t rule, uint32_t atom, INTERPRETATION& I);
     // A rule whose body is true for support turns its must-be-true head atom true.
-    bool resolveMustBeTrueHead(GRULESTATE& rule, INTERPRETATION& I);
+    bool resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I);
     void satisfyConstraint(GCONSTRAINT& constraint);
     void satisfyWeakConstraint(GWEAKCONSTRAINT& constraint);
     // A literal of an unsatisfied (weak) constraint became true.
@@ -833,8 +853,6 @@ class MODELGENERATOR {
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, REASON why = {});
-    uint32_t ruleIndex(const GRULESTATE& r) const { return (uint32_t)(&r - ruleStates.data()); }
-    const GRULE& ruleOf(const GRULESTATE& r) const { return (*rules)[ruleIndex(r)]; }
 };
 
 // Counter arithmetic of a rule: open literals, must-be-true positive atoms counting as true.
@@ -848,5 +866,3 @@ inline uint32_t bodyOpenCount(const GRULESTATE& r) {
 inline bool bodyTrueForSupport(const GRULESTATE& r) {
     return r.undefinedPositive == 0 && r.undefinedNegative == 0;
 }
-
-enum RuleStatus : int32_t { RULE_OPEN = 0, RULE_BODY_FALSE = 1, RULE_HEAD_TRUE = 2 };

@@ -71,10 +71,8 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
                 if (h != atom && groundGraph->componentOf(h) == c) return true;
         return false;
     }
-    for (uint32_t r : headOccurrences.idsOf(atom)) {
-        const GRULESTATE& s = ruleStates[r];
-        if (s.status == RULE_OPEN && s.undefinedPositive + s.undefinedNegative == 0) return true;
-    }
+    for (uint32_t r : headOccurrences.idsOf(atom))
+        if (ruleStatus[r] == RULE_OPEN && bodyTrueForSupport(ruleStates[r])) return true;
     return false;
 }
 
@@ -93,6 +91,7 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
     reasonPool.resize(reasonPoolMarks[level]);
     --level;
     counterTrail.undo(level);
+    statusTrail.undo(level);
     supportTrail.undo(level);
     aggregateTrail.undo(level);
 }
@@ -105,7 +104,8 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
 // rules that the handled atom's routine walks (a short head stands in the
 // rule's counters, a long one in the head pool): the reads overlap instead of
 // waiting one after the other. Only the first records of a long list are
-// requested.
+// requested, and of a rule only what its status says the step will read: the
+// counters of a rule that is closed for the step are left where they are.
 static constexpr size_t PREFETCHED_RECORDS = 32;
 
 template <class RECORD>
@@ -113,22 +113,35 @@ static std::span<RECORD> firstRecords(std::span<RECORD> records) {
     return records.first(std::min(records.size(), PREFETCHED_RECORDS));
 }
 
+// Whether a step on one of the rule's head atoms, or on one of its body
+// atoms, reads the rule's counters.
+static bool headStepReadsCounters(uint8_t status) {
+    return status == RULE_OPEN || (status & RULE_SUPPORTS_TRUE_HEAD);
+}
+static bool bodyStepReadsCounters(uint8_t status) {
+    return !(status & RULE_BODY_FALSE);
+}
+
 void MODELGENERATOR::prefetchRecords(uint32_t atom) const {
-    for (const auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
-        for (uint32_t r : firstRecords(list->idsOf(atom))) __builtin_prefetch(&ruleStates[r]);
+    for (uint32_t r : firstRecords(headOccurrences.idsOf(atom)))
+        if (headStepReadsCounters(ruleStatus[r])) __builtin_prefetch(&ruleStates[r]);
+    for (const auto* list : {&positiveOccurrences, &negativeOccurrences})
+        for (uint32_t r : firstRecords(list->idsOf(atom)))
+            if (bodyStepReadsCounters(ruleStatus[r])) __builtin_prefetch(&ruleStates[r]);
     for (const auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
         for (const GCONSTRAINT* c : firstRecords(list->of(atom))) __builtin_prefetch(&c->satisfied);
 }
 
 void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
-    // The rules whose head loses or keeps support by the new value.
+    // The open rules whose head loses or keeps support by the new value.
     const AtomOccurrences<GRULE>& list = kind == VALUE_FALSE          ? positiveOccurrences
                                          : kind == VALUE_MUST_BE_TRUE ? negativeOccurrences
                                                                       : headOccurrences;
-    for (uint32_t r : firstRecords(list.idsOf(atom))) __builtin_prefetch(headOf(ruleStates[r]).data());
+    for (uint32_t r : firstRecords(list.idsOf(atom)))
+        if (ruleStatus[r] == RULE_OPEN) __builtin_prefetch(headOf(ruleStates[r]).data());
     if (kind == VALUE_TRUE_BY_CHOICE)
         for (uint32_t r : firstRecords(negativeOccurrences.idsOf(atom)))
-            __builtin_prefetch(headOf(ruleStates[r]).data());
+            if (ruleStatus[r] == RULE_OPEN) __builtin_prefetch(headOf(ruleStates[r]).data());
 }
 
 bool MODELGENERATOR::propagate(INTERPRETATION& I) {
@@ -272,17 +285,20 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, int32_t v, INTE
     }
 }
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(GRULESTATE& r) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(uint32_t rule) {
+    GRULESTATE& r = ruleStates[rule];
     uint32_t h = headOf(r)[r.trueHeadIndex - 1];
     supportTrail.push(level, &supportCount[h]);
     --supportCount[h];
     if (gusActive) queueComponentOf(h);
     if (supportCount[h] == 0) return noteConflict({REASON_SUPPORT, h}), false;
     set(r.trueHeadIndex, 0);
+    set(ruleStatus[rule], ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
     return true;
 }
 
-bool MODELGENERATOR::resolveMustBeTrueHead(GRULESTATE& r, INTERPRETATION& I) {
+bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
+    const GRULESTATE& r = ruleStates[rule];
     const std::span<const uint32_t> head = headOf(r);
     for (size_t i = 0; i < head.size(); ++i) {
         uint32_t h = head[i];
@@ -290,10 +306,10 @@ bool MODELGENERATOR::resolveMustBeTrueHead(GRULESTATE& r, INTERPRETATION& I) {
         if (isTrueValue(v)) return true;
         if (v != VALUE_MUST_BE_TRUE) continue;
         if (supportCount[h] == 1 && r.mustBeTrueHead > 1)
-            return noteConflict({REASON_SUPPORT, h}, {REASON_RULE, ruleIndex(r)}), false;
+            return noteConflict({REASON_SUPPORT, h}, {REASON_RULE, rule}), false;
         for (size_t j = i + 1; j < head.size(); ++j)
             if (I.isTrue(head[j])) return true;
-        assignTrueFromMustBeTrue(h, I, {REASON_RULE, ruleIndex(r)});
+        assignTrueFromMustBeTrue(h, I, {REASON_RULE, rule});
         checkMarks[h] = 1;
         markedAtoms.push_back(h);
         return true;
@@ -301,32 +317,39 @@ bool MODELGENERATOR::resolveMustBeTrueHead(GRULESTATE& r, INTERPRETATION& I) {
     return true;
 }
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::removeSupport(GRULESTATE& r, uint32_t a,
+[[gnu::always_inline]] inline bool MODELGENERATOR::removeSupport(uint32_t rule, uint32_t a,
                                                                  INTERPRETATION& I) {
+    GRULESTATE& r = ruleStates[rule];
     const std::span<const uint32_t> head = headOf(r);
     for (uint32_t i = 0; i < head.size(); ++i) {
-        if (head[i] == a)
+        if (head[i] == a) {
             set(r.trueHeadIndex, i + 1);
-        else if (!loseSupport(head[i], I))
+            // The status is recorded at this level already (headBecameTrue).
+            ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
+        } else if (!loseSupport(head[i], I)) {
             return false;
+        }
     }
     return true;
 }
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::headBecameTrue(GRULESTATE& r, uint32_t atom,
+[[gnu::always_inline]] inline bool MODELGENERATOR::headBecameTrue(uint32_t rule, uint32_t atom,
                                                                   INTERPRETATION& I) {
-    switch (r.status) {
-        case RULE_OPEN:
+    uint8_t& s = ruleStatus[rule];
+    switch (s) {
+        case RULE_OPEN: {
+            const GRULESTATE& r = ruleStates[rule];
             if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
             ++runningCounters.rulesSatisfied;
-            set(r.status, RULE_HEAD_TRUE);
+            set(s, RULE_HEAD_TRUE);
             if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
-            return removeSupport(r, atom, I);
+            return removeSupport(rule, atom, I);
+        }
         case RULE_BODY_FALSE:
-            set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE);
+            set(s, RULE_BODY_FALSE | RULE_HEAD_TRUE);
             return true;
-        case RULE_HEAD_TRUE:
-            return r.trueHeadIndex == 0 || dropTrueHeadSupport(r);
+        case RULE_HEAD_TRUE | RULE_SUPPORTS_TRUE_HEAD:
+            return dropTrueHeadSupport(rule);
         default:
             return true;
     }
@@ -337,32 +360,36 @@ bool MODELGENERATOR::resolveMustBeTrueHead(GRULESTATE& r, INTERPRETATION& I) {
 // A body literal of an open rule (or of one whose head is true) became true:
 // one open literal fewer in the counter `undefined`; the rule may now infer,
 // support a must-be-true head atom, or have a true body.
-[[gnu::always_inline]] inline bool MODELGENERATOR::bodyLiteralBecameTrue(GRULESTATE& r,
+[[gnu::always_inline]] inline bool MODELGENERATOR::bodyLiteralBecameTrue(uint32_t rule,
                                                                          uint32_t GRULESTATE::*undefined,
                                                                          INTERPRETATION& I) {
-    if (r.status != RULE_OPEN && r.status != RULE_HEAD_TRUE) return true;
+    const int32_t status = statusOf(rule);
+    if (status != RULE_OPEN && status != RULE_HEAD_TRUE) return true;
+    GRULESTATE& r = ruleStates[rule];
     set(r.*undefined, r.*undefined - 1);
-    if (r.status == RULE_HEAD_TRUE) {
+    if (status == RULE_HEAD_TRUE) {
         if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
         return true;
     }
     if (openCount(r) < 2) {
-        if (!propagateRule(r, I)) return false;
+        if (!propagateRule(rule, I)) return false;
     } else if (r.mustBeTrueHead != 0 && bodyTrueForSupport(r)) {
-        if (!resolveMustBeTrueHead(r, I)) return false;
+        if (!resolveMustBeTrueHead(rule, I)) return false;
     }
     if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
     return true;
 }
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::propagateBodyFalse(GRULESTATE& r, INTERPRETATION& I) {
-    if (r.status != RULE_OPEN) {
-        if (r.status == RULE_HEAD_TRUE) set(r.status, RULE_BODY_FALSE | RULE_HEAD_TRUE);
-        return r.trueHeadIndex == 0 || dropTrueHeadSupport(r);
+[[gnu::always_inline]] inline bool MODELGENERATOR::propagateBodyFalse(uint32_t rule, INTERPRETATION& I) {
+    uint8_t& s = ruleStatus[rule];
+    if (s != RULE_OPEN) {
+        if ((s & RULE_STATUS_BITS) == RULE_HEAD_TRUE) set(s, s | RULE_BODY_FALSE);
+        return !(s & RULE_SUPPORTS_TRUE_HEAD) || dropTrueHeadSupport(rule);
     }
+    const GRULESTATE& r = ruleStates[rule];
     if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
     ++runningCounters.rulesSatisfied;
-    set(r.status, RULE_BODY_FALSE);
+    set(s, RULE_BODY_FALSE);
     for (uint32_t h : headOf(r))
         if (!loseSupport(h, I)) return false;
     return true;
@@ -370,18 +397,18 @@ bool MODELGENERATOR::resolveMustBeTrueHead(GRULESTATE& r, INTERPRETATION& I) {
 
 bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : positiveOccurrences.idsOf(a))
-        if (!propagateBodyFalse(ruleStates[r], I)) return false;
+        if (!propagateBodyFalse(r, I)) return false;
     for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
         if (!c->satisfied) satisfyConstraint(*c);
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
     for (uint32_t r : negativeOccurrences.idsOf(a))
-        if (!bodyLiteralBecameTrue(ruleStates[r], &GRULESTATE::undefinedNegative, I)) return false;
+        if (!bodyLiteralBecameTrue(r, &GRULESTATE::undefinedNegative, I)) return false;
     for (uint32_t rule : headOccurrences.idsOf(a)) {
+        if (ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = ruleStates[rule];
-        if (r.status != RULE_OPEN) continue;
         set(r.undefinedHead, r.undefinedHead - 1);
-        if (openCount(r) < 2 && !propagateRule(r, I)) return false;
+        if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (r.undefinedHead == 0) ++runningCounters.bodiesTrue;
     }
     for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
@@ -393,23 +420,23 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
 
 bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : negativeOccurrences.idsOf(a))
-        if (!propagateBodyFalse(ruleStates[r], I)) return false;
+        if (!propagateBodyFalse(r, I)) return false;
     for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
         if (!c->satisfied) satisfyConstraint(*c);
     for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
     for (uint32_t rule : headOccurrences.idsOf(a)) {
+        if (ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = ruleStates[rule];
-        if (r.status != RULE_OPEN) continue;
         set(r.mustBeTrueHead, r.mustBeTrueHead + 1);
-        if (bodyTrueForSupport(r) && !resolveMustBeTrueHead(r, I)) return false;
+        if (bodyTrueForSupport(r) && !resolveMustBeTrueHead(rule, I)) return false;
     }
     for (uint32_t rule : positiveOccurrences.idsOf(a)) {
+        if (ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = ruleStates[rule];
-        if (r.status != RULE_OPEN) continue;
         set(r.mustBeTruePositive, r.mustBeTruePositive + 1);
-        if (openCount(r) < 2 && !propagateRule(r, I)) return false;
+        if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
     }
     for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
@@ -423,21 +450,22 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
 
 bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : headOccurrences.idsOf(a))
-        if (!headBecameTrue(ruleStates[r], a, I)) return false;
+        if (!headBecameTrue(r, a, I)) return false;
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
     for (uint32_t rule : positiveOccurrences.idsOf(a)) {
+        const int32_t status = statusOf(rule);
+        if (status != RULE_OPEN && status != RULE_HEAD_TRUE) continue;
         GRULESTATE& r = ruleStates[rule];
-        if (r.status != RULE_OPEN && r.status != RULE_HEAD_TRUE) continue;
         set(r.undefinedPositive, r.undefinedPositive - 1);
-        if (r.status == RULE_HEAD_TRUE) {
+        if (status == RULE_HEAD_TRUE) {
             if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
             continue;
         }
         set(r.mustBeTruePositive, r.mustBeTruePositive - 1);
         if (openCount(r) < 2) {
-            if (!propagateRule(r, I)) return false;
+            if (!propagateRule(rule, I)) return false;
         } else if (r.mustBeTrueHead != 0 && bodyTrueForSupport(r)) {
-            if (!resolveMustBeTrueHead(r, I)) return false;
+            if (!resolveMustBeTrueHead(rule, I)) return false;
         }
     }
     return true;
@@ -445,16 +473,16 @@ bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
 
 bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : negativeOccurrences.idsOf(a))
-        if (!propagateBodyFalse(ruleStates[r], I)) return false;
+        if (!propagateBodyFalse(r, I)) return false;
     for (uint32_t r : headOccurrences.idsOf(a))
-        if (!headBecameTrue(ruleStates[r], a, I)) return false;
+        if (!headBecameTrue(r, a, I)) return false;
     for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
         if (!c->satisfied) satisfyConstraint(*c);
     for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
     for (uint32_t r : positiveOccurrences.idsOf(a))
-        if (!bodyLiteralBecameTrue(ruleStates[r], &GRULESTATE::undefinedPositive, I)) return false;
+        if (!bodyLiteralBecameTrue(r, &GRULESTATE::undefinedPositive, I)) return false;
     for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
         if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
@@ -466,9 +494,10 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 
 // With a must-be-true positive body atom the body cannot support yet: the last
 // open head atom then becomes must-be-true instead of true.
-bool MODELGENERATOR::propagateRule(GRULESTATE& r, INTERPRETATION& I) {
+bool MODELGENERATOR::propagateRule(uint32_t rule, INTERPRETATION& I) {
+    const GRULESTATE& r = ruleStates[rule];
     const bool mustBeTrueBody = r.mustBeTruePositive != 0;
-    const REASON why{REASON_RULE, ruleIndex(r)};
+    const REASON why{REASON_RULE, rule};
     if (r.undefinedHead == 1) {
         for (uint32_t h : headOf(r)) {
             int32_t v = I.value[h];
@@ -487,7 +516,7 @@ bool MODELGENERATOR::propagateRule(GRULESTATE& r, INTERPRETATION& I) {
         return true;
     }
     if (r.undefinedPositive - r.mustBeTruePositive == 1 || r.undefinedNegative == 1) {
-        forceLiteral(ruleOf(r).body, r.undefinedPositive - r.mustBeTruePositive != 1, I, why);
+        forceLiteral((*rules)[rule].body, r.undefinedPositive - r.mustBeTruePositive != 1, I, why);
         return true;
     }
     noteConflict(why);
@@ -495,22 +524,23 @@ bool MODELGENERATOR::propagateRule(GRULESTATE& r, INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
-    GRULESTATE* support = nullptr;
+    uint32_t support = NO_RULE;
     for (uint32_t rule : headOccurrences.idsOf(a)) {
-        GRULESTATE& r = ruleStates[rule];
-        if (r.trueHeadIndex == 0 ? r.status == RULE_OPEN : headOf(r)[r.trueHeadIndex - 1] == a) {
-            support = &r;
+        const uint8_t s = ruleStatus[rule];
+        if (s & RULE_SUPPORTS_TRUE_HEAD ? headOf(ruleStates[rule])[ruleStates[rule].trueHeadIndex - 1] == a
+                                        : s == RULE_OPEN) {
+            support = rule;
             break;
         }
     }
-    if (!support) return true;
-    GRULESTATE& r = *support;
-    const GCONJUNCTION& body = ruleOf(r).body;
+    if (support == NO_RULE) return true;
+    const GRULESTATE& r = ruleStates[support];
+    const GCONJUNCTION& body = (*rules)[support].body;
     // The rule's literals are forced by the atom and by what keeps every
     // other rule from supporting it; a conflict also names the rule's literals.
     const REASON why{REASON_SUPPORT, a};
     auto fail = [&] {
-        noteConflict(why, {REASON_RULE, ruleIndex(r)});
+        noteConflict(why, {REASON_RULE, support});
         return false;
     };
     if (r.mustBeTrueHead >= 2) return fail();

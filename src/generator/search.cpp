@@ -107,7 +107,7 @@ void MODELGENERATOR::run() {
 bool MODELGENERATOR::nextChoiceCandidate(RuleScan& scan, size_t rule, const INTERPRETATION& I) const {
     const GRULE& r = (*rules)[rule];
     const GRULESTATE& s = ruleStates[rule];
-    if (s.status != RULE_OPEN || s.undefinedPositive != 0) return false;
+    if (statusOf(rule) != RULE_OPEN || s.undefinedPositive != 0) return false;
     scan.rule = rule;
     scan.head = !negativeChoices() || s.undefinedNegative == 0;
     if (scan.head) {
@@ -258,7 +258,7 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::firstChoice(LevelChoices& choices, 
     // Rules closed at a level stay closed below it, so the scan for the first
     // choice starts at the first rule that was open at the level above.
     size_t floor = openRuleFloor;
-    while (floor < rules->size() && ruleStates[floor].status != RULE_OPEN) ++floor;
+    while (floor < rules->size() && statusOf(floor) != RULE_OPEN) ++floor;
     choices.floor = floor;
     return scanChoice(choices, true, I);
 }

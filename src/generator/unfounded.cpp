@@ -38,8 +38,9 @@
 inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component,
                                           const INTERPRETATION& I) const {
     const GRULESTATE& s = ruleStates[headOccurrences.ids[entry]];
-    if (s.status & RULE_BODY_FALSE) return false;
-    if (!headInComponent[entry].headOutside || !((s.status & RULE_HEAD_TRUE) || s.mustBeTrueHead != 0))
+    const int32_t status = statusOf(headOccurrences.ids[entry]);
+    if (status & RULE_BODY_FALSE) return false;
+    if (!headInComponent[entry].headOutside || !((status & RULE_HEAD_TRUE) || s.mustBeTrueHead != 0))
         return true;
     for (uint32_t h : headOf(s))
         if (h != atom && groundGraph->componentOf(h) != component && I.isTrueOrMustBeTrue(h)) return false;

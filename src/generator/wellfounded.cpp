@@ -24,8 +24,8 @@ bool MODELGENERATOR::computeWellFounded(INTERPRETATION& I) {
         else
             I.assign(a, VALUE_FALSE);
     }
-    for (GRULESTATE& r : ruleStates)
-        if (openCount(r) <= 1 && !propagateRule(r, I)) return false;
+    for (uint32_t r = 0; r < ruleStates.size(); ++r)
+        if (openCount(ruleStates[r]) <= 1 && !propagateRule(r, I)) return false;
     for (GCONSTRAINT& c : *constraints) {
         if (c.satisfied || c.undefinedPositive + c.undefinedNegative > 1) continue;
         if (c.undefinedPositive + c.undefinedNegative == 0) return false;

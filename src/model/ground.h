@@ -11,7 +11,7 @@
 //   GRULE            head atom indices, optional body, and the cells of the
 //                    unfounded-set check.
 //   GRULESTATE       the model generator's counters of a rule, kept in a
-//                    flat array of its own.
+//                    flat array of its own (its status in another).
 //   GCONSTRAINT, GWEAKCONSTRAINT   ground bodies with the generator's cells;
 //                    the weak ones add weight (thousandths) and level.
 //
@@ -137,21 +137,21 @@ struct GRULE {
     GRULE(std::vector<uint32_t> head, std::nullopt_t) : head(std::move(head)) {}
 };
 
-// The model generator's counters of one ground rule, with its head atoms
-// (those of a long head stand in the generator's head pool instead) and
+// The model generator's literal counters of one ground rule, with its head
+// atoms (those of a long head stand in the generator's head pool instead) and
 // outsideNonHCF. They live in one flat array beside the rules, one cache line
-// each: the propagation reads them for every rule an assignment touches, and
-// never the rule record.
+// each: the propagation reads them for every rule an assignment touches that
+// its status (kept apart, in the generator) does not show closed for the
+// step, and never the rule record.
 struct alignas(64) GRULESTATE {
-    static constexpr uint32_t INLINE_HEAD = 6;
+    static constexpr uint32_t INLINE_HEAD = 7;
 
-    int32_t status = 0;  // bit 0: body false; bit 1: head true
+    uint32_t trueHeadIndex = 0;  // 1 + position of the only true head atom it supports, or 0
     uint32_t undefinedHead = 0;
     uint32_t undefinedPositive = 0;
     uint32_t undefinedNegative = 0;
     uint32_t mustBeTrueHead = 0;
     uint32_t mustBeTruePositive = 0;
-    uint32_t trueHeadIndex = 0;
     uint32_t headSize = 0;
     uint32_t outsideNonHCF = 0;
     uint32_t headStart = 0;  // into the head pool, for more than INLINE_HEAD head atoms

@@ -392,10 +392,11 @@ std::vector<int64_t> snapshot(Solver& run) {
     }
     cells.push_back(run.I.mustBeTrueCount);
     for (uint32_t w : run.I.cost.words) cells.push_back(w);
+    for (uint8_t status : run.generator->ruleStatus) cells.push_back(status);
     for (const GRULESTATE& r : run.generator->ruleStates)
-        for (int64_t x : {(int64_t)r.status, (int64_t)r.undefinedHead, (int64_t)r.undefinedPositive,
-                          (int64_t)r.undefinedNegative, (int64_t)r.mustBeTrueHead,
-                          (int64_t)r.mustBeTruePositive, (int64_t)r.trueHeadIndex})
+        for (int64_t x :
+             {(int64_t)r.undefinedHead, (int64_t)r.undefinedPositive, (int64_t)r.undefinedNegative,
+              (int64_t)r.mustBeTrueHead, (int64_t)r.mustBeTruePositive, (int64_t)r.trueHeadIndex})
             cells.push_back(x);
     auto constraint = [&](const GCONSTRAINT& c) {
         for (int64_t x : {(int64_t)c.satisfied, (int64_t)c.undefinedPositive, (int64_t)c.undefinedNegative})
@@ -419,8 +420,9 @@ void expectClosed(Solver& run, const std::string& where) {
     const bool recording = run.I.recording;
     run.I.recording = false;
     for (GRULE& r : run.program.rules)
-        if (g.state(r).status == RULE_OPEN && openCount(g.state(r)) < 2) {
-            EXPECT_TRUE(g.propagateRule(g.state(r), run.I)) << where << " rule " << r;
+        if (g.statusOf(r) == RULE_OPEN && openCount(g.state(r)) < 2) {
+            EXPECT_TRUE(g.propagateRule((uint32_t)(&r - run.program.rules.data()), run.I))
+                << where << " rule " << r;
             EXPECT_TRUE(g.propagationQueue.empty()) << where << " rule " << r;
         }
     for (const GCONSTRAINT& c : run.program.constraints)
