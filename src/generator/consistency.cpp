@@ -3,28 +3,32 @@
 //
 // The recount is the independent definition of what propagation maintains
 // incrementally. Maintained at a fixpoint are: every rule's status (bit 1 body
-// false, bit 2 head true) and trueHeadIndex (the only true head atom of a rule
-// whose body is not false); the five literal counters of open rules; the body
+// false, bit 2 head true, bit 3 while it supports alone the only true head atom
+// of a rule whose body is not false) and that atom; the five literal counters of open rules; the body
 // counters of rules whose head is true and body not false; `satisfied` of every
 // (weak) constraint and the counters of unsatisfied ones; the support counts.
 #include "generator/modelgenerator.h"
 
 namespace {
 
-// The status and the counters of a rule (its head aside) from I.
+constexpr uint32_t NO_ATOM = UINT32_MAX;
+
+// The status, the head atom it supports alone (or NO_ATOM) and the counters
+// of a rule (its head aside) from I.
 struct RuleCount {
     int32_t status;
+    uint32_t supported;
     GRULESTATE counters;
 };
 
 RuleCount countRule(const GRULE& r, const INTERPRETATION& I) {
     GRULESTATE n;
-    uint32_t trueHeads = 0, position = 0;
+    uint32_t trueHeads = 0, trueHead = 0;
     for (uint32_t p = 0; p < r.head.size(); ++p) {
         int32_t v = I.value[r.head[p]];
         if (isTrueValue(v)) {
             ++trueHeads;
-            position = p + 1;
+            trueHead = r.head[p];
         }
         n.undefinedHead += v == VALUE_UNDEFINED || v == VALUE_MUST_BE_TRUE;
         n.mustBeTrueHead += v == VALUE_MUST_BE_TRUE;
@@ -41,15 +45,16 @@ RuleCount countRule(const GRULE& r, const INTERPRETATION& I) {
         bodyFalse |= v != VALUE_UNDEFINED && v != VALUE_FALSE;
         n.undefinedNegative += v == VALUE_UNDEFINED;
     }
-    n.trueHeadIndex = trueHeads == 1 && !bodyFalse ? position : 0;
-    return {(trueHeads ? RULE_HEAD_TRUE : 0) | (bodyFalse ? RULE_BODY_FALSE : 0), n};
+    return {(trueHeads ? RULE_HEAD_TRUE : 0) | (bodyFalse ? RULE_BODY_FALSE : 0),
+            trueHeads == 1 && !bodyFalse ? trueHead : NO_ATOM, n};
 }
 
 // Adds `delta` to the support count of every head atom the rule supports.
-void addSupport(std::vector<uint32_t>& counts, const GRULE& r, int32_t status, uint32_t trueHeadIndex,
+// `supported` is the atom it supports alone, or NO_ATOM.
+void addSupport(std::vector<uint32_t>& counts, const GRULE& r, int32_t status, uint32_t supported,
                 int delta) {
-    if (trueHeadIndex != 0)
-        counts[r.head[trueHeadIndex - 1]] += delta;
+    if (supported != NO_ATOM)
+        counts[supported] += delta;
     else if (status == RULE_OPEN)
         for (uint32_t h : r.head) counts[h] += delta;
 }
@@ -78,13 +83,13 @@ bool recountConstraint(CONSTRAINT& c, const INTERPRETATION& I, bool checkOnly) {
 }  // namespace
 
 bool MODELGENERATOR::recountRule(GRULE& rule, const INTERPRETATION& I, bool checkOnly) {
-    const auto [status, n] = countRule(rule, I);
-    uint8_t& kept = ruleStatus[&rule - rules->data()];
+    const auto [status, supported, n] = countRule(rule, I);
+    const uint8_t recounted = status | (supported != NO_ATOM ? RULE_SUPPORTS_TRUE_HEAD : 0);
+    uint8_t& kept = ruleStatus[ruleIndex(rule)];
+    uint32_t& keptSupported = supportedHead[ruleIndex(rule)];
     GRULESTATE& r = state(rule);
     if (checkOnly) {
-        if (kept != (status | (n.trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0)) ||
-            r.trueHeadIndex != n.trueHeadIndex)
-            return true;
+        if (kept != recounted || (supported != NO_ATOM && keptSupported != supported)) return true;
         if (status == RULE_OPEN)
             return r.undefinedHead != n.undefinedHead || r.undefinedPositive != n.undefinedPositive ||
                    r.undefinedNegative != n.undefinedNegative || r.mustBeTrueHead != n.mustBeTrueHead ||
@@ -93,15 +98,16 @@ bool MODELGENERATOR::recountRule(GRULE& rule, const INTERPRETATION& I, bool chec
             return r.undefinedPositive != n.undefinedPositive || r.undefinedNegative != n.undefinedNegative;
         return false;
     }
-    addSupport(supportCount, rule, kept & RULE_STATUS_BITS, r.trueHeadIndex, -1);
-    addSupport(supportCount, rule, status, n.trueHeadIndex, +1);
-    kept = status | (n.trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0);
+    addSupport(supportCount, rule, kept & RULE_STATUS_BITS,
+               kept & RULE_SUPPORTS_TRUE_HEAD ? keptSupported : NO_ATOM, -1);
+    addSupport(supportCount, rule, status, supported, +1);
+    kept = recounted;
+    if (supported != NO_ATOM) keptSupported = supported;
     r.undefinedHead = n.undefinedHead;
     r.undefinedPositive = n.undefinedPositive;
     r.undefinedNegative = n.undefinedNegative;
     r.mustBeTrueHead = n.mustBeTrueHead;
     r.mustBeTruePositive = n.mustBeTruePositive;
-    r.trueHeadIndex = n.trueHeadIndex;
     return true;
 }
 
@@ -114,8 +120,8 @@ bool MODELGENERATOR::recountRules(const INTERPRETATION& I, bool checkOnly) {
     std::vector<uint32_t> expected(supportCount.size(), 0);
     for (GRULE& r : *rules) {
         differs |= recountRule(r, I, true);
-        const auto [status, n] = countRule(r, I);
-        addSupport(expected, r, status, n.trueHeadIndex, +1);
+        const RuleCount n = countRule(r, I);
+        addSupport(expected, r, n.status, n.supported, +1);
     }
     return differs || expected != supportCount;
 }

@@ -211,6 +211,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
 // satisfy any more (head all false, body true) stops the initialisation.
 bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
     ruleStatus.assign(rules->size(), RULE_OPEN);
+    supportedHead.assign(rules->size(), 0);
     ruleStates.assign(rules->size(), GRULESTATE());
     headPool.clear();
     for (const GRULE& rule : *rules) {
@@ -227,8 +228,9 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
     for (const GRULE& rule : *rules) {
         GRULESTATE& r = state(rule);
         int32_t status = RULE_OPEN;
+        uint32_t trueHeadIndex = 0;  // 1 + position of the only true head atom, or 0
         r.undefinedHead = r.undefinedPositive = r.undefinedNegative = 0;
-        r.mustBeTrueHead = r.mustBeTruePositive = r.trueHeadIndex = 0;
+        r.mustBeTrueHead = r.mustBeTruePositive = 0;
         bool violated = true;
         for (uint32_t p = 0; p < rule.head.size(); ++p) {
             int32_t v = I.value[rule.head[p]];
@@ -242,9 +244,9 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
             } else if (isTrueValue(v)) {
                 if (status == RULE_OPEN) {
                     status = RULE_HEAD_TRUE;
-                    r.trueHeadIndex = p + 1;
+                    trueHeadIndex = p + 1;
                 } else {
-                    r.trueHeadIndex = 0;
+                    trueHeadIndex = 0;
                 }
                 violated = false;
             }
@@ -259,7 +261,7 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 ++r.undefinedPositive;
             } else if (v == VALUE_FALSE) {
                 status |= RULE_BODY_FALSE;
-                r.trueHeadIndex = 0;
+                trueHeadIndex = 0;
                 violated = false;
             }
         }
@@ -270,14 +272,15 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 violated = false;
             } else if (v != VALUE_FALSE) {
                 status |= RULE_BODY_FALSE;
-                r.trueHeadIndex = 0;
+                trueHeadIndex = 0;
                 violated = false;
             }
         }
-        ruleStatus[&rule - rules->data()] = status | (r.trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0);
-        if (r.trueHeadIndex != 0)
-            ++supportCount[rule.head[r.trueHeadIndex - 1]];
-        else if (status == RULE_OPEN)
+        ruleStatus[ruleIndex(rule)] = status | (trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0);
+        if (trueHeadIndex != 0) {
+            supportedHead[ruleIndex(rule)] = rule.head[trueHeadIndex - 1];
+            ++supportCount[rule.head[trueHeadIndex - 1]];
+        } else if (status == RULE_OPEN)
             for (uint32_t h : rule.head) ++supportCount[h];
         if (violated) return false;
     }

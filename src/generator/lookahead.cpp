@@ -440,8 +440,7 @@ uint32_t MODELGENERATOR::singleSupportPartner(uint32_t atom, const INTERPRETATIO
     if (supportCount[atom] != 1) return atom;
     const GRULE* support = nullptr;
     for (const GRULE* r : headOccurrences.of(atom)) {
-        const GRULESTATE& s = state(*r);
-        if (s.trueHeadIndex != 0 ? r->head[s.trueHeadIndex - 1] == atom : statusOf(*r) == RULE_OPEN) {
+        if (canSupport(ruleIndex(*r), atom)) {
             support = r;
             break;
         }

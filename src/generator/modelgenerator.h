@@ -169,7 +169,7 @@ struct LEVELSET {
 
 enum RuleStatus : int32_t { RULE_OPEN = 0, RULE_BODY_FALSE = 1, RULE_HEAD_TRUE = 2, RULE_STATUS_BITS = 3 };
 // Added to a status of RULE_HEAD_TRUE while the rule supports its only true
-// head atom (trueHeadIndex), so that the steps that then have nothing to do
+// head atom (supportedHead), so that the steps that then have nothing to do
 // see it without reading the counters.
 constexpr uint8_t RULE_SUPPORTS_TRUE_HEAD = 4;
 
@@ -195,7 +195,14 @@ class MODELGENERATOR {
     // The status and the counters of a rule, and its head atoms as the
     // propagation reads them.
     int32_t statusOf(uint32_t rule) const { return ruleStatus[rule] & RULE_STATUS_BITS; }
-    int32_t statusOf(const GRULE& rule) const { return statusOf((uint32_t)(&rule - rules->data())); }
+    int32_t statusOf(const GRULE& rule) const { return statusOf(ruleIndex(rule)); }
+    uint32_t ruleIndex(const GRULE& rule) const { return (uint32_t)(&rule - rules->data()); }
+    // Whether the rule still counts in the support count of `atom`, one of its
+    // head atoms: it is open, or supports that true atom alone.
+    bool canSupport(uint32_t rule, uint32_t atom) const {
+        const uint8_t s = ruleStatus[rule];
+        return s & RULE_SUPPORTS_TRUE_HEAD ? supportedHead[rule] == atom : s == RULE_OPEN;
+    }
     GRULESTATE& state(const GRULE& rule) { return ruleStates[&rule - rules->data()]; }
     const GRULESTATE& state(const GRULE& rule) const { return ruleStates[&rule - rules->data()]; }
     std::span<const uint32_t> headOf(const GRULESTATE& rule) const {
@@ -602,13 +609,15 @@ class MODELGENERATOR {
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
     std::vector<uint32_t> supportCount;  // rules that can still support the atom
-    // Per rule, its status (RuleStatus, with RULE_SUPPORTS_TRUE_HEAD while its
-    // trueHeadIndex is set), and its counters and head; the heads too long to
-    // stand in their rule's counters. Built by initialize, kept until the next
-    // one. The statuses are the first thing every step reads of a rule: one
-    // byte each, they stay in cache, and a rule closed for the step costs no
-    // read of its counters.
+    // Per rule, its status (RuleStatus, with RULE_SUPPORTS_TRUE_HEAD while it
+    // supports its only true head atom alone), that atom, and its counters and
+    // head; the heads too long to stand in their rule's counters. Built by
+    // initialize, kept until the next one. The statuses are the first thing
+    // every step reads of a rule: one byte each, they stay in cache, and a rule
+    // closed for the step costs no read of its counters; nor does the end of a
+    // rule's support of its true head atom, which reads supportedHead.
     std::vector<uint8_t> ruleStatus;
+    std::vector<uint32_t> supportedHead;  // valid while RULE_SUPPORTS_TRUE_HEAD is set
     std::vector<GRULESTATE> ruleStates;
     static constexpr uint32_t NO_RULE = UINT32_MAX;
     std::vector<uint32_t> headPool;
@@ -835,7 +844,7 @@ class MODELGENERATOR {
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
     // Its rare cases: `count` supports left, `value` the atom's value.
     bool fewSupportsLeft(uint32_t atom, uint32_t count, int32_t value, INTERPRETATION& I);
-    // A rule that supported its true head atom `trueHeadIndex` alone no longer does.
+    // A rule that supported its true head atom alone no longer does.
     bool dropTrueHeadSupport(uint32_t rule);
     // The head step of an atom that became true.
     bool headBecameTrue(uint32_t rule, uint32_t atom, INTERPRETATION& I);

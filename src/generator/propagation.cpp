@@ -8,8 +8,8 @@
 //    literal left forces it, none left is a conflict. Counters change only
 //    through set(), which records the old value on the counter trail.
 //  - supportCount[a] is the number of rules that can still support a: open
-//    rules with a in the head, and rules whose only true head atom is a (its
-//    trueHeadIndex). A support count of 0 makes an undefined atom false; a
+//    rules with a in the head, and rules whose only true head atom is a (their
+//    supportedHead). A support count of 0 makes an undefined atom false; a
 //    true or must-be-true atom with one support left forces that rule.
 //  - Must-be-true atoms count as true in constraints and in negative bodies,
 //    but cannot make a body true for support: a rule with a must-be-true head
@@ -116,7 +116,7 @@ static std::span<RECORD> firstRecords(std::span<RECORD> records) {
 // Whether a step on one of the rule's head atoms, or on one of its body
 // atoms, reads the rule's counters.
 static bool headStepReadsCounters(uint8_t status) {
-    return status == RULE_OPEN || (status & RULE_SUPPORTS_TRUE_HEAD);
+    return status == RULE_OPEN;
 }
 static bool bodyStepReadsCounters(uint8_t status) {
     return !(status & RULE_BODY_FALSE);
@@ -286,13 +286,11 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, int32_t v, INTE
 }
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(uint32_t rule) {
-    GRULESTATE& r = ruleStates[rule];
-    uint32_t h = headOf(r)[r.trueHeadIndex - 1];
+    const uint32_t h = supportedHead[rule];
     supportTrail.push(level, &supportCount[h]);
     --supportCount[h];
     if (gusActive) queueComponentOf(h);
     if (supportCount[h] == 0) return noteConflict({REASON_SUPPORT, h}), false;
-    set(r.trueHeadIndex, 0);
     set(ruleStatus[rule], ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
     return true;
 }
@@ -319,14 +317,12 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::removeSupport(uint32_t rule, uint32_t a,
                                                                  INTERPRETATION& I) {
-    GRULESTATE& r = ruleStates[rule];
-    const std::span<const uint32_t> head = headOf(r);
-    for (uint32_t i = 0; i < head.size(); ++i) {
-        if (head[i] == a) {
-            set(r.trueHeadIndex, i + 1);
+    for (uint32_t h : headOf(ruleStates[rule])) {
+        if (h == a) {
+            set(supportedHead[rule], a);
             // The status is recorded at this level already (headBecameTrue).
             ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
-        } else if (!loseSupport(head[i], I)) {
+        } else if (!loseSupport(h, I)) {
             return false;
         }
     }
@@ -526,9 +522,7 @@ bool MODELGENERATOR::propagateRule(uint32_t rule, INTERPRETATION& I) {
 bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
     uint32_t support = NO_RULE;
     for (uint32_t rule : headOccurrences.idsOf(a)) {
-        const uint8_t s = ruleStatus[rule];
-        if (s & RULE_SUPPORTS_TRUE_HEAD ? headOf(ruleStates[rule])[ruleStates[rule].trueHeadIndex - 1] == a
-                                        : s == RULE_OPEN) {
+        if (canSupport(rule, a)) {
             support = rule;
             break;
         }

@@ -144,9 +144,8 @@ struct GRULE {
 // its status (kept apart, in the generator) does not show closed for the
 // step, and never the rule record.
 struct alignas(64) GRULESTATE {
-    static constexpr uint32_t INLINE_HEAD = 7;
+    static constexpr uint32_t INLINE_HEAD = 8;
 
-    uint32_t trueHeadIndex = 0;  // 1 + position of the only true head atom it supports, or 0
     uint32_t undefinedHead = 0;
     uint32_t undefinedPositive = 0;
     uint32_t undefinedNegative = 0;

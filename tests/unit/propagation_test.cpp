@@ -318,7 +318,7 @@ TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
         ASSERT_TRUE(run.choose("c", VALUE_TRUE_BY_CHOICE));
         EXPECT_EQ(run.value("b"), VALUE_TRUE_BY_CHOICE);
         EXPECT_EQ(run.support("a"), 1u);
-        EXPECT_EQ(run.generator->state(run.program.rules[0]).trueHeadIndex, 0u);
+        EXPECT_FALSE(run.generator->canSupport(0, run.program.atom("a")));
         EXPECT_TRUE(run.countersAgree());
         // and losing that one leaves a true atom without support
         EXPECT_FALSE(run.choose("e", VALUE_FALSE));
@@ -326,7 +326,8 @@ TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
         EXPECT_TRUE(run.countersAgree());
         run.generator->undoLevel(run.I);
         EXPECT_EQ(run.support("a"), 2u);
-        EXPECT_EQ(run.generator->state(run.program.rules[0]).trueHeadIndex, 1u);
+        EXPECT_TRUE(run.generator->canSupport(0, run.program.atom("a")));
+        EXPECT_EQ(run.generator->ruleStatus[0], RULE_HEAD_TRUE | RULE_SUPPORTS_TRUE_HEAD);
         EXPECT_TRUE(run.countersAgree());
     }
 }
@@ -392,11 +393,15 @@ std::vector<int64_t> snapshot(Solver& run) {
     }
     cells.push_back(run.I.mustBeTrueCount);
     for (uint32_t w : run.I.cost.words) cells.push_back(w);
-    for (uint8_t status : run.generator->ruleStatus) cells.push_back(status);
+    for (uint32_t rule = 0; rule < run.generator->ruleStatus.size(); ++rule) {
+        const uint8_t status = run.generator->ruleStatus[rule];
+        cells.push_back(status);
+        cells.push_back(status & RULE_SUPPORTS_TRUE_HEAD ? run.generator->supportedHead[rule] : -1);
+    }
     for (const GRULESTATE& r : run.generator->ruleStates)
         for (int64_t x :
              {(int64_t)r.undefinedHead, (int64_t)r.undefinedPositive, (int64_t)r.undefinedNegative,
-              (int64_t)r.mustBeTrueHead, (int64_t)r.mustBeTruePositive, (int64_t)r.trueHeadIndex})
+              (int64_t)r.mustBeTrueHead, (int64_t)r.mustBeTruePositive})
             cells.push_back(x);
     auto constraint = [&](const GCONSTRAINT& c) {
         for (int64_t x : {(int64_t)c.satisfied, (int64_t)c.undefinedPositive, (int64_t)c.undefinedNegative})
