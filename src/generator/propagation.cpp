@@ -319,8 +319,11 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
                                                                  INTERPRETATION& I) {
     for (uint32_t h : headOf(ruleStates[rule])) {
         if (h == a) {
-            set(supportedHead[rule], a);
-            // The status is recorded at this level already (headBecameTrue).
+            // Neither write is recorded on a trail: the status is recorded at
+            // this level already (headBecameTrue), and supportedHead is read
+            // only while the status says it is set, which the undo of the
+            // status ends before the atom could be written again.
+            supportedHead[rule] = a;
             ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
         } else if (!loseSupport(h, I)) {
             return false;
