@@ -96,6 +96,15 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     lookaheadWatched.assign(I.value.size(), 0);
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
         if (headOccurrences.of(a).size() == 1) lookaheadWatched[a] = WATCH_ONE_RULE;
+    // An atom whose rules have only such head atoms adds no head atom to a result.
+    for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a) {
+        bool anyHead = false;
+        for (const std::span<GRULE* const> rules :
+             {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
+            for (const GRULE* r : rules)
+                for (uint32_t h : r->head) anyHead = anyHead || !(lookaheadWatched[h] & WATCH_ONE_RULE);
+        if (!anyHead) lookaheadWatched[a] |= WATCH_NO_HEADS;
+    }
     if (preselectionOn) preselection.reset((uint32_t)I.value.size());
 }
 
@@ -152,12 +161,13 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
             watched[a] |= WATCH_LISTED;
             lookaheadWatches.push_back(a);
         }
+        if (watched[a] & WATCH_NO_HEADS) continue;
         for (const std::span<GRULE* const> rules :
              {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
             for (const GRULE* r : rules)
                 for (uint32_t h : r->head)
-                    if (watched[h] == 0) {
-                        watched[h] = WATCH_LISTED;
+                    if (!(watched[h] & (WATCH_LISTED | WATCH_ONE_RULE))) {
+                        watched[h] |= WATCH_LISTED;
                         lookaheadWatches.push_back(h);
                     }
     }
