@@ -148,6 +148,10 @@ class LOOKAHEAD {
     bool keptPass(unsigned& successes, unsigned& failures);
     // lookAheadLiteral, counting the run's choice point before the first one.
     bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
+    // The visit of lookAheadLiteral when it is known from kept results and
+    // kept keys alone that it would list nothing; false, having done
+    // nothing, when that is not known.
+    bool droppedVisit(uint32_t atom, bool negative, unsigned& successes);
 
     // When every criterion of the list is a known criterion other than the
     // chain and no kind picks a record by the criteria (kinds 5 to 8), the
@@ -190,4 +194,5 @@ class LOOKAHEAD {
     std::vector<KeyedCriterion> keyedCriteria;
     uint32_t keyCount = 0;
     bool anyGuarded = false;
+    std::vector<int64_t> keptKeyScratch;  // the kept keys that droppedVisit compares
 };

@@ -413,6 +413,7 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     INTERPRETATION& I = *interpretation;
     HEURISTICVALUE& own = g.lookAheadValues;
     HEURISTICVALUE* complement = complpt ? &g.complementLookAheadValues : nullptr;
+    if (droppedVisit(atom, negative, successes)) return true;
     g.markLookaheadDone(atom, negative);
     // The partner's candidate pairs the complement record with `own`, which
     // keeps the literal's own record unless the partner is looked ahead.
@@ -439,6 +440,58 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
         }
     }
     insertCandidate(b, false, *complement, &own, {stamps.complement, partnerStamps.complement});
+    return true;
+}
+
+// A visit whose candidates a full list drops changes only the counts and the
+// done marks. When the literal's records and those of its partner's
+// candidate are kept results whose candidate keys are kept, the keys alone
+// tell the drop, and the visit is done without taking the records out of
+// the cache. The partner is the one lookAheadLiteral takes.
+bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) {
+    MODELGENERATOR& g = *generator;
+    const INTERPRETATION& I = *interpretation;
+    if (!keyed || !complpt || !g.lookaheadCacheOn || length == 0 || length != capacity) return false;
+    const CANDIDATE& last = best[order[length - 1]];
+    auto ofLevels = [&](const HEURISTICVALUE& v) {
+        return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
+    };
+    if (last.keys.empty() || !ofLevels(g.runningCounters) || !ofLevels(g.lookAheadValues) ||
+        !ofLevels(g.complementLookAheadValues))
+        return false;
+    g.syncLookaheadCache(I);
+    const LOOKAHEADCACHE& cache = g.lookaheadCache;
+    const uint32_t generation = cache.generation();
+    keptKeyScratch.resize(keyCount);
+    auto dropped = [&](uint32_t literal, RECORDSTAMPS stamps) {
+        return g.keptKeys.find(literal, stamps, generation, keptKeyScratch.data()) &&
+               compareKeys(keptKeyScratch.data(), last.keys.data()) < 0;
+    };
+    // The own look-ahead of a literal has key 3 * atom + negative, its complement's the next key.
+    const uint32_t ownKey = 3 * atom + negative;
+    const RECORDSTAMPS stamps{cache.successStamp(ownKey), cache.successStamp(ownKey + 1)};
+    if (!dropped(2 * atom + negative, stamps)) return false;
+    uint32_t b = atom;
+    if (!negative) {
+        b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
+                                                                 : g.singleSupportPartner(atom, I);
+        if (b != atom && !g.lookaheadDonePositive[b]) {
+            const uint32_t partnerStamp = g.supportCount[b] != 1 ? cache.successStamp(3 * b + 1) : stamps.own;
+            if (!dropped(2 * b, {stamps.complement, partnerStamp})) return false;
+        } else {
+            b = atom;
+        }
+    }
+    g.markLookaheadDone(atom, negative);
+    g.lookAheadCount += 2;
+    ++successes;
+    if (b != atom) {
+        g.markLookaheadDone(b, false);
+        if (g.supportCount[b] != 1) {
+            ++g.lookAheadCount;
+            ++successes;
+        }
+    }
     return true;
 }
 

@@ -13,9 +13,7 @@ void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
 
 bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
     const SLOT& s = slots[key];
-    if (!s.kept) return false;
-    for (uint32_t i = s.start; i < s.start + s.length; ++i)
-        if (stamp[pool[i]] >= s.storedAt) return false;
+    if (!exact(s)) return false;
     result.failed = s.failed;
     std::copy(s.counters.begin(), s.counters.end(), result.counters.begin());
     result.stamp = s.storedAt;
