@@ -95,6 +95,13 @@ class KEPTKEYS {
         for (size_t k = 2; k < width; ++k) keys[k - 2] = (int32_t)row[k];
         return true;
     }
+    // The literal's kept keys for these stamps, or null when it has none.
+    const int32_t* row(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation) const {
+        if (generation != stampsOf || stamps.own == 0 || stamps.complement == 0) return nullptr;
+        const uint32_t* row = words.data() + literal * width;
+        if (row[0] != stamps.own || row[1] != stamps.complement) return nullptr;
+        return reinterpret_cast<const int32_t*>(row + 2);
+    }
     // Keeps the literal's keys for stamps that are both non-zero.
     void store(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation, const int64_t* keys);
 
@@ -172,8 +179,9 @@ class LOOKAHEAD {
     // The keys of a candidate with these records.
     void computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
                      std::vector<int64_t>& keys) const;
-    // As compare, on the keys.
-    int compareKeys(const int64_t* n, const int64_t* e) const;
+    // As compare, on the keys (those of n may be kept 32-bit keys).
+    template <class KEY>
+    int compareKeys(const KEY* n, const int64_t* e) const;
 
     MODELGENERATOR* generator;
     INTERPRETATION* interpretation = nullptr;
@@ -194,5 +202,4 @@ class LOOKAHEAD {
     std::vector<KeyedCriterion> keyedCriteria;
     uint32_t keyCount = 0;
     bool anyGuarded = false;
-    std::vector<int64_t> keptKeyScratch;  // the kept keys that droppedVisit compares
 };

@@ -24,6 +24,12 @@
 #include "generator/modelgenerator.h"
 #include "model/settings.h"
 
+// Inline: every visit of a look-ahead pass marks its literal.
+[[gnu::always_inline]] inline void MODELGENERATOR::markLookaheadDone(uint32_t atom, bool negative) {
+    (negative ? lookaheadDoneNegative : lookaheadDonePositive)[atom] = 1;
+    lookaheadDoneList.push_back(2 * atom + negative);
+}
+
 bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
     const uint32_t key = 3 * atom + (negative ? 1 : asTrue ? 0 : 2);
     const int32_t complement = negative ? VALUE_MUST_BE_TRUE : VALUE_FALSE;
@@ -279,11 +285,6 @@ void MODELGENERATOR::writeTwoOpenCounts() {
     }
 }
 
-void MODELGENERATOR::markLookaheadDone(uint32_t atom, bool negative) {
-    (negative ? lookaheadDoneNegative : lookaheadDonePositive)[atom] = 1;
-    lookaheadDoneList.push_back(2 * atom + negative);
-}
-
 bool MODELGENERATOR::negativeChoices() const {
     return negpts || negativeFallback;
 }
@@ -462,10 +463,9 @@ bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) 
     g.syncLookaheadCache(I);
     const LOOKAHEADCACHE& cache = g.lookaheadCache;
     const uint32_t generation = cache.generation();
-    keptKeyScratch.resize(keyCount);
     auto dropped = [&](uint32_t literal, RECORDSTAMPS stamps) {
-        return g.keptKeys.find(literal, stamps, generation, keptKeyScratch.data()) &&
-               compareKeys(keptKeyScratch.data(), last.keys.data()) < 0;
+        const int32_t* keys = g.keptKeys.row(literal, stamps, generation);
+        return keys && compareKeys(keys, last.keys.data()) < 0;
     };
     // The own look-ahead of a literal has key 3 * atom + negative, its complement's the next key.
     const uint32_t ownKey = 3 * atom + negative;
