@@ -53,12 +53,13 @@ class LOOKAHEADCACHE {
     size_t pooled() const { return pool.size(); }
 
   private:
+    // What a look-up reads to tell whether the result is exact; its counters
+    // lie apart, so that the slots of a literal's keys share a cache line.
     struct SLOT {
         uint32_t storedAt = 0;
         uint32_t start = 0;
         uint16_t length = 0;
         bool kept = false, failed = false;
-        std::array<int16_t, COUNTERS> counters{};
     };
     // Whether the slot's result is kept and none of its atoms changed since its store.
     bool exact(const SLOT& s) const {
@@ -69,8 +70,9 @@ class LOOKAHEADCACHE {
     }
     void compact();
 
-    std::vector<SLOT> slots;      // per key
-    std::vector<uint32_t> stamp;  // per atom: the clock at its last change
+    std::vector<SLOT> slots;                                 // per key
+    std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
+    std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
     std::vector<uint32_t> pool;
     size_t live = 0;           // atoms of the kept results
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result
