@@ -324,7 +324,8 @@ void LOOKAHEAD::computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& com
     }
 }
 
-int LOOKAHEAD::compareKeys(const int64_t* x, const int64_t* y) const {
+template <class KEY>
+int LOOKAHEAD::compareKeys(const KEY* x, const int64_t* y) const {
     if (!anyGuarded) {
         for (uint32_t k = 0; k < keyCount; ++k)
             if (x[k] != y[k]) return x[k] > y[k] ? 1 : -1;
@@ -341,6 +342,8 @@ int LOOKAHEAD::compareKeys(const int64_t* x, const int64_t* y) const {
     }
     return 0;
 }
+template int LOOKAHEAD::compareKeys(const int64_t*, const int64_t*) const;
+template int LOOKAHEAD::compareKeys(const int32_t*, const int64_t*) const;
 
 int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;

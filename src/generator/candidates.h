@@ -95,6 +95,13 @@ class KEPTKEYS {
         for (size_t k = 2; k < width; ++k) keys[k - 2] = (int32_t)row[k];
         return true;
     }
+    // The literal's kept keys for these stamps, or null when it has none.
+    const int32_t* row(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation) const {
+        if (generation != stampsOf || stamps.own == 0 || stamps.complement == 0) return nullptr;
+        const uint32_t* row = words.data() + literal * width;
+        if (row[0] != stamps.own || row[1] != stamps.complement) return nullptr;
+        return reinterpret_cast<const int32_t*>(row + 2);
+    }
     // Keeps the literal's keys for stamps that are both non-zero.
     void store(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation, const int64_t* keys);
 
@@ -148,6 +155,10 @@ class LOOKAHEAD {
     bool keptPass(unsigned& successes, unsigned& failures);
     // lookAheadLiteral, counting the run's choice point before the first one.
     bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
+    // The visit of lookAheadLiteral when it is known from kept results and
+    // kept keys alone that it would list nothing; false, having done
+    // nothing, when that is not known.
+    bool droppedVisit(uint32_t atom, bool negative, unsigned& successes);
 
     // When every criterion of the list is a known criterion other than the
     // chain and no kind picks a record by the criteria (kinds 5 to 8), the
@@ -168,8 +179,9 @@ class LOOKAHEAD {
     // The keys of a candidate with these records.
     void computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
                      std::vector<int64_t>& keys) const;
-    // As compare, on the keys.
-    int compareKeys(const int64_t* n, const int64_t* e) const;
+    // As compare, on the keys (those of n may be kept 32-bit keys).
+    template <class KEY>
+    int compareKeys(const KEY* n, const int64_t* e) const;
 
     MODELGENERATOR* generator;
     INTERPRETATION* interpretation = nullptr;

@@ -24,6 +24,12 @@
 #include "generator/modelgenerator.h"
 #include "model/settings.h"
 
+// Inline: every visit of a look-ahead pass marks its literal.
+[[gnu::always_inline]] inline void MODELGENERATOR::markLookaheadDone(uint32_t atom, bool negative) {
+    (negative ? lookaheadDoneNegative : lookaheadDonePositive)[atom] = 1;
+    lookaheadDoneList.push_back(2 * atom + negative);
+}
+
 bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
     const uint32_t key = 3 * atom + (negative ? 1 : asTrue ? 0 : 2);
     const int32_t complement = negative ? VALUE_MUST_BE_TRUE : VALUE_FALSE;
@@ -96,6 +102,15 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     lookaheadWatched.assign(I.value.size(), 0);
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
         if (headOccurrences.of(a).size() == 1) lookaheadWatched[a] = WATCH_ONE_RULE;
+    // An atom whose rules have only such head atoms adds no head atom to a result.
+    for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a) {
+        bool anyHead = false;
+        for (const std::span<GRULE* const> rules :
+             {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
+            for (const GRULE* r : rules)
+                for (uint32_t h : r->head) anyHead = anyHead || !(lookaheadWatched[h] & WATCH_ONE_RULE);
+        if (!anyHead) lookaheadWatched[a] |= WATCH_NO_HEADS;
+    }
     if (preselectionOn) preselection.reset((uint32_t)I.value.size());
 }
 
@@ -152,12 +167,13 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
             watched[a] |= WATCH_LISTED;
             lookaheadWatches.push_back(a);
         }
+        if (watched[a] & WATCH_NO_HEADS) continue;
         for (const std::span<GRULE* const> rules :
              {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
             for (const GRULE* r : rules)
                 for (uint32_t h : r->head)
-                    if (watched[h] == 0) {
-                        watched[h] = WATCH_LISTED;
+                    if (!(watched[h] & (WATCH_LISTED | WATCH_ONE_RULE))) {
+                        watched[h] |= WATCH_LISTED;
                         lookaheadWatches.push_back(h);
                     }
     }
@@ -267,11 +283,6 @@ void MODELGENERATOR::writeTwoOpenCounts() {
         twoOpenCountPositive[a] = preselection.count(a, false);
         twoOpenCountNegative[a] = preselection.count(a, true);
     }
-}
-
-void MODELGENERATOR::markLookaheadDone(uint32_t atom, bool negative) {
-    (negative ? lookaheadDoneNegative : lookaheadDonePositive)[atom] = 1;
-    lookaheadDoneList.push_back(2 * atom + negative);
 }
 
 bool MODELGENERATOR::negativeChoices() const {
@@ -403,6 +414,7 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     INTERPRETATION& I = *interpretation;
     HEURISTICVALUE& own = g.lookAheadValues;
     HEURISTICVALUE* complement = complpt ? &g.complementLookAheadValues : nullptr;
+    if (droppedVisit(atom, negative, successes)) return true;
     g.markLookaheadDone(atom, negative);
     // The partner's candidate pairs the complement record with `own`, which
     // keeps the literal's own record unless the partner is looked ahead.
@@ -429,6 +441,57 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
         }
     }
     insertCandidate(b, false, *complement, &own, {stamps.complement, partnerStamps.complement});
+    return true;
+}
+
+// A visit whose candidates a full list drops changes only the counts and the
+// done marks. When the literal's records and those of its partner's
+// candidate are kept results whose candidate keys are kept, the keys alone
+// tell the drop, and the visit is done without taking the records out of
+// the cache. The partner is the one lookAheadLiteral takes.
+bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) {
+    MODELGENERATOR& g = *generator;
+    const INTERPRETATION& I = *interpretation;
+    if (!keyed || !complpt || !g.lookaheadCacheOn || length == 0 || length != capacity) return false;
+    const CANDIDATE& last = best[order[length - 1]];
+    auto ofLevels = [&](const HEURISTICVALUE& v) {
+        return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
+    };
+    if (last.keys.empty() || !ofLevels(g.runningCounters) || !ofLevels(g.lookAheadValues) ||
+        !ofLevels(g.complementLookAheadValues))
+        return false;
+    g.syncLookaheadCache(I);
+    const LOOKAHEADCACHE& cache = g.lookaheadCache;
+    const uint32_t generation = cache.generation();
+    auto dropped = [&](uint32_t literal, RECORDSTAMPS stamps) {
+        const int32_t* keys = g.keptKeys.row(literal, stamps, generation);
+        return keys && compareKeys(keys, last.keys.data()) < 0;
+    };
+    // The own look-ahead of a literal has key 3 * atom + negative, its complement's the next key.
+    const uint32_t ownKey = 3 * atom + negative;
+    const RECORDSTAMPS stamps{cache.successStamp(ownKey), cache.successStamp(ownKey + 1)};
+    if (!dropped(2 * atom + negative, stamps)) return false;
+    uint32_t b = atom;
+    if (!negative) {
+        b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
+                                                                 : g.singleSupportPartner(atom, I);
+        if (b != atom && !g.lookaheadDonePositive[b]) {
+            const uint32_t partnerStamp = g.supportCount[b] != 1 ? cache.successStamp(3 * b + 1) : stamps.own;
+            if (!dropped(2 * b, {stamps.complement, partnerStamp})) return false;
+        } else {
+            b = atom;
+        }
+    }
+    g.markLookaheadDone(atom, negative);
+    g.lookAheadCount += 2;
+    ++successes;
+    if (b != atom) {
+        g.markLookaheadDone(b, false);
+        if (g.supportCount[b] != 1) {
+            ++g.lookAheadCount;
+            ++successes;
+        }
+    }
     return true;
 }
 

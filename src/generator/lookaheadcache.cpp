@@ -4,6 +4,7 @@
 
 void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
     slots.assign(keys, SLOT{});
+    keyCounters.assign(keys, {});
     stamp.assign(atoms, 0);
     pool.clear();
     live = 0;
@@ -13,11 +14,9 @@ void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
 
 bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
     const SLOT& s = slots[key];
-    if (!s.kept) return false;
-    for (uint32_t i = s.start; i < s.start + s.length; ++i)
-        if (stamp[pool[i]] >= s.storedAt) return false;
+    if (!exact(s)) return false;
     result.failed = s.failed;
-    std::copy(s.counters.begin(), s.counters.end(), result.counters.begin());
+    std::copy(keyCounters[key].begin(), keyCounters[key].end(), result.counters.begin());
     result.stamp = s.storedAt;
     return true;
 }
@@ -51,7 +50,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     s.storedAt = ++clock;
     s.start = (uint32_t)pool.size();
     s.length = (uint16_t)atoms.size();
-    std::copy(result.counters.begin(), result.counters.end(), s.counters.begin());
+    std::copy(result.counters.begin(), result.counters.end(), keyCounters[index].begin());
     pool.insert(pool.end(), atoms.begin(), atoms.end());
     live += atoms.size();
     return s.storedAt;

@@ -5,6 +5,7 @@
 //   store(key, result, atoms)   keeps a result that is exact while none of
 //                           the atoms (those it depends on) has changed
 //   find(key, result)       the kept result, if it is still exact
+//   successStamp(key)       the stamp of a kept exact result that is no failure
 //   generation()            changes when the stamps of the results start over
 //   changed(atom)           every result that depends on the atom is stale
 //   forget(key)             drops a result that will not be asked for
@@ -35,6 +36,12 @@ class LOOKAHEADCACHE {
 
     void reset(size_t keys, size_t atoms);
     bool find(uint32_t key, RESULT& result) const;
+    // The stamp of the key's kept result if it is still exact and not a
+    // failure; 0 otherwise.
+    uint32_t successStamp(uint32_t key) const {
+        const SLOT& s = slots[key];
+        return exact(s) && !s.failed ? s.storedAt : 0;
+    }
     // A result with a counter beyond 16 bits, or with more than 65535 atoms,
     // is not kept. The stamp of the kept result; 0 when it is not kept.
     uint32_t store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms);
@@ -46,17 +53,26 @@ class LOOKAHEADCACHE {
     size_t pooled() const { return pool.size(); }
 
   private:
+    // What a look-up reads to tell whether the result is exact; its counters
+    // lie apart, so that the slots of a literal's keys share a cache line.
     struct SLOT {
         uint32_t storedAt = 0;
         uint32_t start = 0;
         uint16_t length = 0;
         bool kept = false, failed = false;
-        std::array<int16_t, COUNTERS> counters{};
     };
+    // Whether the slot's result is kept and none of its atoms changed since its store.
+    bool exact(const SLOT& s) const {
+        if (!s.kept) return false;
+        for (uint32_t i = s.start; i < s.start + s.length; ++i)
+            if (stamp[pool[i]] >= s.storedAt) return false;
+        return true;
+    }
     void compact();
 
-    std::vector<SLOT> slots;      // per key
-    std::vector<uint32_t> stamp;  // per atom: the clock at its last change
+    std::vector<SLOT> slots;                                 // per key
+    std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
+    std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
     std::vector<uint32_t> pool;
     size_t live = 0;           // atoms of the kept results
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result

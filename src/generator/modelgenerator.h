@@ -726,9 +726,10 @@ class MODELGENERATOR {
     std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
     // Per atom: WATCH_LISTED while in lookaheadWatches, WATCH_ONE_RULE when it
     // is the head of exactly one rule (a head atom that a result does not
-    // depend on for that rule).
+    // depend on for that rule), WATCH_NO_HEADS when every head atom of its
+    // rules is such an atom (its rules add no head atom to a result).
     std::vector<uint8_t> lookaheadWatched;
-    static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2;
+    static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2, WATCH_NO_HEADS = 4;
     unsigned componentsQueued = 0;  // calls of queueComponent, to tell look-aheads that queue one
     // The preselection of the first pass of every look-ahead, kept from one
     // choice point to the next and recomputed only for the atoms whose rules

@@ -1,7 +1,5 @@
 #include "generator/preselection.h"
 
-#include <bit>
-
 void PRESELECTION::reset(uint32_t atoms) {
     entries.assign(atoms, ENTRY{});
     staleList.clear();
@@ -35,16 +33,4 @@ void PRESELECTION::set(uint32_t atom, bool positive, bool negative, uint32_t pos
         eligibleBits[atom / 64] |= bit;
     else
         eligibleBits[atom / 64] &= ~bit;
-}
-
-uint32_t PRESELECTION::nextEligible(uint32_t from) const {
-    const uint32_t atoms = (uint32_t)entries.size();
-    if (from >= atoms) return atoms;
-    size_t word = from / 64;
-    uint64_t bits = eligibleBits[word] & (~uint64_t{0} << (from % 64));
-    while (bits == 0) {
-        if (++word == eligibleBits.size()) return atoms;
-        bits = eligibleBits[word];
-    }
-    return (uint32_t)(word * 64 + (size_t)std::countr_zero(bits));
 }

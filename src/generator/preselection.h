@@ -17,6 +17,7 @@
 // again, each entry, the shares and the bit set equal a full recomputation.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -65,3 +66,16 @@ class PRESELECTION {
     std::vector<uint64_t> eligibleBits;  // bit a: atom a has an eligible literal
     uint64_t shareSum = 0, literalCount = 0;
 };
+
+// Inline: a pass over the kept preselection asks for every eligible atom.
+inline uint32_t PRESELECTION::nextEligible(uint32_t from) const {
+    const uint32_t atoms = (uint32_t)entries.size();
+    if (from >= atoms) return atoms;
+    size_t word = from / 64;
+    uint64_t bits = eligibleBits[word] & (~uint64_t{0} << (from % 64));
+    while (bits == 0) {
+        if (++word == eligibleBits.size()) return atoms;
+        bits = eligibleBits[word];
+    }
+    return (uint32_t)(word * 64 + (size_t)std::countr_zero(bits));
+}
