@@ -3,10 +3,13 @@
 //
 // A literal is an int: l < n is variable l made true, n <= l < 2n variable l - n made false. A
 // clause's length counts its literals not yet false; an active clause of length 1 waits on the
-// unit queue. A satisfied clause keeps its length plus SATISFIED, so one load tells both. Real assignments
-// record every shortening on the shortened trail and every clause they satisfy on the satisfied trail, so a
-// backtrack restores exactly what changed. Look-ahead assignments satisfy nothing and leave the step from
-// length 2 to 1 unrecorded: the unit queue holds those clauses until the undo gives them their length back.
+// unit queue. A satisfied clause keeps its length plus SATISFIED, so one load tells both. Beside the
+// length, the clause's state word sums its literals not yet false, so that a clause at length 1
+// names its last literal without a walk over its literals. Real assignments record every shortening
+// on the shortened trail and every clause they satisfy on the satisfied trail, so a backtrack
+// restores exactly what changed; each shortening's entry carries the literal that shortened it, which
+// the undo adds back. Look-ahead assignments satisfy nothing and leave the step from length 2 to 1
+// unrecorded: the unit queue holds those entries until the undo gives the clauses their length back.
 // They walk per-literal lists of the active clauses only, in occurrence order, so they meet the clauses in
 // the same order as a walk of the whole lists that passes over the satisfied ones.
 #include "checker/satsolver.h"
@@ -73,7 +76,7 @@ int SatSolver::finishClauses() {
     shortenedMark_.assign(n, 0);
     stamp_.assign(n, 0);
     free_.assign(2 * (size_t)n, 1);
-    length_.resize(m);
+    state_.resize(m);
     stack_.clear();
     satisfied_.clear();
     shortened_.clear();
@@ -94,9 +97,11 @@ int SatSolver::finishClauses() {
     bool emptyClause = false;
     for (int c = 0; c < m; ++c) {
         const std::span<const int> ls = literals(c);
-        length_[c] = (int)ls.size();
+        uint32_t sum = 0;
+        for (int l : ls) sum += (uint32_t)l;
+        state_[c] = ((uint64_t)sum << 32) + ls.size();
         emptyClause |= ls.empty();
-        if (ls.size() == 1) unitQueue_.push_back(c);
+        if (ls.size() == 1) unitQueue_.push_back(entryOf(c, 0));
         addToLiveCounts(c, (int)ls.size(), 1);
         for (int l : ls) {
             const int v = variableOf(l), s = signOf(l);
@@ -118,7 +123,7 @@ int SatSolver::finishClauses() {
     // A clause without literals cannot be satisfied; no search could make it true.
     if (emptyClause || unitPropagate() < 0) return -1;
     activeClauses_ = 0;
-    for (int c = 0; c < m; ++c) activeClauses_ += length_[c] < SATISFIED;
+    for (int c = 0; c < m; ++c) activeClauses_ += lengthOf(state_[c]) < SATISFIED;
     return 1;
 }
 
@@ -134,18 +139,20 @@ bool SatSolver::assignReal(int literal, bool check) {
     const int v = variableOf(literal);
     value_[v] = signOf(literal) == POSITIVE;
     alternative_[v] = -1;
-    for (int c : occurrences(complement(literal))) {
-        const int length = length_[c];
+    const int other = complement(literal);
+    for (int c : occurrences(other)) {
+        const int length = lengthOf(state_[c]);
         if (length >= SATISFIED) continue;
         if (length == 1 && check) return false;
-        if (length == 2) unitQueue_.push_back(c);
-        setRealLength(c, length - 1);
-        shortened_.push_back(c);
+        const uint64_t entry = entryOf(c, other);
+        if (length == 2) unitQueue_.push_back(entry);
+        shortenReal(entry);
+        shortened_.push_back(entry);
     }
     setFree(v, false);
     stack_.push_back(v);
     for (int c : occurrences(literal)) {
-        if (length_[c] >= SATISFIED) continue;
+        if (lengthOf(state_[c]) >= SATISFIED) continue;
         satisfy(c);
         satisfied_.push_back(c);
     }
@@ -157,13 +164,23 @@ void SatSolver::addToLiveCounts(int c, int length, int delta) {
     for (int l : literals(c)) counts[l] += delta;
 }
 
+void SatSolver::shortenReal(uint64_t entry) {
+    const int c = clauseOf(entry), before = lengthOf(state_[c]);
+    state_[c] -= stepOf(entry);
+    moveLiveCounts(c, before, before - 1);
+}
+
+void SatSolver::lengthenReal(uint64_t entry) {
+    const int c = clauseOf(entry), before = lengthOf(state_[c]);
+    state_[c] += stepOf(entry);
+    moveLiveCounts(c, before, before + 1);
+}
+
 // A change between length 2 and another length moves the clause's literals from one count to the
 // other in one walk.
-void SatSolver::setRealLength(int c, int length) {
-    const int before = length_[c];
-    length_[c] = length;
-    if (before >= SATISFIED || (before == 2) == (length == 2)) return;
-    const int toBinary = length == 2 ? 1 : -1;
+void SatSolver::moveLiveCounts(int c, int before, int after) {
+    if (before >= SATISFIED || (before == 2) == (after == 2)) return;
+    const int toBinary = after == 2 ? 1 : -1;
     int* binary = liveBinary_.data();
     int* other = liveOther_.data();
     for (int l : literals(c)) {
@@ -175,7 +192,7 @@ void SatSolver::setRealLength(int c, int length) {
 // A clause leaving or joining the active ones: its literals' live counts, and their look-ahead
 // lists made stale, in one walk.
 void SatSolver::changeActive(int c, int delta) {
-    int* counts = length_[c] == 2 ? liveBinary_.data() : liveOther_.data();
+    int* counts = lengthOf(state_[c]) == 2 ? liveBinary_.data() : liveOther_.data();
     uint8_t* stale = activeStale_.data();
     for (int l : literals(c)) {
         counts[l] += delta;
@@ -185,37 +202,41 @@ void SatSolver::changeActive(int c, int delta) {
 
 void SatSolver::satisfy(int c) {
     changeActive(c, -1);
-    length_[c] += SATISFIED;
+    state_[c] += SATISFIED;
 }
 
 void SatSolver::unsatisfy(int c) {
-    length_[c] -= SATISFIED;
+    state_[c] -= SATISFIED;
     changeActive(c, 1);
 }
 
-// Look-ahead shortening of the clauses on one list of active occurrences; with CHECK, a clause at
-// length 1 is a conflict (false, the remaining clauses left as they are). The ends of the unit
-// queue and the shortened trail are kept in registers by the caller and passed in and out.
-// Each clause is written to both lists and counted in the one it belongs to, without a branch on
-// its length: that varies from clause to clause beyond prediction.
+// Look-ahead shortening of the clauses on the list of active occurrences of a literal made false;
+// with CHECK, a clause at length 1 is a conflict (false, the remaining clauses left as they are).
+// The ends of the unit queue and the shortened trail are kept in registers by the caller and
+// passed in and out. Each entry is written to both lists and counted in the one it belongs to,
+// without a branch on the clause's length: that varies from clause to clause beyond prediction.
 template <bool CHECK>
-inline bool SatSolver::shortenLookahead(const int* clause, const int* end, int* __restrict length,
-                                        int*& queue, int*& trail) {
-    int* q = queue;
-    int* t = trail;
+inline bool SatSolver::shortenLookahead(const int* clause, const int* end, int literal,
+                                        uint64_t* __restrict state, uint64_t*& queue, uint64_t*& trail) {
+    uint64_t* q = queue;
+    uint64_t* t = trail;
+    const uint64_t literalPart = entryOf(0, literal), step = stepOf(literalPart);
     bool conflict = false;
     for (; clause != end; ++clause) {
         const int c = *clause;
-        const int l = length[c];
+        const uint64_t s = state[c];
+        const int l = lengthOf(s);
         if (CHECK && l == 1) {
             conflict = true;
             break;
         }
-        length[c] = l - 1;
-        *q = c;
-        *t = c;
-        q += l == 2;
-        t += l != 2;
+        state[c] = s - step;
+        const uint64_t entry = literalPart | (uint32_t)c;
+        *q = entry;
+        *t = entry;
+        const size_t unit = l == 2;
+        q += unit;
+        t += unit ^ 1;
     }
     queue = q;
     trail = t;
@@ -227,10 +248,10 @@ inline bool SatSolver::shortenLookahead(const int* clause, const int* end, int* 
 void SatSolver::refreshActiveOccurrences(int literal) {
     int* out = activeOccurrence_.data() + occurrenceStart_[literal];
     int* const begin = out;
-    const int* length = length_.data();
+    const uint64_t* state = state_.data();
     for (int c : occurrences(literal)) {
         *out = c;
-        out += length[c] < SATISFIED;
+        out += lengthOf(state[c]) < SATISFIED;
     }
     activeCount_[literal] = (uint32_t)(out - begin);
     activeStale_[literal] = 0;
@@ -243,18 +264,18 @@ void SatSolver::lookaheadAssign(int literal) {
     stack_.push_back(v);
     const int other = complement(literal);
     if (activeStale_[other]) refreshActiveOccurrences(other);
-    int* queue = unitQueue_.data() + unitQueue_.size();
-    int* trail = shortened_.data() + shortened_.size();
+    uint64_t* queue = unitQueue_.data() + unitQueue_.size();
+    uint64_t* trail = shortened_.data() + shortened_.size();
     const int* active = activeOccurrence_.data() + occurrenceStart_[other];
-    shortenLookahead<false>(active, active + activeCount_[other], length_.data(), queue, trail);
+    shortenLookahead<false>(active, active + activeCount_[other], other, state_.data(), queue, trail);
     unitQueue_.setSize(queue - unitQueue_.data());
     shortened_.setSize(trail - shortened_.data());
 }
 
 int SatSolver::unitPropagate() {
     for (size_t i = 0; i < unitQueue_.size(); ++i) {
-        const int c = unitQueue_[i];
-        if (length_[c] >= SATISFIED) continue;
+        const int c = clauseOf(unitQueue_[i]);
+        if (lengthOf(state_[c]) >= SATISFIED) continue;
         const int l = firstFreeLiteral(c);
         if (l >= 0 && !assignReal(l, true)) return -1;
     }
@@ -262,44 +283,40 @@ int SatSolver::unitPropagate() {
     return 1;
 }
 
-// The variable is pushed only after its shortening, so that a conflict leaves it free. Every array
-// is read through a local pointer: the stores into lengths and lists cannot then be taken for
-// stores into the solver's own members.
+// A queued clause implies its first free literal. Its literals not yet false are all free but true
+// ones, so that is the one literal left when the clause is at length 1 and that literal is free;
+// there is none at any other length (a queued clause is at length 1 or 0), nor when the clause is
+// satisfied. The variable is pushed only after its shortening, so that a conflict leaves it free.
+// Every array is read through a local pointer: the stores into states and lists cannot then be
+// taken for stores into the solver's own members.
 int SatSolver::lookaheadPropagate() {
     ++generation_;
     const int n = n_;
-    int* __restrict length = length_.data();
+    uint64_t* __restrict state = state_.data();
     const int* activeOccurrence = activeOccurrence_.data();
     const uint32_t* occurrenceStart = occurrenceStart_.data();
     const uint32_t* activeCount = activeCount_.data();
     const uint8_t* activeStale = activeStale_.data();
-    const int* literal = literal_.data();
-    const uint32_t* clauseStart = clauseStart_.data();
     uint8_t* isFree = free_.data();
     int* value = value_.data();
     int* openScore = openScore_.data();
-    int* const queueBegin = unitQueue_.data();
-    int* const trailBegin = shortened_.data();
-    int* queue = queueBegin + unitQueue_.size();
-    int* trail = trailBegin + shortened_.size();
+    uint64_t* const queueBegin = unitQueue_.data();
+    uint64_t* const trailBegin = shortened_.data();
+    uint64_t* queue = queueBegin + unitQueue_.size();
+    uint64_t* trail = trailBegin + shortened_.size();
     int* stack = stack_.data() + stack_.size();
     int result = 0;
-    for (const int* next = queueBegin; next != queue; ++next) {
-        const int c = *next;
-        if (length[c] >= SATISFIED) continue;
-        // The first free literal: walked from the last one, keeping the latest free one met.
-        int l = -1;
-        for (const int* p = literal + clauseStart[c + 1]; p-- != literal + clauseStart[c];) {
-            const int x = *p;
-            l = isFree[x] ? x : l;
-        }
-        if (l < 0) continue;
+    for (const uint64_t* next = queueBegin; next != queue; ++next) {
+        const uint64_t s = state[clauseOf(*next)];
+        if (lengthOf(s) != 1) continue;
+        const int l = lastLiteral(s);
+        if (!isFree[l]) continue;
         const bool positive = l < n;
         const int v = positive ? l : l - n, other = positive ? l + n : v;
         value[v] = positive;
         if (activeStale[other]) refreshActiveOccurrences(other);
         const int* active = activeOccurrence + occurrenceStart[other];
-        if (!shortenLookahead<true>(active, active + activeCount[other], length, queue, trail)) {
+        if (!shortenLookahead<true>(active, active + activeCount[other], other, state, queue, trail)) {
             result = -1;
             break;
         }
@@ -314,8 +331,8 @@ int SatSolver::lookaheadPropagate() {
 }
 
 void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
-    int* __restrict length = length_.data();
-    for (int c : unitQueue_) ++length[c];
+    uint64_t* __restrict state = state_.data();
+    for (uint64_t e : unitQueue_) state[clauseOf(e)] += stepOf(e);
     unitQueue_.clear();
     const int n = n_;
     uint8_t* isFree = free_.data();
@@ -329,7 +346,8 @@ void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
         openScore[*v + n] = literalScore[*v + n];
     }
     stack_.setSize(stackMark);
-    for (const int* c = shortened_.begin() + trailMark; c != shortened_.end(); ++c) ++length[*c];
+    for (const uint64_t* e = shortened_.begin() + trailMark; e != shortened_.end(); ++e)
+        state[clauseOf(*e)] += stepOf(*e);
     shortened_.setSize(trailMark);
 }
 
@@ -339,14 +357,16 @@ void SatSolver::resetAll() {
     stack_.clear();
     for (int c : satisfied_) unsatisfy(c);
     satisfied_.clear();
-    for (int c : shortened_) setRealLength(c, length_[c] + 1);
+    for (uint64_t e : shortened_) lengthenReal(e);
     shortened_.clear();
 }
 
 int SatSolver::recountOccurrences(int literal, bool binary) const {
     int count = 0;
-    for (int c : occurrences(literal))
-        if (length_[c] < SATISFIED) count += (length_[c] == 2) == binary;
+    for (int c : occurrences(literal)) {
+        const int length = lengthOf(state_[c]);
+        if (length < SATISFIED) count += (length == 2) == binary;
+    }
     return count;
 }
 
@@ -354,7 +374,7 @@ bool SatSolver::activeOccurrencesAgree(int literal) const {
     if (activeStale_[literal]) return true;
     std::vector<int> active;
     for (int c : occurrences(literal))
-        if (length_[c] < SATISFIED) active.push_back(c);
+        if (lengthOf(state_[c]) < SATISFIED) active.push_back(c);
     const int* kept = activeOccurrence_.data() + occurrenceStart_[literal];
     return std::vector<int>(kept, kept + activeCount_[literal]) == active;
 }

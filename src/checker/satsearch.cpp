@@ -178,13 +178,13 @@ int SatSolver::examine(int v, int phase) {
 int SatSolver::phaseWeight(size_t trailMark, int phase) const {
     if (phase == 1) return (int)(shortened_.size() - trailMark);
     const int* score = openScore_.data();
-    const int* length = length_.data();
+    const uint64_t* state = state_.data();
     const int* literal = literal_.data();
     const uint32_t* clauseStart = clauseStart_.data();
     int sum = 0;
-    for (const int* e = shortened_.begin() + trailMark; e != shortened_.end(); ++e) {
-        const int c = *e;
-        if (length[c] != 2) continue;
+    for (const uint64_t* e = shortened_.begin() + trailMark; e != shortened_.end(); ++e) {
+        const int c = clauseOf(*e);
+        if (lengthOf(state[c]) != 2) continue;
         for (const int* l = literal + clauseStart[c]; l != literal + clauseStart[c + 1]; ++l)
             sum += score[*l];
     }
@@ -213,8 +213,8 @@ void SatSolver::fillLiteralScores(int phase) {
 // fail proves the enclosing test's value wrong.
 int SatSolver::lookaheadBinary(size_t trailMark) {
     for (size_t i = trailMark; i < shortened_.size(); ++i) {
-        const int c = shortened_[i];
-        if (length_[c] != 2) continue;
+        const int c = clauseOf(shortened_[i]);
+        if (lengthOf(state_[c]) != 2) continue;
         for (int l : literals(c)) {
             const int u = variableOf(l);
             if (!free_[u] || stamp_[u] >= generation_) continue;
@@ -260,8 +260,7 @@ int SatSolver::backtrack() {
             satisfied_.pop_back();
         }
         while (shortened_.size() > (size_t)shortenedMark_[v]) {
-            const int c = shortened_.back();
-            setRealLength(c, length_[c] + 1);
+            lengthenReal(shortened_.back());
             shortened_.pop_back();
         }
         assignReal(alternative_[v] == 1 ? v : v + n_, false);
