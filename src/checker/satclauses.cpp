@@ -257,21 +257,6 @@ void SatSolver::refreshActiveOccurrences(int literal) {
     activeStale_[literal] = 0;
 }
 
-void SatSolver::lookaheadAssign(int literal) {
-    const int v = variableOf(literal);
-    value_[v] = signOf(literal) == POSITIVE;
-    setFree(v, false);
-    stack_.push_back(v);
-    const int other = complement(literal);
-    if (activeStale_[other]) refreshActiveOccurrences(other);
-    uint64_t* queue = unitQueue_.data() + unitQueue_.size();
-    uint64_t* trail = shortened_.data() + shortened_.size();
-    const int* active = activeOccurrence_.data() + occurrenceStart_[other];
-    shortenLookahead<false>(active, active + activeCount_[other], other, state_.data(), queue, trail);
-    unitQueue_.setSize(queue - unitQueue_.data());
-    shortened_.setSize(trail - shortened_.data());
-}
-
 int SatSolver::unitPropagate() {
     for (size_t i = 0; i < unitQueue_.size(); ++i) {
         const int c = clauseOf(unitQueue_[i]);
@@ -283,13 +268,15 @@ int SatSolver::unitPropagate() {
     return 1;
 }
 
-// A queued clause implies its first free literal. Its literals not yet false are all free but true
-// ones, so that is the one literal left when the clause is at length 1 and that literal is free;
-// there is none at any other length (a queued clause is at length 1 or 0), nor when the clause is
-// satisfied. The variable is pushed only after its shortening, so that a conflict leaves it free.
-// Every array is read through a local pointer: the stores into states and lists cannot then be
-// taken for stores into the solver's own members.
-int SatSolver::lookaheadPropagate() {
+// The test's literal is pushed first and shortens without a conflict test. A queued clause implies
+// its first free literal. Its literals not yet false are all free but true ones, so that is the one
+// literal left when the clause is at length 1 and that literal is free; there is none at any other
+// length (a queued clause is at length 1 or 0), nor when the clause is satisfied. A unit's variable
+// is pushed only after its shortening, so that a conflict leaves it free. Every array is read
+// through a local pointer: the stores into states and lists cannot then be taken for stores into
+// the solver's own members. The sign of a literal is taken apart without a branch: it is as likely
+// one as the other.
+int SatSolver::lookahead(int literal) {
     ++generation_;
     const int n = n_;
     uint64_t* __restrict state = state_.data();
@@ -305,15 +292,24 @@ int SatSolver::lookaheadPropagate() {
     uint64_t* queue = queueBegin + unitQueue_.size();
     uint64_t* trail = trailBegin + shortened_.size();
     int* stack = stack_.data() + stack_.size();
+    {
+        const int negative = literal >= n, v = literal - (n & -negative), other = v + (n & (negative - 1));
+        value[v] = negative ^ 1;
+        isFree[v] = isFree[v + n] = 0;
+        openScore[v] = openScore[v + n] = 0;
+        *stack++ = v;
+        if (activeStale[other]) refreshActiveOccurrences(other);
+        const int* active = activeOccurrence + occurrenceStart[other];
+        shortenLookahead<false>(active, active + activeCount[other], other, state, queue, trail);
+    }
     int result = 0;
     for (const uint64_t* next = queueBegin; next != queue; ++next) {
         const uint64_t s = state[clauseOf(*next)];
         if (lengthOf(s) != 1) continue;
         const int l = lastLiteral(s);
         if (!isFree[l]) continue;
-        const bool positive = l < n;
-        const int v = positive ? l : l - n, other = positive ? l + n : v;
-        value[v] = positive;
+        const int negative = l >= n, v = l - (n & -negative), other = v + (n & (negative - 1));
+        value[v] = negative ^ 1;
         if (activeStale[other]) refreshActiveOccurrences(other);
         const int* active = activeOccurrence + occurrenceStart[other];
         if (!shortenLookahead<true>(active, active + activeCount[other], other, state, queue, trail)) {

@@ -151,8 +151,7 @@ int SatSolver::examine(int v, int phase) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
         const int literal = sign == POSITIVE ? v : v + n_;
-        lookaheadAssign(literal);
-        bool failed = lookaheadPropagate() < 0;
+        bool failed = lookahead(literal) < 0;
         if (!failed) {
             weight_[sign][v] = phaseWeight(trailMark, phase);
             if (phase == 1) {
@@ -235,15 +234,13 @@ int SatSolver::lookaheadBinary(size_t trailMark) {
 int SatSolver::testValue(int v, bool positive) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     const int literal = positive ? v : v + n_;
-    lookaheadAssign(literal);
-    const int result = lookaheadPropagate();
+    const int result = lookahead(literal);
     undoToMark(stackMark, trailMark);
     if (result >= 0) {
         --generation_;
         return 1;
     }
-    lookaheadAssign(complement(literal));
-    return lookaheadPropagate() < 0 ? -1 : 1;
+    return lookahead(complement(literal)) < 0 ? -1 : 1;
 }
 
 int SatSolver::backtrack() {

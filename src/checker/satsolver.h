@@ -80,15 +80,14 @@ class SatSolver {
     int finishClauses();
     // Propagates the unit queue with real assignments; -1 on a conflict, else 1 (queue emptied).
     int unitPropagate();
-    // Propagates the unit queue with look-ahead assignments; -1 on a conflict, else the length
-    // of the shortened trail. The queue is kept: it records the unrecorded steps to length 1.
-    int lookaheadPropagate();
+    // Assigns a literal by look-ahead and propagates the unit queue with look-ahead assignments;
+    // -1 on a conflict, else the length of the shortened trail. The queue is kept: it records the
+    // unrecorded steps to length 1.
+    int lookahead(int literal);
     // Undoes a look-ahead down to the marks: queued clauses, stack and shortened trail.
     void undoToMark(size_t stackMark, size_t trailMark);
     // Undoes everything on the stack and both trails.
     void resetAll();
-    // A look-ahead assignment of a test's first literal: pushed first, no conflict test.
-    void lookaheadAssign(int literal);
 
     // ---- search ----
 

@@ -174,16 +174,14 @@ TEST(SatSolver, UndoAfterALookAheadRestoresEverything) {
     for (const std::string& name : program.names) {
         for (bool positive : {true, false}) {
             const size_t stackMark = solver.stackSize(), trailMark = solver.shortenedSize();
-            solver.lookaheadAssign(solver.literalOf(program.atom(name), positive));
-            solver.lookaheadPropagate();
+            solver.lookahead(solver.literalOf(program.atom(name), positive));
             solver.undoToMark(stackMark, trailMark);
             EXPECT_EQ(snapshot(), before) << name << (positive ? " true" : " false");
         }
     }
     // "not a" brings "a v b" and "a v h" from 2 to 1 without a trail record.
     const size_t stackMark = solver.stackSize(), trailMark = solver.shortenedSize();
-    solver.lookaheadAssign(solver.literalOf(program.atom("a"), false));
-    EXPECT_GE(solver.lookaheadPropagate(), 0);
+    EXPECT_GE(solver.lookahead(solver.literalOf(program.atom("a"), false)), 0);
     EXPECT_FALSE(solver.isFree(solver.literalOf(program.atom("b"), true)));
     solver.undoToMark(stackMark, trailMark);
     EXPECT_EQ(snapshot(), before);
