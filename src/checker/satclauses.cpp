@@ -1,7 +1,7 @@
 // The clause store of the satisfiability solver: building the clauses, the two kinds of
 // assignment, unit and look-ahead propagation, and undo by trails.
 //
-// A literal is an int: l < n is variable l made true, n <= l < 2n variable l - n made false. A
+// A literal is an int: 2v is variable v made true, 2v + 1 variable v made false. A
 // clause's length counts its literals not yet false; an active clause of length 1 waits on the
 // unit queue. A satisfied clause keeps its length plus SATISFIED, so one load tells both. Beside the
 // length, the clause's state word sums its literals not yet false, so that a clause at length 1
@@ -12,6 +12,8 @@
 // unrecorded: the unit queue holds those entries until the undo gives the clauses their length back.
 // They walk per-literal lists of the active clauses only, in occurrence order, so they meet the clauses in
 // the same order as a walk of the whole lists that passes over the satisfied ones.
+#include <cstring>
+
 #include "checker/satsolver.h"
 
 void SatSolver::startClauses(std::span<const uint8_t> selection) {
@@ -278,7 +280,6 @@ int SatSolver::unitPropagate() {
 // one as the other.
 int SatSolver::lookahead(int literal) {
     ++generation_;
-    const int n = n_;
     uint64_t* __restrict state = state_.data();
     const int* activeOccurrence = activeOccurrence_.data();
     const uint32_t* occurrenceStart = occurrenceStart_.data();
@@ -293,10 +294,10 @@ int SatSolver::lookahead(int literal) {
     uint64_t* trail = trailBegin + shortened_.size();
     int* stack = stack_.data() + stack_.size();
     {
-        const int negative = literal >= n, v = literal - (n & -negative), other = v + (n & (negative - 1));
-        value[v] = negative ^ 1;
-        isFree[v] = isFree[v + n] = 0;
-        openScore[v] = openScore[v + n] = 0;
+        const int v = variableOf(literal), other = complement(literal);
+        value[v] = signOf(literal) == POSITIVE;
+        isFree[2 * v] = isFree[2 * v + 1] = 0;
+        openScore[2 * v] = openScore[2 * v + 1] = 0;
         *stack++ = v;
         if (activeStale[other]) refreshActiveOccurrences(other);
         const int* active = activeOccurrence + occurrenceStart[other];
@@ -308,16 +309,16 @@ int SatSolver::lookahead(int literal) {
         if (lengthOf(s) != 1) continue;
         const int l = lastLiteral(s);
         if (!isFree[l]) continue;
-        const int negative = l >= n, v = l - (n & -negative), other = v + (n & (negative - 1));
-        value[v] = negative ^ 1;
+        const int v = variableOf(l), other = complement(l);
+        value[v] = signOf(l) == POSITIVE;
         if (activeStale[other]) refreshActiveOccurrences(other);
         const int* active = activeOccurrence + occurrenceStart[other];
         if (!shortenLookahead<true>(active, active + activeCount[other], other, state, queue, trail)) {
             result = -1;
             break;
         }
-        isFree[v] = isFree[v + n] = 0;
-        openScore[v] = openScore[v + n] = 0;
+        isFree[2 * v] = isFree[2 * v + 1] = 0;
+        openScore[2 * v] = openScore[2 * v + 1] = 0;
         *stack++ = v;
     }
     unitQueue_.setSize(queue - queueBegin);
@@ -330,16 +331,15 @@ void SatSolver::undoToMark(size_t stackMark, size_t trailMark) {
     uint64_t* __restrict state = state_.data();
     for (uint64_t e : unitQueue_) state[clauseOf(e)] += stepOf(e);
     unitQueue_.clear();
-    const int n = n_;
     uint8_t* isFree = free_.data();
     int* openScore = openScore_.data();
     const int* literalScore = literalScore_.data();
     // The stack's end is read once: the byte stores could otherwise be taken for stores into it.
     const int* const stackEnd = stack_.end();
     for (const int* v = stack_.begin() + stackMark; v != stackEnd; ++v) {
-        isFree[*v] = isFree[*v + n] = 1;
-        openScore[*v] = literalScore[*v];
-        openScore[*v + n] = literalScore[*v + n];
+        const int positive = literalOf(*v, POSITIVE);
+        isFree[positive] = isFree[positive + 1] = 1;
+        std::memcpy(openScore + positive, literalScore + positive, 2 * sizeof(int));
     }
     stack_.setSize(stackMark);
     for (const uint64_t* e = shortened_.begin() + trailMark; e != shortened_.end(); ++e)

@@ -98,14 +98,14 @@ int SatSolver::chooseBranchVariable() {
     examined_.clear();
     bestReduction_ = -1;
     for (int v = 0; v < n_; ++v) {
-        if (!free_[v]) continue;
+        if (!unassigned(v)) continue;
         weight_[POSITIVE][v] = weight_[NEGATIVE][v] = 0;
         if (countOccurrences(v, NEGATIVE) == 0) {
-            fix(v);
+            fix(literalOf(v, POSITIVE));
             continue;
         }
         if (countOccurrences(v, POSITIVE) == 0) {
-            fix(v + n_);
+            fix(literalOf(v, NEGATIVE));
             continue;
         }
         const int positive = binaryCount_[POSITIVE][v], negative = binaryCount_[NEGATIVE][v];
@@ -117,7 +117,7 @@ int SatSolver::chooseBranchVariable() {
         examined_.clear();
         fillLiteralScores(2);
         for (int v = 0; v < n_; ++v) {
-            if (!free_[v]) continue;
+            if (!unassigned(v)) continue;
             const int positive = binaryCount_[POSITIVE][v], negative = binaryCount_[NEGATIVE][v];
             if (positive > 0 && negative > 0 && (positive > 1 || negative > 1) && examine(v, 2) < 0 &&
                 unitPropagate() < 0)
@@ -128,13 +128,13 @@ int SatSolver::chooseBranchVariable() {
         examined_.clear();
         fillLiteralScores(3);
         for (int v = 0; v < n_; ++v)
-            if (free_[v] && examine(v, 3) < 0 && unitPropagate() < 0) return -1;
+            if (unassigned(v) && examine(v, 3) < 0 && unitPropagate() < 0) return -1;
     }
 
     int chosen = -1;
     int64_t best = 0;
     for (int v : examined_) {
-        if (!free_[v]) continue;
+        if (!unassigned(v)) continue;
         const int64_t p = weight_[POSITIVE][v], q = weight_[NEGATIVE][v];
         const int64_t score = q * p * 1024 + p + q + 1;
         if (chosen < 0 || score > best) chosen = v, best = score;
@@ -142,7 +142,7 @@ int SatSolver::chooseBranchVariable() {
     if (chosen < 0) return 0;
     satisfiedMark_[chosen] = (int)satisfied_.size();
     shortenedMark_[chosen] = (int)shortened_.size();
-    assignReal(chosen, false);
+    assignReal(literalOf(chosen, POSITIVE), false);
     alternative_[chosen] = 0;
     return 1;
 }
@@ -150,7 +150,7 @@ int SatSolver::chooseBranchVariable() {
 int SatSolver::examine(int v, int phase) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
-        const int literal = sign == POSITIVE ? v : v + n_;
+        const int literal = literalOf(v, sign);
         bool failed = lookahead(literal) < 0;
         if (!failed) {
             weight_[sign][v] = phaseWeight(trailMark, phase);
@@ -197,13 +197,13 @@ int SatSolver::phaseWeight(size_t trailMark, int phase) const {
 void SatSolver::fillLiteralScores(int phase) {
     const int n = n_;
     for (int v = 0; v < n; ++v) {
-        if (!free_[v]) continue;
+        if (!unassigned(v)) continue;
         const int ofPositive =
             phase == 2 ? binaryCount_[NEGATIVE][v] : 5 * binaryCount_[NEGATIVE][v] + otherCount_[NEGATIVE][v];
         const int ofNegative =
             phase == 2 ? binaryCount_[POSITIVE][v] : 5 * binaryCount_[POSITIVE][v] + otherCount_[POSITIVE][v];
-        literalScore_[v] = openScore_[v] = ofPositive;
-        literalScore_[v + n] = openScore_[v + n] = ofNegative;
+        literalScore_[literalOf(v, POSITIVE)] = openScore_[literalOf(v, POSITIVE)] = ofPositive;
+        literalScore_[literalOf(v, NEGATIVE)] = openScore_[literalOf(v, NEGATIVE)] = ofNegative;
     }
 }
 
@@ -216,7 +216,7 @@ int SatSolver::lookaheadBinary(size_t trailMark) {
         if (lengthOf(state_[c]) != 2) continue;
         for (int l : literals(c)) {
             const int u = variableOf(l);
-            if (!free_[u] || stamp_[u] >= generation_) continue;
+            if (!free_[l] || stamp_[u] >= generation_) continue;
             stamp_[u] = generation_;
             const bool positive = signOf(l) == POSITIVE;
             if (binaryCount_[positive ? NEGATIVE : POSITIVE][u] == 0) continue;
@@ -233,7 +233,7 @@ int SatSolver::lookaheadBinary(size_t trailMark) {
 // enclosing undo removes it) and must propagate too.
 int SatSolver::testValue(int v, bool positive) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
-    const int literal = positive ? v : v + n_;
+    const int literal = literalOf(v, positive ? POSITIVE : NEGATIVE);
     const int result = lookahead(literal);
     undoToMark(stackMark, trailMark);
     if (result >= 0) {
@@ -260,7 +260,7 @@ int SatSolver::backtrack() {
             lengthenReal(shortened_.back());
             shortened_.pop_back();
         }
-        assignReal(alternative_[v] == 1 ? v : v + n_, false);
+        assignReal(literalOf(v, alternative_[v] == 1 ? POSITIVE : NEGATIVE), false);
         return 1;
     }
     return 0;

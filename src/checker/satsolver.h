@@ -56,6 +56,10 @@ class BoundedList {
 
 class SatSolver {
   public:
+    // A literal is 2v + sign: its variable and its sign in one int, the two literals of a variable
+    // side by side.
+    enum { POSITIVE = 0, NEGATIVE = 1 };
+
     // A whole run: build, initial propagation, search, witness.
     bool solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                std::span<const uint8_t> selection, std::vector<uint8_t>* witness);
@@ -64,7 +68,7 @@ class SatSolver {
     // are numbered in the order closed, except that those closed with `last` follow all others.
     void startClauses(std::span<const uint8_t> selection);
     void addLiteral(uint32_t atom, bool positive) {
-        literal_.push_back(atomMap_[atom] - 1 + (positive ? 0 : n_));
+        literal_.push_back(2 * (atomMap_[atom] - 1) + (positive ? POSITIVE : NEGATIVE));
     }
     void closeClause(bool last);
     bool solveClauses(std::vector<uint8_t>* witness);
@@ -102,10 +106,12 @@ class SatSolver {
 
     int variableCount() const { return n_; }
     int clauseCount() const { return (int)state_.size(); }
-    int literalOf(uint32_t atom, bool positive) const { return atomMap_[atom] - 1 + (positive ? 0 : n_); }
+    int literalOf(uint32_t atom, bool positive) const {
+        return 2 * (atomMap_[atom] - 1) + (positive ? POSITIVE : NEGATIVE);
+    }
     int clauseLength(int c) const { return lengthOf(state_[c]) % SATISFIED; }
     bool clauseActive(int c) const { return lengthOf(state_[c]) < SATISFIED; }
-    bool isFree(int v) const { return free_[v] != 0; }
+    bool isFree(int literal) const { return free_[literal] != 0; }
     size_t stackSize() const { return stack_.size(); }
     size_t shortenedSize() const { return shortened_.size(); }
     bool allActiveSatisfied() const { return satisfied_.size() == (size_t)activeClauses_; }
@@ -120,7 +126,6 @@ class SatSolver {
     bool activeOccurrencesAgree(int literal) const;
 
   private:
-    enum { POSITIVE = 0, NEGATIVE = 1 };
     static constexpr int SATISFIED = 1 << 30;
     // A clause's state word: its length (plus SATISFIED) in the low half, and in the high half the
     // sum, modulo 2^32, of its literals not yet false, which at length 1 is the one literal left.
@@ -133,9 +138,11 @@ class SatSolver {
     static uint64_t entryOf(int c, int literal) { return (uint64_t)(uint32_t)literal << 32 | (uint32_t)c; }
     static int clauseOf(uint64_t entry) { return (int)(uint32_t)entry; }
     static uint64_t stepOf(uint64_t entry) { return (entry & ~(uint64_t)UINT32_MAX) + 1; }
-    int variableOf(int literal) const { return literal < n_ ? literal : literal - n_; }
-    int complement(int literal) const { return literal < n_ ? literal + n_ : literal - n_; }
-    int signOf(int literal) const { return literal < n_ ? POSITIVE : NEGATIVE; }
+    static int literalOf(int v, int sign) { return 2 * v + sign; }
+    static int variableOf(int literal) { return literal >> 1; }
+    static int complement(int literal) { return literal ^ 1; }
+    static int signOf(int literal) { return literal & 1; }
+    bool unassigned(int v) const { return free_[literalOf(v, POSITIVE)] != 0; }
     std::span<const int> occurrences(int literal) const {
         return {occurrence_.data() + occurrenceStart_[literal],
                 occurrence_.data() + occurrenceStart_[literal + 1]};
@@ -146,9 +153,9 @@ class SatSolver {
     void addProgram(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints);
     int firstFreeLiteral(int c) const;
     void setFree(int v, bool isFree) {
-        free_[v] = free_[v + n_] = isFree;
-        openScore_[v] = isFree ? literalScore_[v] : 0;
-        openScore_[v + n_] = isFree ? literalScore_[v + n_] : 0;
+        free_[2 * v] = free_[2 * v + 1] = isFree;
+        openScore_[2 * v] = isFree ? literalScore_[2 * v] : 0;
+        openScore_[2 * v + 1] = isFree ? literalScore_[2 * v + 1] : 0;
     }
 
     // Real assignment: shortens the complement's clauses with trail records (with `check`, a
@@ -174,7 +181,7 @@ class SatSolver {
     void changeActive(int c, int delta);
     // Stores the live counts of one sign of v as the branching step's counts; their sum.
     int countOccurrences(int v, int sign) {
-        const int literal = sign == POSITIVE ? v : v + n_;
+        const int literal = literalOf(v, sign);
         const int binary = liveBinary_[literal], other = liveOther_[literal];
         binaryCount_[sign][v] = binary;
         otherCount_[sign][v] = other;

@@ -167,7 +167,7 @@ TEST(SatSolver, UndoAfterALookAheadRestoresEverything) {
         std::vector<int> s;
         for (int c = 0; c < solver.clauseCount(); ++c)
             s.push_back(solver.clauseLength(c) * 2 + solver.clauseActive(c));
-        for (int v = 0; v < solver.variableCount(); ++v) s.push_back(solver.isFree(v));
+        for (int l = 0; l < 2 * solver.variableCount(); ++l) s.push_back(solver.isFree(l));
         return s;
     };
     const std::vector<int> before = snapshot();
