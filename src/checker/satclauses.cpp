@@ -71,7 +71,7 @@ int SatSolver::finishClauses() {
         weight_[s].assign(n, 0);
     }
     literalScore_.assign(2 * (size_t)n, 0);
-    openScore_.assign(2 * (size_t)n, 0);
+    openScore_.assign(2 * (size_t)n + 1, 0);
     value_.assign(n, 0);
     alternative_.assign(n, -1);
     satisfiedMark_.assign(n, 0);
@@ -121,6 +121,12 @@ int SatSolver::finishClauses() {
     std::vector<uint32_t> fill(occurrenceStart_.begin(), occurrenceStart_.end() - 1);
     for (int c = 0; c < m; ++c)
         for (int l : literals(c)) occurrence_[fill[l]++] = c;
+    shortClause_.resize(4 * (size_t)m);
+    for (int c = 0; c < m; ++c) {
+        const std::span<const int> ls = literals(c);
+        int* cells = shortClause_.data() + 4 * (size_t)c;
+        for (size_t i = 0; i < 4; ++i) cells[i] = ls.size() > 4 ? -1 : i < ls.size() ? ls[i] : 2 * n;
+    }
 
     // A clause without literals cannot be satisfied; no search could make it true.
     if (emptyClause || unitPropagate() < 0) return -1;

@@ -174,18 +174,22 @@ int SatSolver::examine(int v, int phase) {
 
 // Phase 1 weighs a value by how many clauses it shortened; phases 2 and 3 by the binary
 // occurrences of the complements of the free literals in the clauses it brought down to length 2.
+// A clause of at most four literals is summed in four cells without a loop.
 int SatSolver::phaseWeight(size_t trailMark, int phase) const {
     if (phase == 1) return (int)(shortened_.size() - trailMark);
     const int* score = openScore_.data();
     const uint64_t* state = state_.data();
-    const int* literal = literal_.data();
-    const uint32_t* clauseStart = clauseStart_.data();
+    const int* shortClause = shortClause_.data();
     int sum = 0;
     for (const uint64_t* e = shortened_.begin() + trailMark; e != shortened_.end(); ++e) {
         const int c = clauseOf(*e);
         if (lengthOf(state[c]) != 2) continue;
-        for (const int* l = literal + clauseStart[c]; l != literal + clauseStart[c + 1]; ++l)
-            sum += score[*l];
+        const int* cells = shortClause + 4 * (size_t)c;
+        if (cells[0] >= 0) {
+            sum += score[cells[0]] + score[cells[1]] + score[cells[2]] + score[cells[3]];
+        } else {
+            for (int l : literals(c)) sum += score[l];
+        }
     }
     return sum;
 }

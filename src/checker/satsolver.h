@@ -222,8 +222,12 @@ class SatSolver {
     // assignments and their undo leave them (a look-ahead is undone before anyone reads them).
     std::vector<int> liveBinary_, liveOther_;
     // Per literal: its share of a phase-2 or phase-3 weight, and the same while its variable is
-    // free (0 while assigned), which is what the weights add up.
+    // free (0 while assigned), which is what the weights add up. The open scores have one more
+    // cell, always 0: the literal that pads a short clause.
     std::vector<int> literalScore_, openScore_;
+    // Per clause, four cells: the literals of a clause of at most four, padded with literal 2n;
+    // -1 in every cell of a longer one.
+    std::vector<int> shortClause_;
     // Lists.
     BoundedList<int> stack_;
     BoundedList<uint64_t> shortened_, unitQueue_;
