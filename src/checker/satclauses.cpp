@@ -27,14 +27,11 @@ void SatSolver::startClauses(std::span<const uint8_t> selection) {
     laterStart_.assign(1, 0);
 }
 
-void SatSolver::closeClause(bool last) {
-    if (!last) {
-        clauseStart_.push_back((uint32_t)literal_.size());
-        return;
-    }
-    laterLiteral_.insert(laterLiteral_.end(), literal_.begin() + clauseStart_.back(), literal_.end());
-    literal_.resize(clauseStart_.back());
-    laterStart_.push_back((uint32_t)laterLiteral_.size());
+void SatSolver::addClause(std::span<const uint32_t> positive, std::span<const uint32_t> negative, bool last) {
+    std::vector<int>& literals = last ? laterLiteral_ : literal_;
+    for (uint32_t a : positive) literals.push_back(literalOfAtom(a, true));
+    for (uint32_t a : negative) literals.push_back(literalOfAtom(a, false));
+    (last ? laterStart_ : clauseStart_).push_back((uint32_t)literals.size());
 }
 
 int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
@@ -45,15 +42,14 @@ int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<G
 }
 
 void SatSolver::addProgram(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints) {
-    for (const GRULE& r : rules) {
-        for (uint32_t h : r.head) addLiteral(h, true);
-        for (const GLITERAL& l : r.body) addLiteral(l.atom, false);
-        closeClause(false);
-    }
-    for (const GCONSTRAINT& c : constraints) {
-        for (const GLITERAL& l : c.body) addLiteral(l.atom, false);
-        closeClause(false);
-    }
+    std::vector<uint32_t> body;
+    auto atomsOf = [&](const GCONJUNCTION& conjunction) -> const std::vector<uint32_t>& {
+        body.clear();
+        for (const GLITERAL& l : conjunction) body.push_back(l.atom);
+        return body;
+    };
+    for (const GRULE& r : rules) addClause(r.head, atomsOf(r.body), false);
+    for (const GCONSTRAINT& c : constraints) addClause({}, atomsOf(c.body), false);
 }
 
 int SatSolver::finishClauses() {
@@ -68,7 +64,7 @@ int SatSolver::finishClauses() {
     for (int s = 0; s < 2; ++s) {
         binaryCount_[s].assign(n, 0);
         otherCount_[s].assign(n, 0);
-        weight_[s].assign(n, 0);
+        weight_[s].resize(n);
     }
     literalScore_.assign(2 * (size_t)n, 0);
     openScore_.assign(2 * (size_t)n + 1, 0);
@@ -91,42 +87,42 @@ int SatSolver::finishClauses() {
     examined_.reserve(n);
     permanent_ = 0;
 
-    // Occurrence counts (the build's binary and ternary counts seed the first branching step),
-    // then the occurrence lists in clause order.
+    // One walk over each clause: its state word, its short-clause cells, the occurrence and live
+    // counts (the build's binary and ternary counts seed the first branching step); then the
+    // occurrence lists in clause order.
     occurrenceStart_.assign(2 * (size_t)n + 1, 0);
     liveBinary_.assign(2 * (size_t)n, 0);
     liveOther_.assign(2 * (size_t)n, 0);
+    shortClause_.resize(4 * (size_t)m);
     bool emptyClause = false;
     for (int c = 0; c < m; ++c) {
         const std::span<const int> ls = literals(c);
+        const size_t size = ls.size();
+        emptyClause |= size == 0;
+        if (size == 1) unitQueue_.push_back(entryOf(c, 0));
+        int* live = size == 2 ? liveBinary_.data() : liveOther_.data();
+        int* cells = shortClause_.data() + 4 * (size_t)c;
+        for (size_t i = 0; i < 4; ++i) cells[i] = size > 4 ? -1 : 2 * n;
         uint32_t sum = 0;
-        for (int l : ls) sum += (uint32_t)l;
-        state_[c] = ((uint64_t)sum << 32) + ls.size();
-        emptyClause |= ls.empty();
-        if (ls.size() == 1) unitQueue_.push_back(entryOf(c, 0));
-        addToLiveCounts(c, (int)ls.size(), 1);
-        for (int l : ls) {
-            const int v = variableOf(l), s = signOf(l);
+        for (size_t i = 0; i < size; ++i) {
+            const int l = ls[i];
+            sum += (uint32_t)l;
+            ++live[l];
             ++occurrenceStart_[l + 1];
-            ++weight_[s][v];
-            if (ls.size() == 2) ++binaryCount_[s][v];
-            if (ls.size() == 3) ++otherCount_[s][v];
+            if (size == 2) ++binaryCount_[signOf(l)][variableOf(l)];
+            if (size == 3) ++otherCount_[signOf(l)][variableOf(l)];
+            if (size <= 4) cells[i] = l;
         }
+        state_[c] = ((uint64_t)sum << 32) + size;
     }
     for (size_t l = 0; l < 2 * (size_t)n; ++l) occurrenceStart_[l + 1] += occurrenceStart_[l];
     occurrence_.resize(literal_.size());
     activeOccurrence_.resize(literal_.size());
     activeCount_.resize(2 * (size_t)n);
     activeStale_.assign(2 * (size_t)n, 1);
-    std::vector<uint32_t> fill(occurrenceStart_.begin(), occurrenceStart_.end() - 1);
+    occurrenceFill_.assign(occurrenceStart_.begin(), occurrenceStart_.end() - 1);
     for (int c = 0; c < m; ++c)
-        for (int l : literals(c)) occurrence_[fill[l]++] = c;
-    shortClause_.resize(4 * (size_t)m);
-    for (int c = 0; c < m; ++c) {
-        const std::span<const int> ls = literals(c);
-        int* cells = shortClause_.data() + 4 * (size_t)c;
-        for (size_t i = 0; i < 4; ++i) cells[i] = ls.size() > 4 ? -1 : i < ls.size() ? ls[i] : 2 * n;
-    }
+        for (int l : literals(c)) occurrence_[occurrenceFill_[l]++] = c;
 
     // A clause without literals cannot be satisfied; no search could make it true.
     if (emptyClause || unitPropagate() < 0) return -1;
@@ -165,11 +161,6 @@ bool SatSolver::assignReal(int literal, bool check) {
         satisfied_.push_back(c);
     }
     return true;
-}
-
-void SatSolver::addToLiveCounts(int c, int length, int delta) {
-    int* counts = length == 2 ? liveBinary_.data() : liveOther_.data();
-    for (int l : literals(c)) counts[l] += delta;
 }
 
 void SatSolver::shortenReal(uint64_t entry) {

@@ -4,8 +4,8 @@
 //   SatSolver::solve(rules, constraints, selection, witness)   true when the clauses are
 //                                          satisfiable; then the witness (when given) holds 1 for
 //                                          every selected atom the model makes true
-//   startClauses, addLiteral, closeClause, the same on clauses given one literal at a time, without
-//   solveClauses(witness)                  a check program in between
+//   startClauses, addClause,               the same on clauses given one at a time, without a check
+//   solveClauses(witness)                  program in between
 //
 // SatSolver holds the state: clauses as one flat literal array, one state word per clause (its
 // length and the sum of its literals not yet false), occurrence lists per literal (and, for the
@@ -64,13 +64,11 @@ class SatSolver {
     bool solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                std::span<const uint8_t> selection, std::vector<uint8_t>* witness);
 
-    // Clauses given one at a time. Variables are the selected atoms in ascending number; clauses
-    // are numbered in the order closed, except that those closed with `last` follow all others.
+    // Clauses given one at a time, each as its positive and its negative atoms. Variables are the
+    // selected atoms in ascending number; clauses are numbered in the order added, except that
+    // those added with `last` follow all others.
     void startClauses(std::span<const uint8_t> selection);
-    void addLiteral(uint32_t atom, bool positive) {
-        literal_.push_back(2 * (atomMap_[atom] - 1) + (positive ? POSITIVE : NEGATIVE));
-    }
-    void closeClause(bool last);
+    void addClause(std::span<const uint32_t> positive, std::span<const uint32_t> negative, bool last);
     bool solveClauses(std::vector<uint8_t>* witness);
 
     // ---- clause store and propagation ----
@@ -106,7 +104,7 @@ class SatSolver {
 
     int variableCount() const { return n_; }
     int clauseCount() const { return (int)state_.size(); }
-    int literalOf(uint32_t atom, bool positive) const {
+    int literalOfAtom(uint32_t atom, bool positive) const {
         return 2 * (atomMap_[atom] - 1) + (positive ? POSITIVE : NEGATIVE);
     }
     int clauseLength(int c) const { return lengthOf(state_[c]) % SATISFIED; }
@@ -177,7 +175,6 @@ class SatSolver {
     void moveLiveCounts(int c, int before, int after);
     void satisfy(int c);
     void unsatisfy(int c);
-    void addToLiveCounts(int c, int length, int delta);
     void changeActive(int c, int delta);
     // Stores the live counts of one sign of v as the branching step's counts; their sum.
     int countOccurrences(int v, int sign) {
@@ -207,6 +204,7 @@ class SatSolver {
     std::vector<uint64_t> state_;
     std::vector<int> occurrence_;
     std::vector<uint32_t> occurrenceStart_;  // per literal
+    std::vector<uint32_t> occurrenceFill_;   // the build's next free cell of each list
     // The look-ahead's occurrence lists: per literal, the active clauses of its list in list order,
     // at the same offsets in a pool of the same size. A list is refreshed when a look-ahead first
     // needs it after a clause on it was satisfied or made active again.
