@@ -153,15 +153,12 @@ int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector
     if (first.empty()) return 0;
     SatSolver& solver = checker.solver;
     solver.startClauses(set);
-    for (uint32_t a : first) solver.addLiteral(a, true);
-    solver.closeClause(false);
+    solver.addClause(first, {}, false);
     int translated = 0;
     for (const auto& entry : rules) {
         if (!translateRule(ruleOf(entry), I, set, checker.inSet, checker.trueHead)) continue;
         ++translated;
-        for (uint32_t a : checker.inSet) solver.addLiteral(a, true);
-        for (uint32_t a : checker.trueHead) solver.addLiteral(a, false);
-        solver.closeClause(checker.inSet.empty());
+        solver.addClause(checker.inSet, checker.trueHead, checker.inSet.empty());
     }
     return translated;
 }

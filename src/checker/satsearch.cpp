@@ -98,14 +98,14 @@ int SatSolver::chooseBranchVariable() {
     examined_.clear();
     bestReduction_ = -1;
     for (int v = 0; v < n_; ++v) {
-        if (!free_[v]) continue;
+        if (!unassigned(v)) continue;
         weight_[POSITIVE][v] = weight_[NEGATIVE][v] = 0;
         if (countOccurrences(v, NEGATIVE) == 0) {
-            fix(v);
+            fix(literalOf(v, POSITIVE));
             continue;
         }
         if (countOccurrences(v, POSITIVE) == 0) {
-            fix(v + n_);
+            fix(literalOf(v, NEGATIVE));
             continue;
         }
         const int positive = binaryCount_[POSITIVE][v], negative = binaryCount_[NEGATIVE][v];
@@ -117,7 +117,7 @@ int SatSolver::chooseBranchVariable() {
         examined_.clear();
         fillLiteralScores(2);
         for (int v = 0; v < n_; ++v) {
-            if (!free_[v]) continue;
+            if (!unassigned(v)) continue;
             const int positive = binaryCount_[POSITIVE][v], negative = binaryCount_[NEGATIVE][v];
             if (positive > 0 && negative > 0 && (positive > 1 || negative > 1) && examine(v, 2) < 0 &&
                 unitPropagate() < 0)
@@ -128,13 +128,13 @@ int SatSolver::chooseBranchVariable() {
         examined_.clear();
         fillLiteralScores(3);
         for (int v = 0; v < n_; ++v)
-            if (free_[v] && examine(v, 3) < 0 && unitPropagate() < 0) return -1;
+            if (unassigned(v) && examine(v, 3) < 0 && unitPropagate() < 0) return -1;
     }
 
     int chosen = -1;
     int64_t best = 0;
     for (int v : examined_) {
-        if (!free_[v]) continue;
+        if (!unassigned(v)) continue;
         const int64_t p = weight_[POSITIVE][v], q = weight_[NEGATIVE][v];
         const int64_t score = q * p * 1024 + p + q + 1;
         if (chosen < 0 || score > best) chosen = v, best = score;
@@ -142,7 +142,7 @@ int SatSolver::chooseBranchVariable() {
     if (chosen < 0) return 0;
     satisfiedMark_[chosen] = (int)satisfied_.size();
     shortenedMark_[chosen] = (int)shortened_.size();
-    assignReal(chosen, false);
+    assignReal(literalOf(chosen, POSITIVE), false);
     alternative_[chosen] = 0;
     return 1;
 }
@@ -150,9 +150,8 @@ int SatSolver::chooseBranchVariable() {
 int SatSolver::examine(int v, int phase) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
-        const int literal = sign == POSITIVE ? v : v + n_;
-        lookaheadAssign(literal);
-        bool failed = lookaheadPropagate() < 0;
+        const int literal = literalOf(v, sign);
+        bool failed = lookahead(literal) < 0;
         if (!failed) {
             weight_[sign][v] = phaseWeight(trailMark, phase);
             if (phase == 1) {
@@ -175,18 +174,22 @@ int SatSolver::examine(int v, int phase) {
 
 // Phase 1 weighs a value by how many clauses it shortened; phases 2 and 3 by the binary
 // occurrences of the complements of the free literals in the clauses it brought down to length 2.
+// A clause of at most four literals is summed in four cells without a loop.
 int SatSolver::phaseWeight(size_t trailMark, int phase) const {
     if (phase == 1) return (int)(shortened_.size() - trailMark);
     const int* score = openScore_.data();
-    const int* length = length_.data();
-    const int* literal = literal_.data();
-    const uint32_t* clauseStart = clauseStart_.data();
+    const uint64_t* state = state_.data();
+    const int* shortClause = shortClause_.data();
     int sum = 0;
-    for (const int* e = shortened_.begin() + trailMark; e != shortened_.end(); ++e) {
-        const int c = *e;
-        if (length[c] != 2) continue;
-        for (const int* l = literal + clauseStart[c]; l != literal + clauseStart[c + 1]; ++l)
-            sum += score[*l];
+    for (const uint64_t* e = shortened_.begin() + trailMark; e != shortened_.end(); ++e) {
+        const int c = clauseOf(*e);
+        if (lengthOf(state[c]) != 2) continue;
+        const int* cells = shortClause + 4 * (size_t)c;
+        if (cells[0] >= 0) {
+            sum += score[cells[0]] + score[cells[1]] + score[cells[2]] + score[cells[3]];
+        } else {
+            for (int l : literals(c)) sum += score[l];
+        }
     }
     return sum;
 }
@@ -198,13 +201,13 @@ int SatSolver::phaseWeight(size_t trailMark, int phase) const {
 void SatSolver::fillLiteralScores(int phase) {
     const int n = n_;
     for (int v = 0; v < n; ++v) {
-        if (!free_[v]) continue;
+        if (!unassigned(v)) continue;
         const int ofPositive =
             phase == 2 ? binaryCount_[NEGATIVE][v] : 5 * binaryCount_[NEGATIVE][v] + otherCount_[NEGATIVE][v];
         const int ofNegative =
             phase == 2 ? binaryCount_[POSITIVE][v] : 5 * binaryCount_[POSITIVE][v] + otherCount_[POSITIVE][v];
-        literalScore_[v] = openScore_[v] = ofPositive;
-        literalScore_[v + n] = openScore_[v + n] = ofNegative;
+        literalScore_[literalOf(v, POSITIVE)] = openScore_[literalOf(v, POSITIVE)] = ofPositive;
+        literalScore_[literalOf(v, NEGATIVE)] = openScore_[literalOf(v, NEGATIVE)] = ofNegative;
     }
 }
 
@@ -213,11 +216,11 @@ void SatSolver::fillLiteralScores(int phase) {
 // fail proves the enclosing test's value wrong.
 int SatSolver::lookaheadBinary(size_t trailMark) {
     for (size_t i = trailMark; i < shortened_.size(); ++i) {
-        const int c = shortened_[i];
-        if (length_[c] != 2) continue;
+        const int c = clauseOf(shortened_[i]);
+        if (lengthOf(state_[c]) != 2) continue;
         for (int l : literals(c)) {
             const int u = variableOf(l);
-            if (!free_[u] || stamp_[u] >= generation_) continue;
+            if (!free_[l] || stamp_[u] >= generation_) continue;
             stamp_[u] = generation_;
             const bool positive = signOf(l) == POSITIVE;
             if (binaryCount_[positive ? NEGATIVE : POSITIVE][u] == 0) continue;
@@ -234,16 +237,14 @@ int SatSolver::lookaheadBinary(size_t trailMark) {
 // enclosing undo removes it) and must propagate too.
 int SatSolver::testValue(int v, bool positive) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
-    const int literal = positive ? v : v + n_;
-    lookaheadAssign(literal);
-    const int result = lookaheadPropagate();
+    const int literal = literalOf(v, positive ? POSITIVE : NEGATIVE);
+    const int result = lookahead(literal);
     undoToMark(stackMark, trailMark);
     if (result >= 0) {
         --generation_;
         return 1;
     }
-    lookaheadAssign(complement(literal));
-    return lookaheadPropagate() < 0 ? -1 : 1;
+    return lookahead(complement(literal)) < 0 ? -1 : 1;
 }
 
 int SatSolver::backtrack() {
@@ -260,11 +261,10 @@ int SatSolver::backtrack() {
             satisfied_.pop_back();
         }
         while (shortened_.size() > (size_t)shortenedMark_[v]) {
-            const int c = shortened_.back();
-            setRealLength(c, length_[c] + 1);
+            lengthenReal(shortened_.back());
             shortened_.pop_back();
         }
-        assignReal(alternative_[v] == 1 ? v : v + n_, false);
+        assignReal(literalOf(v, alternative_[v] == 1 ? POSITIVE : NEGATIVE), false);
         return 1;
     }
     return 0;

@@ -4,13 +4,14 @@
 //   SatSolver::solve(rules, constraints, selection, witness)   true when the clauses are
 //                                          satisfiable; then the witness (when given) holds 1 for
 //                                          every selected atom the model makes true
-//   startClauses, addLiteral, closeClause, the same on clauses given one literal at a time, without
-//   solveClauses(witness)                  a check program in between
+//   startClauses, addClause,               the same on clauses given one at a time, without a check
+//   solveClauses(witness)                  program in between
 //
-// SatSolver holds the state: clauses as one flat literal array, occurrence lists per literal (and,
-// for the look-ahead, the same lists without the satisfied clauses), the assignment stack, two undo
-// trails (satisfied clauses, shortened lengths) and per-literal counts of the active clauses at
-// length 2 and at other lengths, kept by the real assignments and their undo.
+// SatSolver holds the state: clauses as one flat literal array, one state word per clause (its
+// length and the sum of its literals not yet false), occurrence lists per literal (and, for the
+// look-ahead, the same lists without the satisfied clauses), the assignment stack, two undo trails
+// (satisfied clauses, shortened clauses) and per-literal counts of the active clauses at length 2
+// and at other lengths, kept by the real assignments and their undo.
 // The state is sized for each clause set, so no capacity limits the check program, and every solve
 // starts afresh.
 // Each model generator owns one solver for its model checks, so two generators (a nested one runs
@@ -24,47 +25,50 @@
 
 #include "model/ground.h"
 
-// A list of ints whose capacity the build of a clause set fixes, so that an append tests no bound:
-// the assignment stack (one entry per variable), the shortened trail and the unit queue (at most one
+// A list whose capacity the build of a clause set fixes, so that an append tests no bound: the
+// assignment stack (one entry per variable), the shortened trail and the unit queue (at most one
 // entry per literal of a clause: a literal's variable is assigned at most once on the stack).
+template <class T>
 class BoundedList {
   public:
     void setCapacity(size_t capacity) {
         data_.resize(capacity + 1);
         size_ = 0;
     }
-    void push_back(int x) { data_[size_++] = x; }
+    void push_back(T x) { data_[size_++] = x; }
     void pop_back() { --size_; }
     void clear() { size_ = 0; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    int back() const { return data_[size_ - 1]; }
-    int operator[](size_t i) const { return data_[i]; }
-    const int* begin() const { return data_.data(); }
-    const int* end() const { return data_.data() + size_; }
+    T back() const { return data_[size_ - 1]; }
+    T operator[](size_t i) const { return data_[i]; }
+    const T* begin() const { return data_.data(); }
+    const T* end() const { return data_.data() + size_; }
     // For loops that append without branching: the cell after the last entry may be written freely
     // (the capacity holds one more), and the size is set afterwards.
-    int* data() { return data_.data(); }
+    T* data() { return data_.data(); }
     void setSize(size_t size) { size_ = size; }
 
   private:
-    std::vector<int> data_;
+    std::vector<T> data_;
     size_t size_ = 0;
 };
 
 class SatSolver {
   public:
+    // A literal is 2v + sign: its variable and its sign in one int, the two literals of a variable
+    // side by side.
+    enum { POSITIVE = 0, NEGATIVE = 1 };
+
     // A whole run: build, initial propagation, search, witness.
     bool solve(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
                std::span<const uint8_t> selection, std::vector<uint8_t>* witness);
 
-    // Clauses given one at a time. Variables are the selected atoms in ascending number; clauses
-    // are numbered in the order closed, except that those closed with `last` follow all others.
+    // Clauses given one at a time, each as its positive and its negative atoms. Variables are the
+    // selected atoms in ascending number; clauses are numbered in the order added, except that
+    // those added with `last` follow all others.
     void startClauses(std::span<const uint8_t> selection);
-    void addLiteral(uint32_t atom, bool positive) {
-        literal_.push_back(atomMap_[atom] - 1 + (positive ? 0 : n_));
-    }
-    void closeClause(bool last);
+    void addClause(std::span<const uint32_t> positive, std::span<const uint32_t> negative, bool last);
     bool solveClauses(std::vector<uint8_t>* witness);
 
     // ---- clause store and propagation ----
@@ -78,15 +82,14 @@ class SatSolver {
     int finishClauses();
     // Propagates the unit queue with real assignments; -1 on a conflict, else 1 (queue emptied).
     int unitPropagate();
-    // Propagates the unit queue with look-ahead assignments; -1 on a conflict, else the length
-    // of the shortened trail. The queue is kept: it records the unrecorded steps to length 1.
-    int lookaheadPropagate();
+    // Assigns a literal by look-ahead and propagates the unit queue with look-ahead assignments;
+    // -1 on a conflict, else the length of the shortened trail. The queue is kept: it records the
+    // unrecorded steps to length 1.
+    int lookahead(int literal);
     // Undoes a look-ahead down to the marks: queued clauses, stack and shortened trail.
     void undoToMark(size_t stackMark, size_t trailMark);
     // Undoes everything on the stack and both trails.
     void resetAll();
-    // A look-ahead assignment of a test's first literal: pushed first, no conflict test.
-    void lookaheadAssign(int literal);
 
     // ---- search ----
 
@@ -100,11 +103,13 @@ class SatSolver {
     // ---- state read by the tests ----
 
     int variableCount() const { return n_; }
-    int clauseCount() const { return (int)length_.size(); }
-    int literalOf(uint32_t atom, bool positive) const { return atomMap_[atom] - 1 + (positive ? 0 : n_); }
-    int clauseLength(int c) const { return length_[c] % SATISFIED; }
-    bool clauseActive(int c) const { return length_[c] < SATISFIED; }
-    bool isFree(int v) const { return free_[v] != 0; }
+    int clauseCount() const { return (int)state_.size(); }
+    int literalOfAtom(uint32_t atom, bool positive) const {
+        return 2 * (atomMap_[atom] - 1) + (positive ? POSITIVE : NEGATIVE);
+    }
+    int clauseLength(int c) const { return lengthOf(state_[c]) % SATISFIED; }
+    bool clauseActive(int c) const { return lengthOf(state_[c]) < SATISFIED; }
+    bool isFree(int literal) const { return free_[literal] != 0; }
     size_t stackSize() const { return stack_.size(); }
     size_t shortenedSize() const { return shortened_.size(); }
     bool allActiveSatisfied() const { return satisfied_.size() == (size_t)activeClauses_; }
@@ -119,11 +124,23 @@ class SatSolver {
     bool activeOccurrencesAgree(int literal) const;
 
   private:
-    enum { POSITIVE = 0, NEGATIVE = 1 };
     static constexpr int SATISFIED = 1 << 30;
-    int variableOf(int literal) const { return literal < n_ ? literal : literal - n_; }
-    int complement(int literal) const { return literal < n_ ? literal + n_ : literal - n_; }
-    int signOf(int literal) const { return literal < n_ ? POSITIVE : NEGATIVE; }
+    // A clause's state word: its length (plus SATISFIED) in the low half, and in the high half the
+    // sum, modulo 2^32, of its literals not yet false, which at length 1 is the one literal left.
+    // A shortening subtracts one step, the undo adds it back: the word is length + sum * 2^32 as an
+    // integer modulo 2^64, so even a length below 0 reads back exactly.
+    static int lengthOf(uint64_t state) { return (int32_t)(uint32_t)state; }
+    static int lastLiteral(uint64_t state) { return (int)(uint32_t)(state >> 32); }
+    // A trail or queue entry: the clause, and the literal whose falsity shortened it, in the high
+    // half; and the step that the shortening subtracted from the clause's state word.
+    static uint64_t entryOf(int c, int literal) { return (uint64_t)(uint32_t)literal << 32 | (uint32_t)c; }
+    static int clauseOf(uint64_t entry) { return (int)(uint32_t)entry; }
+    static uint64_t stepOf(uint64_t entry) { return (entry & ~(uint64_t)UINT32_MAX) + 1; }
+    static int literalOf(int v, int sign) { return 2 * v + sign; }
+    static int variableOf(int literal) { return literal >> 1; }
+    static int complement(int literal) { return literal ^ 1; }
+    static int signOf(int literal) { return literal & 1; }
+    bool unassigned(int v) const { return free_[literalOf(v, POSITIVE)] != 0; }
     std::span<const int> occurrences(int literal) const {
         return {occurrence_.data() + occurrenceStart_[literal],
                 occurrence_.data() + occurrenceStart_[literal + 1]};
@@ -134,9 +151,9 @@ class SatSolver {
     void addProgram(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints);
     int firstFreeLiteral(int c) const;
     void setFree(int v, bool isFree) {
-        free_[v] = free_[v + n_] = isFree;
-        openScore_[v] = isFree ? literalScore_[v] : 0;
-        openScore_[v + n_] = isFree ? literalScore_[v + n_] : 0;
+        free_[2 * v] = free_[2 * v + 1] = isFree;
+        openScore_[2 * v] = isFree ? literalScore_[2 * v] : 0;
+        openScore_[2 * v + 1] = isFree ? literalScore_[2 * v + 1] : 0;
     }
 
     // Real assignment: shortens the complement's clauses with trail records (with `check`, a
@@ -146,20 +163,22 @@ class SatSolver {
     // Look-ahead shortening of a list of active clauses: the step from 2 to 1 is not recorded (the
     // queue holds it) and nothing is satisfied.
     template <bool CHECK>
-    bool shortenLookahead(const int* clause, const int* end, int* __restrict length, int*& queue,
-                          int*& trail);
+    bool shortenLookahead(const int* clause, const int* end, int literal, uint64_t* __restrict state,
+                          uint64_t*& queue, uint64_t*& trail);
     void refreshActiveOccurrences(int literal);
     // A literal implied by the branching step (pure literal, failed-literal fix): alternative -1.
     void fix(int literal);
-    // Real changes of a clause: its new length, satisfied, active again; each keeps the live counts.
-    void setRealLength(int c, int length);
+    // Real changes of a clause: shortened by the entry's literal, given that literal back, satisfied,
+    // active again; each keeps the live counts.
+    void shortenReal(uint64_t entry);
+    void lengthenReal(uint64_t entry);
+    void moveLiveCounts(int c, int before, int after);
     void satisfy(int c);
     void unsatisfy(int c);
-    void addToLiveCounts(int c, int length, int delta);
     void changeActive(int c, int delta);
     // Stores the live counts of one sign of v as the branching step's counts; their sum.
     int countOccurrences(int v, int sign) {
-        const int literal = sign == POSITIVE ? v : v + n_;
+        const int literal = literalOf(v, sign);
         const int binary = liveBinary_[literal], other = liveOther_[literal];
         binaryCount_[sign][v] = binary;
         otherCount_[sign][v] = other;
@@ -180,10 +199,12 @@ class SatSolver {
     std::vector<uint32_t> clauseStart_;
     std::vector<int> laterLiteral_;  // clauses closed with `last`, until the build ends
     std::vector<uint32_t> laterStart_;
-    // Per clause: its length, plus SATISFIED once satisfied (lengths change only while active).
-    std::vector<int> length_;
+    // Per clause: its state word; the length has SATISFIED added once satisfied (lengths change
+    // only while active).
+    std::vector<uint64_t> state_;
     std::vector<int> occurrence_;
     std::vector<uint32_t> occurrenceStart_;  // per literal
+    std::vector<uint32_t> occurrenceFill_;   // the build's next free cell of each list
     // The look-ahead's occurrence lists: per literal, the active clauses of its list in list order,
     // at the same offsets in a pool of the same size. A list is refreshed when a look-ahead first
     // needs it after a clause on it was satisfied or made active again.
@@ -199,10 +220,15 @@ class SatSolver {
     // assignments and their undo leave them (a look-ahead is undone before anyone reads them).
     std::vector<int> liveBinary_, liveOther_;
     // Per literal: its share of a phase-2 or phase-3 weight, and the same while its variable is
-    // free (0 while assigned), which is what the weights add up.
+    // free (0 while assigned), which is what the weights add up. The open scores have one more
+    // cell, always 0: the literal that pads a short clause.
     std::vector<int> literalScore_, openScore_;
+    // Per clause, four cells: the literals of a clause of at most four, padded with literal 2n;
+    // -1 in every cell of a longer one.
+    std::vector<int> shortClause_;
     // Lists.
-    BoundedList stack_, shortened_, unitQueue_;
+    BoundedList<int> stack_;
+    BoundedList<uint64_t> shortened_, unitQueue_;
     std::vector<int> satisfied_, examined_;
     int permanent_ = 0;  // variables the initial propagation assigned
     int generation_ = 0, bestReduction_ = -1, reductionThreshold_ = 0;

@@ -118,25 +118,22 @@ TEST(SatSolver, TheInitialPropagationDecidesAndPureLiteralsFillTheRest) {
     EXPECT_EQ(witness[spare], 1);
 }
 
-// Clauses given one at a time: those closed as last follow the others in the order closed, so the
+// Clauses given one at a time: those added as last follow the others in the order added, so the
 // clause store is the one built from the rules and constraints.
-TEST(SatSolver, ClausesClosedAsLastFollowTheOthers) {
+TEST(SatSolver, ClausesAddedAsLastFollowTheOthers) {
     GroundFixture program("a v b. :- a, b, c, d. c v d :- b. :- c, d.");
     const std::vector<uint8_t> selection = selectionOf(program);
+    auto atoms = [&](std::initializer_list<const char*> names) {
+        std::vector<uint32_t> list;
+        for (const char* name : names) list.push_back(program.atom(name));
+        return list;
+    };
     SatSolver pieces;
     pieces.startClauses(selection);
-    pieces.addLiteral(program.atom("a"), true);
-    pieces.addLiteral(program.atom("b"), true);
-    pieces.closeClause(false);
-    for (const char* atom : {"a", "b", "c", "d"}) pieces.addLiteral(program.atom(atom), false);
-    pieces.closeClause(true);
-    pieces.addLiteral(program.atom("c"), true);
-    pieces.addLiteral(program.atom("d"), true);
-    pieces.addLiteral(program.atom("b"), false);
-    pieces.closeClause(false);
-    pieces.addLiteral(program.atom("c"), false);
-    pieces.addLiteral(program.atom("d"), false);
-    pieces.closeClause(true);
+    pieces.addClause(atoms({"a", "b"}), {}, false);
+    pieces.addClause({}, atoms({"a", "b", "c", "d"}), true);
+    pieces.addClause(atoms({"c", "d"}), atoms({"b"}), false);
+    pieces.addClause({}, atoms({"c", "d"}), true);
     ASSERT_EQ(pieces.finishClauses(), 1);
     std::vector<int> lengths;
     for (int c = 0; c < pieces.clauseCount(); ++c) lengths.push_back(pieces.clauseLength(c));
@@ -167,24 +164,22 @@ TEST(SatSolver, UndoAfterALookAheadRestoresEverything) {
         std::vector<int> s;
         for (int c = 0; c < solver.clauseCount(); ++c)
             s.push_back(solver.clauseLength(c) * 2 + solver.clauseActive(c));
-        for (int v = 0; v < solver.variableCount(); ++v) s.push_back(solver.isFree(v));
+        for (int l = 0; l < 2 * solver.variableCount(); ++l) s.push_back(solver.isFree(l));
         return s;
     };
     const std::vector<int> before = snapshot();
     for (const std::string& name : program.names) {
         for (bool positive : {true, false}) {
             const size_t stackMark = solver.stackSize(), trailMark = solver.shortenedSize();
-            solver.lookaheadAssign(solver.literalOf(program.atom(name), positive));
-            solver.lookaheadPropagate();
+            solver.lookahead(solver.literalOfAtom(program.atom(name), positive));
             solver.undoToMark(stackMark, trailMark);
             EXPECT_EQ(snapshot(), before) << name << (positive ? " true" : " false");
         }
     }
     // "not a" brings "a v b" and "a v h" from 2 to 1 without a trail record.
     const size_t stackMark = solver.stackSize(), trailMark = solver.shortenedSize();
-    solver.lookaheadAssign(solver.literalOf(program.atom("a"), false));
-    EXPECT_GE(solver.lookaheadPropagate(), 0);
-    EXPECT_FALSE(solver.isFree(solver.literalOf(program.atom("b"), true)));
+    EXPECT_GE(solver.lookahead(solver.literalOfAtom(program.atom("a"), false)), 0);
+    EXPECT_FALSE(solver.isFree(solver.literalOfAtom(program.atom("b"), true)));
     solver.undoToMark(stackMark, trailMark);
     EXPECT_EQ(snapshot(), before);
 }
