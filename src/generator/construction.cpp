@@ -351,6 +351,8 @@ void MODELGENERATOR::clearOccurrenceLists() {
     nodePosition.clear();
     gusCandidate.clear();
     gusSourceEntry.clear();
+    sourceBodyStart.clear();
+    sourceBodyAtoms.clear();
     positiveOccurrences.clear();
     negativeOccurrences.clear();
     constraintPositiveOccurrences.clear();

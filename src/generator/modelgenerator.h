@@ -284,6 +284,19 @@ class MODELGENERATOR {
     // component: its body is not false and no head atom outside the
     // component is true or must-be-true.
     bool sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component, const INTERPRETATION& I) const;
+    // Whether the sources from `atom` back through their body atoms in the
+    // component pass no candidate of the running check (false also when the
+    // walk takes CHAIN_WALK_LIMIT steps).
+    bool sourceChainClear(uint32_t atom);
+    // The positive body atoms of the rule of head entry `entry` in the head
+    // atom's component (aggregate atoms left out), for checked components.
+    std::span<const uint32_t> sourceBody(uint32_t entry) const {
+        return {sourceBodyAtoms.data() + sourceBodyStart[entry],
+                sourceBodyAtoms.data() + sourceBodyStart[entry + 1]};
+    }
+    // The first head entry of `atom` whose rule can fire and whose body atoms
+    // in the component have clear source chains; NO_SOURCE for none.
+    uint32_t clearSourceOf(uint32_t atom, uint32_t component, const INTERPRETATION& I);
     // The next check of the component looks at the atom's source again.
     void watchSource(uint32_t atom, uint32_t component) {
         if (sourceWatched[atom]) return;
@@ -643,6 +656,13 @@ class MODELGENERATOR {
     std::vector<uint32_t> gusCandidates;
     std::vector<uint8_t> gusCandidate;
     std::vector<GRULE*> gusActiveRules;
+    // The body atoms a walk of sourceChainClear has still to follow.
+    static constexpr size_t CHAIN_WALK_LIMIT = 64;
+    std::vector<uint32_t> chainWalk;
+    // The atoms of a check that need a source, in the order they are looked at.
+    std::vector<uint32_t> gusLost;
+    // Per entry of headOccurrences, the list of sourceBody.
+    std::vector<uint32_t> sourceBodyStart, sourceBodyAtoms;
     // With --GUS active, per checked component: the atoms whose source the
     // next check looks at (see unfounded.cpp); per atom, whether it is listed.
     std::vector<std::vector<uint32_t>> sourceWatch;

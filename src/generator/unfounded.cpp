@@ -11,14 +11,22 @@
 //  - Every supported atom keeps the rule that supported it as its source. The
 //    sources form an acyclic graph: an atom gets a source only once the
 //    source's body atoms in the component are supported.
-//  - A check first drops the sources that can no longer fire, and with them
-//    the sources of every atom that depends on a dropped one through a source
-//    body. The atoms left with a source are supported. The others are the
-//    candidates: rules with no pending candidate body atom seed a queue of
-//    supported atoms; each supported atom lowers the pending count of the
-//    rules in the front part of its positive occurrences (the rules that lead
-//    back into the component), and a rule left with none becomes the source of
-//    its head atom in the component. Candidates without a source are unfounded.
+//  - A check first drops the sources that can no longer fire. An atom that
+//    lost its source takes another rule that can fire when the source chains
+//    of its body atoms in the component (followed back to rules without such
+//    atoms) pass no candidate: the atom is a candidate, so the chains do not
+//    pass it and the sources stay acyclic, and its dependents keep theirs.
+//    Only candidates change their source, so a chain found clear stays clear
+//    while the check runs. An atom that finds no such rule becomes a
+//    candidate, and every atom whose source depends on it through a source
+//    body tries the same in turn. A chain longer than CHAIN_WALK_LIMIT counts
+//    as passing a candidate.
+//  - The atoms left with a source are supported. For the candidates, rules
+//    with no pending candidate body atom seed a queue of supported atoms;
+//    each supported atom lowers the pending count of the rules in the front
+//    part of its positive occurrences (the rules that lead back into the
+//    component), and a rule left with none becomes the source of its head
+//    atom in the component. Candidates without a source are unfounded.
 //  - A source that can fire in a state can fire in every state before it
 //    (undoing values only takes falsity and truth away), so sources stay valid
 //    when the search backtracks and are never undone; the greatest unfounded
@@ -69,11 +77,63 @@ void MODELGENERATOR::watchEverySource() {
                     break;
                 }
         }
+    const uint32_t entries = headOccurrences.items.size();
+    sourceBodyStart.assign(entries + 1, 0);
+    sourceBodyAtoms.clear();
+    for (uint32_t a = 0; a < atoms; ++a) {
+        const uint32_t c = checkedComponentOf[a];
+        for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
+            if (c != NO_COMPONENT)
+                for (const GLITERAL& l : headOccurrences.items[i]->body.positive())
+                    if (checkedComponentOf[l.atom] == c && !isAggregateAtom(l.atom))
+                        sourceBodyAtoms.push_back(l.atom);
+            sourceBodyStart[i + 1] = sourceBodyAtoms.size();
+        }
+    }
+}
+
+bool MODELGENERATOR::sourceChainClear(uint32_t atom) {
+    // Most sources have one body atom in the component: the walk follows the
+    // first and stacks the others. The data pointers stay in registers.
+    const uint32_t* entryOf = sourceEntry.data();
+    const uint8_t* candidate = gusCandidate.data();
+    const uint32_t* bodyStart = sourceBodyStart.data();
+    const uint32_t* bodyAtoms = sourceBodyAtoms.data();
+    std::vector<uint32_t>& stacked = chainWalk;
+    stacked.clear();
+    uint32_t x = atom;
+    for (size_t steps = 0;; ++steps) {
+        const uint32_t entry = entryOf[x];
+        if (candidate[x] || entry == NO_SOURCE || steps == CHAIN_WALK_LIMIT) return false;
+        const uint32_t first = bodyStart[entry], end = bodyStart[entry + 1];
+        if (first != end) {
+            x = bodyAtoms[first];
+            if (end - first > 1) [[unlikely]]
+                stacked.insert(stacked.end(), bodyAtoms + first + 1, bodyAtoms + end);
+            continue;
+        }
+        if (stacked.empty()) return true;
+        x = stacked.back();
+        stacked.pop_back();
+    }
+}
+
+uint32_t MODELGENERATOR::clearSourceOf(uint32_t atom, uint32_t component, const INTERPRETATION& I) {
+    // A body atom that is a candidate or has no source fails at once; only
+    // rules without one are walked.
+    auto blocked = [&](uint32_t b) { return gusCandidate[b] || sourceEntry[b] == NO_SOURCE; };
+    for (uint32_t i = headOccurrences.start[atom]; i < headOccurrences.start[atom + 1]; ++i) {
+        if (!sourceCanFire(atom, i, component, I)) continue;
+        const std::span<const uint32_t> body = sourceBody(i);
+        if (std::any_of(body.begin(), body.end(), blocked)) continue;
+        if (std::all_of(body.begin(), body.end(), [&](uint32_t b) { return sourceChainClear(b); })) return i;
+    }
+    return NO_SOURCE;
 }
 
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
-    std::vector<uint32_t>& candidates = gusCandidates;
-    candidates.clear();
+    std::vector<uint32_t>& lost = gusLost;
+    lost.clear();
     std::vector<uint32_t>& watch = sourceWatch[component];
     size_t kept = 0;
     for (uint32_t a : watch) {
@@ -95,33 +155,50 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
             continue;
         }
         sourceEntry[a] = NO_SOURCE;
-        candidates.push_back(a);
+        gusCandidate[a] = 1;
+        lost.push_back(a);
         watch[kept++] = a;
     }
     watch.resize(kept);
-    // The atoms whose source depends on a candidate are candidates too.
-    for (size_t k = 0; k < candidates.size(); ++k) {
-        const uint32_t b = candidates[k];
-        for (uint32_t i = positiveOccurrences.start[b]; i < positiveOccurrences.split[b]; ++i) {
+    if (lost.empty()) return true;
+    // Each atom that lost its source, and each dependent of one that found
+    // none, takes a rule whose source chains are clear, or else becomes a
+    // candidate and passes the loss on to its own dependents. The atoms
+    // looked at are marked as candidates until they find a source.
+    std::vector<uint32_t>& candidates = gusCandidates;
+    candidates.clear();
+    for (size_t k = 0; k < lost.size(); ++k) {
+        const uint32_t a = lost[k];
+        const uint32_t entry = clearSourceOf(a, component, I);
+        if (entry != NO_SOURCE) {
+            sourceEntry[a] = entry;
+            gusCandidate[a] = 0;
+            if (headInComponent[entry].headOutside) watchSource(a, component);
+            continue;
+        }
+        sourceEntry[a] = NO_SOURCE;
+        watchSource(a, component);
+        candidates.push_back(a);
+        for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i) {
             const uint32_t h = positiveFrontHead[i];
-            if (sourceEntry[h] == positiveFrontEntry[i]) {
+            if (sourceEntry[h] != positiveFrontEntry[i] || gusCandidate[h]) continue;
+            if (I.value[h] == VALUE_FALSE) {
                 sourceEntry[h] = NO_SOURCE;
                 watchSource(h, component);
-                if (I.value[h] != VALUE_FALSE) candidates.push_back(h);
+                continue;
             }
+            gusCandidate[h] = 1;
+            lost.push_back(h);
         }
     }
-    for (uint32_t a : candidates) gusCandidate[a] = 1;
+    if (candidates.empty()) return true;
     // Seeds: rules of a candidate that can fire with no candidate body atom in the component.
     const GRULE* firstRule = rules->data();
     for (uint32_t a : candidates) {
         for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
-            GRULE* r = headOccurrences.items[i];
             if (!sourceCanFire(a, i, component, I)) continue;
-            // Candidates are atoms of the component, never aggregate atoms.
             int32_t pending = 0;
-            if (headInComponent[i].pending != 0)
-                for (const GLITERAL& l : r->body.positive()) pending += gusCandidate[l.atom];
+            for (uint32_t b : sourceBody(i)) pending += gusCandidate[b];
             if (pending == 0) {
                 if (sourceEntry[a] == NO_SOURCE) {
                     sourceEntry[a] = i;
@@ -129,6 +206,7 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
                 }
                 continue;
             }
+            GRULE* r = headOccurrences.items[i];
             r->gusMark = 1;
             r->pendingSupport = pending;
             gusSourceEntry[r - firstRule] = i;

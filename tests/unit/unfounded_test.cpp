@@ -1,8 +1,11 @@
 // The unfounded-set check keeps a source rule per atom across checks and
-// backtracking, and looks only at the atoms whose source may have stopped
-// firing. Random walks of assignments and undos over programs with positive
-// cycles: after every propagation the values must equal those of a fresh
-// generator that replays the same decisions with no source kept.
+// backtracking, looks only at the atoms whose source may have stopped
+// firing, and lets such an atom take another rule whose source chains stay
+// clear of the check's candidates. Random walks of assignments and undos over
+// programs with positive cycles: after every propagation the values must
+// equal those of a fresh generator that replays the same decisions with no
+// source kept, and (without disjunction) no atom that is not false may be
+// unfounded.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -31,6 +34,26 @@ std::string cyclicProgram(std::mt19937& rng, bool outsideHeads) {
     for (int i = 0, n = pick(3); i < n; ++i) text += ":- " + name() + ", not " + name() + ". ";
     for (int i = 0, n = outsideHeads ? pick(3) : 0; i < n; ++i)
         text += ":- not " + outside() + ", " + name() + ". ";
+    return text;
+}
+
+// A ring of 70 atoms r0 .. r69, entered where a guess allows and crossed by
+// guarded chords: source chains run far round the ring, past the length at
+// which a check stops following one and treats it as broken.
+std::string longRingProgram(std::mt19937& rng, bool) {
+    const int n = 70;
+    auto pick = [&](int k) { return (int)(rng() % (unsigned)k); };
+    auto ring = [&](int i) { return "r" + std::to_string(i); };
+    std::string text;
+    for (int i = 0; i < n; ++i) text += ring((i + 1) % n) + " :- " + ring(i) + ". ";
+    for (int k = 0, entries = 1 + pick(3); k < entries; ++k) {
+        const std::string e = std::to_string(k);
+        text += ring(pick(n)) + " :- not o" + e + ". o" + e + " :- not " + "i" + e + ". i" + e + " :- not o" +
+                e + ". ";
+    }
+    for (int k = 0, chords = pick(6); k < chords; ++k)
+        text += ring(pick(n)) + " :- " + ring(pick(n)) + ", not g" + std::to_string(pick(3)) + ". ";
+    for (int k = 0; k < 3; ++k) text += "g" + std::to_string(k) + " :- not h" + std::to_string(k) + ". ";
     return text;
 }
 
@@ -70,10 +93,34 @@ struct RUN {
     }
 };
 
+// The atoms that are not false and have no founded derivation: the least
+// fixpoint of rules whose body is not false (no false positive atom, no
+// true or must-be-true negative atom) and whose positive atoms are founded.
+// For programs without disjunction, nothing is left after a propagation.
+std::vector<std::string> unfoundedNotFalse(GroundFixture& p, const INTERPRETATION& I) {
+    std::vector<uint8_t> founded(groundAtoms.size(), 0);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const GRULE& r : p.rules) {
+            if (founded[r.head[0]]) continue;
+            bool usable = true;
+            for (const GLITERAL& l : r.body.positive())
+                usable &= founded[l.atom] && I.value[l.atom] != VALUE_FALSE;
+            for (const GLITERAL& l : r.body.negative()) usable &= !I.isTrueOrMustBeTrue(l.atom);
+            if (usable) founded[r.head[0]] = grew = true;
+        }
+    }
+    std::vector<std::string> left;
+    for (const std::string& n : p.names)
+        if (!founded[p.atom(n)] && I.value[p.atom(n)] != VALUE_FALSE) left.push_back(n);
+    return left;
+}
+
 }  // namespace
 
 struct WALKCASE {
     const char* name;
+    std::string (*program)(std::mt19937&, bool);
     bool outsideHeads;
     int rounds, leastCompared;
     friend void PrintTo(const WALKCASE& c, std::ostream* os) { *os << c.name; }
@@ -85,7 +132,7 @@ TEST_P(UnfoundedSetWalk, KeptSourcesGiveTheValuesOfAFreshCheck) {
     std::mt19937 rng(12);
     int compared = 0;
     for (int round = 0; round < GetParam().rounds; ++round) {
-        const std::string text = cyclicProgram(rng, GetParam().outsideHeads);
+        const std::string text = GetParam().program(rng, GetParam().outsideHeads);
         // The walk and the replays run over two copies of the program: the
         // rules carry the counters of the generator that runs over them.
         GroundFixture walked(text), replayed(text);
@@ -108,6 +155,9 @@ TEST_P(UnfoundedSetWalk, KeptSourcesGiveTheValuesOfAFreshCheck) {
                 continue;
             }
             path.push_back(d);
+            if (!GetParam().outsideHeads) {
+                ASSERT_EQ(unfoundedNotFalse(walk.p, walk.I), std::vector<std::string>{}) << text;
+            }
             RUN fresh(replayed);
             ASSERT_TRUE(fresh.consistent);
             for (const DECISION& e : path) ASSERT_TRUE(fresh.decide(e)) << text;
@@ -123,6 +173,7 @@ TEST_P(UnfoundedSetWalk, KeptSourcesGiveTheValuesOfAFreshCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnfoundedSet, UnfoundedSetWalk,
-                         ::testing::Values(WALKCASE{"NormalRules", false, 1000, 500},
-                                           WALKCASE{"OutsideHeads", true, 300, 150}),
+                         ::testing::Values(WALKCASE{"NormalRules", cyclicProgram, false, 1000, 500},
+                                           WALKCASE{"OutsideHeads", cyclicProgram, true, 300, 150},
+                                           WALKCASE{"LongRing", longRingProgram, false, 60, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
