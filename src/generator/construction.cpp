@@ -355,8 +355,11 @@ void MODELGENERATOR::clearOccurrenceLists() {
     supportCount.clear();
     aggregateOccurrenceStart.clear();
     aggregateOccurrences.clear();
-    aggregateAtomStart.clear();
-    aggregateAtomsOfFunction.clear();
+    aggregateStates.clear();
+    aggregateElementAtoms.clear();
+    aggregateElementWeights.clear();
+    largestWeightUpTo.clear();
+    aggregateSlots.clear();
     aggregateInProgram.clear();
 }
 

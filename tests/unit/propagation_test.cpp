@@ -591,10 +591,37 @@ void expectAggregatesClosed(Solver& run, const std::string& where) {
     }
 }
 
+// The generator's records of the #count and #sum functions at a fixpoint (or
+// back at one after an undo), against a recount from the interpretation: the
+// bounds are the function's grounded bounds moved by the weights of the
+// decided elements, and undefinedTop names the last undefined element.
+void expectAggregateStatesRecounted(Solver& run, const std::string& where) {
+    const MODELGENERATOR& g = *run.generator;
+    for (const auto& [atom, a] : run.program.aggregates) {
+        const uint32_t f = (uint32_t)groundAtoms.aggregate(atom).sharedFunction;
+        const MODELGENERATOR::AggregateState& s = g.aggregateStates[f];
+        if (!s.counted()) continue;
+        const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
+        int64_t lower = F.lower, upper = F.upper;
+        int32_t top = -1;
+        for (uint32_t i = s.elementStart; i < s.elementEnd; ++i) {
+            const uint32_t e = g.aggregateElementAtoms[i];
+            const int64_t w = a.kind == AGGREGATE_COUNT ? 1 : g.aggregateElementWeights[i];
+            if (run.I.isTrueOrMustBeTrue(e)) lower += w;
+            if (run.I.value[e] == VALUE_FALSE) upper -= w;
+            if (run.I.value[e] == VALUE_UNDEFINED) top = (int32_t)(i - s.elementStart);
+        }
+        EXPECT_EQ(s.lower, lower) << where << " function " << f;
+        EXPECT_EQ(s.upper, upper) << where << " function " << f;
+        EXPECT_EQ(s.undefinedTop, top) << where << " function " << f;
+    }
+}
+
 }  // namespace
 
 // Random choices and undos over aggregate programs: every fixpoint has drawn
-// all element inferences of its #count and #sum atoms, also after backtracking.
+// all element inferences of its #count and #sum atoms, also after
+// backtracking, and the kept bounds agree with their recount.
 TEST(ModelGenerator, AggregateElementInferencesAreClosedAfterChoicesAndUndo) {
     std::mt19937 rng(8086);
     int checked = 0;
@@ -603,6 +630,7 @@ TEST(ModelGenerator, AggregateElementInferencesAreClosedAfterChoicesAndUndo) {
         Solver run(text);
         if (!run.wellFounded()) continue;
         expectAggregatesClosed(run, text);
+        expectAggregateStatesRecounted(run, text);
         run.I.recording = true;
         std::string trace = text;
         int depth = 0;
@@ -617,6 +645,7 @@ TEST(ModelGenerator, AggregateElementInferencesAreClosedAfterChoicesAndUndo) {
                 ++depth;
                 if (run.choose(name, v)) {
                     expectAggregatesClosed(run, trace);
+                    expectAggregateStatesRecounted(run, trace);
                     ++checked;
                     continue;
                 }
@@ -626,6 +655,7 @@ TEST(ModelGenerator, AggregateElementInferencesAreClosedAfterChoicesAndUndo) {
             run.generator->undoLevel(run.I);
             --depth;
             trace += " undo";
+            expectAggregateStatesRecounted(run, trace);
         }
         while (depth-- > 0) run.generator->undoLevel(run.I);
         if (::testing::Test::HasFailure()) break;
