@@ -157,14 +157,14 @@ void MODELGENERATOR::initAggregates() {
     aggregateElementWeights.clear();
     largestWeightUpTo.clear();
     aggregateSlots.clear();
-    aggregateInProgram.clear();
+    aggregateRole.clear();
     const uint32_t atoms = groundAtoms.size();
-    aggregateInProgram.assign(atoms, 0);
+    aggregateRole.assign(atoms, AGGREGATE_NO_ROLE);
     std::vector<uint32_t> bodyAggregates;
     auto visit = [&](const GCONJUNCTION& body) {
         for (const GLITERAL& l : body)
-            if (isAggregateAtom(l.atom) && !aggregateInProgram[l.atom]) {
-                aggregateInProgram[l.atom] = 1;
+            if (isAggregateAtom(l.atom) && aggregateRole[l.atom] == AGGREGATE_NO_ROLE) {
+                aggregateRole[l.atom] = AGGREGATE_ATOM_IN_BODY;
                 bodyAggregates.push_back(l.atom);
             }
     };
@@ -216,7 +216,9 @@ void MODELGENERATOR::initAggregates() {
         for (const AGGREGATEELEMENT& e : F.set()) {
             // Only #count admits elements whose values are no numbers; it counts them all alike.
             const int32_t weight = F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
-            aggregateOccurrences[elementCount[e.atom]++] = {f, (uint32_t)aggregateElementAtoms.size()};
+            aggregateOccurrences[elementCount[e.atom]++] = {
+                f, (int32_t)(aggregateElementAtoms.size() - s.elementStart), weight};
+            aggregateRole[e.atom] = AGGREGATE_ELEMENT;
             aggregateElementAtoms.push_back(e.atom);
             aggregateElementWeights.push_back(weight);
             largest = std::max(largest, weight);
@@ -259,10 +261,9 @@ void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F) {
 
 void MODELGENERATOR::refreshMinMaxBounds(const AggregateOccurrence& o, const INTERPRETATION& I) {
     AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-    const int32_t value = aggregateElementWeights[o.element];
-    if (F.kind == AGGREGATE_MAX && value == F.getMaxPossible())
+    if (F.kind == AGGREGATE_MAX && o.weight == F.getMaxPossible())
         refreshMaxBounds(static_cast<MAXFUNCTION&>(F), I);
-    else if (F.kind == AGGREGATE_MIN && value == F.getMinPossible())
+    else if (F.kind == AGGREGATE_MIN && o.weight == F.getMinPossible())
         refreshMinBounds(static_cast<MINFUNCTION&>(F), I);
 }
 
@@ -300,9 +301,34 @@ void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
     }
 }
 
+void MODELGENERATOR::lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I) {
+    const uint32_t* atoms = aggregateElementAtoms.data() + s.elementStart;
+    int32_t t = s.undefinedTop;
+    while (t >= 0 && I.value[atoms[t]] != VALUE_UNDEFINED) --t;
+    aggregateTrail.push(level, &s.undefinedTop);
+    s.undefinedTop = t;
+}
+
+// Whether the element walk of a #count or #sum can infer anything. For these
+// kinds an element's being true or false moves the bounds by its weight
+// alone, and both tests of the walk only grow more likely to hold as the
+// weight grows. So if neither holds for the largest weight among the
+// elements that may still be undefined, the walk infers nothing. The
+// undefinedTop of the function is lowered past decided elements when the
+// element it names is decided and after each walk, and trailed, so that
+// backtracking brings it back.
+template <class SETTLES>
+[[gnu::always_inline]] inline bool MODELGENERATOR::mayInferElement(const AggregateState& s,
+                                                                   const SETTLES& settlesAgainst) const {
+    const int32_t t = s.undefinedTop;
+    if (t < 0) return false;
+    const int64_t v = largestWeightUpTo[s.elementStart + (uint32_t)t];
+    return settlesAgainst(countedWithElement(s, v, true)) || settlesAgainst(countedWithElement(s, v, false));
+}
+
 // ---- deciding aggregate atoms ----
 
-bool MODELGENERATOR::settleAggregate(uint32_t slotIndex, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::settleAggregate(uint32_t slotIndex, INTERPRETATION& I) {
     const AggregateSlot& slot = aggregateSlots[slotIndex];
     const AggregateState& s = aggregateStates[slot.function];
     const AggregateGuards g{slot.lower, slot.upper};
@@ -344,24 +370,27 @@ bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
-    for (const AggregateOccurrence& o : aggregateOccurrencesOf(atom)) {
+    // The atom is an element: its list is there.
+    const std::span<const AggregateOccurrence> occurrences(
+        aggregateOccurrences.data() + aggregateOccurrenceStart[atom],
+        aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]);
+    for (const AggregateOccurrence& o : occurrences) {
         AggregateState& s = aggregateStates[o.function];
         // A #count or #sum element moves one bound only: lower when true, upper when false.
         if (s.counted()) {
-            const int32_t weight = aggregateElementWeights[o.element];
             if (becameTrue) {
                 aggregateTrail.push(level, &s.lower);
-                s.lower += weight;
+                s.lower += o.weight;
             } else {
                 aggregateTrail.push(level, &s.upper);
-                s.upper -= weight;
+                s.upper -= o.weight;
             }
-            if ((int32_t)(o.element - s.elementStart) == s.undefinedTop) lowerUndefinedTop(s, I);
+            if (o.position == s.undefinedTop) lowerUndefinedTop(s, I);
         } else {
             AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
             saveBounds(F);
             refreshMinMaxBounds(o, I);
-            F.addDecided(F.set()[o.element - s.elementStart].value, becameTrue);
+            F.addDecided(F.set()[(size_t)o.position].value, becameTrue);
         }
         for (uint32_t slot = s.slotStart; slot < s.slotEnd; ++slot)
             if (!settleAggregate(slot, I)) return false;
@@ -369,40 +398,7 @@ bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool bec
     return true;
 }
 
-bool MODELGENERATOR::aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
-    if (aggregateSlots.empty()) return true;
-    if (!isAggregateAtom(atom))
-        return aggregateOccurrenceStart[atom] == aggregateOccurrenceStart[atom + 1] ||
-               updateAggregates(atom, I, becameTrue);
-    if (!aggregateInProgram[atom]) return true;
-    return propagateAggregateElements(aggregateSlotOf[atom], becameTrue, I);
-}
-
 // ---- element inferences ----
-
-void MODELGENERATOR::lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I) {
-    const uint32_t* atoms = aggregateElementAtoms.data() + s.elementStart;
-    int32_t t = s.undefinedTop;
-    while (t >= 0 && I.value[atoms[t]] != VALUE_UNDEFINED) --t;
-    aggregateTrail.push(level, &s.undefinedTop);
-    s.undefinedTop = t;
-}
-
-// Whether the element walk of a #count or #sum can infer anything. For these
-// kinds an element's being true or false moves the bounds by its weight
-// alone, and both tests of the walk only grow more likely to hold as the
-// weight grows. So if neither holds for the largest weight among the
-// elements that may still be undefined, the walk infers nothing. The
-// undefinedTop of the function is lowered past decided elements when the
-// element it names is decided and after each walk, and trailed, so that
-// backtracking brings it back.
-template <class SETTLES>
-bool MODELGENERATOR::mayInferElement(const AggregateState& s, const SETTLES& settlesAgainst) const {
-    const int32_t t = s.undefinedTop;
-    if (t < 0) return false;
-    const int64_t v = largestWeightUpTo[s.elementStart + (uint32_t)t];
-    return settlesAgainst(countedWithElement(s, v, true)) || settlesAgainst(countedWithElement(s, v, false));
-}
 
 bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHold, INTERPRETATION& I) {
     const AggregateSlot& slot = aggregateSlots[slotIndex];

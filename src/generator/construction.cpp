@@ -360,7 +360,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     aggregateElementWeights.clear();
     largestWeightUpTo.clear();
     aggregateSlots.clear();
-    aggregateInProgram.clear();
+    aggregateRole.clear();
 }
 
 // The trails are reset first: they still point into the support counts.

@@ -483,7 +483,8 @@ class MODELGENERATOR {
     // One ground aggregate set that an atom is an element of.
     struct AggregateOccurrence {
         uint32_t function;  // index into groundAggregateFunctions
-        uint32_t element;   // the element's entry in the flat element arrays
+        int32_t position;   // the element's index in the ground set
+        int32_t weight;     // 1 for #count, else the element's value
     };
     // Registers the aggregate atoms of the program's bodies: the element
     // records of every atom and the aggregate atoms of every function.
@@ -650,9 +651,15 @@ class MODELGENERATOR {
     };
     std::vector<uint32_t> aggregateSlotOf;
     std::vector<AggregateSlot> aggregateSlots;
-    // 1 for the aggregate atoms of the program's bodies; other aggregate atoms
-    // of the ground atom table constrain nothing, whatever value they get.
-    std::vector<uint8_t> aggregateInProgram;
+    // What each atom is to the aggregates, read at every assignment. Aggregate
+    // atoms outside the program's bodies constrain nothing, whatever value
+    // they get, and count as AGGREGATE_NO_ROLE.
+    enum AggregateRole : uint8_t {
+        AGGREGATE_NO_ROLE,       // neither an element nor an aggregate atom of the program
+        AGGREGATE_ELEMENT,       // an element of some ground set of the program
+        AGGREGATE_ATOM_IN_BODY,  // an aggregate atom of the program's bodies
+    };
+    std::vector<uint8_t> aggregateRole;
 
     std::vector<GRULE>* rules = nullptr;
     std::vector<GCONSTRAINT>* constraints = nullptr;
@@ -802,7 +809,17 @@ class MODELGENERATOR {
     bool settleAggregate(uint32_t slot, INTERPRETATION& I);
     bool settleAggregateAtoms(INTERPRETATION& I);
     // The aggregate step of an atom that became true or must-be-true, or false.
-    bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I);
+    // Inlined: most atoms have no aggregate role.
+    bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
+        switch (aggregateRole[atom]) {
+            case AGGREGATE_NO_ROLE:
+                return true;
+            case AGGREGATE_ELEMENT:
+                return updateAggregates(atom, I, becameTrue);
+            default:
+                return propagateAggregateElements(aggregateSlotOf[atom], becameTrue, I);
+        }
+    }
     // Inferences on the elements of the aggregate atom of a slot that must
     // hold (must-be-true or true) or must not (false). False when the atom
     // cannot take its value.
