@@ -85,6 +85,19 @@ AggregateRange countedWithElement(const AggregateState& s, int64_t v, bool isTru
     return isTrue ? AggregateRange{s.lower + v, s.upper} : AggregateRange{s.lower, s.upper - v};
 }
 
+// Whether settleAggregate finds nothing to do for an atom of value v with
+// guards g under the bounds r of a #count or #sum whose weights are at most
+// w: a sufficient test on the bounds alone. It spares the look at the
+// elements in the many updates that leave an aggregate atom far from being
+// settled. An atom that must not hold is safe while even one more true
+// element leaves the value below L, or one more false element above U; one
+// that must hold while one more of either leaves it inside the guards.
+bool settlesNothing(AggregateGuards g, int64_t w, int32_t v, const AggregateRange& r) {
+    if (v == VALUE_FALSE) return certainlyFalse(r, g) || r.lo + w < g.L || r.hi - w > g.U;
+    if (v == VALUE_UNDEFINED) return !certainlyFalse(r, g) && !certainlyTrue(r, g);
+    return g.L <= g.U && r.lo + w <= g.U && r.hi - w >= g.L && (isTrueValue(v) || !certainlyTrue(r, g));
+}
+
 AggregateRange timesWithElement(const TIMESFUNCTION& T, int64_t v, bool isTrue) {
     const int64_t trueProduct = T.lower != 0 ? T.lower : T.product;
     const int64_t openZeros = T.openZeros - (v == 0 && T.openZeros > 0 ? 1 : 0);
@@ -199,12 +212,13 @@ void MODELGENERATOR::initAggregates() {
     }
     std::fill(functionSeen.begin(), functionSeen.end(), 0);
     aggregateSlotOf.assign(atoms, 0);
+    // Each slot is filled in with its function's largest weight below.
     for (uint32_t a : bodyAggregates) {
         const AGGREGATEATOM& A = groundAtoms.aggregate(a);
         const AggregateGuards g = guardsOf(A);
         const uint32_t f = functionOf(A);
         aggregateSlotOf[a] = atomCount[f];
-        aggregateSlots[atomCount[f]++] = {g.L, g.U, f, a};
+        aggregateSlots[atomCount[f]++] = {g.L, g.U, f, a, 0};
         if (functionSeen[f]++) continue;
         const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
         AggregateState& s = aggregateStates[f];
@@ -227,6 +241,10 @@ void MODELGENERATOR::initAggregates() {
         }
         s.elementEnd = (uint32_t)aggregateElementAtoms.size();
         s.undefinedTop = (int32_t)F.set().size() - 1;
+    }
+    for (AggregateSlot& slot : aggregateSlots) {
+        const AggregateState& s = aggregateStates[slot.function];
+        slot.largestWeight = s.elementEnd > s.elementStart ? largestWeightUpTo[s.elementEnd - 1] : 0;
     }
 }
 
@@ -305,6 +323,7 @@ void MODELGENERATOR::lowerUndefinedTop(AggregateState& s, const INTERPRETATION& 
     const uint32_t* atoms = aggregateElementAtoms.data() + s.elementStart;
     int32_t t = s.undefinedTop;
     while (t >= 0 && I.value[atoms[t]] != VALUE_UNDEFINED) --t;
+    if (t == s.undefinedTop) return;
     aggregateTrail.push(level, &s.undefinedTop);
     s.undefinedTop = t;
 }
@@ -314,12 +333,14 @@ void MODELGENERATOR::lowerUndefinedTop(AggregateState& s, const INTERPRETATION& 
 // alone, and both tests of the walk only grow more likely to hold as the
 // weight grows. So if neither holds for the largest weight among the
 // elements that may still be undefined, the walk infers nothing. The
-// undefinedTop of the function is lowered past decided elements when the
-// element it names is decided and after each walk, and trailed, so that
-// backtracking brings it back.
+// function's undefinedTop only bounds the undefined elements from above: it
+// is lowered past decided elements here, before its weight is read, and
+// after each walk, and trailed, so that backtracking brings it back.
 template <class SETTLES>
-[[gnu::always_inline]] inline bool MODELGENERATOR::mayInferElement(const AggregateState& s,
-                                                                   const SETTLES& settlesAgainst) const {
+[[gnu::always_inline]] inline bool MODELGENERATOR::mayInferElement(AggregateState& s,
+                                                                   const SETTLES& settlesAgainst,
+                                                                   const INTERPRETATION& I) {
+    lowerUndefinedTop(s, I);
     const int32_t t = s.undefinedTop;
     if (t < 0) return false;
     const int64_t v = largestWeightUpTo[s.elementStart + (uint32_t)t];
@@ -330,7 +351,7 @@ template <class SETTLES>
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::settleAggregate(uint32_t slotIndex, INTERPRETATION& I) {
     const AggregateSlot& slot = aggregateSlots[slotIndex];
-    const AggregateState& s = aggregateStates[slot.function];
+    AggregateState& s = aggregateStates[slot.function];
     const AggregateGuards g{slot.lower, slot.upper};
     const AggregateRange r = boundsOf(s, slot.function);
     const uint32_t a = slot.atom;
@@ -357,8 +378,8 @@ template <class SETTLES>
     // The bounds are open: the element walk of a #count or #sum infers
     // nothing unless one element could settle the atom against its value.
     const bool mustHold = v != VALUE_FALSE;
-    if (s.counted() &&
-        !mayInferElement(s, [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }))
+    if (s.counted() && !mayInferElement(
+                           s, [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }, I))
         return true;
     return propagateAggregateElements(slotIndex, mustHold, I);
 }
@@ -385,13 +406,19 @@ bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool bec
                 aggregateTrail.push(level, &s.upper);
                 s.upper -= o.weight;
             }
-            if (o.position == s.undefinedTop) lowerUndefinedTop(s, I);
-        } else {
-            AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-            saveBounds(F);
-            refreshMinMaxBounds(o, I);
-            F.addDecided(F.set()[(size_t)o.position].value, becameTrue);
+            for (uint32_t i = s.slotStart; i < s.slotEnd; ++i) {
+                const AggregateSlot& slot = aggregateSlots[i];
+                if (settlesNothing({slot.lower, slot.upper}, slot.largestWeight, I.value[slot.atom],
+                                   {s.lower, s.upper}))
+                    continue;
+                if (!settleAggregate(i, I)) return false;
+            }
+            continue;
         }
+        AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
+        saveBounds(F);
+        refreshMinMaxBounds(o, I);
+        F.addDecided(F.set()[(size_t)o.position].value, becameTrue);
         for (uint32_t slot = s.slotStart; slot < s.slotEnd; ++slot)
             if (!settleAggregate(slot, I)) return false;
     }
@@ -431,7 +458,7 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHol
     }
     auto settlesAgainst = [&](const AggregateRange& r) { return ::settlesAgainst(r, g, mustHold); };
     const bool counted = s.counted();
-    if (counted && !mayInferElement(s, settlesAgainst)) return true;
+    if (counted && !mayInferElement(s, settlesAgainst, I)) return true;
     auto withElement = [&](int64_t v, bool isTrue) {
         return counted ? countedWithElement(s, v, isTrue)
                        : timesWithElement(static_cast<const TIMESFUNCTION&>(groundAggregateFunctions[f]), v,

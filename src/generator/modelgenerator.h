@@ -643,11 +643,13 @@ class MODELGENERATOR {
     std::vector<uint32_t> aggregateElementAtoms;
     std::vector<int32_t> aggregateElementWeights, largestWeightUpTo;
     // The program's aggregate atoms, grouped by function in registration
-    // order: the guards (strict ones moved inwards), the function and the
-    // atom; aggregateSlotOf[a] names atom a's slot.
+    // order: the guards (strict ones moved inwards), the function, the atom
+    // and the largest weight of the function's set; aggregateSlotOf[a] names
+    // atom a's slot.
     struct AggregateSlot {
         int64_t lower, upper;
         uint32_t function, atom;
+        int64_t largestWeight;
     };
     std::vector<uint32_t> aggregateSlotOf;
     std::vector<AggregateSlot> aggregateSlots;
@@ -824,12 +826,11 @@ class MODELGENERATOR {
     // hold (must-be-true or true) or must not (false). False when the atom
     // cannot take its value.
     bool propagateAggregateElements(uint32_t slot, bool mustHold, INTERPRETATION& I);
-    // The element at the function's undefinedTop is decided: lowers it to the
-    // next undefined element.
+    // Lowers the function's undefinedTop past the decided elements it names.
     void lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I);
     // Whether that walk may infer an element of a #count or #sum.
     template <class SETTLES>
-    bool mayInferElement(const AggregateState& s, const SETTLES& settlesAgainst) const;
+    bool mayInferElement(AggregateState& s, const SETTLES& settlesAgainst, const INTERPRETATION& I);
     // Whether the atom is no aggregate atom and its component is cyclic with a head-head edge.
     bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
     // Counter cells change only through these, which record the old value
