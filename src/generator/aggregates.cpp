@@ -4,10 +4,13 @@
 //
 // Basic idea:
 //  - Every ground aggregate function keeps bounds lower <= value <= upper over
-//    the elements decided so far (must-be-true elements count as true). An
-//    element's change updates them through the function's addDecided, after
-//    every word the update may change is saved on the aggregate trail, so that
-//    backtracking and the end of a run restore the bounds exactly.
+//    the elements decided so far (must-be-true elements count as true). A
+//    #count or #sum keeps them in the generator's compact record of the
+//    function, and an element moves one of them by its weight; the other
+//    kinds keep them in their function record and update them through its
+//    addDecided. Every word an update may change is saved on the aggregate
+//    trail first, so that backtracking restores the bounds exactly, and a run
+//    leaves the function records as grounding left them.
 //  - After each update every aggregate atom of the function is compared with
 //    its guards [L, U]: bounds inside make it true, bounds outside make it
 //    false, and a contradiction with its value is a conflict.
@@ -64,15 +67,37 @@ bool settlesAgainst(const AggregateRange& r, AggregateGuards g, bool mustHold) {
     return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
 }
 
-// The functions' own bounds already give an empty #min the value INT_MAX
-// (upper = minTrue) and an empty #max INT_MIN (lower = maxTrue).
-AggregateRange boundsOf(const AGGREGATEFUNCTION& F) {
+using AggregateState = MODELGENERATOR::AggregateState;
+
+// The bounds of function f with state s. The function records of #min and
+// #max already give an empty #min the value INT_MAX (upper = minTrue) and an
+// empty #max INT_MIN (lower = maxTrue).
+AggregateRange boundsOf(const AggregateState& s, uint32_t f) {
+    if (s.counted()) return {s.lower, s.upper};
+    const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
     return {F.lower, F.upper};
 }
 
 // The bounds of a #count, #sum or #times function if one more undefined
-// element of value v were true or false. An undefined element is still part
+// element of weight v were true or false. An undefined element is still part
 // of `upper` (and of the open zeros of #times), so removing it is exact.
+AggregateRange countedWithElement(const AggregateState& s, int64_t v, bool isTrue) {
+    return isTrue ? AggregateRange{s.lower + v, s.upper} : AggregateRange{s.lower, s.upper - v};
+}
+
+// Whether settleAggregate finds nothing to do for an atom of value v with
+// guards g under the bounds r of a #count or #sum whose weights are at most
+// w: a sufficient test on the bounds alone. It spares the look at the
+// elements in the many updates that leave an aggregate atom far from being
+// settled. An atom that must not hold is safe while even one more true
+// element leaves the value below L, or one more false element above U; one
+// that must hold while one more of either leaves it inside the guards.
+bool settlesNothing(AggregateGuards g, int64_t w, int32_t v, const AggregateRange& r) {
+    if (v == VALUE_FALSE) return certainlyFalse(r, g) || r.lo + w < g.L || r.hi - w > g.U;
+    if (v == VALUE_UNDEFINED) return !certainlyFalse(r, g) && !certainlyTrue(r, g);
+    return g.L <= g.U && r.lo + w <= g.U && r.hi - w >= g.L && (isTrueValue(v) || !certainlyTrue(r, g));
+}
+
 AggregateRange timesWithElement(const TIMESFUNCTION& T, int64_t v, bool isTrue) {
     const int64_t trueProduct = T.lower != 0 ? T.lower : T.product;
     const int64_t openZeros = T.openZeros - (v == 0 && T.openZeros > 0 ? 1 : 0);
@@ -81,18 +106,6 @@ AggregateRange timesWithElement(const TIMESFUNCTION& T, int64_t v, bool isTrue) 
         return {openZeros > 0 || p == 0 ? 0 : p, p == 0 ? 0 : (int64_t)T.upper};
     }
     return {openZeros > 0 || trueProduct == 0 ? 0 : trueProduct, v > 0 ? T.upper / v : T.upper};
-}
-
-// #count and #sum, asked for at every element update, are inlined.
-inline AggregateRange withElement(const AGGREGATEFUNCTION& F, int64_t v, bool isTrue) {
-    switch (F.kind) {
-        case AGGREGATE_COUNT:
-            return isTrue ? AggregateRange{F.lower + 1LL, F.upper} : AggregateRange{F.lower, F.upper - 1LL};
-        case AGGREGATE_SUM:
-            return isTrue ? AggregateRange{F.lower + v, F.upper} : AggregateRange{F.lower, F.upper - v};
-        default:
-            return timesWithElement(static_cast<const TIMESFUNCTION&>(F), v, isTrue);
-    }
 }
 
 // #min and #max seen as a maximum over keys (the value for #max, its negation
@@ -152,16 +165,19 @@ static uint32_t functionOf(const AGGREGATEATOM& A) {
 void MODELGENERATOR::initAggregates() {
     aggregateOccurrenceStart.clear();
     aggregateOccurrences.clear();
-    aggregateAtomStart.clear();
-    aggregateAtomsOfFunction.clear();
-    aggregateInProgram.clear();
+    aggregateStates.clear();
+    aggregateElementAtoms.clear();
+    aggregateElementWeights.clear();
+    largestWeightUpTo.clear();
+    aggregateSlots.clear();
+    aggregateRole.clear();
     const uint32_t atoms = groundAtoms.size();
-    aggregateInProgram.assign(atoms, 0);
+    aggregateRole.assign(atoms, AGGREGATE_NO_ROLE);
     std::vector<uint32_t> bodyAggregates;
     auto visit = [&](const GCONJUNCTION& body) {
         for (const GLITERAL& l : body)
-            if (isAggregateAtom(l.atom) && !aggregateInProgram[l.atom]) {
-                aggregateInProgram[l.atom] = 1;
+            if (isAggregateAtom(l.atom) && aggregateRole[l.atom] == AGGREGATE_NO_ROLE) {
+                aggregateRole[l.atom] = AGGREGATE_ATOM_IN_BODY;
                 bodyAggregates.push_back(l.atom);
             }
     };
@@ -186,44 +202,50 @@ void MODELGENERATOR::initAggregates() {
         for (uint32_t& c : count) sum += std::exchange(c, sum);
         return sum;
     };
-    aggregateAtomsOfFunction.resize(starts(atomCount));
+    aggregateSlots.resize(starts(atomCount));
     aggregateOccurrences.resize(starts(elementCount));
-    aggregateAtomStart = atomCount;
     aggregateOccurrenceStart = elementCount;
+    aggregateStates.assign(functions, AggregateState{});
+    for (uint32_t f = 0; f < functions; ++f) {
+        aggregateStates[f].slotStart = atomCount[f];
+        aggregateStates[f].slotEnd = atomCount[f + 1];
+    }
     std::fill(functionSeen.begin(), functionSeen.end(), 0);
     aggregateSlotOf.assign(atoms, 0);
-    aggregateSlots.clear();
+    // Each slot is filled in with its function's largest weight below.
     for (uint32_t a : bodyAggregates) {
         const AGGREGATEATOM& A = groundAtoms.aggregate(a);
         const AggregateGuards g = guardsOf(A);
-        aggregateSlotOf[a] = (uint32_t)aggregateSlots.size();
-        aggregateSlots.push_back({g.L, g.U, functionOf(A)});
-    }
-    undefinedTop.assign(functions, -1);
-    largestValueStart.assign(functions + 1, 0);
-    largestValueUpTo.clear();
-    for (uint32_t a : bodyAggregates) {
-        const uint32_t f = functionOf(groundAtoms.aggregate(a));
-        aggregateAtomsOfFunction[atomCount[f]++] = a;
+        const uint32_t f = functionOf(A);
+        aggregateSlotOf[a] = atomCount[f];
+        aggregateSlots[atomCount[f]++] = {g.L, g.U, f, a, 0};
         if (functionSeen[f]++) continue;
         const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
-        uint32_t position = 0;
-        for (const AGGREGATEELEMENT& e : F.set())
-            aggregateOccurrences[elementCount[e.atom]++] = {f, e.value, position++};
-        undefinedTop[f] = (int32_t)F.set().size() - 1;
-        if (F.kind != AGGREGATE_SUM) continue;
-        largestValueStart[f] = (uint32_t)largestValueUpTo.size();
-        int64_t largest = INT64_MIN;
+        AggregateState& s = aggregateStates[f];
+        s.kind = F.kind;
+        s.lower = F.lower;
+        s.upper = F.upper;
+        s.elementStart = (uint32_t)aggregateElementAtoms.size();
+        int32_t largest = INT32_MIN;
         for (const AGGREGATEELEMENT& e : F.set()) {
-            largest = std::max<int64_t>(largest, e.value.number());
-            largestValueUpTo.push_back(largest);
+            // Only #count admits elements whose values are no numbers; it counts them all alike.
+            const int32_t weight = F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
+            aggregateOccurrences[elementCount[e.atom]++] = {
+                f, (int32_t)(aggregateElementAtoms.size() - s.elementStart), weight};
+            aggregateRole[e.atom] = AGGREGATE_ELEMENT;
+            aggregateElementAtoms.push_back(e.atom);
+            aggregateElementWeights.push_back(weight);
+            largest = std::max(largest, weight);
+            largestWeightUpTo.push_back(largest);
+            if (s.counted()) s.total += weight;
         }
+        s.elementEnd = (uint32_t)aggregateElementAtoms.size();
+        s.undefinedTop = (int32_t)F.set().size() - 1;
     }
-}
-
-std::span<const uint32_t> MODELGENERATOR::aggregateAtomsOf(uint32_t function) const {
-    return {aggregateAtomsOfFunction.data() + aggregateAtomStart[function],
-            aggregateAtomsOfFunction.data() + aggregateAtomStart[function + 1]};
+    for (AggregateSlot& slot : aggregateSlots) {
+        const AggregateState& s = aggregateStates[slot.function];
+        slot.largestWeight = s.elementEnd > s.elementStart ? largestWeightUpTo[s.elementEnd - 1] : 0;
+    }
 }
 
 // ---- bounds ----
@@ -257,9 +279,9 @@ void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F) {
 
 void MODELGENERATOR::refreshMinMaxBounds(const AggregateOccurrence& o, const INTERPRETATION& I) {
     AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-    if (F.kind == AGGREGATE_MAX && o.value.number() == F.getMaxPossible())
+    if (F.kind == AGGREGATE_MAX && o.weight == F.getMaxPossible())
         refreshMaxBounds(static_cast<MAXFUNCTION&>(F), I);
-    else if (F.kind == AGGREGATE_MIN && o.value.number() == F.getMinPossible())
+    else if (F.kind == AGGREGATE_MIN && o.weight == F.getMinPossible())
         refreshMinBounds(static_cast<MINFUNCTION&>(F), I);
 }
 
@@ -297,12 +319,42 @@ void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
     }
 }
 
+void MODELGENERATOR::lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I) {
+    const uint32_t* atoms = aggregateElementAtoms.data() + s.elementStart;
+    int32_t t = s.undefinedTop;
+    while (t >= 0 && I.value[atoms[t]] != VALUE_UNDEFINED) --t;
+    if (t == s.undefinedTop) return;
+    aggregateTrail.push(level, &s.undefinedTop);
+    s.undefinedTop = t;
+}
+
+// Whether the element walk of a #count or #sum can infer anything. For these
+// kinds an element's being true or false moves the bounds by its weight
+// alone, and both tests of the walk only grow more likely to hold as the
+// weight grows. So if neither holds for the largest weight among the
+// elements that may still be undefined, the walk infers nothing. The
+// function's undefinedTop only bounds the undefined elements from above: it
+// is lowered past decided elements here, before its weight is read, and
+// after each walk, and trailed, so that backtracking brings it back.
+template <class SETTLES>
+[[gnu::always_inline]] inline bool MODELGENERATOR::mayInferElement(AggregateState& s,
+                                                                   const SETTLES& settlesAgainst,
+                                                                   const INTERPRETATION& I) {
+    lowerUndefinedTop(s, I);
+    const int32_t t = s.undefinedTop;
+    if (t < 0) return false;
+    const int64_t v = largestWeightUpTo[s.elementStart + (uint32_t)t];
+    return settlesAgainst(countedWithElement(s, v, true)) || settlesAgainst(countedWithElement(s, v, false));
+}
+
 // ---- deciding aggregate atoms ----
 
-bool MODELGENERATOR::settleAggregate(uint32_t a, INTERPRETATION& I) {
-    const AggregateSlot& slot = aggregateSlots[aggregateSlotOf[a]];
+[[gnu::always_inline]] inline bool MODELGENERATOR::settleAggregate(uint32_t slotIndex, INTERPRETATION& I) {
+    const AggregateSlot& slot = aggregateSlots[slotIndex];
+    AggregateState& s = aggregateStates[slot.function];
     const AggregateGuards g{slot.lower, slot.upper};
-    const AggregateRange r = boundsOf(groundAggregateFunctions[slot.function]);
+    const AggregateRange r = boundsOf(s, slot.function);
+    const uint32_t a = slot.atom;
     const int32_t v = I.value[a];
     if (certainlyFalse(r, g)) {
         if (v == VALUE_FALSE) return true;
@@ -314,7 +366,7 @@ bool MODELGENERATOR::settleAggregate(uint32_t a, INTERPRETATION& I) {
     }
     if (certainlyTrue(r, g)) {
         if (isTrueValue(v)) return true;
-        const REASON why = aggregateReason(slot.function, g.L > 0, aggregateTotal[slot.function] > g.U);
+        const REASON why = aggregateReason(slot.function, g.L > 0, s.total > g.U);
         if (v == VALUE_UNDEFINED)
             assignTrueFromUndefined(a, I, why);
         else if (v == VALUE_MUST_BE_TRUE)
@@ -326,102 +378,73 @@ bool MODELGENERATOR::settleAggregate(uint32_t a, INTERPRETATION& I) {
     // The bounds are open: the element walk of a #count or #sum infers
     // nothing unless one element could settle the atom against its value.
     const bool mustHold = v != VALUE_FALSE;
-    const AGGREGATEFUNCTION& F = groundAggregateFunctions[slot.function];
-    if ((F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM) &&
-        !mayInferElement(slot.function,
-                         [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }))
+    if (s.counted() && !mayInferElement(
+                           s, [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }, I))
         return true;
-    return mustHold ? propagateAggregateBounds(a, I) : propagateAggregateAtom(a, I);
+    return propagateAggregateElements(slotIndex, mustHold, I);
 }
 
 bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
-    for (uint32_t a : aggregateAtomsOfFunction)
-        if (!settleAggregate(a, I)) return false;
+    for (uint32_t i = 0; i < aggregateSlots.size(); ++i)
+        if (!settleAggregate(i, I)) return false;
     return true;
 }
 
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
-    for (const AggregateOccurrence& o : aggregateOccurrencesOf(atom)) {
-        AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-        const bool counted = F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM;
+    // The atom is an element: its list is there.
+    const std::span<const AggregateOccurrence> occurrences(
+        aggregateOccurrences.data() + aggregateOccurrenceStart[atom],
+        aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]);
+    for (const AggregateOccurrence& o : occurrences) {
+        AggregateState& s = aggregateStates[o.function];
         // A #count or #sum element moves one bound only: lower when true, upper when false.
-        if (counted) {
-            aggregateTrail.push(level, becameTrue ? &F.lower : &F.upper);
-        } else {
-            saveBounds(F);
-            refreshMinMaxBounds(o, I);
+        if (s.counted()) {
+            if (becameTrue) {
+                aggregateTrail.push(level, &s.lower);
+                s.lower += o.weight;
+            } else {
+                aggregateTrail.push(level, &s.upper);
+                s.upper -= o.weight;
+            }
+            for (uint32_t i = s.slotStart; i < s.slotEnd; ++i) {
+                const AggregateSlot& slot = aggregateSlots[i];
+                if (settlesNothing({slot.lower, slot.upper}, slot.largestWeight, I.value[slot.atom],
+                                   {s.lower, s.upper}))
+                    continue;
+                if (!settleAggregate(i, I)) return false;
+            }
+            continue;
         }
-        F.addDecided(o.value, becameTrue);
-        if (counted && (int32_t)o.position == undefinedTop[o.function]) lowerUndefinedTop(o.function, I);
-        for (uint32_t a : aggregateAtomsOf(o.function))
-            if (!settleAggregate(a, I)) return false;
+        AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
+        saveBounds(F);
+        refreshMinMaxBounds(o, I);
+        F.addDecided(F.set()[(size_t)o.position].value, becameTrue);
+        for (uint32_t slot = s.slotStart; slot < s.slotEnd; ++slot)
+            if (!settleAggregate(slot, I)) return false;
     }
     return true;
 }
 
-bool MODELGENERATOR::aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
-    if (aggregateAtomsOfFunction.empty()) return true;
-    if (!isAggregateAtom(atom))
-        return aggregateOccurrenceStart[atom] == aggregateOccurrenceStart[atom + 1] ||
-               updateAggregates(atom, I, becameTrue);
-    if (!aggregateInProgram[atom]) return true;
-    return becameTrue ? propagateAggregateBounds(atom, I) : propagateAggregateAtom(atom, I);
-}
-
 // ---- element inferences ----
 
-bool MODELGENERATOR::propagateAggregateAtom(uint32_t a, INTERPRETATION& I) {
-    return propagateAggregateElements(a, false, I);
-}
-
-bool MODELGENERATOR::propagateAggregateBounds(uint32_t a, INTERPRETATION& I) {
-    return propagateAggregateElements(a, true, I);
-}
-
-void MODELGENERATOR::lowerUndefinedTop(uint32_t f, const INTERPRETATION& I) {
-    const GroundSet& S = groundAggregateFunctions[f].set();
-    int32_t& top = undefinedTop[f];
-    int32_t t = top;
-    while (t >= 0 && I.value[S[(size_t)t].atom] != VALUE_UNDEFINED) --t;
-    aggregateTrail.push(level, &top);
-    top = t;
-}
-
-// Whether the element walk of a #count or #sum can infer anything. For these
-// kinds an element's being true or false moves the bounds by its value alone,
-// and both tests of the walk only grow more likely to hold as the value grows
-// (#count moves by 1 whatever the value). So if neither holds for the largest
-// value among the elements that may still be undefined, the walk infers
-// nothing. undefinedTop[f] is lowered past decided elements when the element
-// it names is decided and after each walk, and trailed, so that backtracking
-// brings it back.
-template <class SETTLES>
-bool MODELGENERATOR::mayInferElement(uint32_t f, const SETTLES& settlesAgainst) {
-    const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
-    const int32_t t = undefinedTop[f];
-    if (t < 0) return false;
-    const int64_t v = F.kind == AGGREGATE_COUNT ? 1 : largestValueUpTo[largestValueStart[f] + (uint32_t)t];
-    return settlesAgainst(withElement(F, v, true)) || settlesAgainst(withElement(F, v, false));
-}
-
-bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTERPRETATION& I) {
-    const AggregateSlot& slot = aggregateSlots[aggregateSlotOf[a]];
-    const AGGREGATEFUNCTION& F = groundAggregateFunctions[slot.function];
-    const bool extreme = F.kind == AGGREGATE_MAX || F.kind == AGGREGATE_MIN;
+bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHold, INTERPRETATION& I) {
+    const AggregateSlot& slot = aggregateSlots[slotIndex];
+    const uint32_t a = slot.atom, f = slot.function;
+    AggregateState& s = aggregateStates[f];
+    const bool extreme = s.kind == AGGREGATE_MAX || s.kind == AGGREGATE_MIN;
     AggregateGuards g{slot.lower, slot.upper};
     AggregateExtremes x;
     if (extreme) {
-        x = extremesOf(F, I);
+        x = extremesOf(groundAggregateFunctions[f], I);
         g = x.keyGuards(g);
     }
-    const AggregateRange now = extreme ? x.range() : boundsOf(F);
+    const AggregateRange now = extreme ? x.range() : boundsOf(s, f);
     // What an inference reads of the bounds: the lower bound (true elements),
     // the upper one (false elements) or both; #min and #max read both.
-    const uint32_t f = slot.function;
     auto reads = [&](bool lower, bool upper) {
         return extreme ? REASON{REASON_AGGREGATE, f} : aggregateReason(f, lower, upper);
     };
-    auto readsGuards = [&] { return reads(g.L > 0, aggregateTotal[f] > g.U); };
+    auto readsGuards = [&] { return reads(g.L > 0, s.total > g.U); };
     if (certainlyTrue(now, g)) {
         const REASON why = readsGuards();
         if (mustHold && I.value[a] == VALUE_MUST_BE_TRUE) assignTrueFromMustBeTrue(a, I, why);
@@ -434,39 +457,45 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t a, bool mustHold, INTER
         return !mustHold;
     }
     auto settlesAgainst = [&](const AggregateRange& r) { return ::settlesAgainst(r, g, mustHold); };
-    const bool counted = F.kind == AGGREGATE_COUNT || F.kind == AGGREGATE_SUM;
-    if (counted && !mayInferElement(f, settlesAgainst)) return true;
+    const bool counted = s.counted();
+    if (counted && !mayInferElement(s, settlesAgainst, I)) return true;
+    auto withElement = [&](int64_t v, bool isTrue) {
+        return counted ? countedWithElement(s, v, isTrue)
+                       : timesWithElement(static_cast<const TIMESFUNCTION&>(groundAggregateFunctions[f]), v,
+                                          isTrue);
+    };
     // Every #count element moves the bounds alike: its tests hold for all or none.
-    const bool countNotTrue = F.kind == AGGREGATE_COUNT && settlesAgainst(withElement(F, 1, true));
-    const bool countNotFalse = F.kind == AGGREGATE_COUNT && settlesAgainst(withElement(F, 1, false));
-    // A #count or #sum walk stops at undefinedTop[f], and lowers it to the
-    // last element it leaves undefined: the elements it decides are queued
-    // and would otherwise be walked again by each other's updates.
-    const GroundSet& S = F.set();
-    const int32_t last = counted ? undefinedTop[f] : (int32_t)S.size() - 1;
+    const bool countNotTrue = s.kind == AGGREGATE_COUNT && settlesAgainst(countedWithElement(s, 1, true));
+    const bool countNotFalse = s.kind == AGGREGATE_COUNT && settlesAgainst(countedWithElement(s, 1, false));
+    // A #count or #sum walk stops at the function's undefinedTop, and lowers
+    // it to the last element it leaves undefined: the elements it decides are
+    // queued and would otherwise be walked again by each other's updates.
+    const uint32_t* atoms = aggregateElementAtoms.data() + s.elementStart;
+    const int32_t* weights = aggregateElementWeights.data() + s.elementStart;
+    const int32_t last = counted ? s.undefinedTop : (int32_t)(s.elementEnd - s.elementStart) - 1;
     int32_t leftUndefined = -1;
     for (int32_t i = 0; i <= last; ++i) {
-        const AGGREGATEELEMENT& e = S[(size_t)i];
-        if (I.value[e.atom] != VALUE_UNDEFINED) continue;
+        const uint32_t e = atoms[i];
+        if (I.value[e] != VALUE_UNDEFINED) continue;
         bool notTrue = countNotTrue, notFalse = countNotFalse;
-        if (F.kind != AGGREGATE_COUNT) {
-            const int64_t v = e.value.number();
-            notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(F, v, true));
-            notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(F, v, false));
+        if (s.kind != AGGREGATE_COUNT) {
+            const int64_t v = weights[i];
+            notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(v, true));
+            notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(v, false));
         }
         if (notTrue && notFalse) return noteConflict(reads(true, true)), false;
         // Holding, an element that cannot be true reads the lower bound, one
         // that cannot be false the upper; not holding, both may count.
         if (notTrue)
-            assignFalse(e.atom, I, mustHold ? reads(true, false) : readsGuards());
+            assignFalse(e, I, mustHold ? reads(true, false) : readsGuards());
         else if (notFalse)
-            assignMustBeTrue(e.atom, I, mustHold ? reads(false, true) : readsGuards());
+            assignMustBeTrue(e, I, mustHold ? reads(false, true) : readsGuards());
         else
             leftUndefined = i;
     }
     if (counted && leftUndefined < last) {
-        aggregateTrail.push(level, &undefinedTop[f]);
-        undefinedTop[f] = leftUndefined;
+        aggregateTrail.push(level, &s.undefinedTop);
+        s.undefinedTop = leftUndefined;
     }
     return true;
 }

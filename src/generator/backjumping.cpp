@@ -52,15 +52,6 @@ void MODELGENERATOR::resetReasons() {
     lookaheadReasonHead = 0;
     failureLevels.setAll(0);
     noteConflict({});
-    aggregateTotal.assign(groundAggregateFunctions.size(), 0);
-    boundsApart.assign(groundAggregateFunctions.size(), 0);
-    for (uint32_t f = 0; f < groundAggregateFunctions.size(); ++f) {
-        const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
-        if (F.kind != AGGREGATE_COUNT && F.kind != AGGREGATE_SUM) continue;
-        boundsApart[f] = 1;
-        for (const AGGREGATEELEMENT& e : F.set())
-            aggregateTotal[f] += F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
-    }
 }
 
 REASON MODELGENERATOR::storeLevels(const LEVELSET& levels) {
@@ -193,17 +184,21 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
             return;
         case REASON_AGGREGATE:
         case REASON_AGGREGATE_LOWER:
-        case REASON_AGGREGATE_UPPER:
-            for (const AGGREGATEELEMENT& e : groundAggregateFunctions[why.ref].set()) {
-                if (e.atom == except) continue;
-                const int32_t v = I.value[e.atom];
-                if (why.kind == REASON_AGGREGATE ||
-                    (why.kind == REASON_AGGREGATE_LOWER) == (v != VALUE_FALSE && v != VALUE_UNDEFINED))
-                    visitAtom(e.atom, stamp, I);
-            }
-            for (uint32_t a : aggregateAtomsOf(why.ref))
-                if (a != except) visitAtom(a, stamp, I);
+        case REASON_AGGREGATE_UPPER: {
+            // The elements the reason reads: all, the true or must-be-true
+            // ones (lower bound) or the false ones (upper bound).
+            auto reads = [&](uint32_t e) {
+                const int32_t v = I.value[e];
+                return why.kind == REASON_AGGREGATE ||
+                       (why.kind == REASON_AGGREGATE_LOWER) == (v != VALUE_FALSE && v != VALUE_UNDEFINED);
+            };
+            const AggregateState& s = aggregateStates[why.ref];
+            for (uint32_t e : elementAtomsOf(s))
+                if (e != except && reads(e)) visitAtom(e, stamp, I);
+            for (const AggregateSlot& slot : slotsOf(s))
+                if (slot.atom != except) visitAtom(slot.atom, stamp, I);
             return;
+        }
         case REASON_UNFOUNDED: {
             if (std::find(walkedUnfounded.begin(), walkedUnfounded.end(), why.ref) == walkedUnfounded.end())
                 walkedUnfounded.push_back(why.ref);

@@ -362,9 +362,12 @@ void MODELGENERATOR::clearOccurrenceLists() {
     supportCount.clear();
     aggregateOccurrenceStart.clear();
     aggregateOccurrences.clear();
-    aggregateAtomStart.clear();
-    aggregateAtomsOfFunction.clear();
-    aggregateInProgram.clear();
+    aggregateStates.clear();
+    aggregateElementAtoms.clear();
+    aggregateElementWeights.clear();
+    largestWeightUpTo.clear();
+    aggregateSlots.clear();
+    aggregateRole.clear();
 }
 
 // The trails are reset first: they still point into the support counts.

@@ -464,7 +464,7 @@ class MODELGENERATOR {
     // lower bound, its upper bound or both. The bounds of #count and #sum
     // follow the true and the false elements apart (values are not negative).
     REASON aggregateReason(uint32_t f, bool lower, bool upper) const {
-        if (!boundsApart[f] || (lower && upper)) return {REASON_AGGREGATE, f};
+        if (!aggregateStates[f].counted() || (lower && upper)) return {REASON_AGGREGATE, f};
         return {upper ? REASON_AGGREGATE_UPPER : REASON_AGGREGATE_LOWER, f};
     }
     void noteAssignment(ASSIGNMENT& slot, const INTERPRETATION& I, REASON why) {
@@ -512,8 +512,8 @@ class MODELGENERATOR {
     // One ground aggregate set that an atom is an element of.
     struct AggregateOccurrence {
         uint32_t function;  // index into groundAggregateFunctions
-        TERM value;         // the element's value
-        uint32_t position;  // the element's index in the ground set
+        int32_t position;   // the element's index in the ground set
+        int32_t weight;     // 1 for #count, else the element's value
     };
     // Registers the aggregate atoms of the program's bodies: the element
     // records of every atom and the aggregate atoms of every function.
@@ -529,10 +529,6 @@ class MODELGENERATOR {
     void refreshMinMaxBounds(const AggregateOccurrence& occurrence, const INTERPRETATION& I);
     void refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I);
     void refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I);
-    // Inferences on the elements of an aggregate atom that is false, or that
-    // is must-be-true or true. False when the atom cannot take that value.
-    bool propagateAggregateAtom(uint32_t aggregateAtom, INTERPRETATION& I);
-    bool propagateAggregateBounds(uint32_t aggregateAtom, INTERPRETATION& I);
 
     // ---- optimisation.cpp ----
 
@@ -668,30 +664,49 @@ class MODELGENERATOR {
     std::vector<std::vector<uint32_t>> sourceWatch;
     std::vector<uint8_t> sourceWatched;
     // Flat per-atom lists: the records of atom a are
-    // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]);
-    // likewise the aggregate atoms of function f in aggregateAtomsOfFunction.
+    // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]).
     std::vector<uint32_t> aggregateOccurrenceStart;
     std::vector<AggregateOccurrence> aggregateOccurrences;
-    std::vector<uint32_t> aggregateAtomStart;
-    std::vector<uint32_t> aggregateAtomsOfFunction;
-    // Per function: no element of its ground set after position
-    // undefinedTop[f] is undefined (trailed on aggregateTrail). For #sum,
-    // largestValueUpTo[largestValueStart[f] + i] is the largest value among
-    // the elements 0..i.
-    std::vector<int32_t> undefinedTop;
-    std::vector<uint32_t> largestValueStart;
-    std::vector<int64_t> largestValueUpTo;
-    // The guards (strict ones moved inwards) and the function of the
-    // program's aggregate atoms; aggregateSlotOf[a] names atom a's slot.
+    // What the propagation reads of one ground aggregate function, in one
+    // record per function: for #count and #sum its bounds (the other kinds
+    // keep theirs in their function record); the position in its ground set
+    // after which no element is undefined (both trailed on aggregateTrail);
+    // its elements, entries elementStart .. elementEnd of the flat element
+    // arrays, and its aggregate atoms, aggregateSlots[slotStart .. slotEnd).
+    struct AggregateState {
+        int32_t lower = 0, upper = 0;
+        int32_t undefinedTop = -1;
+        int32_t kind = AGGREGATE_COUNT;
+        uint32_t elementStart = 0, elementEnd = 0, slotStart = 0, slotEnd = 0;
+        int64_t total = 0;  // #count, #sum: the value with every element true
+        // #count and #sum: an element moves one bound by its weight alone.
+        bool counted() const { return kind == AGGREGATE_COUNT || kind == AGGREGATE_SUM; }
+    };
+    std::vector<AggregateState> aggregateStates;
+    // The elements of every ground set in set order: the atom, the weight (1
+    // for #count, else the value) and the largest weight of its set up to it.
+    std::vector<uint32_t> aggregateElementAtoms;
+    std::vector<int32_t> aggregateElementWeights, largestWeightUpTo;
+    // The program's aggregate atoms, grouped by function in registration
+    // order: the guards (strict ones moved inwards), the function, the atom
+    // and the largest weight of the function's set; aggregateSlotOf[a] names
+    // atom a's slot.
     struct AggregateSlot {
         int64_t lower, upper;
-        uint32_t function;
+        uint32_t function, atom;
+        int64_t largestWeight;
     };
     std::vector<uint32_t> aggregateSlotOf;
     std::vector<AggregateSlot> aggregateSlots;
-    // 1 for the aggregate atoms of the program's bodies; other aggregate atoms
-    // of the ground atom table constrain nothing, whatever value they get.
-    std::vector<uint8_t> aggregateInProgram;
+    // What each atom is to the aggregates, read at every assignment. Aggregate
+    // atoms outside the program's bodies constrain nothing, whatever value
+    // they get, and count as AGGREGATE_NO_ROLE.
+    enum AggregateRole : uint8_t {
+        AGGREGATE_NO_ROLE,       // neither an element nor an aggregate atom of the program
+        AGGREGATE_ELEMENT,       // an element of some ground set of the program
+        AGGREGATE_ATOM_IN_BODY,  // an aggregate atom of the program's bodies
+    };
+    std::vector<uint8_t> aggregateRole;
 
     std::vector<GRULE>* rules = nullptr;
     std::vector<GCONSTRAINT>* constraints = nullptr;
@@ -791,8 +806,6 @@ class MODELGENERATOR {
     std::vector<PENDINGREASON> pendingReasons;
     std::vector<uint8_t> reasonVisited;
     std::vector<uint32_t> visitedAtoms;
-    std::vector<int64_t> aggregateTotal;    // per #count or #sum function: the value with every element true
-    std::vector<uint8_t> boundsApart;       // per function: a #count or #sum
     std::vector<uint8_t> unfoundedMember;   // the atoms of the unfounded set being walked
     std::vector<uint32_t> walkedUnfounded;  // the unfounded sets walked (pool entries)
     std::vector<uint8_t> levelMarked;
@@ -829,23 +842,41 @@ class MODELGENERATOR {
         return {aggregateOccurrences.data() + aggregateOccurrenceStart[atom],
                 aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]};
     }
-    std::span<const uint32_t> aggregateAtomsOf(uint32_t function) const;
+    std::span<const uint32_t> elementAtomsOf(const AggregateState& s) const {
+        return {aggregateElementAtoms.data() + s.elementStart, aggregateElementAtoms.data() + s.elementEnd};
+    }
+    std::span<const AggregateSlot> slotsOf(const AggregateState& s) const {
+        return {aggregateSlots.data() + s.slotStart, aggregateSlots.data() + s.slotEnd};
+    }
     // Records every bound word of a #min, #max or #times function that an
     // update of an element may change.
     void saveBounds(AGGREGATEFUNCTION& F);
-    // Compares an aggregate atom's bounds with its guards: decides it, or
-    // draws the element inferences of its value; false on a conflict.
-    bool settleAggregate(uint32_t aggregateAtom, INTERPRETATION& I);
+    // Compares the bounds of the aggregate atom of a slot with its guards:
+    // decides it, or draws the element inferences of its value; false on a
+    // conflict.
+    bool settleAggregate(uint32_t slot, INTERPRETATION& I);
     bool settleAggregateAtoms(INTERPRETATION& I);
     // The aggregate step of an atom that became true or must-be-true, or false.
-    bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I);
-    // Element inferences for an aggregate atom that must hold or must not.
-    bool propagateAggregateElements(uint32_t aggregateAtom, bool mustHold, INTERPRETATION& I);
-    // The element at undefinedTop[f] is decided: lowers it to the next undefined element.
-    void lowerUndefinedTop(uint32_t function, const INTERPRETATION& I);
+    // Inlined: most atoms have no aggregate role.
+    bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
+        switch (aggregateRole[atom]) {
+            case AGGREGATE_NO_ROLE:
+                return true;
+            case AGGREGATE_ELEMENT:
+                return updateAggregates(atom, I, becameTrue);
+            default:
+                return propagateAggregateElements(aggregateSlotOf[atom], becameTrue, I);
+        }
+    }
+    // Inferences on the elements of the aggregate atom of a slot that must
+    // hold (must-be-true or true) or must not (false). False when the atom
+    // cannot take its value.
+    bool propagateAggregateElements(uint32_t slot, bool mustHold, INTERPRETATION& I);
+    // Lowers the function's undefinedTop past the decided elements it names.
+    void lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I);
     // Whether that walk may infer an element of a #count or #sum.
     template <class SETTLES>
-    bool mayInferElement(uint32_t function, const SETTLES& settlesAgainst);
+    bool mayInferElement(AggregateState& s, const SETTLES& settlesAgainst, const INTERPRETATION& I);
     // Whether the atom is no aggregate atom and its component is cyclic with a head-head edge.
     bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
     // Counter cells change only through these, which record the old value

@@ -566,20 +566,28 @@ TEST(ModelGenerator, RandomProgramsAgreeWithTheirAnswerSetsAndUndoExactly) {
 
 namespace {
 
-// A closed fixpoint for #count and #sum: no undefined element of an aggregate
-// atom that must hold (or must not) would, if true or if false, settle the
-// atom against its value by the interval of its value, recomputed here from
-// the interpretation (must-be-true elements counting as true).
+// A closed fixpoint for #count and #sum, by the interval of each aggregate
+// atom's value recomputed here from the interpretation (must-be-true elements
+// counting as true): an interval that settles the atom has decided it, and no
+// undefined element of an atom that must hold (or must not) would, if true
+// or if false, settle the atom against its value.
 void expectAggregatesClosed(Solver& run, const std::string& where) {
     for (const auto& [atom, a] : run.program.aggregates) {
         const int32_t v = run.I.value[atom];
-        if (v == VALUE_UNDEFINED || (a.kind != AGGREGATE_COUNT && a.kind != AGGREGATE_SUM)) continue;
+        if (a.kind != AGGREGATE_COUNT && a.kind != AGGREGATE_SUM) continue;
         auto weight = [&](int32_t value) -> int64_t { return a.kind == AGGREGATE_COUNT ? 1 : value; };
         int64_t lo = 0, hi = 0;
         for (const auto& [value, element] : a.elements) {
             if (run.I.isTrueOrMustBeTrue(element)) lo += weight(value);
             if (run.I.value[element] != VALUE_FALSE) hi += weight(value);
         }
+        // Bounds that settle the atom have decided it.
+        if (a.upper < a.lower || hi < a.lower || a.upper < lo) {
+            EXPECT_EQ(v, VALUE_FALSE) << where << " aggregate atom " << atom;
+        } else if (a.lower <= lo && hi <= a.upper) {
+            EXPECT_TRUE(isTrueValue(v)) << where << " aggregate atom " << atom;
+        }
+        if (v == VALUE_UNDEFINED) continue;
         const bool mustHold = v != VALUE_FALSE;
         auto settlesAgainst = [&](int64_t low, int64_t high) {
             const bool certainlyFalse = a.upper < a.lower || high < a.lower || a.upper < low;
@@ -598,10 +606,38 @@ void expectAggregatesClosed(Solver& run, const std::string& where) {
     }
 }
 
+// The generator's records of the #count and #sum functions at a fixpoint (or
+// back at one after an undo), against a recount from the interpretation: the
+// bounds are the function's grounded bounds moved by the weights of the
+// decided elements, and no element after undefinedTop is undefined.
+void expectAggregateStatesRecounted(Solver& run, const std::string& where) {
+    const MODELGENERATOR& g = *run.generator;
+    for (const auto& [atom, a] : run.program.aggregates) {
+        const uint32_t f = (uint32_t)groundAtoms.aggregate(atom).sharedFunction;
+        const MODELGENERATOR::AggregateState& s = g.aggregateStates[f];
+        if (!s.counted()) continue;
+        const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
+        int64_t lower = F.lower, upper = F.upper;
+        int32_t lastUndefined = -1;
+        for (uint32_t i = s.elementStart; i < s.elementEnd; ++i) {
+            const uint32_t e = g.aggregateElementAtoms[i];
+            const int64_t w = a.kind == AGGREGATE_COUNT ? 1 : g.aggregateElementWeights[i];
+            if (run.I.isTrueOrMustBeTrue(e)) lower += w;
+            if (run.I.value[e] == VALUE_FALSE) upper -= w;
+            if (run.I.value[e] == VALUE_UNDEFINED) lastUndefined = (int32_t)(i - s.elementStart);
+        }
+        EXPECT_EQ(s.lower, lower) << where << " function " << f;
+        EXPECT_EQ(s.upper, upper) << where << " function " << f;
+        EXPECT_GE(s.undefinedTop, lastUndefined) << where << " function " << f;
+        EXPECT_LT(s.undefinedTop, (int32_t)(s.elementEnd - s.elementStart)) << where << " function " << f;
+    }
+}
+
 }  // namespace
 
 // Random choices and undos over aggregate programs: every fixpoint has drawn
-// all element inferences of its #count and #sum atoms, also after backtracking.
+// all element inferences of its #count and #sum atoms, also after
+// backtracking, and the kept bounds agree with their recount.
 TEST(ModelGenerator, AggregateElementInferencesAreClosedAfterChoicesAndUndo) {
     std::mt19937 rng(8086);
     int checked = 0;
@@ -610,6 +646,7 @@ TEST(ModelGenerator, AggregateElementInferencesAreClosedAfterChoicesAndUndo) {
         Solver run(text);
         if (!run.wellFounded()) continue;
         expectAggregatesClosed(run, text);
+        expectAggregateStatesRecounted(run, text);
         run.I.recording = true;
         std::string trace = text;
         int depth = 0;
@@ -624,6 +661,7 @@ TEST(ModelGenerator, AggregateElementInferencesAreClosedAfterChoicesAndUndo) {
                 ++depth;
                 if (run.choose(name, v)) {
                     expectAggregatesClosed(run, trace);
+                    expectAggregateStatesRecounted(run, trace);
                     ++checked;
                     continue;
                 }
@@ -633,6 +671,7 @@ TEST(ModelGenerator, AggregateElementInferencesAreClosedAfterChoicesAndUndo) {
             run.generator->undoLevel(run.I);
             --depth;
             trace += " undo";
+            expectAggregateStatesRecounted(run, trace);
         }
         while (depth-- > 0) run.generator->undoLevel(run.I);
         if (::testing::Test::HasFailure()) break;
