@@ -162,7 +162,7 @@ static uint32_t functionOf(const AGGREGATEATOM& A) {
     return (uint32_t)A.sharedFunction;
 }
 
-void MODELGENERATOR::initAggregates() {
+void MODELGENERATOR::clearAggregateTables() {
     aggregateOccurrenceStart.clear();
     aggregateOccurrences.clear();
     aggregateStates.clear();
@@ -171,6 +171,10 @@ void MODELGENERATOR::initAggregates() {
     largestWeightUpTo.clear();
     aggregateSlots.clear();
     aggregateRole.clear();
+}
+
+void MODELGENERATOR::initAggregates() {
+    clearAggregateTables();
     const uint32_t atoms = groundAtoms.size();
     aggregateRole.assign(atoms, AGGREGATE_NO_ROLE);
     std::vector<uint32_t> bodyAggregates;

@@ -360,14 +360,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     weakPositiveOccurrences.clear();
     weakNegativeOccurrences.clear();
     supportCount.clear();
-    aggregateOccurrenceStart.clear();
-    aggregateOccurrences.clear();
-    aggregateStates.clear();
-    aggregateElementAtoms.clear();
-    aggregateElementWeights.clear();
-    largestWeightUpTo.clear();
-    aggregateSlots.clear();
-    aggregateRole.clear();
+    clearAggregateTables();
 }
 
 // The trails are reset first: they still point into the support counts.

@@ -518,6 +518,8 @@ class MODELGENERATOR {
     // Registers the aggregate atoms of the program's bodies: the element
     // records of every atom and the aggregate atoms of every function.
     void initAggregates();
+    // Empties the aggregate tables (their capacity stays for the next run).
+    void clearAggregateTables();
     // An element atom became true or must-be-true (`becameTrue`) or false:
     // updates the bounds of its functions (trailed), decides the aggregate
     // atoms the bounds now settle and derives elements of those that must or
