@@ -145,11 +145,8 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         for (uint32_t a = 0; a < atoms; ++a) {
             const uint32_t c = graph.componentOf(a);
             for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
-                const GRULE& r = *headOccurrences.items[i];
-                HeadInComponent& entry = headInComponent[i];
-                for (const GLITERAL& l : r.body.positive())
-                    entry.pending += graph.componentOf(l.atom) == c && !isAggregateAtom(l.atom);
-                for (uint32_t h : r.head) entry.headOutside |= graph.componentOf(h) != c;
+                for (uint32_t h : headOccurrences.items[i]->head)
+                    headInComponent[i].headOutside |= graph.componentOf(h) != c;
             }
         }
     }

@@ -203,8 +203,8 @@ class MODELGENERATOR {
         const uint8_t s = ruleStatus[rule];
         return s & RULE_SUPPORTS_TRUE_HEAD ? supportedHead[rule] == atom : s == RULE_OPEN;
     }
-    GRULESTATE& state(const GRULE& rule) { return ruleStates[&rule - rules->data()]; }
-    const GRULESTATE& state(const GRULE& rule) const { return ruleStates[&rule - rules->data()]; }
+    GRULESTATE& state(const GRULE& rule) { return ruleStates[ruleIndex(rule)]; }
+    const GRULESTATE& state(const GRULE& rule) const { return ruleStates[ruleIndex(rule)]; }
     std::span<const uint32_t> headOf(const GRULESTATE& rule) const {
         return {rule.headSize <= GRULESTATE::INLINE_HEAD ? rule.head : headPool.data() + rule.headStart,
                 rule.headSize};
@@ -632,11 +632,10 @@ class MODELGENERATOR {
     std::vector<GRULESTATE> ruleStates;
     static constexpr uint32_t NO_RULE = UINT32_MAX;
     std::vector<uint32_t> headPool;
-    // With --GUS active, per entry of headOccurrences: the rule's positive body
-    // atoms in the component of the head atom (aggregate atoms not counted),
-    // and whether a head atom lies outside that component.
+    // With --GUS active, per entry of headOccurrences: whether a head atom of
+    // the rule lies outside the component of the head atom it is listed for
+    // (its body atoms in that component are sourceBody).
     struct HeadInComponent {
-        int32_t pending = 0;
         bool headOutside = false;
     };
     std::vector<HeadInComponent> headInComponent;
