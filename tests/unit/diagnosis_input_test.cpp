@@ -16,6 +16,7 @@
 #include "model/atomstore.h"
 #include "model/rule.h"
 #include "model/settings.h"
+#include "sanitizer_rounds.h"
 #include "test_util.h"
 
 // Reads the text as one diagnosis file; returns what went to standard error.
@@ -100,7 +101,7 @@ TEST(DiagnosisInput, TruncatedFilesAndRandomInputNeverCrash) {
         expectCleanRead(sample.substr(0, length), true);
     }
     std::mt19937 random(20261215);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < roundsInThisBuild(60, 5); ++round) {
         std::string bytes(random() % 60, '\0');
         for (char& ch : bytes) ch = (char)(random() % 256);
         expectCleanRead(bytes, round % 2 == 0);
@@ -108,7 +109,7 @@ TEST(DiagnosisInput, TruncatedFilesAndRandomInputNeverCrash) {
     static const char* const lexemes[] = {"dz_a", "X",   "1",    "not", "(",     ")",  ",",          ".",
                                           "[",    "]",   "[3]",  "\"q", "\"q\"", "%",  "\n",         "\r",
                                           "_",    "1_2", "none", ";",   "dz_b(", "5.", "12345678901"};
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < roundsInThisBuild(120, 5); ++round) {
         std::string soup;
         for (int i = random() % 30; i > 0; --i)
             soup += std::string(lexemes[random() % std::size(lexemes)]) + " ";

@@ -3,7 +3,8 @@
 // stratified negation, are solved by the quarn binary with the query
 // "q(c), u?" (u undefined, so basic rewriting deletes the query's constraint
 // and the rewriting runs), with and without -OMS; q(c) must be in the
-// evidence exactly when it is without the rewriting.
+// evidence exactly when it is without the rewriting. Each kind runs 120
+// programs in the release build and 24 under the sanitizers.
 //
 // Rule bodies hold variables only, and every head has arguments: a constant
 // in the body of a rule whose head has no bound argument asks the magic rules
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "binary_run.h"
+#include "sanitizer_rounds.h"
 
 namespace {
 
@@ -125,9 +127,9 @@ void compareOn(bool negation, unsigned seed, int programs) {
 }  // namespace
 
 TEST(MagicSetsDifferential, PositivePrograms) {
-    compareOn(false, 15, 120);
+    compareOn(false, 15, roundsInThisBuild(120, 5));
 }
 
 TEST(MagicSetsDifferential, StratifiedNegation) {
-    compareOn(true, 151, 120);
+    compareOn(true, 151, roundsInThisBuild(120, 5));
 }

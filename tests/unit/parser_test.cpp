@@ -18,6 +18,7 @@
 #include "model/atomstore.h"
 #include "odbc/directives.h"
 #include "rule_parser.tab.hpp"
+#include "sanitizer_rounds.h"
 #include "scanner_cases.h"
 
 extern YYSTYPE yylval;
@@ -279,15 +280,6 @@ TEST(Directives, ImportsOfOneSourceStayTogetherAndExportsKeepTheirParts) {
     EXPECT_EQ(exportDirectives[1].typesOrReplace, "x > 1");
 }
 
-// Under the sanitizers every child process costs much more: a fifth of the
-// random rounds there.
-#if defined(__SANITIZE_ADDRESS__)
-static constexpr bool sanitized = true;
-#else
-static constexpr bool sanitized = false;
-#endif
-static constexpr int roundDivisor = sanitized ? 5 : 1;
-
 // Bad input of any kind must end in a report, never in a crash: each input is
 // parsed in a child process, which may only end normally with status 0 or 1
 // (an arity clash ends the run with 1). Under the sanitizer build a leak or a
@@ -303,7 +295,7 @@ static void expectCleanParse(const std::string& program) {
         std::ostringstream text;
         text << program;
         parseProgramText(text);
-        if (sanitized) std::exit(0);
+        if (sanitizedBuild) std::exit(0);
         std::fflush(nullptr);
         _exit(0);
     }
@@ -328,7 +320,7 @@ TEST(Fuzz, TruncatedProgramsAndRandomInputNeverCrash) {
         expectCleanParse(program.substr(0, length));
 
     std::mt19937 random(20240611);
-    for (int round = 0; round < 150 / roundDivisor; ++round) {
+    for (int round = 0; round < roundsInThisBuild(150, 5); ++round) {
         std::string bytes(random() % 80, '\0');
         for (char& c : bytes) c = (char)(random() % 256);
         expectCleanParse(bytes);
@@ -338,7 +330,7 @@ TEST(Fuzz, TruncatedProgramsAndRandomInputNeverCrash) {
         ":-",   ":~", "?", "!",     "{",         "}",    "[",    "]",       ":",          "=",
         "<",    "<=", "+", "-",     "#count",    "#sum", "#max", "#maxint", "#const",     "#int",
         "#avg", "|",  ";", "\"q\"", "\n#import", "\n",   "%",    "$x",      "12345678901"};
-    for (int round = 0; round < 300 / roundDivisor; ++round) {
+    for (int round = 0; round < roundsInThisBuild(300, 5); ++round) {
         std::string soup;
         for (int i = random() % 40; i > 0; --i)
             soup += std::string(lexemes[random() % std::size(lexemes)]) + " ";

@@ -9,6 +9,8 @@
 // Program i of a seed depends on nothing else, so a range of programs can be
 // rerun alone: QUARN_DIFFERENTIAL_SEED, QUARN_DIFFERENTIAL_FIRST and
 // QUARN_DIFFERENTIAL_PROGRAMS choose them (scripts/differential.sh runs many).
+// Each option set runs 200 programs in the release build and 20 under the
+// sanitizers, where each run of the binary costs far more.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 
 #include "binary_run.h"
 #include "reference_solver.h"
+#include "sanitizer_rounds.h"
 
 namespace {
 
@@ -420,7 +423,8 @@ class SolverDifferential : public testing::TestWithParam<OPTIONSET> {};
 TEST_P(SolverDifferential, AgreesWithTheReference) {
     const unsigned seed = environmentNumber("QUARN_DIFFERENTIAL_SEED", 1);
     const unsigned first = environmentNumber("QUARN_DIFFERENTIAL_FIRST", 0);
-    const unsigned programs = environmentNumber("QUARN_DIFFERENTIAL_PROGRAMS", 200);
+    const unsigned programs =
+        environmentNumber("QUARN_DIFFERENTIAL_PROGRAMS", (unsigned)roundsInThisBuild(200, 10));
     char pattern[] = "/tmp/quarn-differential-XXXXXX";
     const char* directory = mkdtemp(pattern);
     ASSERT_NE(directory, nullptr);
