@@ -86,6 +86,9 @@ int SatSolver::finishClauses() {
     unitQueue_.setCapacity(literal_.size());
     examined_.reserve(n);
     permanent_ = 0;
+    sharedWeight_.resize(2 * (size_t)n);
+    sharedRound_.assign(2 * (size_t)n, 0);
+    round_ = 1;
 
     // One walk over each clause: its state word, its short-clause cells, the occurrence and live
     // counts (the build's binary and ternary counts seed the first branching step); then the
@@ -140,6 +143,7 @@ inline int SatSolver::firstFreeLiteral(int c) const {
 }
 
 bool SatSolver::assignReal(int literal, bool check) {
+    ++round_;
     const int v = variableOf(literal);
     value_[v] = signOf(literal) == POSITIVE;
     alternative_[v] = -1;

@@ -9,7 +9,9 @@
 //  - With fewer than 10 examined, phase 2 examines the variables with some binary occurrence of
 //    both signs and more than one of one; with fewer than 10 still, phase 3 examines every free one.
 //  - Examining propagates each value by look-ahead and weighs the outcome; a value that conflicts
-//    fixes the opposite value at once. The examined variable with the largest
+//    fixes the opposite value at once. In phases 2 and 3 one look-ahead weighs every literal that
+//    implies its literal through the only clause left on the complement (sharedTest), so such a
+//    literal's own run is saved until the next real assignment. The examined variable with the largest
 //    w(x) * w(not x) * 1024 + w(x) + w(not x) + 1 is decided, true first.
 // Invariant: every decision on the stack carries the trail lengths from before it, so a backtrack
 // restores the clause states and lengths exactly and tries the other value.
@@ -151,15 +153,23 @@ int SatSolver::examine(int v, int phase) {
     const size_t stackMark = stack_.size(), trailMark = shortened_.size();
     for (int sign = POSITIVE; sign <= NEGATIVE; ++sign) {
         const int literal = literalOf(v, sign);
-        bool failed = lookahead(literal) < 0;
+        if (phase > 1 && sharedRound_[literal] == round_) {
+            weight_[sign][v] = sharedWeight_[literal];
+            continue;
+        }
+        const int tested = phase > 1 ? sharedTest(literal) : literal;
+        bool failed = lookahead(tested) < 0;
         if (!failed) {
-            weight_[sign][v] = phaseWeight(trailMark, phase);
             if (phase == 1) {
+                weight_[sign][v] = phaseWeight(trailMark, phase);
                 const int reduction = (int)(shortened_.size() - trailMark);
                 if (reduction > reductionThreshold_ && reduction > bestReduction_) {
                     bestReduction_ = reduction;
                     failed = lookaheadBinary(trailMark) < 0;
                 }
+            } else {
+                shareWeights(trailMark, phase, tested);
+                weight_[sign][v] = sharedWeight_[literal];
             }
         }
         undoToMark(stackMark, trailMark);
@@ -194,11 +204,93 @@ int SatSolver::phaseWeight(size_t trailMark, int phase) const {
     return sum;
 }
 
+// A literal x whose complement is left in one active clause, a binary one with m, makes m true at
+// once and nothing else, so its look-ahead meets the clauses of m's look-ahead in the same order:
+// the same conflict, the same trail, and weights that differ only by the scores of x's variable
+// (assigned in x's look-ahead; in m's, x can only be implied true and never false). One run of
+// m's look-ahead thus weighs m and every literal whose implied partner m is, each with its own
+// variable's scores left out. Those literals are found before the run, on the binary clauses of
+// m's active list.
+int SatSolver::impliedPartner(int x) {
+    const int other = complement(x);
+    if (activeStale_[other]) refreshActiveOccurrences(other);
+    if (activeCount_[other] != 1) return -1;
+    const uint64_t s = state_[activeOccurrence_[occurrenceStart_[other]]];
+    return lengthOf(s) == 2 ? lastLiteral(s) - other : -1;
+}
+
+int SatSolver::sharedTest(int x) {
+    sharers_.clear();
+    const int partner = impliedPartner(x);
+    const int tested = partner >= 0 ? partner : x;
+    if (partner >= 0) sharers_.push_back(x);
+    if (liveBinary_[tested] == 0) return tested;
+    if (activeStale_[tested]) refreshActiveOccurrences(tested);
+    const int* active = activeOccurrence_.data() + occurrenceStart_[tested];
+    for (const int* c = active; c != active + activeCount_[tested]; ++c) {
+        const uint64_t s = state_[*c];
+        if (lengthOf(s) != 2) continue;
+        const int sharer = complement(lastLiteral(s) - tested);
+        if (sharer != x && variableOf(sharer) != variableOf(tested) && impliedPartner(sharer) == tested)
+            sharers_.push_back(sharer);
+    }
+    return tested;
+}
+
+void SatSolver::shareWeights(size_t trailMark, int phase, int tested) {
+    sharedWeight_[tested] = phaseWeight(trailMark, phase);
+    sharedRound_[tested] = round_;
+    for (int sharer : sharers_) {
+        int* score = openScore_.data() + 2 * (size_t)variableOf(sharer);
+        const int positive = score[0], negative = score[1];
+        score[0] = score[1] = 0;
+        sharedWeight_[sharer] = phaseWeight(trailMark, phase);
+        sharedRound_[sharer] = round_;
+        score[0] = positive;
+        score[1] = negative;
+    }
+}
+
+int SatSolver::sharedWeightsAgree(int phase) {
+    for (int v = 0; v < n_; ++v) {
+        if (!unassigned(v)) continue;
+        countOccurrences(v, POSITIVE);
+        countOccurrences(v, NEGATIVE);
+    }
+    fillLiteralScores(phase);
+    const size_t stackMark = stack_.size(), trailMark = shortened_.size();
+    auto ownWeight = [&](int literal) {
+        const int weight = lookahead(literal) < 0 ? -1 : phaseWeight(trailMark, phase);
+        undoToMark(stackMark, trailMark);
+        return weight;
+    };
+    int borrowed = 0;
+    for (int x = 0; x < 2 * n_; ++x) {
+        if (!free_[x]) continue;
+        const int tested = sharedTest(x);
+        const bool failed = lookahead(tested) < 0;
+        if (!failed) shareWeights(trailMark, phase, tested);
+        undoToMark(stackMark, trailMark);
+        const std::vector<int> sharers = sharers_;
+        if (failed) {
+            if (ownWeight(x) != -1) return -1;
+            continue;
+        }
+        if (ownWeight(tested) != sharedWeight_[tested]) return -1;
+        for (int sharer : sharers) {
+            if (ownWeight(sharer) != sharedWeight_[sharer]) return -1;
+            ++borrowed;
+        }
+    }
+    return borrowed;
+}
+
 // Through phases 2 and 3 the counts stay as the first pass of the branching step left them, so
 // each literal's share of a phase weight is fixed for the phase. Only free variables are filled:
 // an assigned one's shares are read again only after it is freed, and by then a later fill has
 // refreshed them.
 void SatSolver::fillLiteralScores(int phase) {
+    ++round_;
     const int n = n_;
     for (int v = 0; v < n; ++v) {
         if (!unassigned(v)) continue;

@@ -122,6 +122,12 @@ class SatSolver {
     // Whether the look-ahead's list of the literal, unless due for a refresh, holds exactly the
     // active clauses of its occurrence list in their order.
     bool activeOccurrencesAgree(int literal) const;
+    // At a real state with the unit queue empty: the branching step's counts and the scores of a
+    // phase (2 or 3) filled, whether every free literal's weight (or failure) as the look-ahead of
+    // its stand-in shares it equals the one its own look-ahead gives, for the literal and for every
+    // sharer of that run. The number of weights that came from another literal's look-ahead, or
+    // -1 at the first disagreement.
+    int sharedWeightsAgree(int phase);
 
   private:
     static constexpr int SATISFIED = 1 << 30;
@@ -188,6 +194,17 @@ class SatSolver {
     // Examines both values of v; -1 when one failed and v was fixed to the other.
     int examine(int v, int phase);
     int phaseWeight(size_t trailMark, int phase) const;
+    // The literal that x makes true through the only active clause holding x's complement, when
+    // that clause is binary; -1 otherwise. The look-ahead of x is then the look-ahead of that
+    // literal with x's variable assigned besides.
+    int impliedPartner(int x);
+    // The literal whose look-ahead is run for x in phases 2 and 3: x's implied partner, or x. Lists
+    // in sharers_ the literals other than it whose weights the same run gives (x among them when
+    // the partner stands in).
+    int sharedTest(int x);
+    // After a successful look-ahead of `tested`: the phase weights of it and of the sharers, each
+    // weighed with the sharer's variable left out, kept for the rest of the round.
+    void shareWeights(size_t trailMark, int phase, int tested);
     void fillLiteralScores(int phase);
     int lookaheadBinary(size_t trailMark);
     int testValue(int v, bool positive);
@@ -231,5 +248,11 @@ class SatSolver {
     BoundedList<uint64_t> shortened_, unitQueue_;
     std::vector<int> satisfied_, examined_;
     int permanent_ = 0;  // variables the initial propagation assigned
+    // Weights given by the look-ahead of another literal (sharedTest), per literal with the round
+    // they belong to. A round ends with every real assignment and every change of the literal
+    // scores: a weight of the current round is what a look-ahead of the literal would give now.
+    std::vector<int> sharedWeight_, sharers_;
+    std::vector<uint32_t> sharedRound_;
+    uint32_t round_ = 1;
     int generation_ = 0, bestReduction_ = -1, reductionThreshold_ = 0;
 };

@@ -244,6 +244,56 @@ TEST(SatSolver, LiveOccurrenceCountsAgreeWithARecount) {
     }
 }
 
+// Pairs of atoms that exclude each other (":- p1, q1."), each atom implied by w, and random
+// disjunctions of two or three atoms of the pairs with a few implications between them: w once
+// true, the only active clause of "not p1" is the binary one with "not q1", so p1's look-ahead is
+// q1's false one with p1 true besides. The shape of the check programs of saturation encodings.
+std::string randomPairedClauseSet(std::mt19937& rng) {
+    const int pairs = 3 + (int)(rng() % 8);
+    auto atom = [&] { return std::string(rng() % 2 ? "p" : "q") + std::to_string(rng() % (unsigned)pairs); };
+    std::string text = "w. ";
+    for (int i = 0; i < pairs; ++i) {
+        const std::string p = "p" + std::to_string(i), q = "q" + std::to_string(i);
+        text += ":- " + p + ", " + q + ". " + p + " :- w. " + q + " :- w. ";
+    }
+    const int clauses = pairs * (1 + (int)(rng() % 5));
+    for (int i = 0; i < clauses; ++i) {
+        const int size = 2 + (int)(rng() % 2);
+        std::string head;
+        for (int j = 0; j < size; ++j) head += (j ? " v " : "") + atom();
+        text += head + (rng() % 6 == 0 ? " :- " + atom() : "") + ". ";
+    }
+    return text;
+}
+
+// A look-ahead run for one literal gives the weights of the literals it stands in for: each
+// agrees with the literal's own look-ahead, in both phases that share, at every step of a search
+// driven by hand.
+TEST(SatSolver, SharedLookaheadWeightsAgreeWithOwnLookaheads) {
+    std::mt19937 rng(20261217);
+    int borrowed = 0;
+    for (int round = 0; round < 150; ++round) {
+        const std::string text = round % 3 ? randomPairedClauseSet(rng) : randomClauseSet(rng);
+        GroundFixture program(text);
+        SatSolver solver;
+        if (solver.buildClauses(program.rules, program.constraints, selectionOf(program)) < 0) continue;
+        for (int step = 0; step < 50; ++step) {
+            for (int phase : {2, 3}) {
+                const int count = solver.sharedWeightsAgree(phase);
+                ASSERT_GE(count, 0) << text << " phase " << phase << " step " << step;
+                borrowed += count;
+            }
+            bool conflict = solver.chooseBranchVariable() <= 0 || solver.unitPropagate() < 0;
+            while (conflict) {
+                if (solver.backtrack() == 0) break;
+                conflict = solver.unitPropagate() < 0;
+            }
+            if (conflict) break;
+        }
+    }
+    EXPECT_GT(borrowed, 200);
+}
+
 // More variables and clauses than a solver of fixed capacity (100,000 and 400,000) could hold.
 TEST(SatSolver, ClauseSetsBeyondTheOldCapacities) {
     const uint32_t n = 150000;
