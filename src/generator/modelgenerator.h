@@ -667,7 +667,7 @@ class MODELGENERATOR {
                               SOURCE_LINK_ROOT = UINT32_MAX - 2;
     std::vector<uint32_t> sourceLink;
     // The body atoms a walk of sourceChainClear has still to follow.
-    static constexpr size_t CHAIN_WALK_LIMIT = 64;
+    static constexpr size_t CHAIN_WALK_LIMIT = 256;
     std::vector<uint32_t> chainWalk;
     // The atoms of a check that need a source, in the order they are looked at.
     std::vector<uint32_t> gusLost;
