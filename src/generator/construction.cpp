@@ -345,6 +345,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     sourceEntry.clear();
     sourceWatch.clear();
     sourceWatched.clear();
+    sourceLink.clear();
     nodePosition.clear();
     gusCandidate.clear();
     gusSourceEntry.clear();

@@ -288,6 +288,12 @@ class MODELGENERATOR {
     // component pass no candidate of the running check (false also when the
     // walk takes CHAIN_WALK_LIMIT steps).
     bool sourceChainClear(uint32_t atom);
+    // Sets or drops the atom's source, and marks or unmarks it as a
+    // candidate, keeping sourceLink in step.
+    void setSource(uint32_t atom, uint32_t entry);
+    void dropSource(uint32_t atom);
+    void markCandidate(uint32_t atom);
+    void unmarkCandidate(uint32_t atom);
     // The positive body atoms of the rule of head entry `entry` in the head
     // atom's component (aggregate atoms left out), for checked components.
     std::span<const uint32_t> sourceBody(uint32_t entry) const {
@@ -653,8 +659,15 @@ class MODELGENERATOR {
     std::vector<uint32_t> gusCandidates;
     std::vector<uint8_t> gusCandidate;
     std::vector<GRULE*> gusActiveRules;
+    // With --GUS active, per atom: what a walk of sourceChainClear reads of
+    // its source, the one body atom in the component, SOURCE_LINK_ROOT for
+    // none, SOURCE_LINK_MANY for several; SOURCE_LINK_BROKEN while it has no
+    // source or is a candidate of the running check.
+    static constexpr uint32_t SOURCE_LINK_BROKEN = UINT32_MAX, SOURCE_LINK_MANY = UINT32_MAX - 1,
+                              SOURCE_LINK_ROOT = UINT32_MAX - 2;
+    std::vector<uint32_t> sourceLink;
     // The body atoms a walk of sourceChainClear has still to follow.
-    static constexpr size_t CHAIN_WALK_LIMIT = 64;
+    static constexpr size_t CHAIN_WALK_LIMIT = 256;
     std::vector<uint32_t> chainWalk;
     // The atoms of a check that need a source, in the order they are looked at.
     std::vector<uint32_t> gusLost;

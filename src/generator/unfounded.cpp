@@ -62,6 +62,7 @@ void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
 
 void MODELGENERATOR::watchEverySource() {
     const uint32_t atoms = groundAtoms.size();
+    sourceLink.assign(atoms, SOURCE_LINK_BROKEN);
     sourceWatch.assign(groundGraph->componentCount(), {});
     sourceWatched.assign(atoms, 0);
     for (uint32_t a = 0; a < atoms; ++a)
@@ -93,23 +94,24 @@ void MODELGENERATOR::watchEverySource() {
 }
 
 bool MODELGENERATOR::sourceChainClear(uint32_t atom) {
-    // Most sources have one body atom in the component: the walk follows the
-    // first and stacks the others. The data pointers stay in registers.
-    const uint32_t* entryOf = sourceEntry.data();
-    const uint8_t* candidate = gusCandidate.data();
-    const uint32_t* bodyStart = sourceBodyStart.data();
-    const uint32_t* bodyAtoms = sourceBodyAtoms.data();
+    // Most sources have one body atom in the component, which the link names:
+    // such a step is one load. A source with more body atoms stacks all but
+    // the first.
+    const uint32_t* linkOf = sourceLink.data();
     std::vector<uint32_t>& stacked = chainWalk;
     stacked.clear();
     uint32_t x = atom;
     for (size_t steps = 0;; ++steps) {
-        const uint32_t entry = entryOf[x];
-        if (candidate[x] || entry == NO_SOURCE || steps == CHAIN_WALK_LIMIT) return false;
-        const uint32_t first = bodyStart[entry], end = bodyStart[entry + 1];
-        if (first != end) {
-            x = bodyAtoms[first];
-            if (end - first > 1) [[unlikely]]
-                stacked.insert(stacked.end(), bodyAtoms + first + 1, bodyAtoms + end);
+        const uint32_t link = linkOf[x];
+        if (link == SOURCE_LINK_BROKEN || steps == CHAIN_WALK_LIMIT) return false;
+        if (link < SOURCE_LINK_ROOT) {
+            x = link;
+            continue;
+        }
+        if (link == SOURCE_LINK_MANY) [[unlikely]] {
+            const std::span<const uint32_t> body = sourceBody(sourceEntry[x]);
+            stacked.insert(stacked.end(), body.begin() + 1, body.end());
+            x = body[0];
             continue;
         }
         if (stacked.empty()) return true;
@@ -118,10 +120,32 @@ bool MODELGENERATOR::sourceChainClear(uint32_t atom) {
     }
 }
 
+inline void MODELGENERATOR::setSource(uint32_t atom, uint32_t entry) {
+    sourceEntry[atom] = entry;
+    if (gusCandidate[atom]) return;
+    const std::span<const uint32_t> body = sourceBody(entry);
+    sourceLink[atom] = body.empty() ? SOURCE_LINK_ROOT : body.size() == 1 ? body[0] : SOURCE_LINK_MANY;
+}
+
+inline void MODELGENERATOR::dropSource(uint32_t atom) {
+    sourceEntry[atom] = NO_SOURCE;
+    sourceLink[atom] = SOURCE_LINK_BROKEN;
+}
+
+inline void MODELGENERATOR::markCandidate(uint32_t atom) {
+    gusCandidate[atom] = 1;
+    sourceLink[atom] = SOURCE_LINK_BROKEN;
+}
+
+inline void MODELGENERATOR::unmarkCandidate(uint32_t atom) {
+    gusCandidate[atom] = 0;
+    if (sourceEntry[atom] != NO_SOURCE) setSource(atom, sourceEntry[atom]);
+}
+
 uint32_t MODELGENERATOR::clearSourceOf(uint32_t atom, uint32_t component, const INTERPRETATION& I) {
     // A body atom that is a candidate or has no source fails at once; only
     // rules without one are walked.
-    auto blocked = [&](uint32_t b) { return gusCandidate[b] || sourceEntry[b] == NO_SOURCE; };
+    auto blocked = [&](uint32_t b) { return sourceLink[b] == SOURCE_LINK_BROKEN; };
     for (uint32_t i = headOccurrences.start[atom]; i < headOccurrences.start[atom + 1]; ++i) {
         if (!sourceCanFire(atom, i, component, I)) continue;
         const std::span<const uint32_t> body = sourceBody(i);
@@ -142,7 +166,7 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
             continue;
         }
         if (I.value[a] == VALUE_FALSE) {
-            sourceEntry[a] = NO_SOURCE;
+            dropSource(a);
             watch[kept++] = a;
             continue;
         }
@@ -154,8 +178,8 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
                 sourceWatched[a] = 0;
             continue;
         }
-        sourceEntry[a] = NO_SOURCE;
-        gusCandidate[a] = 1;
+        dropSource(a);
+        markCandidate(a);
         lost.push_back(a);
         watch[kept++] = a;
     }
@@ -171,23 +195,23 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         const uint32_t a = lost[k];
         const uint32_t entry = clearSourceOf(a, component, I);
         if (entry != NO_SOURCE) {
-            sourceEntry[a] = entry;
             gusCandidate[a] = 0;
+            setSource(a, entry);
             if (headInComponent[entry].headOutside) watchSource(a, component);
             continue;
         }
-        sourceEntry[a] = NO_SOURCE;
+        dropSource(a);
         watchSource(a, component);
         candidates.push_back(a);
         for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i) {
             const uint32_t h = positiveFrontHead[i];
             if (sourceEntry[h] != positiveFrontEntry[i] || gusCandidate[h]) continue;
             if (I.value[h] == VALUE_FALSE) {
-                sourceEntry[h] = NO_SOURCE;
+                dropSource(h);
                 watchSource(h, component);
                 continue;
             }
-            gusCandidate[h] = 1;
+            markCandidate(h);
             lost.push_back(h);
         }
     }
@@ -201,7 +225,7 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
             for (uint32_t b : sourceBody(i)) pending += gusCandidate[b];
             if (pending == 0) {
                 if (sourceEntry[a] == NO_SOURCE) {
-                    sourceEntry[a] = i;
+                    setSource(a, i);
                     supportedQueue.push(VALUE_TRUE_BY_CHOICE, a);
                 }
                 continue;
@@ -225,7 +249,7 @@ bool MODELGENERATOR::falsifyUnfounded(INTERPRETATION& I) {
             if (r->gusMark != 1 || --r->pendingSupport != 0) continue;
             const uint32_t h = positiveFrontHead[i];
             if (sourceEntry[h] == NO_SOURCE) {
-                sourceEntry[h] = gusSourceEntry[r - firstRule];
+                setSource(h, gusSourceEntry[r - firstRule]);
                 supportedQueue.push(VALUE_TRUE_BY_CHOICE, h);
             }
         }
@@ -236,7 +260,7 @@ bool MODELGENERATOR::falsifyUnfounded(INTERPRETATION& I) {
     std::vector<uint32_t>& unfounded = gusCandidates;
     size_t kept = 0;
     for (uint32_t a : unfounded) {
-        gusCandidate[a] = 0;
+        unmarkCandidate(a);
         if (sourceEntry[a] == NO_SOURCE) unfounded[kept++] = a;
     }
     unfounded.resize(kept);

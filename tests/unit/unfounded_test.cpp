@@ -37,11 +37,12 @@ std::string cyclicProgram(std::mt19937& rng, bool outsideHeads) {
     return text;
 }
 
-// A ring of 70 atoms r0 .. r69, entered where a guess allows and crossed by
-// guarded chords: source chains run far round the ring, past the length at
-// which a check stops following one and treats it as broken.
+// A ring of atoms r0, r1, ..., a few more than the length at which a check
+// stops following a source chain and treats it as broken, entered where a
+// guess allows and crossed by guarded chords: source chains run far round
+// the ring, past that length.
 std::string longRingProgram(std::mt19937& rng, bool) {
-    const int n = 70;
+    const int n = (int)MODELGENERATOR::CHAIN_WALK_LIMIT + 6;
     auto pick = [&](int k) { return (int)(rng() % (unsigned)k); };
     auto ring = [&](int i) { return "r" + std::to_string(i); };
     std::string text;
