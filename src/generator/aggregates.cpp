@@ -468,10 +468,12 @@ template <class SETTLES>
     // The bounds are open: the element walk of a #count or #sum infers
     // nothing unless one element could settle the atom against its value.
     const bool mustHold = v != VALUE_FALSE;
-    if (s.counted() && !mayInferElement(
-                           s, [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }, I))
+    // The walk of a #count or #sum starts at once: the bounds were just compared.
+    if (!s.counted()) return propagateAggregateElements(slotIndex, mustHold, I);
+    if (!mayInferElement(
+            s, [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }, I))
         return true;
-    return propagateAggregateElements(slotIndex, mustHold, I);
+    return inferElements(slotIndex, mustHold, g, AggregateExtremes{}, I);
 }
 
 bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
@@ -490,29 +492,40 @@ bool MODELGENERATOR::aggregateAtomDecided(uint32_t slotIndex, bool mustHold, INT
 
 // Each update of a #count or #sum moves one bound and compares the bounds
 // with the function's alarms; only an update outside them looks at the
-// function's aggregate atoms.
+// function's aggregate atoms. Most elements belong to one #count or #sum
+// set: their update takes no loop and calls nothing unless the alarms ring.
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
     // The atom is an element: its list is there.
-    const AggregateOccurrence* o = aggregateOccurrences.data() + aggregateOccurrenceStart[atom];
-    const AggregateOccurrence* const end = aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1];
-    for (; o != end; ++o) {
-        if (!o->counted) {
-            if (!updateUncountedAggregate(*o, I, becameTrue)) return false;
+    const uint32_t first = aggregateOccurrenceStart[atom], end = aggregateOccurrenceStart[atom + 1];
+    const AggregateOccurrence& o = aggregateOccurrences[first];
+    if (end - first != 1 || !o.counted) return updateAggregatesOf(first, end, I, becameTrue);
+    AggregateState& s = aggregateStates[o.function];
+    moveCountedBound(s, o.weight, becameTrue);
+    if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) return true;
+    return settleCountedAggregates(s, I);
+}
+
+bool MODELGENERATOR::updateAggregatesOf(uint32_t first, uint32_t end, INTERPRETATION& I, bool becameTrue) {
+    for (uint32_t i = first; i < end; ++i) {
+        const AggregateOccurrence& o = aggregateOccurrences[i];
+        if (!o.counted) {
+            if (!updateUncountedAggregate(o, I, becameTrue)) return false;
             continue;
         }
-        AggregateState& s = aggregateStates[o->function];
-        // A #count or #sum element moves one bound only: lower when true, upper when false.
-        if (becameTrue) {
-            aggregateTrail.push(level, &s.lower);
-            s.lower += o->weight;
-        } else {
-            aggregateTrail.push(level, &s.upper);
-            s.upper -= o->weight;
-        }
+        AggregateState& s = aggregateStates[o.function];
+        moveCountedBound(s, o.weight, becameTrue);
         if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) continue;
         if (!settleCountedAggregates(s, I)) return false;
     }
     return true;
+}
+
+// A #count or #sum element moves one bound only: lower when true, upper when false.
+[[gnu::always_inline]] inline void MODELGENERATOR::moveCountedBound(AggregateState& s, int32_t weight,
+                                                                    bool becameTrue) {
+    int32_t& bound = becameTrue ? s.lower : s.upper;
+    aggregateTrail.push(level, &bound);
+    bound += becameTrue ? weight : -weight;
 }
 
 bool MODELGENERATOR::settleCountedAggregates(const AggregateState& s, INTERPRETATION& I) {
@@ -569,9 +582,27 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHol
         if (mustHold) noteConflict(reads(!byUpper, byUpper));
         return !mustHold;
     }
+    if (s.counted() && !mayInferElement(
+                           s, [&](const AggregateRange& r) { return settlesAgainst(r, g, mustHold); }, I))
+        return true;
+    return inferElements(slotIndex, mustHold, g, x, I);
+}
+
+// The element walk of an aggregate atom whose bounds leave it open, with
+// the guards g (on keys for #min and #max) and the extremes x of a #min or
+// #max.
+template <class GUARDS, class EXTREMES>
+bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUARDS& g, const EXTREMES& x,
+                                   INTERPRETATION& I) {
+    const uint32_t f = aggregateSlots[slotIndex].function;
+    AggregateState& s = aggregateStates[f];
+    const bool extreme = s.kind == AGGREGATE_MAX || s.kind == AGGREGATE_MIN;
+    auto reads = [&](bool lower, bool upper) {
+        return extreme ? REASON{REASON_AGGREGATE, f} : aggregateReason(f, lower, upper);
+    };
+    auto readsGuards = [&] { return reads(g.L > 0, s.total > g.U); };
     auto settlesAgainst = [&](const AggregateRange& r) { return ::settlesAgainst(r, g, mustHold); };
     const bool counted = s.counted();
-    if (counted && !mayInferElement(s, settlesAgainst, I)) return true;
     auto withElement = [&](int64_t v, bool isTrue) {
         return counted ? countedWithElement(s, v, isTrue)
                        : timesWithElement(static_cast<const TIMESFUNCTION&>(groundAggregateFunctions[f]), v,

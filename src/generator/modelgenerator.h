@@ -877,6 +877,11 @@ class MODELGENERATOR {
     }
     // The aggregate atom of a slot became true or must-be-true, or false.
     bool aggregateAtomDecided(uint32_t slot, bool mustHold, INTERPRETATION& I);
+    // The updates of the occurrences first .. end of an element (several sets,
+    // or a #min, #max or #times one).
+    bool updateAggregatesOf(uint32_t firstOccurrence, uint32_t endOccurrence, INTERPRETATION& I,
+                            bool becameTrue);
+    void moveCountedBound(AggregateState& s, int32_t weight, bool becameTrue);
     // The aggregate atoms of a #count or #sum function after an update that
     // its alarms let through.
     bool settleCountedAggregates(const AggregateState& s, INTERPRETATION& I);
@@ -889,6 +894,9 @@ class MODELGENERATOR {
     // hold (must-be-true or true) or must not (false). False when the atom
     // cannot take its value.
     bool propagateAggregateElements(uint32_t slot, bool mustHold, INTERPRETATION& I);
+    // Its element walk, once the bounds leave the atom open.
+    template <class GUARDS, class EXTREMES>
+    bool inferElements(uint32_t slot, bool mustHold, const GUARDS& g, const EXTREMES& x, INTERPRETATION& I);
     // Lowers the function's undefinedTop past the decided elements it names.
     void lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I);
     void setUndefinedTop(AggregateState& s, int32_t top, const INTERPRETATION& I);
