@@ -98,6 +98,50 @@ bool settlesNothing(AggregateGuards g, int64_t w, int32_t v, const AggregateRang
     return g.L <= g.U && r.lo + w <= g.U && r.hi - w >= g.L && (isTrueValue(v) || !certainlyTrue(r, g));
 }
 
+// The alarm of one aggregate atom: a pair (X, Y) such that settlesNothing
+// holds for the atom whenever lo < X and hi > Y. Each test of settlesNothing
+// reads one bound against one limit, except those that rule out a value
+// inside the guards, which hold while either bound stays clear of its guard;
+// of the two the alarm takes the one with more room at the bounds r. An
+// undefined atom may take any value before its alarm is set again, so its
+// alarm admits every value's; a must-be-true one may become true, whose
+// alarm it admits already.
+struct AggregateAlarm {
+    int64_t lower, upper;
+};
+
+constexpr int64_t ALARM_NEVER = INT64_MAX / 4;
+
+AggregateAlarm alarmOf(AggregateGuards g, int64_t w, int32_t v, const AggregateRange& r) {
+    const AggregateAlarm always{-ALARM_NEVER, ALARM_NEVER};
+    // Must not hold: quiet while one more true element leaves the value below L, or one more false one above
+    // U.
+    const AggregateAlarm notHolding = g.U < g.L ? AggregateAlarm{ALARM_NEVER, -ALARM_NEVER}
+                                      : g.L - w - r.lo >= r.hi - (g.U + w)
+                                          ? AggregateAlarm{g.L - w, -ALARM_NEVER}
+                                          : AggregateAlarm{ALARM_NEVER, g.U + w};
+    if (v == VALUE_FALSE) return notHolding;
+    if (g.U < g.L) return always;
+    // Holding: quiet while one more of either leaves the value inside the guards.
+    AggregateAlarm a{g.U - w + 1, g.L + w - 1};
+    if (v == VALUE_TRUE) return a;
+    // Must-be-true or undefined: also while the value may still leave the guards.
+    const bool byLower = g.L - r.lo >= r.hi - g.U;
+    if (byLower)
+        a.lower = std::min(a.lower, g.L);
+    else
+        a.upper = std::max(a.upper, g.U);
+    if (v == VALUE_MUST_BE_TRUE) return a;
+    // Undefined: while neither bound settles it.
+    const AggregateAlarm open = byLower ? AggregateAlarm{g.L, g.L - 1} : AggregateAlarm{g.U + 1, g.U};
+    return {std::min({a.lower, open.lower, notHolding.lower}),
+            std::max({a.upper, open.upper, notHolding.upper})};
+}
+
+int32_t clampToInt32(int64_t x) {
+    return (int32_t)std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
+}
+
 AggregateRange timesWithElement(const TIMESFUNCTION& T, int64_t v, bool isTrue) {
     const int64_t trueProduct = T.lower != 0 ? T.lower : T.product;
     const int64_t openZeros = T.openZeros - (v == 0 && T.openZeros > 0 ? 1 : 0);
@@ -235,7 +279,7 @@ void MODELGENERATOR::initAggregates() {
             // Only #count admits elements whose values are no numbers; it counts them all alike.
             const int32_t weight = F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
             aggregateOccurrences[elementCount[e.atom]++] = {
-                f, (int32_t)(aggregateElementAtoms.size() - s.elementStart), weight};
+                f, (int32_t)(aggregateElementAtoms.size() - s.elementStart), weight, s.counted()};
             aggregateRole[e.atom] = AGGREGATE_ELEMENT;
             aggregateElementAtoms.push_back(e.atom);
             aggregateElementWeights.push_back(weight);
@@ -323,13 +367,55 @@ void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
     }
 }
 
+// The largest weight among the elements up to position t of the function's set; 0 for none.
+[[gnu::always_inline]] inline int64_t MODELGENERATOR::largestWeightTo(const AggregateState& s,
+                                                                      int32_t t) const {
+    return t < 0 ? 0 : largestWeightUpTo[s.elementStart + (uint32_t)t];
+}
+
+// Lowers undefinedTop to t; the alarms follow when the largest weight up to it shrinks.
+[[gnu::always_inline]] inline void MODELGENERATOR::setUndefinedTop(AggregateState& s, int32_t t,
+                                                                   const INTERPRETATION& I) {
+    const bool lighter = largestWeightTo(s, t) < largestWeightTo(s, s.undefinedTop);
+    aggregateTrail.push(level, &s.undefinedTop);
+    s.undefinedTop = t;
+    if (lighter) setAlarms(s, I);
+}
+
 void MODELGENERATOR::lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I) {
     const uint32_t* atoms = aggregateElementAtoms.data() + s.elementStart;
     int32_t t = s.undefinedTop;
     while (t >= 0 && I.value[atoms[t]] != VALUE_UNDEFINED) --t;
     if (t == s.undefinedTop) return;
-    aggregateTrail.push(level, &s.undefinedTop);
-    s.undefinedTop = t;
+    setUndefinedTop(s, t, I);
+}
+
+// The alarms of the function: the least X and the greatest Y of the alarms
+// of its aggregate atoms, for the largest weight up to undefinedTop. They are
+// set again whenever an aggregate atom of the function is decided or
+// undefinedTop is lowered past its largest weight, and stay sound in between: the atoms' values only
+// move to those their alarms admit, and the weights of the undefined elements
+// only shrink, which makes settlesNothing hold more often. Backtracking
+// restores them with the values and weights they were set for. Bounds
+// outside int32_t are clamped, which only makes the alarm ring sooner.
+void MODELGENERATOR::setAlarms(AggregateState& s, const INTERPRETATION& I) {
+    const int64_t w = largestWeightTo(s, s.undefinedTop);
+    const AggregateRange r{s.lower, s.upper};
+    int64_t x = ALARM_NEVER, y = -ALARM_NEVER;
+    for (const AggregateSlot& slot : slotsOf(s)) {
+        const AggregateAlarm a = alarmOf({slot.lower, slot.upper}, w, I.value[slot.atom], r);
+        x = std::min(x, a.lower);
+        y = std::max(y, a.upper);
+    }
+    const int32_t lowerAlarm = clampToInt32(x), upperAlarm = clampToInt32(y);
+    if (lowerAlarm != s.lowerAlarm) {
+        aggregateTrail.push(level, &s.lowerAlarm);
+        s.lowerAlarm = lowerAlarm;
+    }
+    if (upperAlarm != s.upperAlarm) {
+        aggregateTrail.push(level, &s.upperAlarm);
+        s.upperAlarm = upperAlarm;
+    }
 }
 
 // Whether the element walk of a #count or #sum can infer anything. For these
@@ -382,50 +468,86 @@ template <class SETTLES>
     // The bounds are open: the element walk of a #count or #sum infers
     // nothing unless one element could settle the atom against its value.
     const bool mustHold = v != VALUE_FALSE;
-    if (s.counted() && !mayInferElement(
-                           s, [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }, I))
+    // The walk of a #count or #sum starts at once: the bounds were just compared.
+    if (!s.counted()) return propagateAggregateElements(slotIndex, mustHold, I);
+    if (!mayInferElement(
+            s, [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }, I))
         return true;
-    return propagateAggregateElements(slotIndex, mustHold, I);
+    return inferElements(slotIndex, mustHold, g, AggregateExtremes{}, I);
 }
 
 bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
     for (uint32_t i = 0; i < aggregateSlots.size(); ++i)
         if (!settleAggregate(i, I)) return false;
+    for (AggregateState& s : aggregateStates)
+        if (s.counted() && s.slotEnd > s.slotStart) setAlarms(s, I);
     return true;
 }
 
+bool MODELGENERATOR::aggregateAtomDecided(uint32_t slotIndex, bool mustHold, INTERPRETATION& I) {
+    AggregateState& s = aggregateStates[aggregateSlots[slotIndex].function];
+    if (s.counted()) setAlarms(s, I);
+    return propagateAggregateElements(slotIndex, mustHold, I);
+}
+
+// Each update of a #count or #sum moves one bound and compares the bounds
+// with the function's alarms; only an update outside them looks at the
+// function's aggregate atoms. Most elements belong to one #count or #sum
+// set: their update takes no loop and calls nothing unless the alarms ring.
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
     // The atom is an element: its list is there.
-    const std::span<const AggregateOccurrence> occurrences(
-        aggregateOccurrences.data() + aggregateOccurrenceStart[atom],
-        aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]);
-    for (const AggregateOccurrence& o : occurrences) {
-        AggregateState& s = aggregateStates[o.function];
-        // A #count or #sum element moves one bound only: lower when true, upper when false.
-        if (s.counted()) {
-            if (becameTrue) {
-                aggregateTrail.push(level, &s.lower);
-                s.lower += o.weight;
-            } else {
-                aggregateTrail.push(level, &s.upper);
-                s.upper -= o.weight;
-            }
-            for (uint32_t i = s.slotStart; i < s.slotEnd; ++i) {
-                const AggregateSlot& slot = aggregateSlots[i];
-                if (settlesNothing({slot.lower, slot.upper}, slot.largestWeight, I.value[slot.atom],
-                                   {s.lower, s.upper}))
-                    continue;
-                if (!settleAggregate(i, I)) return false;
-            }
+    const uint32_t first = aggregateOccurrenceStart[atom], end = aggregateOccurrenceStart[atom + 1];
+    const AggregateOccurrence& o = aggregateOccurrences[first];
+    if (end - first != 1 || !o.counted) return updateAggregatesOf(first, end, I, becameTrue);
+    AggregateState& s = aggregateStates[o.function];
+    moveCountedBound(s, o.weight, becameTrue);
+    if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) return true;
+    return settleCountedAggregates(s, I);
+}
+
+bool MODELGENERATOR::updateAggregatesOf(uint32_t first, uint32_t end, INTERPRETATION& I, bool becameTrue) {
+    for (uint32_t i = first; i < end; ++i) {
+        const AggregateOccurrence& o = aggregateOccurrences[i];
+        if (!o.counted) {
+            if (!updateUncountedAggregate(o, I, becameTrue)) return false;
             continue;
         }
-        AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-        saveBounds(F);
-        refreshMinMaxBounds(o, I);
-        F.addDecided(F.set()[(size_t)o.position].value, becameTrue);
-        for (uint32_t slot = s.slotStart; slot < s.slotEnd; ++slot)
-            if (!settleAggregate(slot, I)) return false;
+        AggregateState& s = aggregateStates[o.function];
+        moveCountedBound(s, o.weight, becameTrue);
+        if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) continue;
+        if (!settleCountedAggregates(s, I)) return false;
     }
+    return true;
+}
+
+// A #count or #sum element moves one bound only: lower when true, upper when false.
+[[gnu::always_inline]] inline void MODELGENERATOR::moveCountedBound(AggregateState& s, int32_t weight,
+                                                                    bool becameTrue) {
+    int32_t& bound = becameTrue ? s.lower : s.upper;
+    aggregateTrail.push(level, &bound);
+    bound += becameTrue ? weight : -weight;
+}
+
+bool MODELGENERATOR::settleCountedAggregates(const AggregateState& s, INTERPRETATION& I) {
+    for (uint32_t i = s.slotStart; i < s.slotEnd; ++i) {
+        const AggregateSlot& slot = aggregateSlots[i];
+        if (settlesNothing({slot.lower, slot.upper}, slot.largestWeight, I.value[slot.atom],
+                           {s.lower, s.upper}))
+            continue;
+        if (!settleAggregate(i, I)) return false;
+    }
+    return true;
+}
+
+bool MODELGENERATOR::updateUncountedAggregate(const AggregateOccurrence& o, INTERPRETATION& I,
+                                              bool becameTrue) {
+    const AggregateState& s = aggregateStates[o.function];
+    AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
+    saveBounds(F);
+    refreshMinMaxBounds(o, I);
+    F.addDecided(F.set()[(size_t)o.position].value, becameTrue);
+    for (uint32_t slot = s.slotStart; slot < s.slotEnd; ++slot)
+        if (!settleAggregate(slot, I)) return false;
     return true;
 }
 
@@ -460,9 +582,27 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHol
         if (mustHold) noteConflict(reads(!byUpper, byUpper));
         return !mustHold;
     }
+    if (s.counted() && !mayInferElement(
+                           s, [&](const AggregateRange& r) { return settlesAgainst(r, g, mustHold); }, I))
+        return true;
+    return inferElements(slotIndex, mustHold, g, x, I);
+}
+
+// The element walk of an aggregate atom whose bounds leave it open, with
+// the guards g (on keys for #min and #max) and the extremes x of a #min or
+// #max.
+template <class GUARDS, class EXTREMES>
+bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUARDS& g, const EXTREMES& x,
+                                   INTERPRETATION& I) {
+    const uint32_t f = aggregateSlots[slotIndex].function;
+    AggregateState& s = aggregateStates[f];
+    const bool extreme = s.kind == AGGREGATE_MAX || s.kind == AGGREGATE_MIN;
+    auto reads = [&](bool lower, bool upper) {
+        return extreme ? REASON{REASON_AGGREGATE, f} : aggregateReason(f, lower, upper);
+    };
+    auto readsGuards = [&] { return reads(g.L > 0, s.total > g.U); };
     auto settlesAgainst = [&](const AggregateRange& r) { return ::settlesAgainst(r, g, mustHold); };
     const bool counted = s.counted();
-    if (counted && !mayInferElement(s, settlesAgainst, I)) return true;
     auto withElement = [&](int64_t v, bool isTrue) {
         return counted ? countedWithElement(s, v, isTrue)
                        : timesWithElement(static_cast<const TIMESFUNCTION&>(groundAggregateFunctions[f]), v,
@@ -497,9 +637,6 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHol
         else
             leftUndefined = i;
     }
-    if (counted && leftUndefined < last) {
-        aggregateTrail.push(level, &s.undefinedTop);
-        s.undefinedTop = leftUndefined;
-    }
+    if (counted && leftUndefined < last) setUndefinedTop(s, leftUndefined, I);
     return true;
 }

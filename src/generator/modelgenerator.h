@@ -520,6 +520,7 @@ class MODELGENERATOR {
         uint32_t function;  // index into groundAggregateFunctions
         int32_t position;   // the element's index in the ground set
         int32_t weight;     // 1 for #count, else the element's value
+        bool counted;       // a #count or #sum, whose bounds the generator keeps
     };
     // Registers the aggregate atoms of the program's bodies: the element
     // records of every atom and the aggregate atoms of every function.
@@ -683,12 +684,17 @@ class MODELGENERATOR {
     std::vector<AggregateOccurrence> aggregateOccurrences;
     // What the propagation reads of one ground aggregate function, in one
     // record per function: for #count and #sum its bounds (the other kinds
-    // keep theirs in their function record); the position in its ground set
-    // after which no element is undefined (both trailed on aggregateTrail);
-    // its elements, entries elementStart .. elementEnd of the flat element
-    // arrays, and its aggregate atoms, aggregateSlots[slotStart .. slotEnd).
+    // keep theirs in their function record) and their alarms, outside which
+    // an update must look at the aggregate atoms; the position in its ground
+    // set after which no element is undefined (all four trailed on
+    // aggregateTrail); its elements, entries elementStart .. elementEnd of the
+    // flat element arrays, and its aggregate atoms, aggregateSlots[slotStart
+    // .. slotEnd).
     struct AggregateState {
         int32_t lower = 0, upper = 0;
+        // While lower < lowerAlarm and upper > upperAlarm no aggregate atom
+        // of the function can be settled (see setAlarms).
+        int32_t lowerAlarm = INT32_MIN, upperAlarm = INT32_MAX;
         int32_t undefinedTop = -1;
         int32_t kind = AGGREGATE_COUNT;
         uint32_t elementStart = 0, elementEnd = 0, slotStart = 0, slotEnd = 0;
@@ -879,15 +885,35 @@ class MODELGENERATOR {
             case AGGREGATE_ELEMENT:
                 return updateAggregates(atom, I, becameTrue);
             default:
-                return propagateAggregateElements(aggregateSlotOf[atom], becameTrue, I);
+                return aggregateAtomDecided(aggregateSlotOf[atom], becameTrue, I);
         }
     }
+    // The aggregate atom of a slot became true or must-be-true, or false.
+    bool aggregateAtomDecided(uint32_t slot, bool mustHold, INTERPRETATION& I);
+    // The updates of the occurrences first .. end of an element (several sets,
+    // or a #min, #max or #times one).
+    bool updateAggregatesOf(uint32_t firstOccurrence, uint32_t endOccurrence, INTERPRETATION& I,
+                            bool becameTrue);
+    void moveCountedBound(AggregateState& s, int32_t weight, bool becameTrue);
+    // The aggregate atoms of a #count or #sum function after an update that
+    // its alarms let through.
+    bool settleCountedAggregates(const AggregateState& s, INTERPRETATION& I);
+    // An update of a #min, #max or #times function.
+    bool updateUncountedAggregate(const AggregateOccurrence& occurrence, INTERPRETATION& I, bool becameTrue);
+    // Sets the alarms of a #count or #sum function from its bounds, its
+    // undefinedTop and the values of its aggregate atoms.
+    void setAlarms(AggregateState& s, const INTERPRETATION& I);
     // Inferences on the elements of the aggregate atom of a slot that must
     // hold (must-be-true or true) or must not (false). False when the atom
     // cannot take its value.
     bool propagateAggregateElements(uint32_t slot, bool mustHold, INTERPRETATION& I);
+    // Its element walk, once the bounds leave the atom open.
+    template <class GUARDS, class EXTREMES>
+    bool inferElements(uint32_t slot, bool mustHold, const GUARDS& g, const EXTREMES& x, INTERPRETATION& I);
     // Lowers the function's undefinedTop past the decided elements it names.
     void lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I);
+    void setUndefinedTop(AggregateState& s, int32_t top, const INTERPRETATION& I);
+    int64_t largestWeightTo(const AggregateState& s, int32_t top) const;
     // Whether that walk may infer an element of a #count or #sum.
     template <class SETTLES>
     bool mayInferElement(AggregateState& s, const SETTLES& settlesAgainst, const INTERPRETATION& I);
