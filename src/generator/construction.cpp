@@ -107,6 +107,13 @@ static void buildOccurrences(AtomOccurrences<RECORD>& lists, uint32_t atoms, WAL
     });
 }
 
+// The index of every listed record in its array, which starts at `first`.
+template <class RECORD>
+static void numberOccurrences(AtomOccurrences<RECORD>& lists, const RECORD* first) {
+    lists.ids.resize(lists.items.size());
+    for (size_t i = 0; i < lists.items.size(); ++i) lists.ids[i] = (uint32_t)(lists.items[i] - first);
+}
+
 // Whether another head atom of the rule lies in the atom's component; atoms
 // that are no graph node count as one component.
 static bool headHasOtherAtomInComponent(const GDG& graph, const GRULE& rule, uint32_t atom) {
@@ -180,11 +187,8 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.negative()) emit(l.atom, &r, false);
     });
-    for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences}) {
-        list->ids.resize(list->items.size());
-        for (size_t i = 0; i < list->items.size(); ++i)
-            list->ids[i] = (uint32_t)(list->items[i] - rules->data());
-    }
+    for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
+        numberOccurrences(*list, rules->data());
     auto constraintLists = [atoms](auto& all, auto& positive, auto& negative) {
         buildOccurrences(positive, atoms, [&](auto emit) {
             for (auto& c : all)
@@ -196,6 +200,8 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         });
     };
     constraintLists(*constraints, constraintPositiveOccurrences, constraintNegativeOccurrences);
+    for (auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
+        numberOccurrences(*list, constraints->data());
     constraintLists(*weakConstraints, weakPositiveOccurrences, weakNegativeOccurrences);
 
     initAggregates();
@@ -286,30 +292,37 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
 
 // Counters of a constraint body from I; true when every literal holds (a
 // must-be-true positive atom counts as true).
-template <class CONSTRAINT>
-static bool countConstraint(CONSTRAINT& c, const INTERPRETATION& I) {
-    c.satisfied = 0;
+template <class COUNTS>
+static bool countConstraint(const GCONJUNCTION& body, int32_t& satisfied, COUNTS& c,
+                            const INTERPRETATION& I) {
+    satisfied = 0;
     c.undefinedPositive = c.undefinedNegative = 0;
-    for (const GLITERAL& l : c.body.positive()) {
+    for (const GLITERAL& l : body.positive()) {
         int32_t v = I.value[l.atom];
         if (v == VALUE_UNDEFINED)
             ++c.undefinedPositive;
         else if (v == VALUE_FALSE)
-            c.satisfied = 1;
+            satisfied = 1;
     }
-    for (const GLITERAL& l : c.body.negative()) {
+    for (const GLITERAL& l : body.negative()) {
         int32_t v = I.value[l.atom];
         if (v == VALUE_UNDEFINED)
             ++c.undefinedNegative;
         else if (v != VALUE_FALSE)
-            c.satisfied = 1;
+            satisfied = 1;
     }
-    return !c.satisfied && c.undefinedPositive == 0 && c.undefinedNegative == 0;
+    return !satisfied && c.undefinedPositive == 0 && c.undefinedNegative == 0;
 }
 
 bool MODELGENERATOR::initConstraints(const INTERPRETATION& I) {
-    for (GCONSTRAINT& c : *constraints)
-        if (countConstraint(c, I)) return false;
+    constraintSatisfied.assign(constraints->size(), 0);
+    constraintCounts.assign(constraints->size(), ConstraintCounts());
+    for (uint32_t c = 0; c < constraints->size(); ++c) {
+        int32_t satisfied;
+        const bool violated = countConstraint((*constraints)[c].body, satisfied, constraintCounts[c], I);
+        constraintSatisfied[c] = (uint8_t)satisfied;
+        if (violated) return false;
+    }
     return true;
 }
 
@@ -321,7 +334,7 @@ void MODELGENERATOR::initWeakConstraints(INTERPRETATION& I) {
         weakCosts.push_back(cost);
         if (largestWeakWeight.size() < cost.level) largestWeakWeight.resize(cost.level, -1);
         largestWeakWeight[cost.level - 1] = std::max<int64_t>(largestWeakWeight[cost.level - 1], cost.weight);
-        if (countConstraint(c, I)) I.addCost(cost.level, cost.weight);
+        if (countConstraint(c.body, c.satisfied, c, I)) I.addCost(cost.level, cost.weight);
     }
 }
 

@@ -1,10 +1,10 @@
 // MODELGENERATOR: the answer-set search over one ground program.
 //
 // The generator keeps its working counters in flat arrays of rule statuses
-// and rule counters (GRULESTATE) and inside the constraint records
-// (GCONSTRAINT, GWEAKCONSTRAINT), per-atom occurrence lists in flat arrays
-// and per-atom support counts, and undoes every change made at a decision level
-// through its trails. Its parts, and the files that implement them:
+// and rule counters (GRULESTATE), of constraint statuses and counters, and
+// inside the weak constraint records (GWEAKCONSTRAINT), per-atom occurrence
+// lists in flat arrays and per-atom support counts, and undoes every change
+// made at a decision level through its trails. Its parts, and the files that implement them:
 //
 //   construction.cpp   constructor, initialize (occurrence lists, counters,
 //                      support counts), markNonHCFRules, queueComponent, finish
@@ -66,8 +66,8 @@ using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derive
 // Per-atom lists of records in one flat array: the list of atom a is
 // items[start[a] .. start[a + 1]); its first `split[a] - start[a]` entries are
 // the front part (rules that reach a head atom of a's own component). For
-// rules, ids holds the same list as indices of the rules (what the
-// propagation's loops read: half the bytes, and no rule record).
+// rules and constraints, ids holds the same list as indices of the records
+// (what the propagation's loops read: half the bytes, and no record).
 template <class RECORD>
 struct AtomOccurrences {
     std::vector<uint32_t> start;
@@ -604,8 +604,8 @@ class MODELGENERATOR {
         }
     };
     AtomQueue propagationQueue;
-    TRAIL<uint32_t> counterTrail;          // cells of GRULESTATE, GCONSTRAINT, GWEAKCONSTRAINT
-    TRAIL<uint8_t> statusTrail;            // rule statuses
+    TRAIL<uint32_t> counterTrail;          // cells of GRULESTATE, ConstraintCounts, GWEAKCONSTRAINT
+    TRAIL<uint8_t> statusTrail;            // rule and constraint statuses
     TRAIL<uint32_t> supportTrail;          // support counts
     TRAIL<int32_t> aggregateTrail;         // aggregate bounds
     std::vector<uint32_t> componentQueue;  // read from componentQueueHead
@@ -632,6 +632,17 @@ class MODELGENERATOR {
     std::vector<GRULESTATE> ruleStates;
     static constexpr uint32_t NO_RULE = UINT32_MAX;
     std::vector<uint32_t> headPool;
+    // Per constraint, whether one of its literals is false (a positive atom
+    // false, a negated one true or must-be-true; one byte each, like a rule's
+    // status: the step of such a literal reads nothing else),
+    // and its counts of undefined positive and negative literals, kept while
+    // it is unsatisfied. Built by initialize, kept until the next one.
+    struct ConstraintCounts {
+        uint32_t undefinedPositive = 0;
+        uint32_t undefinedNegative = 0;
+    };
+    std::vector<uint8_t> constraintSatisfied;
+    std::vector<ConstraintCounts> constraintCounts;
     // With --GUS active, per entry of headOccurrences: whether a head atom of
     // the rule lies outside the component of the head atom it is listed for
     // (its body atoms in that component are sourceBody).
@@ -903,10 +914,10 @@ class MODELGENERATOR {
     bool headBecameTrue(uint32_t rule, uint32_t atom, INTERPRETATION& I);
     // A rule whose body is true for support turns its must-be-true head atom true.
     bool resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I);
-    void satisfyConstraint(GCONSTRAINT& constraint);
+    void satisfyConstraint(uint32_t constraint);
     void satisfyWeakConstraint(GWEAKCONSTRAINT& constraint);
     // A literal of an unsatisfied (weak) constraint became true.
-    bool constraintLiteralTrue(GCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
+    bool constraintLiteralTrue(uint32_t constraint, bool negative, INTERPRETATION& I);
     bool weakLiteralTrue(GWEAKCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
     // Forces the last open literal of a weak constraint whose violation is too expensive.
     void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I) {
