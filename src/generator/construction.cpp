@@ -82,21 +82,27 @@ void MODELGENERATOR::queueComponent(uint32_t c) {
 // Fills per-atom lists in two passes over the same walk: `walk(emit)` calls
 // emit(atom, record, front) for every occurrence in registration order. Front
 // entries stand first, in reverse order of registration; the others follow in
-// order.
+// order. The bounds go to `column` of `bounds`, which has a row per atom and
+// one past the last.
 template <class RECORD, class WALK>
-static void buildOccurrences(AtomOccurrences<RECORD>& lists, uint32_t atoms, WALK walk) {
+static void buildOccurrences(AtomOccurrences<RECORD>& lists, std::vector<AtomListBounds>& bounds,
+                             OccurrenceColumn column, WALK walk) {
+    const uint32_t atoms = (uint32_t)bounds.size() - 1;
     std::vector<uint32_t> total(atoms, 0), front(atoms, 0);
     walk([&](uint32_t atom, RECORD*, bool isFront) {
         ++total[atom];
         front[atom] += isFront;
     });
-    lists.start.assign(atoms + 1, 0);
     lists.split.assign(atoms, 0);
+    uint32_t begin = 0;
     for (uint32_t a = 0; a < atoms; ++a) {
-        lists.start[a + 1] = lists.start[a] + total[a];
-        lists.split[a] = lists.start[a] + front[a];
+        bounds[a].lists[column] = {begin, begin + total[a]};
+        lists.split[a] = begin + front[a];
+        begin += total[a];
     }
-    lists.items.assign(lists.start[atoms], nullptr);
+    bounds[atoms].lists[column] = {begin, begin};
+    lists.start = {bounds.data(), column};
+    lists.items.assign(begin, nullptr);
     std::fill(total.begin(), total.end(), 0);
     std::fill(front.begin(), front.end(), 0);
     walk([&](uint32_t atom, RECORD* record, bool isFront) {
@@ -140,7 +146,8 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     auto isFront = [&](const GRULE& r, uint32_t a) {
         return gusActive && headHasOtherAtomInComponent(graph, r, a);
     };
-    buildOccurrences(headOccurrences, atoms, [&](auto emit) {
+    occurrenceBounds.assign(atoms + 1, AtomListBounds());
+    buildOccurrences(headOccurrences, occurrenceBounds, HEAD_COLUMN, [&](auto emit) {
         for (GRULE& r : *rules)
             for (uint32_t a : r.head) emit(a, &r, isFront(r, a));
     });
@@ -157,7 +164,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
             }
         }
     }
-    buildOccurrences(positiveOccurrences, atoms, [&](auto emit) {
+    buildOccurrences(positiveOccurrences, occurrenceBounds, POSITIVE_COLUMN, [&](auto emit) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.positive()) emit(l.atom, &r, isFront(r, l.atom));
     });
@@ -183,26 +190,29 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         }
         watchEverySource();
     }
-    buildOccurrences(negativeOccurrences, atoms, [&](auto emit) {
+    buildOccurrences(negativeOccurrences, occurrenceBounds, NEGATIVE_COLUMN, [&](auto emit) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.negative()) emit(l.atom, &r, false);
     });
     for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
         numberOccurrences(*list, rules->data());
-    auto constraintLists = [atoms](auto& all, auto& positive, auto& negative) {
-        buildOccurrences(positive, atoms, [&](auto emit) {
+    auto constraintLists = [this](auto& all, auto& positive, OccurrenceColumn positiveColumn, auto& negative,
+                                  OccurrenceColumn negativeColumn) {
+        buildOccurrences(positive, occurrenceBounds, positiveColumn, [&](auto emit) {
             for (auto& c : all)
                 for (const GLITERAL& l : c.body.positive()) emit(l.atom, &c, false);
         });
-        buildOccurrences(negative, atoms, [&](auto emit) {
+        buildOccurrences(negative, occurrenceBounds, negativeColumn, [&](auto emit) {
             for (auto& c : all)
                 for (const GLITERAL& l : c.body.negative()) emit(l.atom, &c, false);
         });
     };
-    constraintLists(*constraints, constraintPositiveOccurrences, constraintNegativeOccurrences);
+    constraintLists(*constraints, constraintPositiveOccurrences, CONSTRAINT_POSITIVE_COLUMN,
+                    constraintNegativeOccurrences, CONSTRAINT_NEGATIVE_COLUMN);
     for (auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
         numberOccurrences(*list, constraints->data());
-    constraintLists(*weakConstraints, weakPositiveOccurrences, weakNegativeOccurrences);
+    constraintLists(*weakConstraints, weakPositiveOccurrences, WEAK_POSITIVE_COLUMN, weakNegativeOccurrences,
+                    WEAK_NEGATIVE_COLUMN);
 
     initAggregates();
     if (!initRules(I) || !initConstraints(I)) return false;
@@ -369,6 +379,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     constraintNegativeOccurrences.clear();
     weakPositiveOccurrences.clear();
     weakNegativeOccurrences.clear();
+    occurrenceBounds.clear();
     supportCount.clear();
     clearAggregateTables();
 }

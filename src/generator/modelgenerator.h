@@ -63,6 +63,36 @@ class MODELGENERATOR;
 using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue,
                               const INTERPRETATION* model);
 
+// The generator's per-atom occurrence lists, as columns of one table of
+// list bounds.
+enum OccurrenceColumn : uint32_t {
+    HEAD_COLUMN,
+    POSITIVE_COLUMN,
+    NEGATIVE_COLUMN,
+    CONSTRAINT_POSITIVE_COLUMN,
+    CONSTRAINT_NEGATIVE_COLUMN,
+    WEAK_POSITIVE_COLUMN,
+    WEAK_NEGATIVE_COLUMN,
+    OCCURRENCE_COLUMNS
+};
+
+// Where an atom's list begins and ends in each occurrence list. Every step on
+// an atom walks its lists in nearly all of them, so the bounds of one atom
+// share one cache line instead of lying in one array per list.
+struct alignas(64) AtomListBounds {
+    struct {
+        uint32_t begin, end;
+    } lists[OCCURRENCE_COLUMNS];
+};
+
+// One column of that table: start[a] is where the list of atom a begins, and
+// start[a + 1] where it ends (the table has a row past the last atom).
+struct OccurrenceStarts {
+    const AtomListBounds* rows = nullptr;
+    uint32_t column = 0;
+    uint32_t operator[](uint32_t atom) const { return rows[atom].lists[column].begin; }
+};
+
 // Per-atom lists of records in one flat array: the list of atom a is
 // items[start[a] .. start[a + 1]); its first `split[a] - start[a]` entries are
 // the front part (rules that reach a head atom of a's own component). For
@@ -70,23 +100,25 @@ using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derive
 // (what the propagation's loops read: half the bytes, and no record).
 template <class RECORD>
 struct AtomOccurrences {
-    std::vector<uint32_t> start;
+    OccurrenceStarts start;
     std::vector<uint32_t> split;
     std::vector<RECORD*> items;
     std::vector<uint32_t> ids;
 
     std::span<const uint32_t> idsOf(uint32_t atom) const {
-        return {ids.data() + start[atom], ids.data() + start[atom + 1]};
+        const auto& bounds = start.rows[atom].lists[start.column];
+        return {ids.data() + bounds.begin, ids.data() + bounds.end};
     }
 
     std::span<RECORD* const> of(uint32_t atom) const {
-        return {items.data() + start[atom], items.data() + start[atom + 1]};
+        const auto& bounds = start.rows[atom].lists[start.column];
+        return {items.data() + bounds.begin, items.data() + bounds.end};
     }
     std::span<RECORD* const> front(uint32_t atom) const {
         return {items.data() + start[atom], items.data() + split[atom]};
     }
     void clear() {
-        start.clear();
+        start = {};
         split.clear();
         items.clear();
         ids.clear();
@@ -616,6 +648,7 @@ class MODELGENERATOR {
     // head-cycle-free (the ones the check examines), else NO_COMPONENT.
     std::vector<uint32_t> checkedComponentOf;
 
+    std::vector<AtomListBounds> occurrenceBounds;  // per atom, and one row past the last
     AtomOccurrences<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
