@@ -59,22 +59,26 @@ void addSupport(std::vector<uint32_t>& counts, const GRULE& r, int32_t status, u
         for (uint32_t h : r.head) counts[h] += delta;
 }
 
-template <class CONSTRAINT>
-bool recountConstraint(CONSTRAINT& c, const INTERPRETATION& I, bool checkOnly) {
+// Recounts from I whether a (weak) constraint's body is satisfied and its
+// undefined literals, kept in `kept` and `c`. With checkOnly: true when a
+// kept value differs.
+template <class SATISFIED, class COUNTS>
+bool recountConstraint(const GCONJUNCTION& body, SATISFIED& kept, COUNTS& c, const INTERPRETATION& I,
+                       bool checkOnly) {
     int32_t satisfied = 0;
     uint32_t positive = 0, negative = 0;
-    for (const GLITERAL& l : c.body.positive()) {
+    for (const GLITERAL& l : body.positive()) {
         satisfied |= I.value[l.atom] == VALUE_FALSE;
         positive += I.value[l.atom] == VALUE_UNDEFINED;
     }
-    for (const GLITERAL& l : c.body.negative()) {
+    for (const GLITERAL& l : body.negative()) {
         satisfied |= I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE;
         negative += I.value[l.atom] == VALUE_UNDEFINED;
     }
     if (checkOnly)
-        return c.satisfied != satisfied ||
+        return kept != satisfied ||
                (!satisfied && (c.undefinedPositive != positive || c.undefinedNegative != negative));
-    c.satisfied = satisfied;
+    kept = (SATISFIED)satisfied;
     c.undefinedPositive = positive;
     c.undefinedNegative = negative;
     return true;
@@ -128,8 +132,11 @@ bool MODELGENERATOR::recountRules(const INTERPRETATION& I, bool checkOnly) {
 
 bool MODELGENERATOR::recountProgram(const INTERPRETATION& I, bool checkOnly) {
     bool differs = recountRules(I, checkOnly);
-    for (GCONSTRAINT& c : *constraints) differs |= recountConstraint(c, I, checkOnly);
-    for (GWEAKCONSTRAINT& w : *weakConstraints) differs |= recountConstraint(w, I, checkOnly);
+    for (uint32_t c = 0; c < constraints->size(); ++c)
+        differs |= recountConstraint((*constraints)[c].body, constraintSatisfied[c], constraintCounts[c], I,
+                                     checkOnly);
+    for (GWEAKCONSTRAINT& w : *weakConstraints)
+        differs |= recountConstraint(w.body, w.satisfied, w, I, checkOnly);
     return checkOnly ? differs : true;
 }
 
@@ -142,9 +149,9 @@ void MODELGENERATOR::printRules(std::ostream& out) const {
 }
 
 void MODELGENERATOR::printConstraints(std::ostream& out) const {
-    for (const GCONSTRAINT& c : *constraints)
-        out << c << " has " << c.undefinedPositive << "/" << c.undefinedNegative
-            << " undefined literals in B+/B-\n";
+    for (uint32_t c = 0; c < constraints->size(); ++c)
+        out << (*constraints)[c] << " has " << constraintCounts[c].undefinedPositive << "/"
+            << constraintCounts[c].undefinedNegative << " undefined literals in B+/B-\n";
 }
 
 void MODELGENERATOR::printAtomOccurrences(std::ostream& out) const {

@@ -82,21 +82,27 @@ void MODELGENERATOR::queueComponent(uint32_t c) {
 // Fills per-atom lists in two passes over the same walk: `walk(emit)` calls
 // emit(atom, record, front) for every occurrence in registration order. Front
 // entries stand first, in reverse order of registration; the others follow in
-// order.
+// order. The bounds go to `column` of `bounds`, which has a row per atom and
+// one past the last.
 template <class RECORD, class WALK>
-static void buildOccurrences(AtomOccurrences<RECORD>& lists, uint32_t atoms, WALK walk) {
+static void buildOccurrences(AtomOccurrences<RECORD>& lists, std::vector<AtomListBounds>& bounds,
+                             OccurrenceColumn column, WALK walk) {
+    const uint32_t atoms = (uint32_t)bounds.size() - 1;
     std::vector<uint32_t> total(atoms, 0), front(atoms, 0);
     walk([&](uint32_t atom, RECORD*, bool isFront) {
         ++total[atom];
         front[atom] += isFront;
     });
-    lists.start.assign(atoms + 1, 0);
     lists.split.assign(atoms, 0);
+    uint32_t begin = 0;
     for (uint32_t a = 0; a < atoms; ++a) {
-        lists.start[a + 1] = lists.start[a] + total[a];
-        lists.split[a] = lists.start[a] + front[a];
+        bounds[a].lists[column] = {begin, begin + total[a]};
+        lists.split[a] = begin + front[a];
+        begin += total[a];
     }
-    lists.items.assign(lists.start[atoms], nullptr);
+    bounds[atoms].lists[column] = {begin, begin};
+    lists.start = {bounds.data(), column};
+    lists.items.assign(begin, nullptr);
     std::fill(total.begin(), total.end(), 0);
     std::fill(front.begin(), front.end(), 0);
     walk([&](uint32_t atom, RECORD* record, bool isFront) {
@@ -105,6 +111,13 @@ static void buildOccurrences(AtomOccurrences<RECORD>& lists, uint32_t atoms, WAL
         else
             lists.items[lists.split[atom] + total[atom]++] = record;
     });
+}
+
+// The index of every listed record in its array, which starts at `first`.
+template <class RECORD>
+static void numberOccurrences(AtomOccurrences<RECORD>& lists, const RECORD* first) {
+    lists.ids.resize(lists.items.size());
+    for (size_t i = 0; i < lists.items.size(); ++i) lists.ids[i] = (uint32_t)(lists.items[i] - first);
 }
 
 // Whether another head atom of the rule lies in the atom's component; atoms
@@ -133,7 +146,8 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     auto isFront = [&](const GRULE& r, uint32_t a) {
         return gusActive && headHasOtherAtomInComponent(graph, r, a);
     };
-    buildOccurrences(headOccurrences, atoms, [&](auto emit) {
+    occurrenceBounds.assign(atoms + 1, AtomListBounds());
+    buildOccurrences(headOccurrences, occurrenceBounds, HEAD_COLUMN, [&](auto emit) {
         for (GRULE& r : *rules)
             for (uint32_t a : r.head) emit(a, &r, isFront(r, a));
     });
@@ -150,7 +164,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
             }
         }
     }
-    buildOccurrences(positiveOccurrences, atoms, [&](auto emit) {
+    buildOccurrences(positiveOccurrences, occurrenceBounds, POSITIVE_COLUMN, [&](auto emit) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.positive()) emit(l.atom, &r, isFront(r, l.atom));
     });
@@ -176,27 +190,29 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         }
         watchEverySource();
     }
-    buildOccurrences(negativeOccurrences, atoms, [&](auto emit) {
+    buildOccurrences(negativeOccurrences, occurrenceBounds, NEGATIVE_COLUMN, [&](auto emit) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.negative()) emit(l.atom, &r, false);
     });
-    for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences}) {
-        list->ids.resize(list->items.size());
-        for (size_t i = 0; i < list->items.size(); ++i)
-            list->ids[i] = (uint32_t)(list->items[i] - rules->data());
-    }
-    auto constraintLists = [atoms](auto& all, auto& positive, auto& negative) {
-        buildOccurrences(positive, atoms, [&](auto emit) {
+    for (auto* list : {&headOccurrences, &positiveOccurrences, &negativeOccurrences})
+        numberOccurrences(*list, rules->data());
+    auto constraintLists = [this](auto& all, auto& positive, OccurrenceColumn positiveColumn, auto& negative,
+                                  OccurrenceColumn negativeColumn) {
+        buildOccurrences(positive, occurrenceBounds, positiveColumn, [&](auto emit) {
             for (auto& c : all)
                 for (const GLITERAL& l : c.body.positive()) emit(l.atom, &c, false);
         });
-        buildOccurrences(negative, atoms, [&](auto emit) {
+        buildOccurrences(negative, occurrenceBounds, negativeColumn, [&](auto emit) {
             for (auto& c : all)
                 for (const GLITERAL& l : c.body.negative()) emit(l.atom, &c, false);
         });
     };
-    constraintLists(*constraints, constraintPositiveOccurrences, constraintNegativeOccurrences);
-    constraintLists(*weakConstraints, weakPositiveOccurrences, weakNegativeOccurrences);
+    constraintLists(*constraints, constraintPositiveOccurrences, CONSTRAINT_POSITIVE_COLUMN,
+                    constraintNegativeOccurrences, CONSTRAINT_NEGATIVE_COLUMN);
+    for (auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
+        numberOccurrences(*list, constraints->data());
+    constraintLists(*weakConstraints, weakPositiveOccurrences, WEAK_POSITIVE_COLUMN, weakNegativeOccurrences,
+                    WEAK_NEGATIVE_COLUMN);
 
     initAggregates();
     if (!initRules(I) || !initConstraints(I)) return false;
@@ -286,30 +302,37 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
 
 // Counters of a constraint body from I; true when every literal holds (a
 // must-be-true positive atom counts as true).
-template <class CONSTRAINT>
-static bool countConstraint(CONSTRAINT& c, const INTERPRETATION& I) {
-    c.satisfied = 0;
+template <class COUNTS>
+static bool countConstraint(const GCONJUNCTION& body, int32_t& satisfied, COUNTS& c,
+                            const INTERPRETATION& I) {
+    satisfied = 0;
     c.undefinedPositive = c.undefinedNegative = 0;
-    for (const GLITERAL& l : c.body.positive()) {
+    for (const GLITERAL& l : body.positive()) {
         int32_t v = I.value[l.atom];
         if (v == VALUE_UNDEFINED)
             ++c.undefinedPositive;
         else if (v == VALUE_FALSE)
-            c.satisfied = 1;
+            satisfied = 1;
     }
-    for (const GLITERAL& l : c.body.negative()) {
+    for (const GLITERAL& l : body.negative()) {
         int32_t v = I.value[l.atom];
         if (v == VALUE_UNDEFINED)
             ++c.undefinedNegative;
         else if (v != VALUE_FALSE)
-            c.satisfied = 1;
+            satisfied = 1;
     }
-    return !c.satisfied && c.undefinedPositive == 0 && c.undefinedNegative == 0;
+    return !satisfied && c.undefinedPositive == 0 && c.undefinedNegative == 0;
 }
 
 bool MODELGENERATOR::initConstraints(const INTERPRETATION& I) {
-    for (GCONSTRAINT& c : *constraints)
-        if (countConstraint(c, I)) return false;
+    constraintSatisfied.assign(constraints->size(), 0);
+    constraintCounts.assign(constraints->size(), ConstraintCounts());
+    for (uint32_t c = 0; c < constraints->size(); ++c) {
+        int32_t satisfied;
+        const bool violated = countConstraint((*constraints)[c].body, satisfied, constraintCounts[c], I);
+        constraintSatisfied[c] = (uint8_t)satisfied;
+        if (violated) return false;
+    }
     return true;
 }
 
@@ -321,7 +344,7 @@ void MODELGENERATOR::initWeakConstraints(INTERPRETATION& I) {
         weakCosts.push_back(cost);
         if (largestWeakWeight.size() < cost.level) largestWeakWeight.resize(cost.level, -1);
         largestWeakWeight[cost.level - 1] = std::max<int64_t>(largestWeakWeight[cost.level - 1], cost.weight);
-        if (countConstraint(c, I)) I.addCost(cost.level, cost.weight);
+        if (countConstraint(c.body, c.satisfied, c, I)) I.addCost(cost.level, cost.weight);
     }
 }
 
@@ -357,6 +380,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     constraintNegativeOccurrences.clear();
     weakPositiveOccurrences.clear();
     weakNegativeOccurrences.clear();
+    occurrenceBounds.clear();
     supportCount.clear();
     clearAggregateTables();
 }

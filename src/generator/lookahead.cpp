@@ -249,16 +249,17 @@ uint32_t MODELGENERATOR::twoOpenOccurrences(uint32_t atom, bool negative) const 
         for (const GRULE* r : occurrences) n += statusOf(*r) == RULE_OPEN && openCount(state(*r)) == 2;
         return n;
     };
-    auto constraints = [&](std::span<GCONSTRAINT* const> occurrences) {
+    auto constraints = [&](std::span<const uint32_t> occurrences) {
         uint32_t n = 0;
-        for (const GCONSTRAINT* c : occurrences)
-            n += !c->satisfied && c->undefinedPositive + c->undefinedNegative == 2;
+        for (uint32_t c : occurrences)
+            n += !constraintSatisfied[c] &&
+                 constraintCounts[c].undefinedPositive + constraintCounts[c].undefinedNegative == 2;
         return n;
     };
     if (negative)
         return rules(headOccurrences.of(atom)) + rules(negativeOccurrences.of(atom)) +
-               constraints(constraintNegativeOccurrences.of(atom));
-    return rules(positiveOccurrences.of(atom)) + constraints(constraintPositiveOccurrences.of(atom));
+               constraints(constraintNegativeOccurrences.idsOf(atom));
+    return rules(positiveOccurrences.of(atom)) + constraints(constraintPositiveOccurrences.idsOf(atom));
 }
 
 void MODELGENERATOR::countTwoOpenOccurrences(uint32_t atom, bool negative) {

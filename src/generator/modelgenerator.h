@@ -1,10 +1,10 @@
 // MODELGENERATOR: the answer-set search over one ground program.
 //
 // The generator keeps its working counters in flat arrays of rule statuses
-// and rule counters (GRULESTATE) and inside the constraint records
-// (GCONSTRAINT, GWEAKCONSTRAINT), per-atom occurrence lists in flat arrays
-// and per-atom support counts, and undoes every change made at a decision level
-// through its trails. Its parts, and the files that implement them:
+// and rule counters (GRULESTATE), of constraint statuses and counters, and
+// inside the weak constraint records (GWEAKCONSTRAINT), per-atom occurrence
+// lists in flat arrays and per-atom support counts, and undoes every change
+// made at a decision level through its trails. Its parts, and the files that implement them:
 //
 //   construction.cpp   constructor, initialize (occurrence lists, counters,
 //                      support counts), markNonHCFRules, queueComponent, finish
@@ -63,30 +63,62 @@ class MODELGENERATOR;
 using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue,
                               const INTERPRETATION* model);
 
+// The generator's per-atom occurrence lists, as columns of one table of
+// list bounds.
+enum OccurrenceColumn : uint32_t {
+    HEAD_COLUMN,
+    POSITIVE_COLUMN,
+    NEGATIVE_COLUMN,
+    CONSTRAINT_POSITIVE_COLUMN,
+    CONSTRAINT_NEGATIVE_COLUMN,
+    WEAK_POSITIVE_COLUMN,
+    WEAK_NEGATIVE_COLUMN,
+    OCCURRENCE_COLUMNS
+};
+
+// Where an atom's list begins and ends in each occurrence list. Every step on
+// an atom walks its lists in nearly all of them, so the bounds of one atom
+// share one cache line instead of lying in one array per list.
+struct alignas(64) AtomListBounds {
+    struct {
+        uint32_t begin, end;
+    } lists[OCCURRENCE_COLUMNS];
+};
+
+// One column of that table: start[a] is where the list of atom a begins, and
+// start[a + 1] where it ends (the table has a row past the last atom).
+struct OccurrenceStarts {
+    const AtomListBounds* rows = nullptr;
+    uint32_t column = 0;
+    uint32_t operator[](uint32_t atom) const { return rows[atom].lists[column].begin; }
+};
+
 // Per-atom lists of records in one flat array: the list of atom a is
 // items[start[a] .. start[a + 1]); its first `split[a] - start[a]` entries are
 // the front part (rules that reach a head atom of a's own component). For
-// rules, ids holds the same list as indices of the rules (what the
-// propagation's loops read: half the bytes, and no rule record).
+// rules and constraints, ids holds the same list as indices of the records
+// (what the propagation's loops read: half the bytes, and no record).
 template <class RECORD>
 struct AtomOccurrences {
-    std::vector<uint32_t> start;
+    OccurrenceStarts start;
     std::vector<uint32_t> split;
     std::vector<RECORD*> items;
     std::vector<uint32_t> ids;
 
     std::span<const uint32_t> idsOf(uint32_t atom) const {
-        return {ids.data() + start[atom], ids.data() + start[atom + 1]};
+        const auto& bounds = start.rows[atom].lists[start.column];
+        return {ids.data() + bounds.begin, ids.data() + bounds.end};
     }
 
     std::span<RECORD* const> of(uint32_t atom) const {
-        return {items.data() + start[atom], items.data() + start[atom + 1]};
+        const auto& bounds = start.rows[atom].lists[start.column];
+        return {items.data() + bounds.begin, items.data() + bounds.end};
     }
     std::span<RECORD* const> front(uint32_t atom) const {
         return {items.data() + start[atom], items.data() + split[atom]};
     }
     void clear() {
-        start.clear();
+        start = {};
         split.clear();
         items.clear();
         ids.clear();
@@ -611,8 +643,8 @@ class MODELGENERATOR {
         }
     };
     AtomQueue propagationQueue;
-    TRAIL<uint32_t> counterTrail;          // cells of GRULESTATE, GCONSTRAINT, GWEAKCONSTRAINT
-    TRAIL<uint8_t> statusTrail;            // rule statuses
+    TRAIL<uint32_t> counterTrail;          // cells of GRULESTATE, ConstraintCounts, GWEAKCONSTRAINT
+    TRAIL<uint8_t> statusTrail;            // rule and constraint statuses
     TRAIL<uint32_t> supportTrail;          // support counts
     TRAIL<int32_t> aggregateTrail;         // aggregate bounds
     std::vector<uint32_t> componentQueue;  // read from componentQueueHead
@@ -623,6 +655,7 @@ class MODELGENERATOR {
     // head-cycle-free (the ones the check examines), else NO_COMPONENT.
     std::vector<uint32_t> checkedComponentOf;
 
+    std::vector<AtomListBounds> occurrenceBounds;  // per atom, and one row past the last
     AtomOccurrences<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
@@ -639,6 +672,17 @@ class MODELGENERATOR {
     std::vector<GRULESTATE> ruleStates;
     static constexpr uint32_t NO_RULE = UINT32_MAX;
     std::vector<uint32_t> headPool;
+    // Per constraint, whether one of its literals is false (a positive atom
+    // false, a negated one true or must-be-true; one byte each, like a rule's
+    // status: the step of such a literal reads nothing else),
+    // and its counts of undefined positive and negative literals, kept while
+    // it is unsatisfied. Built by initialize, kept until the next one.
+    struct ConstraintCounts {
+        uint32_t undefinedPositive = 0;
+        uint32_t undefinedNegative = 0;
+    };
+    std::vector<uint8_t> constraintSatisfied;
+    std::vector<ConstraintCounts> constraintCounts;
     // With --GUS active, per entry of headOccurrences: whether a head atom of
     // the rule lies outside the component of the head atom it is listed for
     // (its body atoms in that component are sourceBody).
@@ -942,10 +986,10 @@ class MODELGENERATOR {
     bool headBecameTrue(uint32_t rule, uint32_t atom, INTERPRETATION& I);
     // A rule whose body is true for support turns its must-be-true head atom true.
     bool resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I);
-    void satisfyConstraint(GCONSTRAINT& constraint);
+    void satisfyConstraint(uint32_t constraint);
     void satisfyWeakConstraint(GWEAKCONSTRAINT& constraint);
     // A literal of an unsatisfied (weak) constraint became true.
-    bool constraintLiteralTrue(GCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
+    bool constraintLiteralTrue(uint32_t constraint, bool negative, INTERPRETATION& I);
     bool weakLiteralTrue(GWEAKCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
     // Forces the last open literal of a weak constraint whose violation is too expensive.
     void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I) {

@@ -129,7 +129,7 @@ void MODELGENERATOR::prefetchRecords(uint32_t atom) const {
         for (uint32_t r : firstRecords(list->idsOf(atom)))
             if (bodyStepReadsCounters(ruleStatus[r])) __builtin_prefetch(&ruleStates[r]);
     for (const auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
-        for (const GCONSTRAINT* c : firstRecords(list->of(atom))) __builtin_prefetch(&c->satisfied);
+        for (uint32_t c : firstRecords(list->idsOf(atom))) __builtin_prefetch(&constraintSatisfied[c]);
 }
 
 void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
@@ -214,8 +214,8 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
 }
 
 // The constraint steps stand in the loops over an atom's constraints.
-[[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraint(GCONSTRAINT& c) {
-    set(c.satisfied, 1);
+[[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraint(uint32_t constraint) {
+    set(constraintSatisfied[constraint], 1);
     ++runningCounters.rulesSatisfied;
     ++runningCounters.closedRulesSatisfied;
 }
@@ -226,14 +226,15 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
         runningCounters.satisfiedCost.add(weakCost(w).level, weakCost(w).weight);
 }
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralTrue(GCONSTRAINT& c, bool negative,
+[[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralTrue(uint32_t constraint, bool negative,
                                                                          INTERPRETATION& I) {
+    ConstraintCounts& c = constraintCounts[constraint];
     uint32_t& count = negative ? c.undefinedNegative : c.undefinedPositive;
     set(count, count - 1);
     if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
-    const REASON why{REASON_CONSTRAINT, (uint32_t)(&c - constraints->data())};
+    const REASON why{REASON_CONSTRAINT, constraint};
     if (c.undefinedPositive == 0 && c.undefinedNegative == 0) return noteConflict(why), false;
-    forceLiteral(c.body, c.undefinedPositive != 1, I, why);
+    forceLiteral((*constraints)[constraint].body, c.undefinedPositive != 1, I, why);
     return true;
 }
 
@@ -397,8 +398,8 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
 bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : positiveOccurrences.idsOf(a))
         if (!propagateBodyFalse(r, I)) return false;
-    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
-        if (!c->satisfied) satisfyConstraint(*c);
+    for (uint32_t c : constraintPositiveOccurrences.idsOf(a))
+        if (!constraintSatisfied[c]) satisfyConstraint(c);
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
     for (uint32_t r : negativeOccurrences.idsOf(a))
@@ -410,8 +411,8 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
         if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (r.undefinedHead == 0) ++runningCounters.bodiesTrue;
     }
-    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
-        if (!c->satisfied && !constraintLiteralTrue(*c, true, I)) return false;
+    for (uint32_t c : constraintNegativeOccurrences.idsOf(a))
+        if (!constraintSatisfied[c] && !constraintLiteralTrue(c, true, I)) return false;
     for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
         if (!w->satisfied && !weakLiteralTrue(*w, true, I)) return false;
     return aggregateConsequences(a, false, I);
@@ -420,8 +421,8 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
 bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : negativeOccurrences.idsOf(a))
         if (!propagateBodyFalse(r, I)) return false;
-    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
-        if (!c->satisfied) satisfyConstraint(*c);
+    for (uint32_t c : constraintNegativeOccurrences.idsOf(a))
+        if (!constraintSatisfied[c]) satisfyConstraint(c);
     for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
@@ -438,8 +439,8 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
         if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
     }
-    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
-        if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
+    for (uint32_t c : constraintPositiveOccurrences.idsOf(a))
+        if (!constraintSatisfied[c] && !constraintLiteralTrue(c, false, I)) return false;
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
         if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
     return aggregateConsequences(a, true, I);
@@ -475,15 +476,15 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
         if (!propagateBodyFalse(r, I)) return false;
     for (uint32_t r : headOccurrences.idsOf(a))
         if (!headBecameTrue(r, a, I)) return false;
-    for (GCONSTRAINT* c : constraintNegativeOccurrences.of(a))
-        if (!c->satisfied) satisfyConstraint(*c);
+    for (uint32_t c : constraintNegativeOccurrences.idsOf(a))
+        if (!constraintSatisfied[c]) satisfyConstraint(c);
     for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
     for (uint32_t r : positiveOccurrences.idsOf(a))
         if (!bodyLiteralBecameTrue(r, &GRULESTATE::undefinedPositive, I)) return false;
-    for (GCONSTRAINT* c : constraintPositiveOccurrences.of(a))
-        if (!c->satisfied && !constraintLiteralTrue(*c, false, I)) return false;
+    for (uint32_t c : constraintPositiveOccurrences.idsOf(a))
+        if (!constraintSatisfied[c] && !constraintLiteralTrue(c, false, I)) return false;
     for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
         if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
     return aggregateConsequences(a, true, I);

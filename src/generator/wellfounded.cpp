@@ -26,10 +26,11 @@ bool MODELGENERATOR::computeWellFounded(INTERPRETATION& I) {
     }
     for (uint32_t r = 0; r < ruleStates.size(); ++r)
         if (openCount(ruleStates[r]) <= 1 && !propagateRule(r, I)) return false;
-    for (GCONSTRAINT& c : *constraints) {
-        if (c.satisfied || c.undefinedPositive + c.undefinedNegative > 1) continue;
-        if (c.undefinedPositive + c.undefinedNegative == 0) return false;
-        forceLiteral(c.body, c.undefinedPositive != 1, I);
+    for (uint32_t c = 0; c < constraints->size(); ++c) {
+        const ConstraintCounts& n = constraintCounts[c];
+        if (constraintSatisfied[c] || n.undefinedPositive + n.undefinedNegative > 1) continue;
+        if (n.undefinedPositive + n.undefinedNegative == 0) return false;
+        forceLiteral((*constraints)[c].body, n.undefinedPositive != 1, I);
     }
     for (GWEAKCONSTRAINT& w : *weakConstraints)
         if (!w.satisfied && w.undefinedPositive + w.undefinedNegative == 1) forceWeakConstraint(w, I);

@@ -12,8 +12,9 @@
 //                    unfounded-set check.
 //   GRULESTATE       the model generator's counters of a rule, kept in a
 //                    flat array of its own (its status in another).
-//   GCONSTRAINT, GWEAKCONSTRAINT   ground bodies with the generator's cells;
-//                    the weak ones add weight (thousandths) and level.
+//   GCONSTRAINT      a ground body (the generator keeps its cells apart).
+//   GWEAKCONSTRAINT  a ground body with the generator's cells, weight
+//                    (thousandths) and level.
 //
 // Printers write the rule language; with -satlike a non-aggregate ground atom
 // is written as its index.
@@ -159,13 +160,13 @@ struct alignas(64) GRULESTATE {
 
 struct GCONSTRAINT {
     GCONJUNCTION body;
+};
+
+struct GWEAKCONSTRAINT : GCONSTRAINT {
     // Cells of the model generator.
     int32_t satisfied = 0;
     uint32_t undefinedPositive = 0;
     uint32_t undefinedNegative = 0;
-};
-
-struct GWEAKCONSTRAINT : GCONSTRAINT {
     TERM weight;  // integer in thousandths
     TERM level;   // integer from 1
 };

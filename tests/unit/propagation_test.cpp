@@ -53,8 +53,8 @@ TEST(ModelGenerator, InitializeCountsLiteralsAndSupport) {
     EXPECT_EQ(run.support("a"), 2u);
     EXPECT_EQ(run.support("b"), 1u);
     EXPECT_EQ(run.support("d"), 0u);
-    EXPECT_EQ(run.program.constraints[0].undefinedPositive, 1u);
-    EXPECT_EQ(run.program.constraints[0].undefinedNegative, 1u);
+    EXPECT_EQ(run.generator->constraintCounts[0].undefinedPositive, 1u);
+    EXPECT_EQ(run.generator->constraintCounts[0].undefinedNegative, 1u);
     EXPECT_EQ(run.I.cost.words, (std::vector<uint32_t>{0, 3000}));  // the empty weak constraint is violated
     EXPECT_TRUE(run.countersAgree());
     EXPECT_TRUE(run.generator->optimumKnown == false);
@@ -403,12 +403,13 @@ std::vector<int64_t> snapshot(Solver& run) {
              {(int64_t)r.undefinedHead, (int64_t)r.undefinedPositive, (int64_t)r.undefinedNegative,
               (int64_t)r.mustBeTrueHead, (int64_t)r.mustBeTruePositive})
             cells.push_back(x);
-    auto constraint = [&](const GCONSTRAINT& c) {
-        for (int64_t x : {(int64_t)c.satisfied, (int64_t)c.undefinedPositive, (int64_t)c.undefinedNegative})
+    auto constraint = [&](int64_t satisfied, const auto& c) {
+        for (int64_t x : {satisfied, (int64_t)c.undefinedPositive, (int64_t)c.undefinedNegative})
             cells.push_back(x);
     };
-    for (const GCONSTRAINT& c : run.program.constraints) constraint(c);
-    for (const GWEAKCONSTRAINT& c : run.program.weakConstraints) constraint(c);
+    for (size_t c = 0; c < run.program.constraints.size(); ++c)
+        constraint(run.generator->constraintSatisfied[c], run.generator->constraintCounts[c]);
+    for (const GWEAKCONSTRAINT& c : run.program.weakConstraints) constraint(c.satisfied, c);
     return cells;
 }
 
@@ -430,9 +431,11 @@ void expectClosed(Solver& run, const std::string& where) {
                 << where << " rule " << r;
             EXPECT_TRUE(g.propagationQueue.empty()) << where << " rule " << r;
         }
-    for (const GCONSTRAINT& c : run.program.constraints)
-        if (!c.satisfied) {
-            EXPECT_GE(c.undefinedPositive + c.undefinedNegative, 2u) << where << " " << c;
+    for (size_t c = 0; c < run.program.constraints.size(); ++c)
+        if (!g.constraintSatisfied[c]) {
+            const MODELGENERATOR::ConstraintCounts& n = g.constraintCounts[c];
+            EXPECT_GE(n.undefinedPositive + n.undefinedNegative, 2u)
+                << where << " " << run.program.constraints[c];
         }
     for (const std::string& name : run.program.names) {
         uint32_t a = run.program.atom(name);
