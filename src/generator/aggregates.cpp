@@ -499,10 +499,7 @@ bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool bec
     const uint32_t first = aggregateOccurrenceStart[atom], end = aggregateOccurrenceStart[atom + 1];
     const AggregateOccurrence& o = aggregateOccurrences[first];
     if (end - first != 1 || !o.counted) return updateAggregatesOf(first, end, I, becameTrue);
-    AggregateState& s = aggregateStates[o.function];
-    moveCountedBound(s, o.weight, becameTrue);
-    if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) return true;
-    return settleCountedAggregates(s, I);
+    return updateCountedAggregate(aggregateStates[o.function], o.weight, becameTrue, I);
 }
 
 bool MODELGENERATOR::updateAggregatesOf(uint32_t first, uint32_t end, INTERPRETATION& I, bool becameTrue) {
@@ -512,20 +509,21 @@ bool MODELGENERATOR::updateAggregatesOf(uint32_t first, uint32_t end, INTERPRETA
             if (!updateUncountedAggregate(o, I, becameTrue)) return false;
             continue;
         }
-        AggregateState& s = aggregateStates[o.function];
-        moveCountedBound(s, o.weight, becameTrue);
-        if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) continue;
-        if (!settleCountedAggregates(s, I)) return false;
+        if (!updateCountedAggregate(aggregateStates[o.function], o.weight, becameTrue, I)) return false;
     }
     return true;
 }
 
-// A #count or #sum element moves one bound only: lower when true, upper when false.
-[[gnu::always_inline]] inline void MODELGENERATOR::moveCountedBound(AggregateState& s, int32_t weight,
-                                                                    bool becameTrue) {
+// A #count or #sum element moves one bound only: lower when true, upper when
+// false. Only a bound that reaches the function's alarms looks at its atoms.
+[[gnu::always_inline]] inline bool MODELGENERATOR::updateCountedAggregate(AggregateState& s, int32_t weight,
+                                                                          bool becameTrue,
+                                                                          INTERPRETATION& I) {
     int32_t& bound = becameTrue ? s.lower : s.upper;
     aggregateTrail.push(level, &bound);
     bound += becameTrue ? weight : -weight;
+    if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) return true;
+    return settleCountedAggregates(s, I);
 }
 
 bool MODELGENERATOR::settleCountedAggregates(const AggregateState& s, INTERPRETATION& I) {
@@ -566,10 +564,8 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHol
     }
     const AggregateRange now = extreme ? x.range() : boundsOf(s, f);
     // What an inference reads of the bounds: the lower bound (true elements),
-    // the upper one (false elements) or both; #min and #max read both.
-    auto reads = [&](bool lower, bool upper) {
-        return extreme ? REASON{REASON_AGGREGATE, f} : aggregateReason(f, lower, upper);
-    };
+    // the upper one (false elements) or both; #min, #max and #times read both.
+    auto reads = [&](bool lower, bool upper) { return aggregateReason(f, lower, upper); };
     auto readsGuards = [&] { return reads(g.L > 0, s.total > g.U); };
     if (certainlyTrue(now, g)) {
         const REASON why = readsGuards();
@@ -597,9 +593,7 @@ bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUAR
     const uint32_t f = aggregateSlots[slotIndex].function;
     AggregateState& s = aggregateStates[f];
     const bool extreme = s.kind == AGGREGATE_MAX || s.kind == AGGREGATE_MIN;
-    auto reads = [&](bool lower, bool upper) {
-        return extreme ? REASON{REASON_AGGREGATE, f} : aggregateReason(f, lower, upper);
-    };
+    auto reads = [&](bool lower, bool upper) { return aggregateReason(f, lower, upper); };
     auto readsGuards = [&] { return reads(g.L > 0, s.total > g.U); };
     auto settlesAgainst = [&](const AggregateRange& r) { return ::settlesAgainst(r, g, mustHold); };
     const bool counted = s.counted();

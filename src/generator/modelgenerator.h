@@ -938,7 +938,8 @@ class MODELGENERATOR {
     // or a #min, #max or #times one).
     bool updateAggregatesOf(uint32_t firstOccurrence, uint32_t endOccurrence, INTERPRETATION& I,
                             bool becameTrue);
-    void moveCountedBound(AggregateState& s, int32_t weight, bool becameTrue);
+    // The update of a #count or #sum function by one element of the given weight.
+    bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue, INTERPRETATION& I);
     // The aggregate atoms of a #count or #sum function after an update that
     // its alarms let through.
     bool settleCountedAggregates(const AggregateState& s, INTERPRETATION& I);
