@@ -39,33 +39,12 @@ struct CheckReport {
     bool* solverRan = nullptr;
 };
 
-using GRuleList = COMPONENTRULES<GRULE>;
-
 // A check program: its rules (the first one says that a marked atom is unfounded) and its
 // constraints. Every body literal is positive.
 struct CheckProgram {
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
 };
-
-// The two atom lists of one rule's check rule: the positive body atoms in the set and the true
-// head atoms, each in its order; false when the rule drops out of the check program.
-bool translateRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                   std::vector<uint32_t>& inSet, std::vector<uint32_t>& trueHead);
-// The plain form of one rule into `out` (its true head atoms from its body atoms in the set); true
-// when a check rule was appended.
-bool buildPlainCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                         CheckProgram& out);
-// The satisfiability check of one component's set; true = the candidate passes.
-bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CheckReport report);
-
-const GRULE& ruleOf(const GRULE& r) {
-    return r;
-}
-const GRULE& ruleOf(const GRULE* r) {
-    return *r;
-}
 
 bool isFalse(const INTERPRETATION& I, uint32_t atom) {
     return I.value[atom] == VALUE_FALSE;
@@ -86,45 +65,6 @@ class WorstTime {
     std::chrono::steady_clock::time_point start_;
 };
 
-// One removal pass over rules in order; a rule's body is tested once, when the pass first meets
-// a head atom of it in the set.
-template <class RULES>
-bool removalPass(const RULES& rules, const INTERPRETATION& I, std::vector<uint8_t>& set, uint32_t& count) {
-    bool changed = false;
-    for (const auto& entry : rules) {
-        const GRULE& r = ruleOf(entry);
-        bool bodyTested = false;
-        for (size_t p = 0; p < r.head.size(); ++p) {
-            const uint32_t h = r.head[p];
-            if (!set[h]) continue;
-            if (!bodyTested) {
-                bodyTested = true;
-                bool holds = true;
-                for (const GLITERAL& l : r.body) {
-                    holds = l.negative ? !I.isTrueOrMustBeTrue(l.atom) : !isFalse(I, l.atom) && !set[l.atom];
-                    if (!holds) break;
-                }
-                if (!holds) break;
-            }
-            bool otherTrueHead = false;
-            for (size_t q = 0; q < r.head.size() && !otherTrueHead; ++q)
-                otherTrueHead = q != p && I.isTrueOrMustBeTrue(r.head[q]);
-            if (otherTrueHead) continue;
-            set[h] = 0;
-            --count;
-            changed = true;
-        }
-    }
-    return changed;
-}
-
-template <class RULES>
-void removeToFixpoint(const RULES& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,
-                      uint32_t& count) {
-    while (removalPass(rules, I, set, count)) {
-    }
-}
-
 bool inCandidateSet(const INTERPRETATION& I, uint32_t atom) {
     return I.isTrueOrMustBeTrue(atom) && !groundAtoms.isAggregate(atom);
 }
@@ -138,13 +78,21 @@ uint32_t fillCandidateSet(const INTERPRETATION& I, std::vector<uint8_t>& set) {
     return count;
 }
 
-// The check program of a set, inverted, straight into the solver's clauses: its first clause says
-// that a marked or must-be-true atom of the set is unfounded, and every rule with a head atom in
-// the set says "if all its true head atoms are unfounded, one of its positive body atoms in the set
-// is" (a constraint when it has none; constraints follow the rules). The result is the number of
-// rules translated; an empty first clause builds nothing.
-template <class RULES>
-int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+// The ids in `flat` of a component's rules, which lie in the vector `flat` was built from.
+std::span<const uint32_t> idsOf(std::span<const GRULE* const> rules, const GRULE* base,
+                                std::vector<uint32_t>& ids) {
+    ids.clear();
+    for (const GRULE* r : rules) ids.push_back((uint32_t)(r - base));
+    return ids;
+}
+
+// The check program of a set over the classified rules of `flat`, inverted, straight into the
+// solver's clauses: its first clause says that a marked or must-be-true atom of the set is
+// unfounded, and every rule with a head atom in the set says "if all its true head atoms are
+// unfounded, one of its positive body atoms in the set is" (a constraint when it has none;
+// constraints follow the rules). The result is the number of rules translated; an empty first
+// clause builds nothing.
+int buildInverted(CheckRules& flat, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
                   const std::vector<uint8_t>& set, ModelChecker& checker) {
     std::vector<uint32_t>& first = checker.firstAtoms;
     first.clear();
@@ -154,26 +102,21 @@ int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector
     SatSolver& solver = checker.solver;
     solver.startClauses(set);
     solver.addClause(first, {}, false);
-    int translated = 0;
-    for (const auto& entry : rules) {
-        if (!translateRule(ruleOf(entry), I, set, checker.inSet, checker.trueHead)) continue;
-        ++translated;
-        solver.addClause(checker.inSet, checker.trueHead, checker.inSet.empty());
-    }
-    return translated;
+    return flat.translate(I, set, [&](std::span<const uint32_t> inSet, std::span<const uint32_t> trueHead) {
+        solver.addClause(inSet, trueHead, inSet.empty());
+    });
 }
 
 void failWithWitness(CheckReport report) {
     if (report.failed) *report.failed = true;
 }
 
-// The satisfiability check of a set over the given rules; true = passes.
-template <class RULES>
-bool decideCheckProgram(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+// The satisfiability check of a set over the classified rules of `flat`; true = passes.
+bool decideCheckProgram(CheckRules& flat, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
                         const std::vector<uint8_t>& set, uint32_t count, CheckReport report) {
     if (count == 0) return true;
     ModelChecker& checker = *report.checker;
-    const int translated = buildInverted(rules, I, marks, set, checker);
+    const int translated = buildInverted(flat, I, marks, set, checker);
     const std::vector<uint32_t>& first = checker.firstAtoms;
     if (first.empty()) return true;
     if (translated > 0) {
@@ -209,32 +152,59 @@ bool supportsSet(const GRULE& r, const std::vector<uint8_t>& set, const INTERPRE
     return true;
 }
 
+// The satisfiability check of one component's set over its classified rules; true = the candidate
+// passes.
+bool solveComponentCheck(CheckRules& flat, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind,
+                         CheckReport report) {
+    if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
+    WorstTime timer(worstInnerCheckTime);
+    if (kind != KIND_SATISFIABILITY) internalError("model check");
+    return decideCheckProgram(flat, I, marks, set, count, report);
+}
+
 // -OMm=5: the plain check program of the remainder, split by its own dependency graph.
-bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                    const std::vector<uint8_t>& marks, CheckReport report) {
+bool plainFormCheck(CheckRules& flat, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                    CheckReport report) {
     std::vector<uint8_t> set;
     uint32_t count = fillCandidateSet(I, set);
-    removeToFixpoint(rules, I, set, count);
+    flat.classify(flat.allRules(), I, set);
+    flat.removeSupported(I, set, count);
     CheckProgram plain;
-    int translated = 0;
-    for (const GRULE& r : rules) translated += buildPlainCheckRule(r, I, set, plain);
+    const int translated =
+        flat.translate(I, set, [&](std::span<const uint32_t> inSet, std::span<const uint32_t> trueHead) {
+            std::vector<GLITERAL> body;
+            body.reserve(inSet.size());
+            for (uint32_t a : inSet) body.push_back({a, false});
+            if (trueHead.empty()) {
+                GCONSTRAINT constraint;
+                constraint.body = GCONJUNCTION(std::move(body));
+                plain.constraints.push_back(std::move(constraint));
+            } else {
+                plain.rules.emplace_back(std::vector<uint32_t>(trueHead.begin(), trueHead.end()),
+                                         GCONJUNCTION(std::move(body)));
+            }
+        });
     if (translated == 0) return count == 0;
     const std::vector<GCONSTRAINT> noConstraints;
     const GDG graph(plain.rules, noConstraints, 0);
     if (graph.isHCF()) return false;
+    CheckRules plainFlat;
+    plainFlat.build(plain.rules);
+    std::vector<uint32_t> ids;
     std::vector<uint8_t> componentSet(I.value.size(), 0);
     uint32_t total = 0;
     for (uint32_t c = 0; c < graph.componentCount(); ++c) {
         uint32_t size = 0;
         for (uint32_t a : graph.componentNodes(c)) componentSet[a] = 1, ++size;
         total += size;
-        const GRuleList componentRules = graph.componentRules(c);
+        plainFlat.classify(idsOf(graph.componentRules(c).rules, plain.rules.data(), ids), I, componentSet);
         bool passes;
         if (graph.isCyclic(c) && graph.hasHeadEdge(c)) {
-            passes = solveComponentCheck(componentRules, I, marks, componentSet, size, KIND_SATISFIABILITY,
-                                         report);
+            passes =
+                solveComponentCheck(plainFlat, I, marks, componentSet, size, KIND_SATISFIABILITY, report);
         } else {
-            removeToFixpoint(componentRules.rules, I, componentSet, size);
+            plainFlat.removeSupported(I, componentSet, size);
             passes = size == 0;
         }
         for (uint32_t a : graph.componentNodes(c)) componentSet[a] = 0;
@@ -243,63 +213,14 @@ bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
     return total >= count;
 }
 
-bool translateRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                   std::vector<uint32_t>& inSet, std::vector<uint32_t>& trueHead) {
-    for (const GLITERAL& l : rule.body) {
-        if (l.negative ? I.isTrueOrMustBeTrue(l.atom) : isFalse(I, l.atom)) return false;
-        if (!l.negative)
-            for (uint32_t h : rule.head)
-                if (h == l.atom) return false;
-    }
-    bool headInSet = false;
-    for (uint32_t h : rule.head) {
-        if (I.isTrueOrMustBeTrue(h) && !set[h]) return false;
-        headInSet |= set[h] != 0;
-    }
-    if (!headInSet) return false;
-
-    inSet.clear();
-    trueHead.clear();
-    for (const GLITERAL& l : rule.body.positive())
-        if (set[l.atom]) inSet.push_back(l.atom);
-    for (uint32_t h : rule.head)
-        if (I.isTrueOrMustBeTrue(h)) trueHead.push_back(h);
-    return true;
-}
-
-bool buildPlainCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                         CheckProgram& out) {
-    std::vector<uint32_t> inSet, trueHead;
-    if (!translateRule(rule, I, set, inSet, trueHead)) return false;
-    std::vector<GLITERAL> body;
-    body.reserve(inSet.size());
-    for (uint32_t a : inSet) body.push_back({a, false});
-    if (trueHead.empty()) {
-        GCONSTRAINT constraint;
-        constraint.body = GCONJUNCTION(std::move(body));
-        out.constraints.push_back(std::move(constraint));
-    } else {
-        out.rules.emplace_back(std::move(trueHead), GCONJUNCTION(std::move(body)));
-    }
-    return true;
-}
-
-bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind,
-                         CheckReport report) {
-    if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
-    WorstTime timer(worstInnerCheckTime);
-    if (kind != KIND_SATISFIABILITY) internalError("model check");
-    return decideCheckProgram(rules.rules, I, marks, set, count, report);
-}
-
 // The check of the whole program, after the removal to a fixpoint when `removeFirst`.
-bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTERPRETATION& I,
+bool checkProgram(const GDG& graph, CheckRules& flat, const INTERPRETATION& I,
                   const std::vector<uint8_t>& marks, bool removeFirst, CheckKind kind, CheckReport report) {
     std::vector<uint8_t> set;
     uint32_t count = fillCandidateSet(I, set);
+    flat.classify(flat.allRules(), I, set);
     if (removeFirst) {
-        removeToFixpoint(rules, I, set, count);
+        flat.removeSupported(I, set, count);
         if (count == 0) return true;
         if (graph.isHCF()) return false;
     }
@@ -307,20 +228,21 @@ bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTER
     WorstTime timer(worstInnerCheckTime);
     if (count == 0) return true;
     if (kind != KIND_SATISFIABILITY) internalError("model check");
-    return decideCheckProgram(rules, I, marks, set, count, report);
+    return decideCheckProgram(flat, I, marks, set, count, report);
 }
 
 // The check of component c of the graph; `set` is all zeros on entry and on return.
-bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector<uint8_t>& marks, uint32_t c,
-                    CheckKind kind, std::vector<uint8_t>& set, CheckReport report) {
+bool checkComponent(const GDG& graph, CheckRules& flat, const GRULE* base, const INTERPRETATION& I,
+                    const std::vector<uint8_t>& marks, uint32_t c, CheckKind kind, std::vector<uint8_t>& set,
+                    std::vector<uint32_t>& ids, CheckReport report) {
     uint32_t count = 0;
     for (uint32_t a : graph.componentNodes(c))
         if (inCandidateSet(I, a)) set[a] = 1, ++count;
-    const GRuleList rules = graph.componentRules(c);
-    removeToFixpoint(rules.rules, I, set, count);
+    flat.classify(idsOf(graph.componentRules(c).rules, base, ids), I, set);
+    flat.removeSupported(I, set, count);
     bool passes = count == 0;
     if (!passes && graph.isCyclic(c) && graph.hasHeadEdge(c))
-        passes = solveComponentCheck(rules, I, marks, set, count, kind, report);
+        passes = solveComponentCheck(flat, I, marks, set, count, kind, report);
     for (uint32_t a : graph.componentNodes(c)) set[a] = 0;
     return passes;
 }
@@ -349,20 +271,25 @@ namespace {
 
 bool runRoute(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
               const std::vector<uint8_t>& marks, CheckReport report) {
+    CheckRules& flat = report.checker->program;
+    if (!flat.isBuiltFor(rules)) flat.build(rules);
     switch (OMm) {
         case 0:
-            return checkProgram(graph, rules, I, marks, true,
+            return checkProgram(graph, flat, I, marks, true,
                                 knownHCF || graph.isHCF() ? KIND_REMOVAL : KIND_SATISFIABILITY, report);
         case 1: {
             std::vector<uint8_t> set(I.value.size(), 0);
+            std::vector<uint32_t> ids;
             for (uint32_t c = 0; c < graph.componentCount(); ++c)
-                if (!checkComponent(graph, I, marks, c, KIND_SATISFIABILITY, set, report)) return false;
+                if (!checkComponent(graph, flat, rules.data(), I, marks, c, KIND_SATISFIABILITY, set, ids,
+                                    report))
+                    return false;
             return true;
         }
         case 5:
-            return plainFormCheck(rules, I, marks, report);
+            return plainFormCheck(flat, I, marks, report);
         case 9:
-            return checkProgram(graph, rules, I, marks, false, KIND_SATISFIABILITY, report);
+            return checkProgram(graph, flat, I, marks, false, KIND_SATISFIABILITY, report);
         default:
             internalError("model check");
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "checker/checkrules.h"
 #include "checker/satsolver.h"
 #include "model/depgraph.h"
 #include "model/ground.h"
@@ -27,6 +28,8 @@
 class ModelChecker {
   public:
     SatSolver solver;
+    // The flat form of the program checked, built at its first check.
+    CheckRules program;
     // Scratch of the check programs' translation, kept for its capacity.
     std::vector<uint32_t> firstAtoms, inSet, trueHead;
 
