@@ -13,6 +13,7 @@
 //    false, so a set found unfounded stays unfounded in every completion.
 #include "checker/modelcheck.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -297,19 +298,42 @@ bool runRoute(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool kno
 
 }  // namespace
 
-bool ModelChecker::repeatsPassedCheck(const CheckInputs& in) const {
-    return remembered_ && &in.rules == rules_ && &in.graph == graph_ && in.knownHCF == knownHCF_ &&
-           in.route == route_ && in.I.value == values_ && in.marks == marks_;
+uint64_t ModelChecker::keyOf(const CheckInputs& in) {
+    // FNV-1a over the words of both arrays.
+    uint64_t h = 14695981039346656037ull;
+    for (int32_t v : in.I.value) h = (h ^ (uint32_t)v) * 1099511628211ull;
+    for (uint8_t m : in.marks) h = (h ^ m) * 1099511628211ull;
+    return h;
 }
 
-void ModelChecker::rememberPassedCheck(const CheckInputs& in) {
-    remembered_ = true;
-    values_ = in.I.value;
-    marks_ = in.marks;
-    rules_ = &in.rules;
-    graph_ = &in.graph;
-    knownHCF_ = in.knownHCF;
-    route_ = in.route;
+bool ModelChecker::repeatsPassedCheck(const CheckInputs& in, uint64_t key) const {
+    if (&in.rules != rules_ || &in.graph != graph_ || in.knownHCF != knownHCF_ || in.route != route_)
+        return false;
+    for (const PassedCheck& p : passed_)
+        if (p.key == key && p.values == in.I.value && p.marks == in.marks) return true;
+    return false;
+}
+
+void ModelChecker::rememberPassedCheck(const CheckInputs& in, uint64_t key) {
+    if (&in.rules != rules_ || &in.graph != graph_ || in.knownHCF != knownHCF_ || in.route != route_) {
+        passed_.clear();
+        oldest_ = 0;
+        rules_ = &in.rules;
+        graph_ = &in.graph;
+        knownHCF_ = in.knownHCF;
+        route_ = in.route;
+    }
+    const size_t capacity =
+        std::max<size_t>(1, std::min(PASSED_CHECKS, PASSED_CELLS / (in.I.value.size() + 1)));
+    if (passed_.size() < capacity) {
+        passed_.push_back({key, in.I.value, in.marks});
+        return;
+    }
+    PassedCheck& slot = passed_[oldest_];
+    oldest_ = (oldest_ + 1) % passed_.size();
+    slot.key = key;
+    slot.values = in.I.value;
+    slot.marks = in.marks;
 }
 
 bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
@@ -318,12 +342,13 @@ bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, b
     WorstTime timer(worstModelCheckTime);
     if (failed) *failed = false;
     const ModelChecker::CheckInputs inputs{I, rules, knownHCF, graph, marks, OMm};
-    if (checker.repeatsPassedCheck(inputs)) return true;
+    const uint64_t key = ModelChecker::keyOf(inputs);
+    if (checker.repeatsPassedCheck(inputs, key)) return true;
     bool solverRan = false;
     const CheckReport report{&checker, witness, failed, &solverRan};
     const bool passes = runRoute(I, rules, knownHCF, graph, marks, report);
     // Only a check that reached the solver is worth the copy of its inputs.
-    if (passes && solverRan) checker.rememberPassedCheck(inputs);
+    if (passes && solverRan) checker.rememberPassedCheck(inputs, key);
     return passes;
 }
 
