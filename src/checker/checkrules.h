@@ -43,12 +43,13 @@ class CheckRules {
     // Removes from the set (and from `count`) every atom that a classified rule supports, to the
     // fixpoint; true when anything was removed.
     bool removeSupported(const INTERPRETATION& I, std::vector<uint8_t>& set, uint32_t& count);
-    // Visits, in the order of the classified list, the check rule of every rule that keeps one: no
-    // positive body atom in its own head, not blocked, no true or must-be-true head atom outside the
-    // set and some head atom in it. `visit(inSet, trueHead)` gets its positive body atoms in the set
-    // and its true head atoms, each in rule order. Returns the number of rules visited.
-    template <class VISIT>
-    int translate(const INTERPRETATION& I, const std::vector<uint8_t>& set, VISIT&& visit);
+    // Gives `sink`, in the order of the classified list, the check rule of every rule that keeps
+    // one: no positive body atom in its own head, not blocked, no true or must-be-true head atom
+    // outside the set and some head atom in it. Each check rule is sink.open(noBodyAtom), then
+    // sink.bodyAtom(a) for its positive body atoms in the set and sink.headAtom(h) for its true head
+    // atoms, each in rule order, then sink.close(). Returns the number of check rules.
+    template <class SINK>
+    int translate(const INTERPRETATION& I, const std::vector<uint8_t>& set, SINK& sink);
 
   private:
     std::span<const uint32_t> head(uint32_t r) const { return slice(3 * r); }
@@ -74,15 +75,15 @@ class CheckRules {
     std::vector<uint32_t> pending_;  // per rule: positive body atoms in the set, or BLOCKED
     uint32_t currentRound_ = 0;
     std::vector<uint32_t> removed_;  // atoms removed whose rules are still to be lowered
-    std::vector<uint32_t> inSet_, trueHead_;
     static constexpr uint32_t BLOCKED = UINT32_MAX;
 };
 
-template <class VISIT>
-int CheckRules::translate(const INTERPRETATION& I, const std::vector<uint8_t>& set, VISIT&& visit) {
+template <class SINK>
+int CheckRules::translate(const INTERPRETATION& I, const std::vector<uint8_t>& set, SINK& sink) {
     int translated = 0;
     for (uint32_t r : classified_) {
-        if (pending_[r] == BLOCKED || ownHeadInBody_[r]) continue;
+        const uint32_t pending = pending_[r];
+        if (pending == BLOCKED || ownHeadInBody_[r]) continue;
         bool headInSet = false, trueHeadOutside = false;
         for (uint32_t h : head(r)) {
             const bool inSet = set[h] != 0;
@@ -90,15 +91,14 @@ int CheckRules::translate(const INTERPRETATION& I, const std::vector<uint8_t>& s
             trueHeadOutside |= !inSet && I.isTrueOrMustBeTrue(h);
         }
         if (!headInSet || trueHeadOutside) continue;
-        inSet_.clear();
-        trueHead_.clear();
-        if (pending_[r] > 0)
-            for (uint32_t a : positive(r))
-                if (set[a]) inSet_.push_back(a);
-        for (uint32_t h : head(r))
-            if (I.isTrueOrMustBeTrue(h)) trueHead_.push_back(h);
         ++translated;
-        visit(std::span<const uint32_t>(inSet_), std::span<const uint32_t>(trueHead_));
+        sink.open(pending == 0);
+        if (pending > 0)
+            for (uint32_t a : positive(r))
+                if (set[a]) sink.bodyAtom(a);
+        for (uint32_t h : head(r))
+            if (I.isTrueOrMustBeTrue(h)) sink.headAtom(h);
+        sink.close();
     }
     return translated;
 }

@@ -103,9 +103,15 @@ int buildInverted(CheckRules& flat, const INTERPRETATION& I, const std::vector<u
     SatSolver& solver = checker.solver;
     solver.startClauses(set);
     solver.addClause(first, {}, false);
-    return flat.translate(I, set, [&](std::span<const uint32_t> inSet, std::span<const uint32_t> trueHead) {
-        solver.addClause(inSet, trueHead, inSet.empty());
-    });
+    // A check rule's body atoms are its clause's positive literals, its head atoms the negative ones.
+    struct ClauseSink {
+        SatSolver& solver;
+        void open(bool noBodyAtom) { solver.openClause(noBodyAtom); }
+        void bodyAtom(uint32_t a) { solver.addLiteral(a, true); }
+        void headAtom(uint32_t h) { solver.addLiteral(h, false); }
+        void close() { solver.closeClause(); }
+    } sink{solver};
+    return flat.translate(I, set, sink);
 }
 
 void failWithWitness(CheckReport report) {
@@ -171,21 +177,30 @@ bool plainFormCheck(CheckRules& flat, const INTERPRETATION& I, const std::vector
     uint32_t count = fillCandidateSet(I, set);
     flat.classify(flat.allRules(), I, set);
     flat.removeSupported(I, set, count);
-    CheckProgram plain;
-    const int translated =
-        flat.translate(I, set, [&](std::span<const uint32_t> inSet, std::span<const uint32_t> trueHead) {
-            std::vector<GLITERAL> body;
-            body.reserve(inSet.size());
-            for (uint32_t a : inSet) body.push_back({a, false});
-            if (trueHead.empty()) {
+    // A check rule with head atoms is a rule of the plain program, one without a constraint.
+    struct PlainSink {
+        CheckProgram& out;
+        std::vector<GLITERAL> body;
+        std::vector<uint32_t> head;
+        void open(bool) {
+            body.clear();
+            head.clear();
+        }
+        void bodyAtom(uint32_t a) { body.push_back({a, false}); }
+        void headAtom(uint32_t h) { head.push_back(h); }
+        void close() {
+            if (head.empty()) {
                 GCONSTRAINT constraint;
-                constraint.body = GCONJUNCTION(std::move(body));
-                plain.constraints.push_back(std::move(constraint));
+                constraint.body = GCONJUNCTION(body);
+                out.constraints.push_back(std::move(constraint));
             } else {
-                plain.rules.emplace_back(std::vector<uint32_t>(trueHead.begin(), trueHead.end()),
-                                         GCONJUNCTION(std::move(body)));
+                out.rules.emplace_back(head, GCONJUNCTION(body));
             }
-        });
+        }
+    };
+    CheckProgram plain;
+    PlainSink sink{plain, {}, {}};
+    const int translated = flat.translate(I, set, sink);
     if (translated == 0) return count == 0;
     const std::vector<GCONSTRAINT> noConstraints;
     const GDG graph(plain.rules, noConstraints, 0);

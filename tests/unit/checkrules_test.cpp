@@ -105,12 +105,26 @@ TEST(CheckRules, RemovalAndTranslationAgreeWithTheRuleByRuleDefinitions) {
                 const std::string s = referenceCheckRule(*r, I, set);
                 if (!s.empty()) reference += s + "; ";
             }
-            flat.translate(I, set, [&](std::span<const uint32_t> inSet, std::span<const uint32_t> trueHead) {
-                for (uint32_t a : inSet) translated += std::to_string(a) + " ";
-                translated += "|";
-                for (uint32_t h : trueHead) translated += std::to_string(h) + " ";
-                translated += "; ";
-            });
+            // The flag of open() says whether any body atom follows.
+            struct TextSink {
+                std::string& text;
+                bool inHead = false, noBodyAtom = false, bodyAtomSeen = false;
+                void open(bool none) { inHead = bodyAtomSeen = false, noBodyAtom = none; }
+                void bodyAtom(uint32_t a) {
+                    bodyAtomSeen = true;
+                    text += std::to_string(a) + " ";
+                }
+                void headAtom(uint32_t h) {
+                    if (!inHead) text += "|";
+                    inHead = true;
+                    text += std::to_string(h) + " ";
+                }
+                void close() {
+                    EXPECT_EQ(noBodyAtom, !bodyAtomSeen);
+                    text += inHead ? "; " : "|; ";
+                }
+            } sink{translated};
+            flat.translate(I, set, sink);
             EXPECT_EQ(translated, reference) << "round " << round << " trial " << trial;
         }
     }
