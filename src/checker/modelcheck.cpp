@@ -1,9 +1,10 @@
 // The model check: removal of supported atoms, check programs and the routes of -OMm.
 //
 // Basic idea:
-//  - The candidate set holds the true and must-be-true atoms (aggregate atoms never). Removal
-//    passes drop every atom that a rule supports from outside the set; what is left contains every
-//    unfounded set. Without head cycles in what is tested, a non-empty remainder already is one.
+//  - The candidate set holds the true and must-be-true atoms (aggregate atoms never). The removal
+//    (checkrules.cpp) drops every atom that a rule supports from outside the set; what is left
+//    contains every unfounded set. Without head cycles in what is tested, a non-empty remainder already is
+//    one.
 //  - Otherwise a check program over the remainder is built: its first rule says that some marked
 //    or must-be-true atom is in the unfounded set U, and each program rule with a head atom in the
 //    set says "if all its true head atoms are in U, one of its positive body atoms in the set is".

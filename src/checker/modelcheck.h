@@ -2,7 +2,7 @@
 // is unfounded.
 //
 //   isUnfoundedFree                     the check by the -OMm route (its stages: modelcheck.cpp)
-//   ModelChecker                        a generator's solver and its last passed check
+//   ModelChecker                        a generator's flat program, solver and recent passed checks
 //   collectUnfoundedSetRules,           the quick re-tests of a stored unfounded set under a
 //   isStillUnfounded                    partial interpretation; true = still unfounded
 //   printModelCheckStatistics           the three -stats++ lines
