@@ -1,9 +1,10 @@
 // The model check: removal of supported atoms, check programs and the routes of -OMm.
 //
 // Basic idea:
-//  - The candidate set holds the true and must-be-true atoms (aggregate atoms never). Removal
-//    passes drop every atom that a rule supports from outside the set; what is left contains every
-//    unfounded set. Without head cycles in what is tested, a non-empty remainder already is one.
+//  - The candidate set holds the true and must-be-true atoms (aggregate atoms never). The removal
+//    (checkrules.cpp) drops every atom that a rule supports from outside the set; what is left
+//    contains every unfounded set. Without head cycles in what is tested, a non-empty remainder already is
+//    one.
 //  - Otherwise a check program over the remainder is built: its first rule says that some marked
 //    or must-be-true atom is in the unfounded set U, and each program rule with a head atom in the
 //    set says "if all its true head atoms are in U, one of its positive body atoms in the set is".
@@ -13,6 +14,7 @@
 //    false, so a set found unfounded stays unfounded in every completion.
 #include "checker/modelcheck.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -39,33 +41,12 @@ struct CheckReport {
     bool* solverRan = nullptr;
 };
 
-using GRuleList = COMPONENTRULES<GRULE>;
-
 // A check program: its rules (the first one says that a marked atom is unfounded) and its
 // constraints. Every body literal is positive.
 struct CheckProgram {
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
 };
-
-// The two atom lists of one rule's check rule: the positive body atoms in the set and the true
-// head atoms, each in its order; false when the rule drops out of the check program.
-bool translateRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                   std::vector<uint32_t>& inSet, std::vector<uint32_t>& trueHead);
-// The plain form of one rule into `out` (its true head atoms from its body atoms in the set); true
-// when a check rule was appended.
-bool buildPlainCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                         CheckProgram& out);
-// The satisfiability check of one component's set; true = the candidate passes.
-bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind, CheckReport report);
-
-const GRULE& ruleOf(const GRULE& r) {
-    return r;
-}
-const GRULE& ruleOf(const GRULE* r) {
-    return *r;
-}
 
 bool isFalse(const INTERPRETATION& I, uint32_t atom) {
     return I.value[atom] == VALUE_FALSE;
@@ -86,45 +67,6 @@ class WorstTime {
     std::chrono::steady_clock::time_point start_;
 };
 
-// One removal pass over rules in order; a rule's body is tested once, when the pass first meets
-// a head atom of it in the set.
-template <class RULES>
-bool removalPass(const RULES& rules, const INTERPRETATION& I, std::vector<uint8_t>& set, uint32_t& count) {
-    bool changed = false;
-    for (const auto& entry : rules) {
-        const GRULE& r = ruleOf(entry);
-        bool bodyTested = false;
-        for (size_t p = 0; p < r.head.size(); ++p) {
-            const uint32_t h = r.head[p];
-            if (!set[h]) continue;
-            if (!bodyTested) {
-                bodyTested = true;
-                bool holds = true;
-                for (const GLITERAL& l : r.body) {
-                    holds = l.negative ? !I.isTrueOrMustBeTrue(l.atom) : !isFalse(I, l.atom) && !set[l.atom];
-                    if (!holds) break;
-                }
-                if (!holds) break;
-            }
-            bool otherTrueHead = false;
-            for (size_t q = 0; q < r.head.size() && !otherTrueHead; ++q)
-                otherTrueHead = q != p && I.isTrueOrMustBeTrue(r.head[q]);
-            if (otherTrueHead) continue;
-            set[h] = 0;
-            --count;
-            changed = true;
-        }
-    }
-    return changed;
-}
-
-template <class RULES>
-void removeToFixpoint(const RULES& rules, const INTERPRETATION& I, std::vector<uint8_t>& set,
-                      uint32_t& count) {
-    while (removalPass(rules, I, set, count)) {
-    }
-}
-
 bool inCandidateSet(const INTERPRETATION& I, uint32_t atom) {
     return I.isTrueOrMustBeTrue(atom) && !groundAtoms.isAggregate(atom);
 }
@@ -138,13 +80,21 @@ uint32_t fillCandidateSet(const INTERPRETATION& I, std::vector<uint8_t>& set) {
     return count;
 }
 
-// The check program of a set, inverted, straight into the solver's clauses: its first clause says
-// that a marked or must-be-true atom of the set is unfounded, and every rule with a head atom in
-// the set says "if all its true head atoms are unfounded, one of its positive body atoms in the set
-// is" (a constraint when it has none; constraints follow the rules). The result is the number of
-// rules translated; an empty first clause builds nothing.
-template <class RULES>
-int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+// The ids in `flat` of a component's rules, which lie in the vector `flat` was built from.
+std::span<const uint32_t> idsOf(std::span<const GRULE* const> rules, const GRULE* base,
+                                std::vector<uint32_t>& ids) {
+    ids.clear();
+    for (const GRULE* r : rules) ids.push_back((uint32_t)(r - base));
+    return ids;
+}
+
+// The check program of a set over the classified rules of `flat`, inverted, straight into the
+// solver's clauses: its first clause says that a marked or must-be-true atom of the set is
+// unfounded, and every rule with a head atom in the set says "if all its true head atoms are
+// unfounded, one of its positive body atoms in the set is" (a constraint when it has none;
+// constraints follow the rules). The result is the number of rules translated; an empty first
+// clause builds nothing.
+int buildInverted(CheckRules& flat, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
                   const std::vector<uint8_t>& set, ModelChecker& checker) {
     std::vector<uint32_t>& first = checker.firstAtoms;
     first.clear();
@@ -154,26 +104,27 @@ int buildInverted(const RULES& rules, const INTERPRETATION& I, const std::vector
     SatSolver& solver = checker.solver;
     solver.startClauses(set);
     solver.addClause(first, {}, false);
-    int translated = 0;
-    for (const auto& entry : rules) {
-        if (!translateRule(ruleOf(entry), I, set, checker.inSet, checker.trueHead)) continue;
-        ++translated;
-        solver.addClause(checker.inSet, checker.trueHead, checker.inSet.empty());
-    }
-    return translated;
+    // A check rule's body atoms are its clause's positive literals, its head atoms the negative ones.
+    struct ClauseSink {
+        SatSolver& solver;
+        void open(bool noBodyAtom) { solver.openClause(noBodyAtom); }
+        void bodyAtom(uint32_t a) { solver.addLiteral(a, true); }
+        void headAtom(uint32_t h) { solver.addLiteral(h, false); }
+        void close() { solver.closeClause(); }
+    } sink{solver};
+    return flat.translate(I, set, sink);
 }
 
 void failWithWitness(CheckReport report) {
     if (report.failed) *report.failed = true;
 }
 
-// The satisfiability check of a set over the given rules; true = passes.
-template <class RULES>
-bool decideCheckProgram(const RULES& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+// The satisfiability check of a set over the classified rules of `flat`; true = passes.
+bool decideCheckProgram(CheckRules& flat, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
                         const std::vector<uint8_t>& set, uint32_t count, CheckReport report) {
     if (count == 0) return true;
     ModelChecker& checker = *report.checker;
-    const int translated = buildInverted(rules, I, marks, set, checker);
+    const int translated = buildInverted(flat, I, marks, set, checker);
     const std::vector<uint32_t>& first = checker.firstAtoms;
     if (first.empty()) return true;
     if (translated > 0) {
@@ -209,32 +160,68 @@ bool supportsSet(const GRULE& r, const std::vector<uint8_t>& set, const INTERPRE
     return true;
 }
 
+// The satisfiability check of one component's set over its classified rules; true = the candidate
+// passes.
+bool solveComponentCheck(CheckRules& flat, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind,
+                         CheckReport report) {
+    if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
+    WorstTime timer(worstInnerCheckTime);
+    if (kind != KIND_SATISFIABILITY) internalError("model check");
+    return decideCheckProgram(flat, I, marks, set, count, report);
+}
+
 // -OMm=5: the plain check program of the remainder, split by its own dependency graph.
-bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
-                    const std::vector<uint8_t>& marks, CheckReport report) {
+bool plainFormCheck(CheckRules& flat, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
+                    CheckReport report) {
     std::vector<uint8_t> set;
     uint32_t count = fillCandidateSet(I, set);
-    removeToFixpoint(rules, I, set, count);
+    flat.classify(flat.allRules(), I, set);
+    flat.removeSupported(I, set, count);
+    // A check rule with head atoms is a rule of the plain program, one without a constraint.
+    struct PlainSink {
+        CheckProgram& out;
+        std::vector<GLITERAL> body;
+        std::vector<uint32_t> head;
+        void open(bool) {
+            body.clear();
+            head.clear();
+        }
+        void bodyAtom(uint32_t a) { body.push_back({a, false}); }
+        void headAtom(uint32_t h) { head.push_back(h); }
+        void close() {
+            if (head.empty()) {
+                GCONSTRAINT constraint;
+                constraint.body = GCONJUNCTION(body);
+                out.constraints.push_back(std::move(constraint));
+            } else {
+                out.rules.emplace_back(head, GCONJUNCTION(body));
+            }
+        }
+    };
     CheckProgram plain;
-    int translated = 0;
-    for (const GRULE& r : rules) translated += buildPlainCheckRule(r, I, set, plain);
+    PlainSink sink{plain, {}, {}};
+    const int translated = flat.translate(I, set, sink);
     if (translated == 0) return count == 0;
     const std::vector<GCONSTRAINT> noConstraints;
     const GDG graph(plain.rules, noConstraints, 0);
     if (graph.isHCF()) return false;
+    CheckRules plainFlat;
+    plainFlat.build(plain.rules);
+    std::vector<uint32_t> ids;
     std::vector<uint8_t> componentSet(I.value.size(), 0);
     uint32_t total = 0;
     for (uint32_t c = 0; c < graph.componentCount(); ++c) {
         uint32_t size = 0;
         for (uint32_t a : graph.componentNodes(c)) componentSet[a] = 1, ++size;
         total += size;
-        const GRuleList componentRules = graph.componentRules(c);
+        plainFlat.classify(idsOf(graph.componentRules(c).rules, plain.rules.data(), ids), I, componentSet);
         bool passes;
         if (graph.isCyclic(c) && graph.hasHeadEdge(c)) {
-            passes = solveComponentCheck(componentRules, I, marks, componentSet, size, KIND_SATISFIABILITY,
-                                         report);
+            passes =
+                solveComponentCheck(plainFlat, I, marks, componentSet, size, KIND_SATISFIABILITY, report);
         } else {
-            removeToFixpoint(componentRules.rules, I, componentSet, size);
+            plainFlat.removeSupported(I, componentSet, size);
             passes = size == 0;
         }
         for (uint32_t a : graph.componentNodes(c)) componentSet[a] = 0;
@@ -243,63 +230,14 @@ bool plainFormCheck(const std::vector<GRULE>& rules, const INTERPRETATION& I,
     return total >= count;
 }
 
-bool translateRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                   std::vector<uint32_t>& inSet, std::vector<uint32_t>& trueHead) {
-    for (const GLITERAL& l : rule.body) {
-        if (l.negative ? I.isTrueOrMustBeTrue(l.atom) : isFalse(I, l.atom)) return false;
-        if (!l.negative)
-            for (uint32_t h : rule.head)
-                if (h == l.atom) return false;
-    }
-    bool headInSet = false;
-    for (uint32_t h : rule.head) {
-        if (I.isTrueOrMustBeTrue(h) && !set[h]) return false;
-        headInSet |= set[h] != 0;
-    }
-    if (!headInSet) return false;
-
-    inSet.clear();
-    trueHead.clear();
-    for (const GLITERAL& l : rule.body.positive())
-        if (set[l.atom]) inSet.push_back(l.atom);
-    for (uint32_t h : rule.head)
-        if (I.isTrueOrMustBeTrue(h)) trueHead.push_back(h);
-    return true;
-}
-
-bool buildPlainCheckRule(const GRULE& rule, const INTERPRETATION& I, const std::vector<uint8_t>& set,
-                         CheckProgram& out) {
-    std::vector<uint32_t> inSet, trueHead;
-    if (!translateRule(rule, I, set, inSet, trueHead)) return false;
-    std::vector<GLITERAL> body;
-    body.reserve(inSet.size());
-    for (uint32_t a : inSet) body.push_back({a, false});
-    if (trueHead.empty()) {
-        GCONSTRAINT constraint;
-        constraint.body = GCONJUNCTION(std::move(body));
-        out.constraints.push_back(std::move(constraint));
-    } else {
-        out.rules.emplace_back(std::move(trueHead), GCONJUNCTION(std::move(body)));
-    }
-    return true;
-}
-
-bool solveComponentCheck(const GRuleList& rules, const INTERPRETATION& I, const std::vector<uint8_t>& marks,
-                         const std::vector<uint8_t>& set, uint32_t count, CheckKind kind,
-                         CheckReport report) {
-    if (count > maxInnerCheckAtoms) maxInnerCheckAtoms = count;
-    WorstTime timer(worstInnerCheckTime);
-    if (kind != KIND_SATISFIABILITY) internalError("model check");
-    return decideCheckProgram(rules.rules, I, marks, set, count, report);
-}
-
 // The check of the whole program, after the removal to a fixpoint when `removeFirst`.
-bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTERPRETATION& I,
+bool checkProgram(const GDG& graph, CheckRules& flat, const INTERPRETATION& I,
                   const std::vector<uint8_t>& marks, bool removeFirst, CheckKind kind, CheckReport report) {
     std::vector<uint8_t> set;
     uint32_t count = fillCandidateSet(I, set);
+    flat.classify(flat.allRules(), I, set);
     if (removeFirst) {
-        removeToFixpoint(rules, I, set, count);
+        flat.removeSupported(I, set, count);
         if (count == 0) return true;
         if (graph.isHCF()) return false;
     }
@@ -307,20 +245,21 @@ bool checkProgram(const GDG& graph, const std::vector<GRULE>& rules, const INTER
     WorstTime timer(worstInnerCheckTime);
     if (count == 0) return true;
     if (kind != KIND_SATISFIABILITY) internalError("model check");
-    return decideCheckProgram(rules, I, marks, set, count, report);
+    return decideCheckProgram(flat, I, marks, set, count, report);
 }
 
 // The check of component c of the graph; `set` is all zeros on entry and on return.
-bool checkComponent(const GDG& graph, const INTERPRETATION& I, const std::vector<uint8_t>& marks, uint32_t c,
-                    CheckKind kind, std::vector<uint8_t>& set, CheckReport report) {
+bool checkComponent(const GDG& graph, CheckRules& flat, const GRULE* base, const INTERPRETATION& I,
+                    const std::vector<uint8_t>& marks, uint32_t c, CheckKind kind, std::vector<uint8_t>& set,
+                    std::vector<uint32_t>& ids, CheckReport report) {
     uint32_t count = 0;
     for (uint32_t a : graph.componentNodes(c))
         if (inCandidateSet(I, a)) set[a] = 1, ++count;
-    const GRuleList rules = graph.componentRules(c);
-    removeToFixpoint(rules.rules, I, set, count);
+    flat.classify(idsOf(graph.componentRules(c).rules, base, ids), I, set);
+    flat.removeSupported(I, set, count);
     bool passes = count == 0;
     if (!passes && graph.isCyclic(c) && graph.hasHeadEdge(c))
-        passes = solveComponentCheck(rules, I, marks, set, count, kind, report);
+        passes = solveComponentCheck(flat, I, marks, set, count, kind, report);
     for (uint32_t a : graph.componentNodes(c)) set[a] = 0;
     return passes;
 }
@@ -349,20 +288,25 @@ namespace {
 
 bool runRoute(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
               const std::vector<uint8_t>& marks, CheckReport report) {
+    CheckRules& flat = report.checker->program;
+    if (!flat.isBuiltFor(rules)) flat.build(rules);
     switch (OMm) {
         case 0:
-            return checkProgram(graph, rules, I, marks, true,
+            return checkProgram(graph, flat, I, marks, true,
                                 knownHCF || graph.isHCF() ? KIND_REMOVAL : KIND_SATISFIABILITY, report);
         case 1: {
             std::vector<uint8_t> set(I.value.size(), 0);
+            std::vector<uint32_t> ids;
             for (uint32_t c = 0; c < graph.componentCount(); ++c)
-                if (!checkComponent(graph, I, marks, c, KIND_SATISFIABILITY, set, report)) return false;
+                if (!checkComponent(graph, flat, rules.data(), I, marks, c, KIND_SATISFIABILITY, set, ids,
+                                    report))
+                    return false;
             return true;
         }
         case 5:
-            return plainFormCheck(rules, I, marks, report);
+            return plainFormCheck(flat, I, marks, report);
         case 9:
-            return checkProgram(graph, rules, I, marks, false, KIND_SATISFIABILITY, report);
+            return checkProgram(graph, flat, I, marks, false, KIND_SATISFIABILITY, report);
         default:
             internalError("model check");
     }
@@ -370,19 +314,42 @@ bool runRoute(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool kno
 
 }  // namespace
 
-bool ModelChecker::repeatsPassedCheck(const CheckInputs& in) const {
-    return remembered_ && &in.rules == rules_ && &in.graph == graph_ && in.knownHCF == knownHCF_ &&
-           in.route == route_ && in.I.value == values_ && in.marks == marks_;
+uint64_t ModelChecker::keyOf(const CheckInputs& in) {
+    // FNV-1a over the words of both arrays.
+    uint64_t h = 14695981039346656037ull;
+    for (int32_t v : in.I.value) h = (h ^ (uint32_t)v) * 1099511628211ull;
+    for (uint8_t m : in.marks) h = (h ^ m) * 1099511628211ull;
+    return h;
 }
 
-void ModelChecker::rememberPassedCheck(const CheckInputs& in) {
-    remembered_ = true;
-    values_ = in.I.value;
-    marks_ = in.marks;
-    rules_ = &in.rules;
-    graph_ = &in.graph;
-    knownHCF_ = in.knownHCF;
-    route_ = in.route;
+bool ModelChecker::repeatsPassedCheck(const CheckInputs& in, uint64_t key) const {
+    if (&in.rules != rules_ || &in.graph != graph_ || in.knownHCF != knownHCF_ || in.route != route_)
+        return false;
+    for (const PassedCheck& p : passed_)
+        if (p.key == key && p.values == in.I.value && p.marks == in.marks) return true;
+    return false;
+}
+
+void ModelChecker::rememberPassedCheck(const CheckInputs& in, uint64_t key) {
+    if (&in.rules != rules_ || &in.graph != graph_ || in.knownHCF != knownHCF_ || in.route != route_) {
+        passed_.clear();
+        oldest_ = 0;
+        rules_ = &in.rules;
+        graph_ = &in.graph;
+        knownHCF_ = in.knownHCF;
+        route_ = in.route;
+    }
+    const size_t capacity =
+        std::max<size_t>(1, std::min(PASSED_CHECKS, PASSED_CELLS / (in.I.value.size() + 1)));
+    if (passed_.size() < capacity) {
+        passed_.push_back({key, in.I.value, in.marks});
+        return;
+    }
+    PassedCheck& slot = passed_[oldest_];
+    oldest_ = (oldest_ + 1) % passed_.size();
+    slot.key = key;
+    slot.values = in.I.value;
+    slot.marks = in.marks;
 }
 
 bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
@@ -391,12 +358,13 @@ bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, b
     WorstTime timer(worstModelCheckTime);
     if (failed) *failed = false;
     const ModelChecker::CheckInputs inputs{I, rules, knownHCF, graph, marks, OMm};
-    if (checker.repeatsPassedCheck(inputs)) return true;
+    const uint64_t key = ModelChecker::keyOf(inputs);
+    if (checker.repeatsPassedCheck(inputs, key)) return true;
     bool solverRan = false;
     const CheckReport report{&checker, witness, failed, &solverRan};
     const bool passes = runRoute(I, rules, knownHCF, graph, marks, report);
     // Only a check that reached the solver is worth the copy of its inputs.
-    if (passes && solverRan) checker.rememberPassedCheck(inputs);
+    if (passes && solverRan) checker.rememberPassedCheck(inputs, key);
     return passes;
 }
 

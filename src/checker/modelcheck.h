@@ -2,7 +2,7 @@
 // is unfounded.
 //
 //   isUnfoundedFree                     the check by the -OMm route (its stages: modelcheck.cpp)
-//   ModelChecker                        a generator's solver and its last passed check
+//   ModelChecker                        a generator's flat program, solver and recent passed checks
 //   collectUnfoundedSetRules,           the quick re-tests of a stored unfounded set under a
 //   isStillUnfounded                    partial interpretation; true = still unfounded
 //   printModelCheckStatistics           the three -stats++ lines
@@ -13,22 +13,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "checker/checkrules.h"
 #include "checker/satsolver.h"
 #include "model/depgraph.h"
 #include "model/ground.h"
 #include "model/interpretation.h"
 
-// What the model checks of one model generator keep between calls: the solver of their
-// satisfiability stages, and the inputs of the last check that passed after running it. The
-// search checks the same assignment more than once (when a level is entered, and again after the
-// level's first branch failed, or as the candidate the level ends in); a repeat of that check
-// passes without running again. A passing check writes no witness and raises no statistic but
-// the times, so nothing else needs keeping.
+// What the model checks of one model generator keep between calls: the flat form of the program,
+// the solver of their satisfiability stages, and the inputs of recent checks that passed after
+// running it. The search checks the same assignment more than once (when a level is entered, again
+// after the level's first branch failed or as the candidate the level ends in, and again when the
+// search comes back to that level after deeper checks); a repeat of a remembered check passes
+// without running again. A passing check writes no witness and raises no statistic but the times,
+// so nothing else needs keeping.
 class ModelChecker {
   public:
     SatSolver solver;
+    // The flat form of the program checked, built at its first check.
+    CheckRules program;
     // Scratch of the check programs' translation, kept for its capacity.
-    std::vector<uint32_t> firstAtoms, inSet, trueHead;
+    std::vector<uint32_t> firstAtoms;
 
     struct CheckInputs {
         const INTERPRETATION& I;
@@ -38,13 +42,22 @@ class ModelChecker {
         const std::vector<uint8_t>& marks;
         int route;
     };
-    bool repeatsPassedCheck(const CheckInputs& in) const;
-    void rememberPassedCheck(const CheckInputs& in);
+    // A hash of the values and the marks, which tell apart the checks of one program and route.
+    static uint64_t keyOf(const CheckInputs& in);
+    bool repeatsPassedCheck(const CheckInputs& in, uint64_t key) const;
+    void rememberPassedCheck(const CheckInputs& in, uint64_t key);
 
   private:
-    bool remembered_ = false;
-    std::vector<int32_t> values_;
-    std::vector<uint8_t> marks_;
+    // The remembered checks, replaced oldest first once the table is full. The table holds at most
+    // PASSED_CELLS values in all (and at least one check), so a large program keeps few.
+    static constexpr size_t PASSED_CHECKS = 64, PASSED_CELLS = 1 << 20;
+    struct PassedCheck {
+        uint64_t key;
+        std::vector<int32_t> values;
+        std::vector<uint8_t> marks;
+    };
+    std::vector<PassedCheck> passed_;
+    size_t oldest_ = 0;
     const std::vector<GRULE>* rules_ = nullptr;
     const GDG* graph_ = nullptr;
     bool knownHCF_ = false;

@@ -28,10 +28,10 @@ void SatSolver::startClauses(std::span<const uint8_t> selection) {
 }
 
 void SatSolver::addClause(std::span<const uint32_t> positive, std::span<const uint32_t> negative, bool last) {
-    std::vector<int>& literals = last ? laterLiteral_ : literal_;
-    for (uint32_t a : positive) literals.push_back(literalOfAtom(a, true));
-    for (uint32_t a : negative) literals.push_back(literalOfAtom(a, false));
-    (last ? laterStart_ : clauseStart_).push_back((uint32_t)literals.size());
+    openClause(last);
+    for (uint32_t a : positive) addLiteral(a, true);
+    for (uint32_t a : negative) addLiteral(a, false);
+    closeClause();
 }
 
 int SatSolver::buildClauses(const std::vector<GRULE>& rules, const std::vector<GCONSTRAINT>& constraints,
