@@ -56,7 +56,13 @@ inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_
 }
 
 void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
-    queueComponent(component);
+    // A component the check examines is cyclic and head-cycle-free: of
+    // queueComponent's tests only the queued mark is left.
+    ++componentsQueued;
+    if (!componentQueued[component]) {
+        componentQueued[component] = 1;
+        componentQueue.push_back(component);
+    }
     watchSource(atom, component);
 }
 
@@ -95,28 +101,31 @@ void MODELGENERATOR::watchEverySource() {
 
 bool MODELGENERATOR::sourceChainClear(uint32_t atom) {
     // Most sources have one body atom in the component, which the link names:
-    // such a step is one load. A source with more body atoms stacks all but
-    // the first.
+    // such a step is one load, and the inner loop takes them. A source with
+    // more body atoms stacks all but the first.
     const uint32_t* linkOf = sourceLink.data();
     std::vector<uint32_t>& stacked = chainWalk;
     stacked.clear();
+    size_t stepsLeft = CHAIN_WALK_LIMIT;
     uint32_t x = atom;
-    for (size_t steps = 0;; ++steps) {
-        const uint32_t link = linkOf[x];
-        if (link == SOURCE_LINK_BROKEN || steps == CHAIN_WALK_LIMIT) return false;
-        if (link < SOURCE_LINK_ROOT) {
+    for (;;) {
+        uint32_t link = linkOf[x];
+        while (link < SOURCE_LINK_ROOT) {
+            if (--stepsLeft == 0) return false;
             x = link;
-            continue;
+            link = linkOf[x];
         }
+        if (link == SOURCE_LINK_BROKEN) return false;
         if (link == SOURCE_LINK_MANY) [[unlikely]] {
             const std::span<const uint32_t> body = sourceBody(sourceEntry[x]);
             stacked.insert(stacked.end(), body.begin() + 1, body.end());
             x = body[0];
-            continue;
+        } else {
+            if (stacked.empty()) return true;
+            x = stacked.back();
+            stacked.pop_back();
         }
-        if (stacked.empty()) return true;
-        x = stacked.back();
-        stacked.pop_back();
+        if (--stepsLeft == 0) return false;
     }
 }
 
