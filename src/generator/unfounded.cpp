@@ -57,19 +57,29 @@ inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_
 
 void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
     // A component the check examines is cyclic and head-cycle-free: of
-    // queueComponent's tests only the queued mark is left.
+    // queueComponent's tests only the queued mark is left. Most calls find
+    // the component queued, and then call nothing.
     ++componentsQueued;
-    if (!componentQueued[component]) {
-        componentQueued[component] = 1;
-        componentQueue.push_back(component);
-    }
+    if (!componentQueued[component]) [[unlikely]]
+        queueCheckedComponent(component);
     watchSource(atom, component);
+}
+
+[[gnu::noinline]] void MODELGENERATOR::queueCheckedComponent(uint32_t component) {
+    componentQueued[component] = 1;
+    componentQueue.push_back(component);
 }
 
 void MODELGENERATOR::watchEverySource() {
     const uint32_t atoms = groundAtoms.size();
     sourceLink.assign(atoms, SOURCE_LINK_BROKEN);
-    sourceWatch.assign(groundGraph->componentCount(), {});
+    const uint32_t components = groundGraph->componentCount();
+    sourceWatchStart.assign(components + 1, 0);
+    sourceWatchCount.assign(components, 0);
+    for (uint32_t a = 0; a < atoms; ++a)
+        if (checkedComponentOf[a] != NO_COMPONENT) ++sourceWatchStart[checkedComponentOf[a] + 1];
+    for (uint32_t c = 0; c < components; ++c) sourceWatchStart[c + 1] += sourceWatchStart[c];
+    sourceWatchAtoms.assign(sourceWatchStart[components], 0);
     sourceWatched.assign(atoms, 0);
     for (uint32_t a = 0; a < atoms; ++a)
         if (checkedComponentOf[a] != NO_COMPONENT) watchSource(a, checkedComponentOf[a]);
@@ -167,8 +177,9 @@ uint32_t MODELGENERATOR::clearSourceOf(uint32_t atom, uint32_t component, const 
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     std::vector<uint32_t>& lost = gusLost;
     lost.clear();
-    std::vector<uint32_t>& watch = sourceWatch[component];
-    size_t kept = 0;
+    const std::span<uint32_t> watch(sourceWatchAtoms.data() + sourceWatchStart[component],
+                                    sourceWatchCount[component]);
+    uint32_t kept = 0;
     for (uint32_t a : watch) {
         if (isAggregateAtom(a)) {
             sourceWatched[a] = 0;
@@ -192,7 +203,7 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         lost.push_back(a);
         watch[kept++] = a;
     }
-    watch.resize(kept);
+    sourceWatchCount[component] = kept;
     if (lost.empty()) return true;
     // Each atom that lost its source, and each dependent of one that found
     // none, takes a rule whose source chains are clear, or else becomes a
