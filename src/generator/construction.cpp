@@ -366,7 +366,9 @@ void MODELGENERATOR::clearOccurrenceLists() {
     positiveFrontHead.clear();
     positiveFrontEntry.clear();
     sourceEntry.clear();
-    sourceWatch.clear();
+    sourceWatchAtoms.clear();
+    sourceWatchStart.clear();
+    sourceWatchCount.clear();
     sourceWatched.clear();
     sourceLink.clear();
     nodePosition.clear();

@@ -246,6 +246,8 @@ class MODELGENERATOR {
     void markNonHCFRules();
     // Queues a cyclic head-cycle-free component for the unfounded-set check.
     void queueComponent(uint32_t component);
+    // queueComponent for a component the check examines, not yet queued.
+    void queueCheckedComponent(uint32_t component);
     // queueComponent for the component of `atom`, without the call when
     // that component is never checked; the atom lost support, so the check
     // looks at its source again.
@@ -339,7 +341,7 @@ class MODELGENERATOR {
     void watchSource(uint32_t atom, uint32_t component) {
         if (sourceWatched[atom]) return;
         sourceWatched[atom] = 1;
-        sourceWatch[component].push_back(atom);
+        sourceWatchAtoms[sourceWatchStart[component] + sourceWatchCount[component]++] = atom;
     }
     // At the start of a run no atom has a source: every one is watched.
     // Also fills positiveFrontEntry.
@@ -719,8 +721,10 @@ class MODELGENERATOR {
     // Per entry of headOccurrences, the list of sourceBody.
     std::vector<uint32_t> sourceBodyStart, sourceBodyAtoms;
     // With --GUS active, per checked component: the atoms whose source the
-    // next check looks at (see unfounded.cpp); per atom, whether it is listed.
-    std::vector<std::vector<uint32_t>> sourceWatch;
+    // next check looks at (see unfounded.cpp), sourceWatchCount[c] of them
+    // from sourceWatchStart[c] in sourceWatchAtoms, which has room for every
+    // atom of the component; per atom, whether it is listed.
+    std::vector<uint32_t> sourceWatchAtoms, sourceWatchStart, sourceWatchCount;
     std::vector<uint8_t> sourceWatched;
     // Flat per-atom lists: the records of atom a are
     // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]).

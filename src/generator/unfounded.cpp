@@ -56,14 +56,30 @@ inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_
 }
 
 void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
-    queueComponent(component);
+    // A component the check examines is cyclic and head-cycle-free: of
+    // queueComponent's tests only the queued mark is left. Most calls find
+    // the component queued, and then call nothing.
+    ++componentsQueued;
+    if (!componentQueued[component]) [[unlikely]]
+        queueCheckedComponent(component);
     watchSource(atom, component);
+}
+
+[[gnu::noinline]] void MODELGENERATOR::queueCheckedComponent(uint32_t component) {
+    componentQueued[component] = 1;
+    componentQueue.push_back(component);
 }
 
 void MODELGENERATOR::watchEverySource() {
     const uint32_t atoms = groundAtoms.size();
     sourceLink.assign(atoms, SOURCE_LINK_BROKEN);
-    sourceWatch.assign(groundGraph->componentCount(), {});
+    const uint32_t components = groundGraph->componentCount();
+    sourceWatchStart.assign(components + 1, 0);
+    sourceWatchCount.assign(components, 0);
+    for (uint32_t a = 0; a < atoms; ++a)
+        if (checkedComponentOf[a] != NO_COMPONENT) ++sourceWatchStart[checkedComponentOf[a] + 1];
+    for (uint32_t c = 0; c < components; ++c) sourceWatchStart[c + 1] += sourceWatchStart[c];
+    sourceWatchAtoms.assign(sourceWatchStart[components], 0);
     sourceWatched.assign(atoms, 0);
     for (uint32_t a = 0; a < atoms; ++a)
         if (checkedComponentOf[a] != NO_COMPONENT) watchSource(a, checkedComponentOf[a]);
@@ -95,28 +111,31 @@ void MODELGENERATOR::watchEverySource() {
 
 bool MODELGENERATOR::sourceChainClear(uint32_t atom) {
     // Most sources have one body atom in the component, which the link names:
-    // such a step is one load. A source with more body atoms stacks all but
-    // the first.
+    // such a step is one load, and the inner loop takes them. A source with
+    // more body atoms stacks all but the first.
     const uint32_t* linkOf = sourceLink.data();
     std::vector<uint32_t>& stacked = chainWalk;
     stacked.clear();
+    size_t stepsLeft = CHAIN_WALK_LIMIT;
     uint32_t x = atom;
-    for (size_t steps = 0;; ++steps) {
-        const uint32_t link = linkOf[x];
-        if (link == SOURCE_LINK_BROKEN || steps == CHAIN_WALK_LIMIT) return false;
-        if (link < SOURCE_LINK_ROOT) {
+    for (;;) {
+        uint32_t link = linkOf[x];
+        while (link < SOURCE_LINK_ROOT) {
+            if (--stepsLeft == 0) return false;
             x = link;
-            continue;
+            link = linkOf[x];
         }
+        if (link == SOURCE_LINK_BROKEN) return false;
         if (link == SOURCE_LINK_MANY) [[unlikely]] {
             const std::span<const uint32_t> body = sourceBody(sourceEntry[x]);
             stacked.insert(stacked.end(), body.begin() + 1, body.end());
             x = body[0];
-            continue;
+        } else {
+            if (stacked.empty()) return true;
+            x = stacked.back();
+            stacked.pop_back();
         }
-        if (stacked.empty()) return true;
-        x = stacked.back();
-        stacked.pop_back();
+        if (--stepsLeft == 0) return false;
     }
 }
 
@@ -158,8 +177,9 @@ uint32_t MODELGENERATOR::clearSourceOf(uint32_t atom, uint32_t component, const 
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     std::vector<uint32_t>& lost = gusLost;
     lost.clear();
-    std::vector<uint32_t>& watch = sourceWatch[component];
-    size_t kept = 0;
+    const std::span<uint32_t> watch(sourceWatchAtoms.data() + sourceWatchStart[component],
+                                    sourceWatchCount[component]);
+    uint32_t kept = 0;
     for (uint32_t a : watch) {
         if (isAggregateAtom(a)) {
             sourceWatched[a] = 0;
@@ -183,7 +203,7 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         lost.push_back(a);
         watch[kept++] = a;
     }
-    watch.resize(kept);
+    sourceWatchCount[component] = kept;
     if (lost.empty()) return true;
     // Each atom that lost its source, and each dependent of one that found
     // none, takes a rule whose source chains are clear, or else becomes a
