@@ -559,11 +559,11 @@ class MODELGENERATOR {
     void initAggregates();
     // Empties the aggregate tables (their capacity stays for the next run).
     void clearAggregateTables();
-    // An element atom became true or must-be-true (`becameTrue`) or false:
-    // updates the bounds of its functions (trailed), decides the aggregate
-    // atoms the bounds now settle and derives elements of those that must or
-    // must not hold. False on a conflict; true at once for an atom that is
-    // an element of no aggregate set.
+    // An element atom of the role AGGREGATE_ELEMENT became true or
+    // must-be-true (`becameTrue`) or false: updates the bounds of its
+    // functions (trailed), decides the aggregate atoms the bounds now settle
+    // and derives elements of those that must or must not hold. False on a
+    // conflict. (A counted element takes updateCountedAggregate alone.)
     bool updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue);
     // Recompute the extreme undefined value (and the extreme true one) of a
     // #min or #max function from the interpretation.
@@ -753,24 +753,32 @@ class MODELGENERATOR {
     std::vector<int32_t> aggregateElementWeights, largestWeightUpTo;
     // The program's aggregate atoms, grouped by function in registration
     // order: the guards (strict ones moved inwards), the function, the atom
-    // and the largest weight of the function's set; aggregateSlotOf[a] names
-    // atom a's slot.
+    // and the largest weight of the function's set.
     struct AggregateSlot {
         int64_t lower, upper;
         uint32_t function, atom;
         int64_t largestWeight;
     };
-    std::vector<uint32_t> aggregateSlotOf;
     std::vector<AggregateSlot> aggregateSlots;
     // What each atom is to the aggregates, read at every assignment. Aggregate
     // atoms outside the program's bodies constrain nothing, whatever value
     // they get, and count as AGGREGATE_NO_ROLE.
     enum AggregateRole : uint8_t {
-        AGGREGATE_NO_ROLE,       // neither an element nor an aggregate atom of the program
-        AGGREGATE_ELEMENT,       // an element of some ground set of the program
-        AGGREGATE_ATOM_IN_BODY,  // an aggregate atom of the program's bodies
+        AGGREGATE_NO_ROLE,          // neither an element nor an aggregate atom of the program
+        AGGREGATE_COUNTED_ELEMENT,  // an element of exactly one ground set, a #count or #sum one
+        AGGREGATE_ELEMENT,          // an element of several ground sets, or of a #min, #max or #times one
+        AGGREGATE_ATOM_IN_BODY,     // an aggregate atom of the program's bodies
     };
     std::vector<uint8_t> aggregateRole;
+    // Per atom with a role, what its step reads first: for a counted element
+    // its function and its weight, for an aggregate atom its slot. An update
+    // of a counted element so reads one record before the function's state,
+    // instead of its occurrence list and then an occurrence.
+    struct AggregateLink {
+        uint32_t ref = 0;
+        int32_t weight = 0;
+    };
+    std::vector<AggregateLink> aggregateLinks;
 
     std::vector<GRULE>* rules = nullptr;
     std::vector<GCONSTRAINT>* constraints = nullptr;
@@ -921,25 +929,36 @@ class MODELGENERATOR {
     bool settleAggregate(uint32_t slot, INTERPRETATION& I);
     bool settleAggregateAtoms(INTERPRETATION& I);
     // The aggregate step of an atom that became true or must-be-true, or false.
-    // Inlined: most atoms have no aggregate role.
-    bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
+    // Inlined: most atoms have no aggregate role, and most elements take the
+    // few steps of updateCountedAggregate.
+    [[gnu::always_inline]] bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
         switch (aggregateRole[atom]) {
             case AGGREGATE_NO_ROLE:
                 return true;
+            case AGGREGATE_COUNTED_ELEMENT: {
+                const AggregateLink link = aggregateLinks[atom];
+                return updateCountedAggregate(aggregateStates[link.ref], link.weight, becameTrue, I);
+            }
             case AGGREGATE_ELEMENT:
                 return updateAggregates(atom, I, becameTrue);
             default:
-                return aggregateAtomDecided(aggregateSlotOf[atom], becameTrue, I);
+                return aggregateAtomDecided(aggregateLinks[atom].ref, becameTrue, I);
         }
     }
     // The aggregate atom of a slot became true or must-be-true, or false.
     bool aggregateAtomDecided(uint32_t slot, bool mustHold, INTERPRETATION& I);
-    // The updates of the occurrences first .. end of an element (several sets,
-    // or a #min, #max or #times one).
-    bool updateAggregatesOf(uint32_t firstOccurrence, uint32_t endOccurrence, INTERPRETATION& I,
-                            bool becameTrue);
-    // The update of a #count or #sum function by one element of the given weight.
-    bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue, INTERPRETATION& I);
+    // The update of a #count or #sum function by one element of the given
+    // weight: it moves one bound only, lower when true, upper when false, and
+    // only a bound that reaches the function's alarms looks at its atoms.
+    // Inlined: it is the whole step of most elements.
+    [[gnu::always_inline]] bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue,
+                                                       INTERPRETATION& I) {
+        int32_t& bound = becameTrue ? s.lower : s.upper;
+        aggregateTrail.push(level, &bound);
+        bound += becameTrue ? weight : -weight;
+        if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) return true;
+        return settleCountedAggregates(s, I);
+    }
     // The aggregate atoms of a #count or #sum function after an update that
     // its alarms let through.
     bool settleCountedAggregates(const AggregateState& s, INTERPRETATION& I);
