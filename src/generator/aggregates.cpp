@@ -594,23 +594,26 @@ bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUAR
     const uint32_t* atoms = aggregateElementAtoms.data() + s.elementStart;
     const int32_t* weights = aggregateElementWeights.data() + s.elementStart;
     const int32_t last = counted ? s.undefinedTop : (int32_t)(s.elementEnd - s.elementStart) - 1;
+    // Holding, an element that cannot be true reads the lower bound, one
+    // that cannot be false the upper; not holding, both may count.
+    const REASON notTrueWhy = mustHold ? reads(true, false) : readsGuards();
+    const REASON notFalseWhy = mustHold ? reads(false, true) : readsGuards();
+    const bool isCount = s.kind == AGGREGATE_COUNT;
     int32_t leftUndefined = -1;
     for (int32_t i = 0; i <= last; ++i) {
         const uint32_t e = atoms[i];
         if (I.value[e] != VALUE_UNDEFINED) continue;
         bool notTrue = countNotTrue, notFalse = countNotFalse;
-        if (s.kind != AGGREGATE_COUNT) {
+        if (!isCount) {
             const int64_t v = weights[i];
             notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(v, true));
             notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(v, false));
         }
         if (notTrue && notFalse) return noteConflict(reads(true, true)), false;
-        // Holding, an element that cannot be true reads the lower bound, one
-        // that cannot be false the upper; not holding, both may count.
         if (notTrue)
-            assignFalse(e, I, mustHold ? reads(true, false) : readsGuards());
+            assignFalse(e, I, notTrueWhy);
         else if (notFalse)
-            assignMustBeTrue(e, I, mustHold ? reads(false, true) : readsGuards());
+            assignMustBeTrue(e, I, notFalseWhy);
         else
             leftUndefined = i;
     }

@@ -76,13 +76,24 @@ enum OccurrenceColumn : uint32_t {
     OCCURRENCE_COLUMNS
 };
 
+// Bits of AtomListBounds::constraintSigns.
+enum ConstraintSign : uint8_t {
+    IN_CONSTRAINT_POSITIVE = 1,  // the atom stands positive in a constraint or a weak constraint
+    IN_CONSTRAINT_NEGATIVE = 2,  // ... negated
+};
+
 // Where an atom's list begins and ends in each occurrence list. Every step on
 // an atom walks its lists in nearly all of them, so the bounds of one atom
-// share one cache line instead of lying in one array per list.
+// share one cache line instead of lying in one array per list. Most atoms of
+// most programs occur in no constraint: constraintSigns, in the same line,
+// lets the steps pass over the four constraint lists of one sign together.
 struct alignas(64) AtomListBounds {
     struct {
         uint32_t begin, end;
     } lists[OCCURRENCE_COLUMNS];
+    uint8_t constraintSigns = 0;  // ConstraintSign bits
+
+    bool listed(OccurrenceColumn column) const { return lists[column].begin != lists[column].end; }
 };
 
 // One column of that table: start[a] is where the list of atom a begins, and
@@ -656,6 +667,10 @@ class MODELGENERATOR {
     std::vector<uint32_t> checkedComponentOf;
 
     std::vector<AtomListBounds> occurrenceBounds;  // per atom, and one row past the last
+    // Whether the atom stands with the sign in a constraint or a weak constraint.
+    bool inConstraints(uint32_t atom, ConstraintSign sign) const {
+        return occurrenceBounds[atom].constraintSigns & sign;
+    }
     AtomOccurrences<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
@@ -1010,6 +1025,12 @@ class MODELGENERATOR {
     void satisfyWeakConstraint(GWEAKCONSTRAINT& constraint);
     // A literal of an unsatisfied (weak) constraint became true.
     bool constraintLiteralTrue(uint32_t constraint, bool negative, INTERPRETATION& I);
+    // The literals of the atom with the given sign became false: their
+    // constraints and weak constraints are satisfied.
+    void satisfyConstraints(uint32_t atom, bool negative);
+    // They became true: constraintLiteralTrue and weakLiteralTrue for each
+    // unsatisfied one, in list order; false on a conflict.
+    bool constraintLiteralsTrue(uint32_t atom, bool negative, INTERPRETATION& I);
     bool weakLiteralTrue(GWEAKCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
     // Forces the last open literal of a weak constraint whose violation is too expensive.
     void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I) {
