@@ -641,7 +641,9 @@ class MODELGENERATOR {
         std::vector<QueuedAtom> records;
         size_t head = 0;
         bool empty() const { return head == records.size(); }
-        void push(int32_t kind, uint32_t atom) { records.push_back({kind, atom}); }
+        [[gnu::always_inline]] void push(int32_t kind, uint32_t atom) {
+            pushWithColdGrowth(records, {kind, atom});
+        }
         const QueuedAtom& front() const { return records[head]; }
         QueuedAtom pop() {
             QueuedAtom q = records[head++];
