@@ -255,16 +255,17 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 
 // The constraint steps of one atom: the value makes the atom's literals of
 // one sign false, which satisfies their (weak) constraints, or true, which
-// counts them down. Out of line: most atoms occur in no constraint, and their
-// steps pass over both lists on one bit.
-void MODELGENERATOR::satisfyConstraints(uint32_t a, bool negative) {
+// counts them down. Most atoms of most programs occur in no constraint, and
+// their steps pass over both lists on one bit; the others inline them.
+[[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraints(uint32_t a, bool negative) {
     for (uint32_t c : (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a))
         if (!constraintSatisfied[c]) satisfyConstraint(c);
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
 }
 
-bool MODELGENERATOR::constraintLiteralsTrue(uint32_t a, bool negative, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralsTrue(uint32_t a, bool negative,
+                                                                          INTERPRETATION& I) {
     for (uint32_t c : (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a))
         if (!constraintSatisfied[c] && !constraintLiteralTrue(c, negative, I)) return false;
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
