@@ -215,6 +215,7 @@ void MODELGENERATOR::clearAggregateTables() {
     largestWeightUpTo.clear();
     aggregateSlots.clear();
     aggregateRole.clear();
+    aggregateLinks.clear();
 }
 
 void MODELGENERATOR::initAggregates() {
@@ -259,13 +260,13 @@ void MODELGENERATOR::initAggregates() {
         aggregateStates[f].slotEnd = atomCount[f + 1];
     }
     std::fill(functionSeen.begin(), functionSeen.end(), 0);
-    aggregateSlotOf.assign(atoms, 0);
+    aggregateLinks.assign(atoms, AggregateLink{});
     // Each slot is filled in with its function's largest weight below.
     for (uint32_t a : bodyAggregates) {
         const AGGREGATEATOM& A = groundAtoms.aggregate(a);
         const AggregateGuards g = guardsOf(A);
         const uint32_t f = functionOf(A);
-        aggregateSlotOf[a] = atomCount[f];
+        aggregateLinks[a].ref = atomCount[f];
         aggregateSlots[atomCount[f]++] = {g.L, g.U, f, a, 0};
         if (functionSeen[f]++) continue;
         const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
@@ -280,7 +281,10 @@ void MODELGENERATOR::initAggregates() {
             const int32_t weight = F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
             aggregateOccurrences[elementCount[e.atom]++] = {
                 f, (int32_t)(aggregateElementAtoms.size() - s.elementStart), weight, s.counted()};
-            aggregateRole[e.atom] = AGGREGATE_ELEMENT;
+            // An atom of one #count or #sum set keeps its function and weight at hand.
+            const bool lone = aggregateOccurrenceStart[e.atom + 1] - aggregateOccurrenceStart[e.atom] == 1;
+            aggregateRole[e.atom] = lone && s.counted() ? AGGREGATE_COUNTED_ELEMENT : AGGREGATE_ELEMENT;
+            aggregateLinks[e.atom] = {f, weight};
             aggregateElementAtoms.push_back(e.atom);
             aggregateElementWeights.push_back(weight);
             largest = std::max(largest, weight);
@@ -492,18 +496,9 @@ bool MODELGENERATOR::aggregateAtomDecided(uint32_t slotIndex, bool mustHold, INT
 
 // Each update of a #count or #sum moves one bound and compares the bounds
 // with the function's alarms; only an update outside them looks at the
-// function's aggregate atoms. Most elements belong to one #count or #sum
-// set: their update takes no loop and calls nothing unless the alarms ring.
+// function's aggregate atoms.
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
-    // The atom is an element: its list is there.
-    const uint32_t first = aggregateOccurrenceStart[atom], end = aggregateOccurrenceStart[atom + 1];
-    const AggregateOccurrence& o = aggregateOccurrences[first];
-    if (end - first != 1 || !o.counted) return updateAggregatesOf(first, end, I, becameTrue);
-    return updateCountedAggregate(aggregateStates[o.function], o.weight, becameTrue, I);
-}
-
-bool MODELGENERATOR::updateAggregatesOf(uint32_t first, uint32_t end, INTERPRETATION& I, bool becameTrue) {
-    for (uint32_t i = first; i < end; ++i) {
+    for (uint32_t i = aggregateOccurrenceStart[atom]; i < aggregateOccurrenceStart[atom + 1]; ++i) {
         const AggregateOccurrence& o = aggregateOccurrences[i];
         if (!o.counted) {
             if (!updateUncountedAggregate(o, I, becameTrue)) return false;
@@ -512,18 +507,6 @@ bool MODELGENERATOR::updateAggregatesOf(uint32_t first, uint32_t end, INTERPRETA
         if (!updateCountedAggregate(aggregateStates[o.function], o.weight, becameTrue, I)) return false;
     }
     return true;
-}
-
-// A #count or #sum element moves one bound only: lower when true, upper when
-// false. Only a bound that reaches the function's alarms looks at its atoms.
-[[gnu::always_inline]] inline bool MODELGENERATOR::updateCountedAggregate(AggregateState& s, int32_t weight,
-                                                                          bool becameTrue,
-                                                                          INTERPRETATION& I) {
-    int32_t& bound = becameTrue ? s.lower : s.upper;
-    aggregateTrail.push(level, &bound);
-    bound += becameTrue ? weight : -weight;
-    if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) return true;
-    return settleCountedAggregates(s, I);
 }
 
 bool MODELGENERATOR::settleCountedAggregates(const AggregateState& s, INTERPRETATION& I) {
@@ -611,23 +594,26 @@ bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUAR
     const uint32_t* atoms = aggregateElementAtoms.data() + s.elementStart;
     const int32_t* weights = aggregateElementWeights.data() + s.elementStart;
     const int32_t last = counted ? s.undefinedTop : (int32_t)(s.elementEnd - s.elementStart) - 1;
+    // Holding, an element that cannot be true reads the lower bound, one
+    // that cannot be false the upper; not holding, both may count.
+    const REASON notTrueWhy = mustHold ? reads(true, false) : readsGuards();
+    const REASON notFalseWhy = mustHold ? reads(false, true) : readsGuards();
+    const bool isCount = s.kind == AGGREGATE_COUNT;
     int32_t leftUndefined = -1;
     for (int32_t i = 0; i <= last; ++i) {
         const uint32_t e = atoms[i];
         if (I.value[e] != VALUE_UNDEFINED) continue;
         bool notTrue = countNotTrue, notFalse = countNotFalse;
-        if (s.kind != AGGREGATE_COUNT) {
+        if (!isCount) {
             const int64_t v = weights[i];
             notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(v, true));
             notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(v, false));
         }
         if (notTrue && notFalse) return noteConflict(reads(true, true)), false;
-        // Holding, an element that cannot be true reads the lower bound, one
-        // that cannot be false the upper; not holding, both may count.
         if (notTrue)
-            assignFalse(e, I, mustHold ? reads(true, false) : readsGuards());
+            assignFalse(e, I, notTrueWhy);
         else if (notFalse)
-            assignMustBeTrue(e, I, mustHold ? reads(false, true) : readsGuards());
+            assignMustBeTrue(e, I, notFalseWhy);
         else
             leftUndefined = i;
     }

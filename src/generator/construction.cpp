@@ -213,6 +213,13 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         numberOccurrences(*list, constraints->data());
     constraintLists(*weakConstraints, weakPositiveOccurrences, WEAK_POSITIVE_COLUMN, weakNegativeOccurrences,
                     WEAK_NEGATIVE_COLUMN);
+    for (AtomListBounds& row : occurrenceBounds)
+        row.constraintSigns = (row.listed(CONSTRAINT_POSITIVE_COLUMN) || row.listed(WEAK_POSITIVE_COLUMN)
+                                   ? IN_CONSTRAINT_POSITIVE
+                                   : 0) |
+                              (row.listed(CONSTRAINT_NEGATIVE_COLUMN) || row.listed(WEAK_NEGATIVE_COLUMN)
+                                   ? IN_CONSTRAINT_NEGATIVE
+                                   : 0);
 
     initAggregates();
     if (!initRules(I) || !initConstraints(I)) return false;

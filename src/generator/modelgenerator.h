@@ -76,13 +76,24 @@ enum OccurrenceColumn : uint32_t {
     OCCURRENCE_COLUMNS
 };
 
+// Bits of AtomListBounds::constraintSigns.
+enum ConstraintSign : uint8_t {
+    IN_CONSTRAINT_POSITIVE = 1,  // the atom stands positive in a constraint or a weak constraint
+    IN_CONSTRAINT_NEGATIVE = 2,  // ... negated
+};
+
 // Where an atom's list begins and ends in each occurrence list. Every step on
 // an atom walks its lists in nearly all of them, so the bounds of one atom
-// share one cache line instead of lying in one array per list.
+// share one cache line instead of lying in one array per list. Most atoms of
+// most programs occur in no constraint: constraintSigns, in the same line,
+// lets the steps pass over the four constraint lists of one sign together.
 struct alignas(64) AtomListBounds {
     struct {
         uint32_t begin, end;
     } lists[OCCURRENCE_COLUMNS];
+    uint8_t constraintSigns = 0;  // ConstraintSign bits
+
+    bool listed(OccurrenceColumn column) const { return lists[column].begin != lists[column].end; }
 };
 
 // One column of that table: start[a] is where the list of atom a begins, and
@@ -561,11 +572,11 @@ class MODELGENERATOR {
     void initAggregates();
     // Empties the aggregate tables (their capacity stays for the next run).
     void clearAggregateTables();
-    // An element atom became true or must-be-true (`becameTrue`) or false:
-    // updates the bounds of its functions (trailed), decides the aggregate
-    // atoms the bounds now settle and derives elements of those that must or
-    // must not hold. False on a conflict; true at once for an atom that is
-    // an element of no aggregate set.
+    // An element atom of the role AGGREGATE_ELEMENT became true or
+    // must-be-true (`becameTrue`) or false: updates the bounds of its
+    // functions (trailed), decides the aggregate atoms the bounds now settle
+    // and derives elements of those that must or must not hold. False on a
+    // conflict. (A counted element takes updateCountedAggregate alone.)
     bool updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue);
     // Recompute the extreme undefined value (and the extreme true one) of a
     // #min or #max function from the interpretation.
@@ -632,7 +643,9 @@ class MODELGENERATOR {
         std::vector<QueuedAtom> records;
         size_t head = 0;
         bool empty() const { return head == records.size(); }
-        void push(int32_t kind, uint32_t atom) { records.push_back({kind, atom}); }
+        [[gnu::always_inline]] void push(int32_t kind, uint32_t atom) {
+            pushWithColdGrowth(records, {kind, atom});
+        }
         const QueuedAtom& front() const { return records[head]; }
         QueuedAtom pop() {
             QueuedAtom q = records[head++];
@@ -658,6 +671,10 @@ class MODELGENERATOR {
     std::vector<uint32_t> checkedComponentOf;
 
     std::vector<AtomListBounds> occurrenceBounds;  // per atom, and one row past the last
+    // Whether the atom stands with the sign in a constraint or a weak constraint.
+    bool inConstraints(uint32_t atom, ConstraintSign sign) const {
+        return occurrenceBounds[atom].constraintSigns & sign;
+    }
     AtomOccurrences<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
@@ -757,24 +774,32 @@ class MODELGENERATOR {
     std::vector<int32_t> aggregateElementWeights, largestWeightUpTo;
     // The program's aggregate atoms, grouped by function in registration
     // order: the guards (strict ones moved inwards), the function, the atom
-    // and the largest weight of the function's set; aggregateSlotOf[a] names
-    // atom a's slot.
+    // and the largest weight of the function's set.
     struct AggregateSlot {
         int64_t lower, upper;
         uint32_t function, atom;
         int64_t largestWeight;
     };
-    std::vector<uint32_t> aggregateSlotOf;
     std::vector<AggregateSlot> aggregateSlots;
     // What each atom is to the aggregates, read at every assignment. Aggregate
     // atoms outside the program's bodies constrain nothing, whatever value
     // they get, and count as AGGREGATE_NO_ROLE.
     enum AggregateRole : uint8_t {
-        AGGREGATE_NO_ROLE,       // neither an element nor an aggregate atom of the program
-        AGGREGATE_ELEMENT,       // an element of some ground set of the program
-        AGGREGATE_ATOM_IN_BODY,  // an aggregate atom of the program's bodies
+        AGGREGATE_NO_ROLE,          // neither an element nor an aggregate atom of the program
+        AGGREGATE_COUNTED_ELEMENT,  // an element of exactly one ground set, a #count or #sum one
+        AGGREGATE_ELEMENT,          // an element of several ground sets, or of a #min, #max or #times one
+        AGGREGATE_ATOM_IN_BODY,     // an aggregate atom of the program's bodies
     };
     std::vector<uint8_t> aggregateRole;
+    // Per atom with a role, what its step reads first: for a counted element
+    // its function and its weight, for an aggregate atom its slot. An update
+    // of a counted element so reads one record before the function's state,
+    // instead of its occurrence list and then an occurrence.
+    struct AggregateLink {
+        uint32_t ref = 0;
+        int32_t weight = 0;
+    };
+    std::vector<AggregateLink> aggregateLinks;
 
     std::vector<GRULE>* rules = nullptr;
     std::vector<GCONSTRAINT>* constraints = nullptr;
@@ -925,25 +950,36 @@ class MODELGENERATOR {
     bool settleAggregate(uint32_t slot, INTERPRETATION& I);
     bool settleAggregateAtoms(INTERPRETATION& I);
     // The aggregate step of an atom that became true or must-be-true, or false.
-    // Inlined: most atoms have no aggregate role.
-    bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
+    // Inlined: most atoms have no aggregate role, and most elements take the
+    // few steps of updateCountedAggregate.
+    [[gnu::always_inline]] bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
         switch (aggregateRole[atom]) {
             case AGGREGATE_NO_ROLE:
                 return true;
+            case AGGREGATE_COUNTED_ELEMENT: {
+                const AggregateLink link = aggregateLinks[atom];
+                return updateCountedAggregate(aggregateStates[link.ref], link.weight, becameTrue, I);
+            }
             case AGGREGATE_ELEMENT:
                 return updateAggregates(atom, I, becameTrue);
             default:
-                return aggregateAtomDecided(aggregateSlotOf[atom], becameTrue, I);
+                return aggregateAtomDecided(aggregateLinks[atom].ref, becameTrue, I);
         }
     }
     // The aggregate atom of a slot became true or must-be-true, or false.
     bool aggregateAtomDecided(uint32_t slot, bool mustHold, INTERPRETATION& I);
-    // The updates of the occurrences first .. end of an element (several sets,
-    // or a #min, #max or #times one).
-    bool updateAggregatesOf(uint32_t firstOccurrence, uint32_t endOccurrence, INTERPRETATION& I,
-                            bool becameTrue);
-    // The update of a #count or #sum function by one element of the given weight.
-    bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue, INTERPRETATION& I);
+    // The update of a #count or #sum function by one element of the given
+    // weight: it moves one bound only, lower when true, upper when false, and
+    // only a bound that reaches the function's alarms looks at its atoms.
+    // Inlined: it is the whole step of most elements.
+    [[gnu::always_inline]] bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue,
+                                                       INTERPRETATION& I) {
+        int32_t& bound = becameTrue ? s.lower : s.upper;
+        aggregateTrail.push(level, &bound);
+        bound += becameTrue ? weight : -weight;
+        if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) return true;
+        return settleCountedAggregates(s, I);
+    }
     // The aggregate atoms of a #count or #sum function after an update that
     // its alarms let through.
     bool settleCountedAggregates(const AggregateState& s, INTERPRETATION& I);
@@ -995,6 +1031,12 @@ class MODELGENERATOR {
     void satisfyWeakConstraint(GWEAKCONSTRAINT& constraint);
     // A literal of an unsatisfied (weak) constraint became true.
     bool constraintLiteralTrue(uint32_t constraint, bool negative, INTERPRETATION& I);
+    // The literals of the atom with the given sign became false: their
+    // constraints and weak constraints are satisfied.
+    void satisfyConstraints(uint32_t atom, bool negative);
+    // They became true: constraintLiteralTrue and weakLiteralTrue for each
+    // unsatisfied one, in list order; false on a conflict.
+    bool constraintLiteralsTrue(uint32_t atom, bool negative, INTERPRETATION& I);
     bool weakLiteralTrue(GWEAKCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
     // Forces the last open literal of a weak constraint whose violation is too expensive.
     void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I) {

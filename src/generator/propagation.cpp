@@ -128,6 +128,7 @@ void MODELGENERATOR::prefetchRecords(uint32_t atom) const {
     for (const auto* list : {&positiveOccurrences, &negativeOccurrences})
         for (uint32_t r : firstRecords(list->idsOf(atom)))
             if (bodyStepReadsCounters(ruleStatus[r])) __builtin_prefetch(&ruleStates[r]);
+    if (occurrenceBounds[atom].constraintSigns == 0) return;
     for (const auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
         for (uint32_t c : firstRecords(list->idsOf(atom))) __builtin_prefetch(&constraintSatisfied[c]);
 }
@@ -249,6 +250,26 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     I.addCost(c.level, c.weight);
     if (over) return false;
     weakConstraintRecheck = true;
+    return true;
+}
+
+// The constraint steps of one atom: the value makes the atom's literals of
+// one sign false, which satisfies their (weak) constraints, or true, which
+// counts them down. Most atoms of most programs occur in no constraint, and
+// their steps pass over both lists on one bit; the others inline them.
+[[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraints(uint32_t a, bool negative) {
+    for (uint32_t c : (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a))
+        if (!constraintSatisfied[c]) satisfyConstraint(c);
+    for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
+        if (!w->satisfied) satisfyWeakConstraint(*w);
+}
+
+[[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralsTrue(uint32_t a, bool negative,
+                                                                          INTERPRETATION& I) {
+    for (uint32_t c : (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a))
+        if (!constraintSatisfied[c] && !constraintLiteralTrue(c, negative, I)) return false;
+    for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
+        if (!w->satisfied && !weakLiteralTrue(*w, negative, I)) return false;
     return true;
 }
 
@@ -398,10 +419,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
 bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : positiveOccurrences.idsOf(a))
         if (!propagateBodyFalse(r, I)) return false;
-    for (uint32_t c : constraintPositiveOccurrences.idsOf(a))
-        if (!constraintSatisfied[c]) satisfyConstraint(c);
-    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
-        if (!w->satisfied) satisfyWeakConstraint(*w);
+    if (inConstraints(a, IN_CONSTRAINT_POSITIVE)) satisfyConstraints(a, false);
     for (uint32_t r : negativeOccurrences.idsOf(a))
         if (!bodyLiteralBecameTrue(r, &GRULESTATE::undefinedNegative, I)) return false;
     for (uint32_t rule : headOccurrences.idsOf(a)) {
@@ -411,20 +429,14 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
         if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (r.undefinedHead == 0) ++runningCounters.bodiesTrue;
     }
-    for (uint32_t c : constraintNegativeOccurrences.idsOf(a))
-        if (!constraintSatisfied[c] && !constraintLiteralTrue(c, true, I)) return false;
-    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
-        if (!w->satisfied && !weakLiteralTrue(*w, true, I)) return false;
+    if (inConstraints(a, IN_CONSTRAINT_NEGATIVE) && !constraintLiteralsTrue(a, true, I)) return false;
     return aggregateConsequences(a, false, I);
 }
 
 bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : negativeOccurrences.idsOf(a))
         if (!propagateBodyFalse(r, I)) return false;
-    for (uint32_t c : constraintNegativeOccurrences.idsOf(a))
-        if (!constraintSatisfied[c]) satisfyConstraint(c);
-    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
-        if (!w->satisfied) satisfyWeakConstraint(*w);
+    if (inConstraints(a, IN_CONSTRAINT_NEGATIVE)) satisfyConstraints(a, true);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
     for (uint32_t rule : headOccurrences.idsOf(a)) {
         if (ruleStatus[rule] != RULE_OPEN) continue;
@@ -439,10 +451,7 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
         if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
     }
-    for (uint32_t c : constraintPositiveOccurrences.idsOf(a))
-        if (!constraintSatisfied[c] && !constraintLiteralTrue(c, false, I)) return false;
-    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
-        if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
+    if (inConstraints(a, IN_CONSTRAINT_POSITIVE) && !constraintLiteralsTrue(a, false, I)) return false;
     return aggregateConsequences(a, true, I);
 }
 
@@ -476,17 +485,11 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
         if (!propagateBodyFalse(r, I)) return false;
     for (uint32_t r : headOccurrences.idsOf(a))
         if (!headBecameTrue(r, a, I)) return false;
-    for (uint32_t c : constraintNegativeOccurrences.idsOf(a))
-        if (!constraintSatisfied[c]) satisfyConstraint(c);
-    for (GWEAKCONSTRAINT* w : weakNegativeOccurrences.of(a))
-        if (!w->satisfied) satisfyWeakConstraint(*w);
+    if (inConstraints(a, IN_CONSTRAINT_NEGATIVE)) satisfyConstraints(a, true);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
     for (uint32_t r : positiveOccurrences.idsOf(a))
         if (!bodyLiteralBecameTrue(r, &GRULESTATE::undefinedPositive, I)) return false;
-    for (uint32_t c : constraintPositiveOccurrences.idsOf(a))
-        if (!constraintSatisfied[c] && !constraintLiteralTrue(c, false, I)) return false;
-    for (GWEAKCONSTRAINT* w : weakPositiveOccurrences.of(a))
-        if (!w->satisfied && !weakLiteralTrue(*w, false, I)) return false;
+    if (inConstraints(a, IN_CONSTRAINT_POSITIVE) && !constraintLiteralsTrue(a, false, I)) return false;
     return aggregateConsequences(a, true, I);
 }
 

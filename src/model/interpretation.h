@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/coldgrowth.h"
+
 // Truth values; an atom is true when its value is above 3.
 enum TruthValue : int32_t {
     VALUE_UNDEFINED = 0,
@@ -91,7 +93,7 @@ struct INTERPRETATION {
     // Writes a value; the caller keeps mustBeTrueCount. Inlined into the
     // assignment steps of the search.
     [[gnu::always_inline]] void assign(uint32_t atom, int32_t newValue) {
-        if (recording) valueTrail.push_back({(int32_t)atom, value[atom]});
+        if (recording) pushWithColdGrowth(valueTrail, {(int32_t)atom, value[atom]});
         value[atom] = newValue;
     }
     void addCost(unsigned level, uint32_t weight) {
