@@ -365,6 +365,16 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
 // into place; a candidate pushed out of a full list becomes the spare slot.
 void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
                                 const HEURISTICVALUE* complement, RECORDSTAMPS stamps) {
+    if (listing == Listing::KEPT_SLOTS) {
+        // reusedPass: the keys and records go into the unit's slot, in the
+        // order in which the visit lists them.
+        const uint32_t slot = 3 * unit + (negative ? 2 : atom == unit ? 0 : 1);
+        candidateKeys(2 * atom + negative, own, *complement, stamps, scratchKeys);
+        unitUnkept = unitUnkept || stamps.own == 0 || stamps.complement == 0;
+        generator->keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), own.counterValues(),
+                                          complement->counterValues());
+        return;
+    }
     CANDIDATE& n = best[order[length]];
     const CANDIDATE& last = best[order[std::max(length, 1) - 1]];
     if (length == 0) prepareKeys();
@@ -373,13 +383,7 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
         return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
     };
     if (keyed && complement && ofLevels(own) && ofLevels(*complement)) {
-        KEPTKEYS& kept = generator->keptKeys;
-        const uint32_t literal = 2 * atom + negative, generation = generator->lookaheadCache.generation();
-        n.keys.resize(keyCount);
-        if (!kept.find(literal, stamps, generation, n.keys.data())) {
-            computeKeys(own, *complement, n.keys);
-            kept.store(literal, stamps, generation, n.keys.data());
-        }
+        candidateKeys(2 * atom + negative, own, *complement, stamps, n.keys);
         // Worse than the last of a full list: dropped before its records are copied.
         if (length == capacity && length > 0 && !last.keys.empty() &&
             compareKeys(n.keys.data(), last.keys.data()) < 0)
@@ -400,6 +404,17 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
     while (compare(n, best[order[at]]) < 0) ++at;
     std::rotate(order.begin() + at, order.begin() + length, order.begin() + length + 1);
     if (length < capacity) ++length;
+}
+
+void LOOKAHEAD::candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
+                              RECORDSTAMPS stamps, std::vector<int64_t>& keys) {
+    KEPTKEYS& kept = generator->keptKeys;
+    const uint32_t generation = generator->lookaheadCache.generation();
+    keys.resize(keyCount);
+    if (!kept.find(literal, stamps, generation, keys.data())) {
+        computeKeys(own, complement, keys);
+        kept.store(literal, stamps, generation, keys.data());
+    }
 }
 
 // ---- kept keys ----

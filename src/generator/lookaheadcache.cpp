@@ -10,6 +10,47 @@ void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
     live = 0;
     clock = 1;
     ++generations;
+    reportStale(false);
+}
+
+void LOOKAHEADCACHE::reportStale(bool on) {
+    reporting = on;
+    stale.clear();
+    dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
+    entryKey.clear();
+    entryNext.clear();
+    if (!on) return;
+    for (SLOT& s : slots) s.reported = false;
+    linkDependents();
+}
+
+// Every atom's chain: the pool entries of kept results not yet reported
+// that hold it, latest first.
+void LOOKAHEADCACHE::linkDependents() {
+    std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
+    entryKey.resize(pool.size());
+    entryNext.resize(pool.size());
+    for (uint32_t key = 0; key < (uint32_t)slots.size(); ++key) {
+        const SLOT& s = slots[key];
+        if (!s.kept || s.reported) continue;
+        for (uint32_t i = s.start; i < s.start + s.length; ++i) {
+            entryKey[i] = key;
+            entryNext[i] = dependentHead[pool[i]];
+            dependentHead[pool[i]] = i;
+        }
+    }
+}
+
+void LOOKAHEADCACHE::reportDependents(uint32_t atom) {
+    for (uint32_t i = dependentHead[atom]; i != NO_ENTRY; i = entryNext[i]) {
+        SLOT& s = slots[entryKey[i]];
+        // An entry of a replaced result lies outside its key's slice.
+        if (s.kept && !s.reported && s.start <= i && i < s.start + s.length) {
+            s.reported = true;
+            stale.push_back(entryKey[i]);
+        }
+    }
+    dependentHead[atom] = NO_ENTRY;
 }
 
 bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
@@ -39,6 +80,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     if (clock == UINT32_MAX) {
         for (SLOT& s : slots) s.kept = false;
         std::fill(stamp.begin(), stamp.end(), 0);
+        std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
         live = 0;
         clock = 1;
         ++generations;
@@ -46,6 +88,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     if (3 * (pool.size() - live) > pool.size() + 65536) compact();
     SLOT& s = slots[index];
     s.kept = true;
+    s.reported = false;
     s.failed = result.failed;
     s.storedAt = ++clock;
     s.start = (uint32_t)pool.size();
@@ -53,19 +96,32 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     std::copy(result.counters.begin(), result.counters.end(), keyCounters[index].begin());
     pool.insert(pool.end(), atoms.begin(), atoms.end());
     live += atoms.size();
+    if (reporting) {
+        entryKey.resize(pool.size(), key);
+        entryNext.resize(pool.size());
+        for (uint32_t i = s.start; i < (uint32_t)pool.size(); ++i) {
+            entryNext[i] = dependentHead[pool[i]];
+            dependentHead[pool[i]] = i;
+        }
+    }
     return s.storedAt;
 }
 
-// Copies the live slices, key by key, into a new pool with room for the
-// slices until the next compaction.
+// Copies the live slices, key by key, into the spare pool, with room for the
+// slices until the next compaction; the old pool becomes the spare one, so
+// that its memory is used again.
 void LOOKAHEADCACHE::compact() {
-    std::vector<uint32_t> compacted;
-    compacted.reserve(live + live / 2 + 65536);
+    spare.clear();
+    spare.reserve(live + live / 2 + 65536);
     for (SLOT& s : slots) {
         if (!s.kept) continue;
-        const uint32_t start = (uint32_t)compacted.size();
-        compacted.insert(compacted.end(), pool.begin() + s.start, pool.begin() + s.start + s.length);
+        const uint32_t start = (uint32_t)spare.size();
+        spare.insert(spare.end(), pool.begin() + s.start, pool.begin() + s.start + s.length);
         s.start = start;
     }
-    pool.swap(compacted);
+    pool.swap(spare);
+    if (!reporting) return;
+    entryKey.reserve(pool.capacity());
+    entryNext.reserve(pool.capacity());
+    linkDependents();
 }

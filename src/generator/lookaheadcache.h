@@ -9,6 +9,8 @@
 //   generation()            changes when the stamps of the results start over
 //   changed(atom)           every result that depends on the atom is stale
 //   forget(key)             drops a result that will not be asked for
+//   reportStale(on)         with reports on, staleKeys() lists every kept
+//                           result that a change made stale, once
 //
 // Every change gets a stamp from a clock, every result the clock at its
 // store; a result is exact while all its atoms carry older stamps. Every key
@@ -16,6 +18,10 @@
 // pool, each result's in a slice appended at its store; once the slices of
 // replaced results make up a third of the pool, the live ones are copied into
 // a new pool in key order, the order in which a look-ahead pass asks for them.
+// The reports come from chains through the pool: each entry links to the
+// previous entry of the same atom, so an atom's chain holds the results that
+// depend on it (an entry outside its key's slice is of a replaced result); a
+// change lists the live ones and empties the atom's chain.
 #pragma once
 
 #include <array>
@@ -46,7 +52,15 @@ class LOOKAHEADCACHE {
     // is not kept. The stamp of the kept result; 0 when it is not kept.
     uint32_t store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms);
     uint32_t generation() const { return generations; }
-    void changed(uint32_t atom) { stamp[atom] = clock; }
+    void changed(uint32_t atom) {
+        stamp[atom] = clock;
+        if (reporting && dependentHead[atom] != NO_ENTRY) reportDependents(atom);
+    }
+    // Reports cover every kept result from now on; off, the list is emptied.
+    void reportStale(bool on);
+    bool reportsStale() const { return reporting; }
+    const std::vector<uint32_t>& staleKeys() const { return stale; }
+    void clearStaleKeys() { stale.clear(); }
     // Drops the key's result (its atoms' slice becomes free for the next compaction).
     void forget(uint32_t key);
     // Atoms in the pool, those of replaced results included (for the tests).
@@ -60,6 +74,7 @@ class LOOKAHEADCACHE {
         uint32_t start = 0;
         uint16_t length = 0;
         bool kept = false, failed = false;
+        bool reported = false;  // listed in staleKeys since its store
     };
     // Whether the slot's result is kept and none of its atoms changed since its store.
     bool exact(const SLOT& s) const {
@@ -69,6 +84,8 @@ class LOOKAHEADCACHE {
         return true;
     }
     void compact();
+    void reportDependents(uint32_t atom);
+    void linkDependents();
 
     std::vector<SLOT> slots;                                 // per key
     std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
@@ -77,4 +94,11 @@ class LOOKAHEADCACHE {
     size_t live = 0;           // atoms of the kept results
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result
     uint32_t generations = 0;  // resets and wraps of the clock
+    bool reporting = false;
+    // With reports: per pool entry its key and the next entry of its atom's
+    // chain; per atom the first entry of its chain.
+    static constexpr uint32_t NO_ENTRY = UINT32_MAX;
+    std::vector<uint32_t> entryKey, entryNext, dependentHead;
+    std::vector<uint32_t> stale;
+    std::vector<uint32_t> spare;  // the pool before the last compaction, for the next one
 };
