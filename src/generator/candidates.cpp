@@ -365,16 +365,6 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
 // into place; a candidate pushed out of a full list becomes the spare slot.
 void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
                                 const HEURISTICVALUE* complement, RECORDSTAMPS stamps) {
-    if (listing == Listing::KEPT_SLOTS) {
-        // reusedPass: the keys and records go into the unit's slot, in the
-        // order in which the visit lists them.
-        const uint32_t slot = 3 * unit + (negative ? 2 : atom == unit ? 0 : 1);
-        candidateKeys(2 * atom + negative, own, *complement, stamps, scratchKeys);
-        unitUnkept = unitUnkept || stamps.own == 0 || stamps.complement == 0;
-        generator->keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), own.counterValues(),
-                                          complement->counterValues());
-        return;
-    }
     CANDIDATE& n = best[order[length]];
     const CANDIDATE& last = best[order[std::max(length, 1) - 1]];
     if (length == 0) prepareKeys();

@@ -172,6 +172,13 @@ class LOOKAHEAD {
     void listKept(uint32_t end);
     // Whether a unit before the one visited marked the positive literal done.
     bool positiveDone(uint32_t atom) const;
+    // Lists a candidate of lookAheadLiteral: during reusedPass into the
+    // visited unit's slot (keepCandidate, false when its keys do not fit
+    // there), else into the list.
+    void listCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                       const HEURISTICVALUE* complement, RECORDSTAMPS stamps, unsigned& successes);
+    bool keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                       const HEURISTICVALUE& complement, RECORDSTAMPS stamps);
     // The keys of a candidate, from KEPTKEYS when it has them for the stamps.
     void candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
                        RECORDSTAMPS stamps, std::vector<int64_t>& keys);
@@ -220,7 +227,7 @@ class LOOKAHEAD {
     // during a pass over it (SIZE_MAX in other passes).
     size_t keptTrail = SIZE_MAX;
     HEURISTICVALUE scratchNew, scratchListed;
-    // Where insertCandidate puts a candidate: into the list, or during
+    // Where listCandidate puts a candidate: into the list, or during
     // reusedPass into the visited unit's slot of the kept candidates.
     enum class Listing : uint8_t { LIST, KEPT_SLOTS };
     Listing listing = Listing::LIST;

@@ -16,6 +16,7 @@ void KEPTCANDIDATES::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
     units.assign(atoms, UNIT{});
     readers.assign(atoms, NONE);
     unkeptUnits.clear();
+    copies.clear();
     pendingBits.assign((atoms + 63) / 64, 0);
     cursor = 0;
     buckets.assign(BUCKETS, {});
@@ -33,7 +34,7 @@ void KEPTCANDIDATES::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
 bool KEPTCANDIDATES::better(uint32_t x, uint32_t y) const {
     if (y == NONE) return x != NONE;
     if (x == NONE) return false;
-    const int64_t *a = keysOf(x), *b = keysOf(y);
+    const int32_t *a = keysOf(x), *b = keysOf(y);
     for (uint32_t k = 0; k < keyWidth; ++k)
         if (a[k] != b[k]) return a[k] > b[k];
     return x > y;
@@ -59,17 +60,25 @@ void KEPTCANDIDATES::build() {
     }
 }
 
-void KEPTCANDIDATES::setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys,
-                             const Counters& own, const Counters& complement) {
-    int64_t* kept = slotKeys.data() + (size_t)slot * keyWidth;
+bool KEPTCANDIDATES::setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, RECORD own,
+                             RECORD complement, const Counters& ownValues, const Counters& complementValues) {
+    for (uint32_t k = 0; k < keyWidth; ++k)
+        if (keys[k] < INT32_MIN || keys[k] > INT32_MAX) return false;
+    int32_t* kept = slotKeys.data() + (size_t)slot * keyWidth;
     // A slot set again with the keys it has leaves the tree as it is.
     const bool same = slotAtom[slot] != NONE && std::equal(keys, keys + keyWidth, kept);
     slotAtom[slot] = 2 * atom + negative;
     std::copy(keys, keys + keyWidth, kept);
-    slotRecords[2 * (size_t)slot] = own;
-    slotRecords[2 * (size_t)slot + 1] = complement;
+    auto keep = [&](RECORD r, const Counters& values) {
+        if (r.stamp != 0) return r;
+        copies.push_back(values);
+        return RECORD{(uint32_t)copies.size() - 1, 0};
+    };
+    slotRecords[2 * (size_t)slot] = keep(own, ownValues);
+    slotRecords[2 * (size_t)slot + 1] = keep(complement, complementValues);
     slotSet[slot % 3] = true;
     if (!same) update(slot);
+    return true;
 }
 
 void KEPTCANDIDATES::clearSlot(uint32_t slot) {
@@ -98,7 +107,8 @@ void KEPTCANDIDATES::best(uint32_t end, int count, std::vector<uint32_t>& out) {
     while ((int)out.size() < count) {
         size_t at = frontier.size();
         for (size_t i = 0; i < frontier.size(); ++i)
-            if (winner[frontier[i]] != NONE && (at == frontier.size() || better(winner[frontier[i]], winner[frontier[at]])))
+            if (winner[frontier[i]] != NONE &&
+                (at == frontier.size() || better(winner[frontier[i]], winner[frontier[at]])))
                 at = i;
         if (at == frontier.size()) return;
         const uint32_t node = frontier[at], w = winner[node], leaf = leaves + w;
@@ -136,7 +146,8 @@ bool KEPTCANDIDATES::nextPending(uint32_t& atom) {
         return false;
     }
     for (size_t word = cursor / 64; word < pendingBits.size(); ++word) {
-        const uint64_t bits = pendingBits[word] & (word == cursor / 64 ? ~uint64_t{0} << (cursor % 64) : ~uint64_t{0});
+        const uint64_t bits =
+            pendingBits[word] & (word == cursor / 64 ? ~uint64_t{0} << (cursor % 64) : ~uint64_t{0});
         if (bits == 0) continue;
         atom = (uint32_t)(word * 64 + (size_t)std::countr_zero(bits));
         pendingBits[word] &= ~(uint64_t{1} << (atom % 64));
@@ -240,6 +251,7 @@ void KEPTCANDIDATES::setThreshold(uint64_t to) {
     if (to == threshold) return;
     const uint64_t low = std::min(to, threshold), high = std::max(to, threshold);
     threshold = to;
-    for (uint64_t b = std::min<uint64_t>(low, BUCKETS - 1); b < BUCKETS && (b < high || b == BUCKETS - 1); ++b)
+    for (uint64_t b = std::min<uint64_t>(low, BUCKETS - 1); b < BUCKETS && (b < high || b == BUCKETS - 1);
+         ++b)
         for (uint32_t a : buckets[b]) markPending(a);
 }

@@ -7,6 +7,12 @@
 //    lists at most three candidates, in this order: its positive literal,
 //    the partner that literal brings along, its negative literal. Slot
 //    3 * atom + k holds the k-th, so slot order is listing order.
+//  - A slot keeps its candidate's keys and, for each of its two records,
+//    where the record is: the look-ahead cache's result of a key with the
+//    stamp it had when listed (the cache keeps that result's counters until
+//    it stores the key again, which makes the unit pending first), or a copy
+//    for a result the cache does not keep (its unit is visited by every
+//    pass, so the copies start over with each pass).
 //  - When candidates compare by keys alone, lexicographically, the list of a
 //    pass holds the best candidates by keys, and of equal keys the one
 //    listed later (a list puts a new candidate before the equal ones). A
@@ -35,14 +41,14 @@ class KEPTCANDIDATES {
 
     // What a unit's visit in the last pass left.
     struct UNIT {
-        uint32_t lookaheads = 0;  // look-aheads it counted
-        uint32_t successes = 0;   // look-aheads of it that succeeded
-        uint32_t partner = NONE;  // the partner whose mark and results it read
+        uint32_t lookaheads = 0;                            // look-aheads it counted
+        uint32_t successes = 0;                             // look-aheads of it that succeeded
+        uint32_t partner = NONE;                            // the partner whose mark and results it read
         uint32_t nextReader = NONE, previousReader = NONE;  // among the units of the same partner
         uint32_t twoOpen = 0;                               // the count it was filed under
         uint32_t bucketIndex = NONE;                        // its place in that bucket; NONE: not filed
         uint8_t marks = 0;                                  // MARK_* bits of the literals it marked done
-        uint32_t visited = 0;  // the pass that visited it last
+        uint32_t visited = 0;                               // the pass that visited it last
         bool unkept = false;  // read a result that is not kept: visited by every pass
     };
     static constexpr uint8_t MARK_POSITIVE = 1, MARK_NEGATIVE = 2, MARK_PARTNER = 4;
@@ -72,8 +78,16 @@ class KEPTCANDIDATES {
 
     // ---- the slots and the tree ----
 
-    void setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, const Counters& own,
-                 const Counters& complement);
+    // Where a record of a slot is: the cache's result of `key` stored with
+    // `stamp`; with stamp 0, `key` is the copy's place in the copies.
+    struct RECORD {
+        uint32_t key = 0, stamp = 0;
+    };
+    // The records `own` and `complement` whose stamp is 0 are copied from
+    // the values given. Keys are kept in 32 bits: false, with nothing set,
+    // when one is beyond.
+    bool setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, RECORD own,
+                 RECORD complement, const Counters& ownValues, const Counters& complementValues);
     void clearSlot(uint32_t slot);
     // Slot changes touch only the leaves until build(), which sets every node.
     void deferTree() { deferred = true; }
@@ -82,9 +96,10 @@ class KEPTCANDIDATES {
     void best(uint32_t end, int count, std::vector<uint32_t>& out);
     uint32_t atomOf(uint32_t slot) const { return slotAtom[slot] >> 1; }
     bool negativeOf(uint32_t slot) const { return slotAtom[slot] & 1; }
-    const int64_t* keysOf(uint32_t slot) const { return slotKeys.data() + (size_t)slot * keyWidth; }
-    const Counters& ownOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot]; }
-    const Counters& complementOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot + 1]; }
+    const int32_t* keysOf(uint32_t slot) const { return slotKeys.data() + (size_t)slot * keyWidth; }
+    RECORD ownOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot]; }
+    RECORD complementOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot + 1]; }
+    const Counters& copy(uint32_t index) const { return copies[index]; }
 
     // ---- the units ----
 
@@ -114,10 +129,12 @@ class KEPTCANDIDATES {
     // The threshold of the pass: units filed between the old and the new one become pending.
     void setThreshold(uint64_t threshold);
 
-    // Starts a pass: the units it visits get its number.
+    // Starts a pass: the units it visits get its number; the copies of the
+    // last pass are dropped, as every unit that holds one is visited.
     void beginPass() {
         ++passes;
         cursor = 0;
+        copies.clear();
     }
     bool visitedInPass(uint32_t atom) const { return units[atom].visited == passes; }
 
@@ -135,9 +152,10 @@ class KEPTCANDIDATES {
     uint32_t leaves = 1;           // a power of two at least the slot count
     std::vector<uint32_t> winner;  // node i: the best slot below it, NONE when none; leaves from `leaves` on
     std::vector<uint32_t> slotAtom;  // 2 * atom + negative, NONE when empty
-    std::vector<int64_t> slotKeys;
-    std::vector<Counters> slotRecords;  // own and complement record of each slot
-    std::vector<uint32_t> frontier;     // of best: nodes not yet taken apart
+    std::vector<int32_t> slotKeys;
+    std::vector<RECORD> slotRecords;                // own and complement record of each slot
+    std::vector<Counters> copies;                   // the records of results the cache does not keep
+    std::vector<uint32_t> frontier;                 // of best: nodes not yet taken apart
     std::array<bool, 3> slotSet{true, true, true};  // the slots of the unit being visited set since leave
 
     std::vector<uint64_t> pendingBits;  // bit a: unit a is pending

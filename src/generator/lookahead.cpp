@@ -19,6 +19,7 @@
 // and the check marks exactly as before it; only the queued complement of a
 // failed one changes the level, through applyLookaheadResults.
 #include <algorithm>
+#include <cassert>
 
 #include "generator/candidates.h"
 #include "generator/keptcandidates.h"
@@ -545,17 +546,31 @@ void LOOKAHEAD::endReuse(unsigned& successes) {
     kc.invalidate();
 }
 
+// The records of the listed slots come from the cache by their stamps: a
+// slot below `end` belongs to a unit visited in this pass or to one none of
+// whose results was stored again since its visit.
 void LOOKAHEAD::listKept(uint32_t end) {
     KEPTCANDIDATES& kc = generator->keptCandidates;
+    const LOOKAHEADCACHE& cache = generator->lookaheadCache;
+    KEPTCANDIDATES::Counters counters;
+    auto recordInto = [&](KEPTCANDIDATES::RECORD r, HEURISTICVALUE& values) {
+        if (r.stamp == 0) {
+            values.setCounters(kc.copy(r.key));
+            return;
+        }
+        [[maybe_unused]] const bool stored = cache.storedCounters(r.key, r.stamp, counters);
+        assert(stored);
+        values.setCounters(counters);
+    };
     kc.best(end, capacity, bestSlots);
     length = 0;
     for (uint32_t slot : bestSlots) {
         CANDIDATE& c = best[order[length++]];
         c.atom = kc.atomOf(slot);
         c.negative = kc.negativeOf(slot);
-        c.values.setCounters(kc.ownOf(slot));
+        recordInto(kc.ownOf(slot), c.values);
         c.hasComplement = true;
-        c.complementValues.setCounters(kc.complementOf(slot));
+        recordInto(kc.complementOf(slot), c.complementValues);
         c.keys.assign(kc.keysOf(slot), kc.keysOf(slot) + keyCount);
     }
 }
@@ -576,7 +591,7 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
         return g.applyLookaheadResults(I);
     }
     ++successes;
-    insertCandidate(atom, negative, own, complement, stamps);
+    listCandidate(atom, negative, own, complement, stamps, successes);
     if (!complement || negative) return true;
 
     uint32_t b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
@@ -596,7 +611,42 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
             if (!g.applyLookaheadResults(I)) return false;
         }
     }
-    insertCandidate(b, false, *complement, &own, {stamps.complement, partnerStamps.complement});
+    listCandidate(b, false, *complement, &own, {stamps.complement, partnerStamps.complement}, successes);
+    return true;
+}
+
+void LOOKAHEAD::listCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                              const HEURISTICVALUE* complement, RECORDSTAMPS stamps, unsigned& successes) {
+    if (listing == Listing::KEPT_SLOTS) {
+        if (keepCandidate(atom, negative, own, *complement, stamps)) return;
+        // A key beyond what the slots keep: the pass goes on as keptWalk,
+        // and the next few passes do not keep candidates.
+        endReuse(successes);
+        generator->keptCandidates.rest();
+    }
+    insertCandidate(atom, negative, own, complement, stamps);
+}
+
+// The keys and where the records are go into the unit's slot, in the order
+// in which the visit lists them. The records are the results of these keys
+// (lookAheadLiteral): a literal's own look-ahead and its complement's, and
+// for the partner b of the unit's positive literal the unit's atom false,
+// and b false where b has other supports, else the unit's atom true.
+bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                              const HEURISTICVALUE& complement, RECORDSTAMPS stamps) {
+    MODELGENERATOR& g = *generator;
+    const uint32_t slot = 3 * unit + (negative ? 2 : atom == unit ? 0 : 1);
+    const bool partner = !negative && atom != unit;
+    const uint32_t ownKey = partner ? 3 * unit + 1 : 3 * atom + negative;
+    const uint32_t complementKey = !partner                    ? ownKey + 1
+                                   : g.supportCount[atom] != 1 ? 3 * atom + 1
+                                                               : 3 * unit;
+    candidateKeys(2 * atom + negative, own, complement, stamps, scratchKeys);
+    if (!g.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
+                                  {complementKey, stamps.complement}, own.counterValues(),
+                                  complement.counterValues()))
+        return false;
+    unitUnkept = unitUnkept || stamps.own == 0 || stamps.complement == 0;
     return true;
 }
 

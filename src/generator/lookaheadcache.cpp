@@ -17,7 +17,6 @@ void LOOKAHEADCACHE::reportStale(bool on) {
     reporting = on;
     stale.clear();
     dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
-    entryKey.clear();
     entryNext.clear();
     if (!on) return;
     for (SLOT& s : slots) s.reported = false;
@@ -28,13 +27,11 @@ void LOOKAHEADCACHE::reportStale(bool on) {
 // that hold it, latest first.
 void LOOKAHEADCACHE::linkDependents() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
-    entryKey.resize(pool.size());
     entryNext.resize(pool.size());
     for (uint32_t key = 0; key < (uint32_t)slots.size(); ++key) {
         const SLOT& s = slots[key];
         if (!s.kept || s.reported) continue;
         for (uint32_t i = s.start; i < s.start + s.length; ++i) {
-            entryKey[i] = key;
             entryNext[i] = dependentHead[pool[i]];
             dependentHead[pool[i]] = i;
         }
@@ -43,11 +40,12 @@ void LOOKAHEADCACHE::linkDependents() {
 
 void LOOKAHEADCACHE::reportDependents(uint32_t atom) {
     for (uint32_t i = dependentHead[atom]; i != NO_ENTRY; i = entryNext[i]) {
-        SLOT& s = slots[entryKey[i]];
+        const uint32_t key = keyOfEntry(i);
+        SLOT& s = slots[key];
         // An entry of a replaced result lies outside its key's slice.
         if (s.kept && !s.reported && s.start <= i && i < s.start + s.length) {
             s.reported = true;
-            stale.push_back(entryKey[i]);
+            stale.push_back(key);
         }
     }
     dependentHead[atom] = NO_ENTRY;
@@ -65,7 +63,7 @@ bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
 void LOOKAHEADCACHE::forget(uint32_t key) {
     SLOT& s = slots[key];
     if (!s.kept) return;
-    live -= s.length;
+    live -= s.length + 1;
     s.kept = false;
 }
 
@@ -91,13 +89,13 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     s.reported = false;
     s.failed = result.failed;
     s.storedAt = ++clock;
+    pool.push_back(HEADER | key);
     s.start = (uint32_t)pool.size();
     s.length = (uint16_t)atoms.size();
     std::copy(result.counters.begin(), result.counters.end(), keyCounters[index].begin());
     pool.insert(pool.end(), atoms.begin(), atoms.end());
-    live += atoms.size();
+    live += atoms.size() + 1;
     if (reporting) {
-        entryKey.resize(pool.size(), key);
         entryNext.resize(pool.size());
         for (uint32_t i = s.start; i < (uint32_t)pool.size(); ++i) {
             entryNext[i] = dependentHead[pool[i]];
@@ -107,21 +105,18 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     return s.storedAt;
 }
 
-// Copies the live slices, key by key, into the spare pool, with room for the
-// slices until the next compaction; the old pool becomes the spare one, so
-// that its memory is used again.
+// Copies the live slices, key by key, into a new pool with room for the
+// slices until the next compaction.
 void LOOKAHEADCACHE::compact() {
-    spare.clear();
-    spare.reserve(live + live / 2 + 65536);
+    std::vector<uint32_t> compacted;
+    compacted.reserve(live + live / 2 + 65536);
     for (SLOT& s : slots) {
         if (!s.kept) continue;
-        const uint32_t start = (uint32_t)spare.size();
-        spare.insert(spare.end(), pool.begin() + s.start, pool.begin() + s.start + s.length);
-        s.start = start;
+        compacted.insert(compacted.end(), pool.begin() + s.start - 1, pool.begin() + s.start + s.length);
+        s.start = (uint32_t)(compacted.size() - s.length);
     }
-    pool.swap(spare);
+    pool.swap(compacted);
     if (!reporting) return;
-    entryKey.reserve(pool.capacity());
     entryNext.reserve(pool.capacity());
     linkDependents();
 }

@@ -6,6 +6,7 @@
 //                           the atoms (those it depends on) has changed
 //   find(key, result)       the kept result, if it is still exact
 //   successStamp(key)       the stamp of a kept exact result that is no failure
+//   storedCounters(key, stamp)  the counters of the result stored with the stamp
 //   generation()            changes when the stamps of the results start over
 //   changed(atom)           every result that depends on the atom is stale
 //   forget(key)             drops a result that will not be asked for
@@ -15,15 +16,18 @@
 // Every change gets a stamp from a clock, every result the clock at its
 // store; a result is exact while all its atoms carry older stamps. Every key
 // has its slot, so that a look-up reads one slot and its atoms. The atoms of the kept results lie in one
-// pool, each result's in a slice appended at its store; once the slices of
-// replaced results make up a third of the pool, the live ones are copied into
-// a new pool in key order, the order in which a look-ahead pass asks for them.
-// The reports come from chains through the pool: each entry links to the
+// pool, each result's in a slice appended at its store after a header entry
+// that names its key; once the slices of replaced results make up a third of
+// the pool, the live ones are copied into a new pool in key order, the order
+// in which a look-ahead pass asks for them.
+// The reports come from chains through the pool: each atom entry links to the
 // previous entry of the same atom, so an atom's chain holds the results that
-// depend on it (an entry outside its key's slice is of a replaced result); a
-// change lists the live ones and empties the atom's chain.
+// depend on it. The header before an entry names its key (an entry outside
+// its key's slice is of a replaced result); a change lists the live ones and
+// empties the atom's chain.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -48,6 +52,13 @@ class LOOKAHEADCACHE {
         const SLOT& s = slots[key];
         return exact(s) && !s.failed ? s.storedAt : 0;
     }
+    // The counters of the key's result stored with this stamp, kept or not,
+    // exact or not: they stay until the key is stored again.
+    bool storedCounters(uint32_t key, uint32_t stamp, std::array<int32_t, COUNTERS>& counters) const {
+        if (stamp == 0 || slots[key].storedAt != stamp) return false;
+        std::copy(keyCounters[key].begin(), keyCounters[key].end(), counters.begin());
+        return true;
+    }
     // A result with a counter beyond 16 bits, or with more than 65535 atoms,
     // is not kept. The stamp of the kept result; 0 when it is not kept.
     uint32_t store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms);
@@ -63,7 +74,7 @@ class LOOKAHEADCACHE {
     void clearStaleKeys() { stale.clear(); }
     // Drops the key's result (its atoms' slice becomes free for the next compaction).
     void forget(uint32_t key);
-    // Atoms in the pool, those of replaced results included (for the tests).
+    // Entries in the pool, those of replaced results included (for the tests).
     size_t pooled() const { return pool.size(); }
 
   private:
@@ -84,21 +95,26 @@ class LOOKAHEADCACHE {
         return true;
     }
     void compact();
+    // The key of the result whose slice holds the pool entry.
+    uint32_t keyOfEntry(uint32_t entry) const {
+        while (!(pool[entry] & HEADER)) --entry;
+        return pool[entry] & ~HEADER;
+    }
     void reportDependents(uint32_t atom);
     void linkDependents();
 
     std::vector<SLOT> slots;                                 // per key
     std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
     std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
+    static constexpr uint32_t HEADER = 0x80000000u;          // a header entry: HEADER | key
     std::vector<uint32_t> pool;
-    size_t live = 0;           // atoms of the kept results
+    size_t live = 0;           // entries of the kept results
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result
     uint32_t generations = 0;  // resets and wraps of the clock
     bool reporting = false;
-    // With reports: per pool entry its key and the next entry of its atom's
-    // chain; per atom the first entry of its chain.
+    // With reports: per pool entry the next entry of its atom's chain; per
+    // atom the first entry of its chain.
     static constexpr uint32_t NO_ENTRY = UINT32_MAX;
-    std::vector<uint32_t> entryKey, entryNext, dependentHead;
+    std::vector<uint32_t> entryNext, dependentHead;
     std::vector<uint32_t> stale;
-    std::vector<uint32_t> spare;  // the pool before the last compaction, for the next one
 };

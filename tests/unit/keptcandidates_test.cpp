@@ -18,14 +18,13 @@ namespace {
 
 // The best `count` filled slots below `end` by a full sort: larger keys
 // first, of equal keys the later slot.
-std::vector<uint32_t> sortedBest(const std::vector<std::vector<int64_t>>& keys, const std::vector<bool>& filled,
-                                 uint32_t end, int count) {
+std::vector<uint32_t> sortedBest(const std::vector<std::vector<int64_t>>& keys,
+                                 const std::vector<bool>& filled, uint32_t end, int count) {
     std::vector<uint32_t> slots;
     for (uint32_t s = 0; s < end; ++s)
         if (filled[s]) slots.push_back(s);
-    std::sort(slots.begin(), slots.end(), [&](uint32_t x, uint32_t y) {
-        return keys[x] != keys[y] ? keys[x] > keys[y] : x > y;
-    });
+    std::sort(slots.begin(), slots.end(),
+              [&](uint32_t x, uint32_t y) { return keys[x] != keys[y] ? keys[x] > keys[y] : x > y; });
     if ((int)slots.size() > count) slots.resize(count);
     return slots;
 }
@@ -51,10 +50,13 @@ TEST(KeptCandidates, TheTreeGivesTheBestSlotsOfEveryPrefix) {
             } else {
                 // Few distinct keys, so that ties between slots are common.
                 for (int64_t& k : keys[slot]) k = (int64_t)(rng() % 3) - 1;
+                // A record with stamp 0 is copied; others name a cache result.
                 KEPTCANDIDATES::Counters own{}, complement{};
                 own[0] = (int32_t)slot;
                 complement[11] = -(int32_t)slot;
-                kept.setSlot(slot, slot / 3, slot % 3 == 2, keys[slot].data(), own, complement);
+                const uint32_t stamp = rng() % 2 == 0 ? 0 : 1 + slot;
+                kept.setSlot(slot, slot / 3, slot % 3 == 2, keys[slot].data(), {slot, stamp}, {slot + 1, 0},
+                             own, complement);
                 filled[slot] = true;
             }
             if (step % 7 != 0) continue;
@@ -65,8 +67,13 @@ TEST(KeptCandidates, TheTreeGivesTheBestSlotsOfEveryPrefix) {
             for (uint32_t s : best) {
                 EXPECT_EQ(kept.atomOf(s), s / 3);
                 EXPECT_EQ(kept.negativeOf(s), s % 3 == 2);
-                EXPECT_EQ(kept.ownOf(s)[0], (int32_t)s);
-                EXPECT_EQ(kept.complementOf(s)[11], -(int32_t)s);
+                const KEPTCANDIDATES::RECORD own = kept.ownOf(s), complement = kept.complementOf(s);
+                if (own.stamp == 0)
+                    EXPECT_EQ(kept.copy(own.key)[0], (int32_t)s);
+                else
+                    EXPECT_EQ(own.key, s);
+                ASSERT_EQ(complement.stamp, 0u);
+                EXPECT_EQ(kept.copy(complement.key)[11], -(int32_t)s);
                 EXPECT_TRUE(std::equal(keys[s].begin(), keys[s].end(), kept.keysOf(s)));
             }
         }
