@@ -373,13 +373,7 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
         return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
     };
     if (keyed && complement && ofLevels(own) && ofLevels(*complement)) {
-        KEPTKEYS& kept = generator->keptKeys;
-        const uint32_t literal = 2 * atom + negative, generation = generator->lookaheadCache.generation();
-        n.keys.resize(keyCount);
-        if (!kept.find(literal, stamps, generation, n.keys.data())) {
-            computeKeys(own, *complement, n.keys);
-            kept.store(literal, stamps, generation, n.keys.data());
-        }
+        candidateKeys(2 * atom + negative, own, *complement, stamps, n.keys);
         // Worse than the last of a full list: dropped before its records are copied.
         if (length == capacity && length > 0 && !last.keys.empty() &&
             compareKeys(n.keys.data(), last.keys.data()) < 0)
@@ -400,6 +394,17 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
     while (compare(n, best[order[at]]) < 0) ++at;
     std::rotate(order.begin() + at, order.begin() + length, order.begin() + length + 1);
     if (length < capacity) ++length;
+}
+
+void LOOKAHEAD::candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
+                              RECORDSTAMPS stamps, std::vector<int64_t>& keys) {
+    KEPTKEYS& kept = generator->keptKeys;
+    const uint32_t generation = generator->lookaheadCache.generation();
+    keys.resize(keyCount);
+    if (!kept.find(literal, stamps, generation, keys.data())) {
+        computeKeys(own, complement, keys);
+        kept.store(literal, stamps, generation, keys.data());
+    }
 }
 
 // ---- kept keys ----

@@ -153,6 +153,35 @@ class LOOKAHEAD {
     // the first pass over the generator's kept preselection.
     bool fullPass(unsigned& successes, unsigned& failures);
     bool keptPass(unsigned& successes, unsigned& failures);
+    // The walk of keptPass from the atom `from`, whose literals before
+    // `firstLiteral` (0 the positive, 1 the negative, 2 both) are done.
+    bool keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshold, unsigned& successes,
+                  unsigned& failures);
+    // The first pass over the kept preselection through the generator's
+    // KEPTCANDIDATES: the units whose candidates may have changed are
+    // visited, the list is the best of the kept candidates. Used where
+    // candidates compare by keys alone (keyed, no guarded criterion, no
+    // cost levels).
+    bool reusedPass(unsigned& successes, unsigned& failures);
+    bool reusable();
+    // A failed look-ahead in reusedPass: the units before the visited one
+    // add their counts and marks and the list takes the best of the slots
+    // listed so far, so that the pass goes on as keptWalk.
+    void endReuse(unsigned& successes);
+    // The list as the best `capacity` kept candidates among the slots below `end`.
+    void listKept(uint32_t end);
+    // Whether a unit before the one visited marked the positive literal done.
+    bool positiveDone(uint32_t atom) const;
+    // Lists a candidate of lookAheadLiteral: during reusedPass into the
+    // visited unit's slot (keepCandidate, false when its keys do not fit
+    // there), else into the list.
+    void listCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                       const HEURISTICVALUE* complement, RECORDSTAMPS stamps, unsigned& successes);
+    bool keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                       const HEURISTICVALUE& complement, RECORDSTAMPS stamps);
+    // The keys of a candidate, from KEPTKEYS when it has them for the stamps.
+    void candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
+                       RECORDSTAMPS stamps, std::vector<int64_t>& keys);
     // lookAheadLiteral, counting the run's choice point before the first one.
     bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
     // The visit of lookAheadLiteral when it is known from kept results and
@@ -198,6 +227,17 @@ class LOOKAHEAD {
     // during a pass over it (SIZE_MAX in other passes).
     size_t keptTrail = SIZE_MAX;
     HEURISTICVALUE scratchNew, scratchListed;
+    // Where listCandidate puts a candidate: into the list, or during
+    // reusedPass into the visited unit's slot of the kept candidates.
+    enum class Listing : uint8_t { LIST, KEPT_SLOTS };
+    Listing listing = Listing::LIST;
+    // The unit visited by reusedPass: its atom, the marks and partner of its
+    // visit, and whether it read a result that is not kept.
+    uint32_t unit = 0, unitPartner = 0;
+    uint8_t unitMarks = 0;
+    bool unitUnkept = false;
+    std::vector<int64_t> scratchKeys;
+    std::vector<uint32_t> bestSlots;
     bool keyed = false;
     std::vector<KeyedCriterion> keyedCriteria;
     uint32_t keyCount = 0;

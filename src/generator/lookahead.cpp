@@ -19,8 +19,10 @@
 // and the check marks exactly as before it; only the queued complement of a
 // failed one changes the level, through applyLookaheadResults.
 #include <algorithm>
+#include <cassert>
 
 #include "generator/candidates.h"
+#include "generator/keptcandidates.h"
 #include "generator/modelgenerator.h"
 #include "model/settings.h"
 
@@ -331,10 +333,13 @@ bool LOOKAHEAD::run() {
     counted = false;
     unsigned successes, failures;
     bool first = true, consistent = true;
+    prepareKeys();
     do {
         successes = failures = 0;
         const bool kept = first && g.preselectionOn;
-        consistent = kept ? keptPass(successes, failures) : fullPass(successes, failures);
+        consistent = !kept        ? fullPass(successes, failures)
+                     : reusable() ? reusedPass(successes, failures)
+                                  : keptPass(successes, failures);
         keptTrail = SIZE_MAX;
         if (consistent && kept && successes == 0 && failures != 0) g.writeTwoOpenCounts();
         first = false;
@@ -389,17 +394,25 @@ bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
 // tested as in a full pass, against the counts of the entries.
 bool LOOKAHEAD::keptPass(unsigned& successes, unsigned& failures) {
     MODELGENERATOR& g = *generator;
+    const PRESELECTION& kept = g.preselection;
+    g.refreshPreselection(*interpretation);
+    const uint64_t threshold = lookaheadThreshold(kept.sum(), kept.literals(), g.level);
+    keptTrail = interpretation->valueTrail.size();
+    return keptWalk(kept.nextEligible(0), 0, threshold, successes, failures);
+}
+
+bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshold, unsigned& successes,
+                         unsigned& failures) {
+    MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
     const PRESELECTION& kept = g.preselection;
-    g.refreshPreselection(I);
     const uint32_t atoms = (uint32_t)I.value.size();
-    const uint64_t threshold = lookaheadThreshold(kept.sum(), kept.literals(), g.level);
-    const size_t trailAtStart = I.valueTrail.size();
-    keptTrail = trailAtStart;
+    const size_t trailAtStart = keptTrail;
     auto unchanged = [&] { return I.valueTrail.size() == trailAtStart; };
-    for (uint32_t a = kept.nextEligible(0); a < atoms; a = unchanged() ? kept.nextEligible(a + 1) : a + 1) {
+    for (uint32_t a = from; a < atoms; a = unchanged() ? kept.nextEligible(a + 1) : a + 1) {
         if (kept.twoOpen(a) < threshold) continue;
         for (bool negative : {false, true}) {
+            if (a == from && (unsigned)negative < firstLiteral) continue;
             if ((negative ? g.lookaheadDoneNegative : g.lookaheadDonePositive)[a]) continue;
             const bool eligible = unchanged()
                                       ? kept.eligible(a, negative)
@@ -408,6 +421,158 @@ bool LOOKAHEAD::keptPass(unsigned& successes, unsigned& failures) {
         }
     }
     return true;
+}
+
+// ---- the pass over kept candidates ----
+//
+// A unit (the visit of one atom in keptPass) is visited again when
+//  - its atom's preselection entry went stale (its rules changed), or its
+//    partner's (whose support count the visit reads);
+//  - the cache reports a result of its literals stale, or of its partner's
+//    negative literal;
+//  - the threshold moved past its two-open count;
+//  - it read a result the cache does not keep;
+//  - an earlier unit changed a done mark that it reads.
+// The others would list the same candidates from the same kept results, so
+// their slots stand and their look-aheads are counted as performed.
+
+// A pass that visits most units gains nothing from the kept ones and pays
+// for keeping them: after such a pass the next few walk the kept
+// preselection, and then the kept candidates are built again.
+bool LOOKAHEAD::reusable() {
+    if (!generator->reuseCandidates || !keyed || anyGuarded || levels != 0) return false;
+    return !generator->keptCandidates.resting();
+}
+
+bool LOOKAHEAD::positiveDone(uint32_t atom) const {
+    if (listing == Listing::KEPT_SLOTS) return generator->keptCandidates.positiveDoneBefore(atom, unit);
+    return generator->lookaheadDonePositive[atom] != 0;
+}
+
+bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
+    MODELGENERATOR& g = *generator;
+    INTERPRETATION& I = *interpretation;
+    KEPTCANDIDATES& kc = g.keptCandidates;
+    const PRESELECTION& kept = g.preselection;
+    LOOKAHEADCACHE& cache = g.lookaheadCache;
+    const uint32_t atoms = (uint32_t)I.value.size();
+    g.syncLookaheadCache(I);
+    if (!cache.reportsStale()) cache.reportStale(true);
+    if (!kc.holds(atoms, keyCount, cache.generation())) {
+        kc.reset(atoms, keyCount, cache.generation());
+        kc.deferTree();
+    } else {
+        for (uint32_t a : kept.staleAtoms()) {
+            kc.markPending(a);
+            kc.markReaders(a, KEPTCANDIDATES::NONE);
+        }
+        for (uint32_t key : cache.staleKeys()) {
+            kc.markPending(key / 3);
+            if (key % 3 == 1) kc.markReaders(key / 3, KEPTCANDIDATES::NONE);
+        }
+        kc.markUnkeptPending();
+    }
+    cache.clearStaleKeys();
+    g.refreshPreselection(I);
+    const uint64_t threshold = lookaheadThreshold(kept.sum(), kept.literals(), g.level);
+    kc.setThreshold(threshold);
+    kc.beginPass();
+    keptTrail = I.valueTrail.size();
+    listing = Listing::KEPT_SLOTS;
+    uint64_t visitedLookaheads = 0, visitedSuccesses = 0;
+    const bool sweeping = kc.sweeping();
+    uint64_t visits = 0;
+    for (uint32_t a; kc.nextPending(a); ++visits) {
+        uint8_t oldMarks;
+        uint32_t oldPartner;
+        kc.leave(a, oldMarks, oldPartner);
+        unit = a;
+        unitMarks = 0;
+        unitPartner = KEPTCANDIDATES::NONE;
+        unitUnkept = false;
+        const bool eligible = kept.nextEligible(a) == a;
+        const unsigned lookaheadsBefore = g.lookAheadCount, successesBefore = successes;
+        if (eligible && kept.twoOpen(a) >= threshold) {
+            for (bool negative : {false, true}) {
+                if (!kept.eligible(a, negative) || (!negative && kc.positiveDoneBefore(a, a))) continue;
+                unitMarks |= negative ? KEPTCANDIDATES::MARK_NEGATIVE : KEPTCANDIDATES::MARK_POSITIVE;
+                const bool consistent = offerLiteral(a, negative, successes, failures);
+                if (listing != Listing::KEPT_SLOTS)
+                    return consistent && keptWalk(a, negative ? 2 : 1, threshold, successes, failures);
+            }
+        }
+        const uint32_t lookaheads = g.lookAheadCount - lookaheadsBefore,
+                       succeeded = successes - successesBefore;
+        visitedLookaheads += lookaheads;
+        visitedSuccesses += succeeded;
+        kc.enter(a, unitMarks, unitPartner, lookaheads, succeeded, unitUnkept, eligible, kept.twoOpen(a),
+                 oldMarks, oldPartner);
+    }
+    listing = Listing::LIST;
+    const uint64_t keptLookaheads = kc.lookaheads - visitedLookaheads;
+    g.lookAheadCount += (unsigned)keptLookaheads;
+    successes += (unsigned)(kc.successes - visitedSuccesses);
+    if (keptLookaheads != 0 && !counted) {
+        counted = true;
+        ++g.choicePoints;
+    }
+    listKept(3 * atoms);
+    if (!sweeping && 4 * visits > kept.literals()) kc.rest();
+    return true;
+}
+
+void LOOKAHEAD::endReuse(unsigned& successes) {
+    if (listing != Listing::KEPT_SLOTS) return;
+    MODELGENERATOR& g = *generator;
+    KEPTCANDIDATES& kc = g.keptCandidates;
+    listing = Listing::LIST;
+    uint64_t keptLookaheads = 0;
+    for (uint32_t a = 0; a < unit; ++a) {
+        if (kc.visitedInPass(a)) continue;
+        const KEPTCANDIDATES::UNIT& u = kc.units[a];
+        keptLookaheads += u.lookaheads;
+        successes += u.successes;
+        if (u.marks & KEPTCANDIDATES::MARK_POSITIVE) g.markLookaheadDone(a, false);
+        if (u.marks & KEPTCANDIDATES::MARK_NEGATIVE) g.markLookaheadDone(a, true);
+        if (u.marks & KEPTCANDIDATES::MARK_PARTNER) g.markLookaheadDone(u.partner, false);
+    }
+    g.lookAheadCount += (unsigned)keptLookaheads;
+    if (keptLookaheads != 0 && !counted) {
+        counted = true;
+        ++g.choicePoints;
+    }
+    kc.settleSlots(unit);
+    listKept(3 * unit + 3);
+    kc.invalidate();
+}
+
+// The records of the listed slots come from the cache by their stamps: a
+// slot below `end` belongs to a unit visited in this pass or to one none of
+// whose results was stored again since its visit.
+void LOOKAHEAD::listKept(uint32_t end) {
+    KEPTCANDIDATES& kc = generator->keptCandidates;
+    const LOOKAHEADCACHE& cache = generator->lookaheadCache;
+    KEPTCANDIDATES::Counters counters;
+    auto recordInto = [&](KEPTCANDIDATES::RECORD r, HEURISTICVALUE& values) {
+        if (r.stamp == 0) {
+            values.setCounters(kc.copy(r.key));
+            return;
+        }
+        [[maybe_unused]] const bool stored = cache.storedCounters(r.key, r.stamp, counters);
+        assert(stored);
+        values.setCounters(counters);
+    };
+    kc.best(end, capacity, bestSlots);
+    length = 0;
+    for (uint32_t slot : bestSlots) {
+        CANDIDATE& c = best[order[length++]];
+        c.atom = kc.atomOf(slot);
+        c.negative = kc.negativeOf(slot);
+        recordInto(kc.ownOf(slot), c.values);
+        c.hasComplement = true;
+        recordInto(kc.complementOf(slot), c.complementValues);
+        c.keys.assign(kc.keysOf(slot), kc.keysOf(slot) + keyCount);
+    }
 }
 
 bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures) {
@@ -421,27 +586,67 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     // keeps the literal's own record unless the partner is looked ahead.
     RECORDSTAMPS stamps, partnerStamps;
     if (!g.evaluateLiteral(atom, negative, I, &own, complement, stamps)) {
+        endReuse(successes);
         ++failures;
         return g.applyLookaheadResults(I);
     }
     ++successes;
-    insertCandidate(atom, negative, own, complement, stamps);
+    listCandidate(atom, negative, own, complement, stamps, successes);
     if (!complement || negative) return true;
 
     uint32_t b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
                                                                       : g.singleSupportPartner(atom, I);
-    if (b == atom || g.lookaheadDonePositive[b]) return true;
+    if (b == atom) return true;
+    if (listing == Listing::KEPT_SLOTS) unitPartner = b;
+    if (positiveDone(b)) return true;
     partnerStamps.complement = stamps.own;
     g.markLookaheadDone(b, false);
+    if (listing == Listing::KEPT_SLOTS) unitMarks |= KEPTCANDIDATES::MARK_PARTNER;
     if (g.supportCount[b] != 1) {
         if (g.evaluateLiteral(b, false, I, nullptr, &own, partnerStamps)) {
             ++successes;
         } else {
+            endReuse(successes);
             ++failures;
             if (!g.applyLookaheadResults(I)) return false;
         }
     }
-    insertCandidate(b, false, *complement, &own, {stamps.complement, partnerStamps.complement});
+    listCandidate(b, false, *complement, &own, {stamps.complement, partnerStamps.complement}, successes);
+    return true;
+}
+
+void LOOKAHEAD::listCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                              const HEURISTICVALUE* complement, RECORDSTAMPS stamps, unsigned& successes) {
+    if (listing == Listing::KEPT_SLOTS) {
+        if (keepCandidate(atom, negative, own, *complement, stamps)) return;
+        // A key beyond what the slots keep: the pass goes on as keptWalk,
+        // and the next few passes do not keep candidates.
+        endReuse(successes);
+        generator->keptCandidates.rest();
+    }
+    insertCandidate(atom, negative, own, complement, stamps);
+}
+
+// The keys and where the records are go into the unit's slot, in the order
+// in which the visit lists them. The records are the results of these keys
+// (lookAheadLiteral): a literal's own look-ahead and its complement's, and
+// for the partner b of the unit's positive literal the unit's atom false,
+// and b false where b has other supports, else the unit's atom true.
+bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                              const HEURISTICVALUE& complement, RECORDSTAMPS stamps) {
+    MODELGENERATOR& g = *generator;
+    const uint32_t slot = 3 * unit + (negative ? 2 : atom == unit ? 0 : 1);
+    const bool partner = !negative && atom != unit;
+    const uint32_t ownKey = partner ? 3 * unit + 1 : 3 * atom + negative;
+    const uint32_t complementKey = !partner                    ? ownKey + 1
+                                   : g.supportCount[atom] != 1 ? 3 * atom + 1
+                                                               : 3 * unit;
+    candidateKeys(2 * atom + negative, own, complement, stamps, scratchKeys);
+    if (!g.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
+                                  {complementKey, stamps.complement}, own.counterValues(),
+                                  complement.counterValues()))
+        return false;
+    unitUnkept = unitUnkept || stamps.own == 0 || stamps.complement == 0;
     return true;
 }
 

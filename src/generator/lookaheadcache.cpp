@@ -10,6 +10,45 @@ void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
     live = 0;
     clock = 1;
     ++generations;
+    reportStale(false);
+}
+
+void LOOKAHEADCACHE::reportStale(bool on) {
+    reporting = on;
+    stale.clear();
+    dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
+    entryNext.clear();
+    if (!on) return;
+    for (SLOT& s : slots) s.reported = false;
+    linkDependents();
+}
+
+// Every atom's chain: the pool entries of kept results not yet reported
+// that hold it, latest first.
+void LOOKAHEADCACHE::linkDependents() {
+    std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
+    entryNext.resize(pool.size());
+    for (uint32_t key = 0; key < (uint32_t)slots.size(); ++key) {
+        const SLOT& s = slots[key];
+        if (!s.kept || s.reported) continue;
+        for (uint32_t i = s.start; i < s.start + s.length; ++i) {
+            entryNext[i] = dependentHead[pool[i]];
+            dependentHead[pool[i]] = i;
+        }
+    }
+}
+
+void LOOKAHEADCACHE::reportDependents(uint32_t atom) {
+    for (uint32_t i = dependentHead[atom]; i != NO_ENTRY; i = entryNext[i]) {
+        const uint32_t key = keyOfEntry(i);
+        SLOT& s = slots[key];
+        // An entry of a replaced result lies outside its key's slice.
+        if (s.kept && !s.reported && s.start <= i && i < s.start + s.length) {
+            s.reported = true;
+            stale.push_back(key);
+        }
+    }
+    dependentHead[atom] = NO_ENTRY;
 }
 
 bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
@@ -24,7 +63,7 @@ bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
 void LOOKAHEADCACHE::forget(uint32_t key) {
     SLOT& s = slots[key];
     if (!s.kept) return;
-    live -= s.length;
+    live -= s.length + 1;
     s.kept = false;
 }
 
@@ -39,6 +78,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     if (clock == UINT32_MAX) {
         for (SLOT& s : slots) s.kept = false;
         std::fill(stamp.begin(), stamp.end(), 0);
+        std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
         live = 0;
         clock = 1;
         ++generations;
@@ -46,13 +86,22 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     if (3 * (pool.size() - live) > pool.size() + 65536) compact();
     SLOT& s = slots[index];
     s.kept = true;
+    s.reported = false;
     s.failed = result.failed;
     s.storedAt = ++clock;
+    pool.push_back(HEADER | key);
     s.start = (uint32_t)pool.size();
     s.length = (uint16_t)atoms.size();
     std::copy(result.counters.begin(), result.counters.end(), keyCounters[index].begin());
     pool.insert(pool.end(), atoms.begin(), atoms.end());
-    live += atoms.size();
+    live += atoms.size() + 1;
+    if (reporting) {
+        entryNext.resize(pool.size());
+        for (uint32_t i = s.start; i < (uint32_t)pool.size(); ++i) {
+            entryNext[i] = dependentHead[pool[i]];
+            dependentHead[pool[i]] = i;
+        }
+    }
     return s.storedAt;
 }
 
@@ -63,9 +112,11 @@ void LOOKAHEADCACHE::compact() {
     compacted.reserve(live + live / 2 + 65536);
     for (SLOT& s : slots) {
         if (!s.kept) continue;
-        const uint32_t start = (uint32_t)compacted.size();
-        compacted.insert(compacted.end(), pool.begin() + s.start, pool.begin() + s.start + s.length);
-        s.start = start;
+        compacted.insert(compacted.end(), pool.begin() + s.start - 1, pool.begin() + s.start + s.length);
+        s.start = (uint32_t)(compacted.size() - s.length);
     }
     pool.swap(compacted);
+    if (!reporting) return;
+    entryNext.reserve(pool.capacity());
+    linkDependents();
 }

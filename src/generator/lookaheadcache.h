@@ -6,18 +6,28 @@
 //                           the atoms (those it depends on) has changed
 //   find(key, result)       the kept result, if it is still exact
 //   successStamp(key)       the stamp of a kept exact result that is no failure
+//   storedCounters(key, stamp)  the counters of the result stored with the stamp
 //   generation()            changes when the stamps of the results start over
 //   changed(atom)           every result that depends on the atom is stale
 //   forget(key)             drops a result that will not be asked for
+//   reportStale(on)         with reports on, staleKeys() lists every kept
+//                           result that a change made stale, once
 //
 // Every change gets a stamp from a clock, every result the clock at its
 // store; a result is exact while all its atoms carry older stamps. Every key
 // has its slot, so that a look-up reads one slot and its atoms. The atoms of the kept results lie in one
-// pool, each result's in a slice appended at its store; once the slices of
-// replaced results make up a third of the pool, the live ones are copied into
-// a new pool in key order, the order in which a look-ahead pass asks for them.
+// pool, each result's in a slice appended at its store after a header entry
+// that names its key; once the slices of replaced results make up a third of
+// the pool, the live ones are copied into a new pool in key order, the order
+// in which a look-ahead pass asks for them.
+// The reports come from chains through the pool: each atom entry links to the
+// previous entry of the same atom, so an atom's chain holds the results that
+// depend on it. The header before an entry names its key (an entry outside
+// its key's slice is of a replaced result); a change lists the live ones and
+// empties the atom's chain.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -42,14 +52,29 @@ class LOOKAHEADCACHE {
         const SLOT& s = slots[key];
         return exact(s) && !s.failed ? s.storedAt : 0;
     }
+    // The counters of the key's result stored with this stamp, kept or not,
+    // exact or not: they stay until the key is stored again.
+    bool storedCounters(uint32_t key, uint32_t stamp, std::array<int32_t, COUNTERS>& counters) const {
+        if (stamp == 0 || slots[key].storedAt != stamp) return false;
+        std::copy(keyCounters[key].begin(), keyCounters[key].end(), counters.begin());
+        return true;
+    }
     // A result with a counter beyond 16 bits, or with more than 65535 atoms,
     // is not kept. The stamp of the kept result; 0 when it is not kept.
     uint32_t store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms);
     uint32_t generation() const { return generations; }
-    void changed(uint32_t atom) { stamp[atom] = clock; }
+    void changed(uint32_t atom) {
+        stamp[atom] = clock;
+        if (reporting && dependentHead[atom] != NO_ENTRY) reportDependents(atom);
+    }
+    // Reports cover every kept result from now on; off, the list is emptied.
+    void reportStale(bool on);
+    bool reportsStale() const { return reporting; }
+    const std::vector<uint32_t>& staleKeys() const { return stale; }
+    void clearStaleKeys() { stale.clear(); }
     // Drops the key's result (its atoms' slice becomes free for the next compaction).
     void forget(uint32_t key);
-    // Atoms in the pool, those of replaced results included (for the tests).
+    // Entries in the pool, those of replaced results included (for the tests).
     size_t pooled() const { return pool.size(); }
 
   private:
@@ -60,6 +85,7 @@ class LOOKAHEADCACHE {
         uint32_t start = 0;
         uint16_t length = 0;
         bool kept = false, failed = false;
+        bool reported = false;  // listed in staleKeys since its store
     };
     // Whether the slot's result is kept and none of its atoms changed since its store.
     bool exact(const SLOT& s) const {
@@ -69,12 +95,26 @@ class LOOKAHEADCACHE {
         return true;
     }
     void compact();
+    // The key of the result whose slice holds the pool entry.
+    uint32_t keyOfEntry(uint32_t entry) const {
+        while (!(pool[entry] & HEADER)) --entry;
+        return pool[entry] & ~HEADER;
+    }
+    void reportDependents(uint32_t atom);
+    void linkDependents();
 
     std::vector<SLOT> slots;                                 // per key
     std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
     std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
+    static constexpr uint32_t HEADER = 0x80000000u;          // a header entry: HEADER | key
     std::vector<uint32_t> pool;
-    size_t live = 0;           // atoms of the kept results
+    size_t live = 0;           // entries of the kept results
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result
     uint32_t generations = 0;  // resets and wraps of the clock
+    bool reporting = false;
+    // With reports: per pool entry the next entry of its atom's chain; per
+    // atom the first entry of its chain.
+    static constexpr uint32_t NO_ENTRY = UINT32_MAX;
+    std::vector<uint32_t> entryNext, dependentHead;
+    std::vector<uint32_t> stale;
 };

@@ -45,6 +45,7 @@
 #include "checker/modelcheck.h"
 #include "generator/candidates.h"
 #include "generator/heuristicvalue.h"
+#include "generator/keptcandidates.h"
 #include "generator/lookaheadcache.h"
 #include "generator/preselection.h"
 #include "generator/trail.h"
@@ -867,6 +868,10 @@ class MODELGENERATOR {
     bool reusePreselection = true;  // off: every pass recomputes it (the tests compare both)
     bool preselectionOn = false;
     bool keyedComparisons = true;  // off: candidate lists compare merged records (the tests compare both)
+    // The candidates of the first pass over the kept preselection, kept from
+    // one pass to the next where candidates compare by keys alone.
+    KEPTCANDIDATES keptCandidates;
+    bool reuseCandidates = true;  // off: every such pass visits every unit (the tests compare both)
     // The literals marked done since the last clearLookaheadMarks (2 * atom +
     // negative), and whether a pass wrote the two-open counters since.
     std::vector<uint32_t> lookaheadDoneList;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -106,6 +107,63 @@ TEST(LookaheadCache, CompactionKeepsTheLiveResults) {
             }
             EXPECT_LT(cache.pooled(), 3 * keys * 6 + 65536 * 2);
         }
+    }
+}
+
+// With reports on, every change lists each kept result that it makes stale,
+// once, against a reference that keeps every result's atoms; the pool is
+// compacted many times on the way, and results are replaced, forgotten and
+// refused (too many atoms).
+TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
+    std::mt19937 rng(7);
+    const uint32_t keys = 200, atoms = 40;
+    LOOKAHEADCACHE cache;
+    cache.reset(keys, atoms);
+    struct KEPT {
+        std::vector<uint32_t> atoms;
+        bool kept = false, reported = false;
+    };
+    std::vector<KEPT> reference(keys);
+    std::vector<uint32_t> expected;
+    std::vector<uint32_t> tooMany(70000, 0);
+    for (int step = 0; step < 300000; ++step) {
+        // From the start of the reports on, a kept result is reported once
+        // at the first change of one of its atoms.
+        if (step == 1000) {
+            cache.reportStale(true);
+            for (KEPT& r : reference) r.reported = false;
+        }
+        const uint32_t key = rng() % keys;
+        const uint32_t kind = rng() % 8;
+        if (kind < 2) {
+            const uint32_t a = rng() % atoms;
+            cache.changed(a);
+            for (uint32_t k = 0; k < keys; ++k) {
+                KEPT& r = reference[k];
+                if (!r.kept || r.reported || std::find(r.atoms.begin(), r.atoms.end(), a) == r.atoms.end())
+                    continue;
+                r.reported = true;
+                if (step >= 1000) expected.push_back(k);
+            }
+        } else if (kind == 2) {
+            cache.forget(key);
+            reference[key].kept = false;
+        } else if (step % 50000 == 3) {
+            EXPECT_EQ(cache.store(key, result(1), tooMany), 0u);
+            reference[key].kept = false;
+        } else {
+            std::vector<uint32_t> on;
+            for (uint32_t i = 0, n = rng() % 7; i < n; ++i) on.push_back(rng() % atoms);
+            cache.store(key, result((int)step % 1000), on);
+            reference[key] = {on, true, false};
+        }
+        if (step < 1000 || step % 13 != 0) continue;
+        std::vector<uint32_t> reported = cache.staleKeys();
+        std::sort(reported.begin(), reported.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(reported, expected) << "step " << step;
+        cache.clearStaleKeys();
+        expected.clear();
     }
 }
 

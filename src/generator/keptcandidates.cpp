@@ -1,0 +1,257 @@
+#include "generator/keptcandidates.h"
+
+#include <algorithm>
+#include <bit>
+
+void KEPTCANDIDATES::reset(uint32_t atoms, uint32_t keyCount, uint32_t generation) {
+    keyWidth = keyCount;
+    generationOf = generation;
+    const uint32_t slots = 3 * atoms;
+    leaves = std::bit_ceil(std::max(slots, 1u));
+    winner.assign(2 * (size_t)leaves, NONE);
+    slotAtom.assign(slots, NONE);
+    // The keys and records of an empty slot are never read.
+    slotKeys.resize((size_t)slots * keyCount);
+    slotRecords.resize(2 * (size_t)slots);
+    units.assign(atoms, UNIT{});
+    readers.assign(atoms, NONE);
+    unkeptUnits.clear();
+    copies.clear();
+    pendingBits.assign((atoms + 63) / 64, 0);
+    cursor = 0;
+    buckets.assign(BUCKETS, {});
+    lookaheads = successes = 0;
+    threshold = 0;
+    sweep = 0;
+    deferred = false;
+    valid = true;
+}
+
+// ---- the tree ----
+
+// Larger keys first; of equal keys the later slot, as a list puts a new
+// candidate before the equal ones.
+bool KEPTCANDIDATES::better(uint32_t x, uint32_t y) const {
+    if (y == NONE) return x != NONE;
+    if (x == NONE) return false;
+    const int32_t *a = keysOf(x), *b = keysOf(y);
+    for (uint32_t k = 0; k < keyWidth; ++k)
+        if (a[k] != b[k]) return a[k] > b[k];
+    return x > y;
+}
+
+void KEPTCANDIDATES::update(uint32_t slot) {
+    uint32_t node = leaves + slot;
+    winner[node] = slotAtom[slot] == NONE ? NONE : slot;
+    if (deferred) return;
+    for (node >>= 1; node >= 1; node >>= 1) {
+        const uint32_t left = winner[2 * node], right = winner[2 * node + 1];
+        const uint32_t w = better(right, left) ? right : left;
+        if (winner[node] == w && w != slot) break;  // nothing above changes
+        winner[node] = w;
+    }
+}
+
+void KEPTCANDIDATES::build() {
+    deferred = false;
+    for (uint32_t node = leaves; node-- > 1;) {
+        const uint32_t left = winner[2 * node], right = winner[2 * node + 1];
+        winner[node] = better(right, left) ? right : left;
+    }
+}
+
+bool KEPTCANDIDATES::setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, RECORD own,
+                             RECORD complement, const Counters& ownValues, const Counters& complementValues) {
+    for (uint32_t k = 0; k < keyWidth; ++k)
+        if (keys[k] < INT32_MIN || keys[k] > INT32_MAX) return false;
+    int32_t* kept = slotKeys.data() + (size_t)slot * keyWidth;
+    // A slot set again with the keys it has leaves the tree as it is.
+    const bool same = slotAtom[slot] != NONE && std::equal(keys, keys + keyWidth, kept);
+    slotAtom[slot] = 2 * atom + negative;
+    std::copy(keys, keys + keyWidth, kept);
+    auto keep = [&](RECORD r, const Counters& values) {
+        if (r.stamp != 0) return r;
+        copies.push_back(values);
+        return RECORD{(uint32_t)copies.size() - 1, 0};
+    };
+    slotRecords[2 * (size_t)slot] = keep(own, ownValues);
+    slotRecords[2 * (size_t)slot + 1] = keep(complement, complementValues);
+    slotSet[slot % 3] = true;
+    if (!same) update(slot);
+    return true;
+}
+
+void KEPTCANDIDATES::clearSlot(uint32_t slot) {
+    if (slotAtom[slot] == NONE) return;
+    slotAtom[slot] = NONE;
+    update(slot);
+}
+
+void KEPTCANDIDATES::settleSlots(uint32_t atom) {
+    for (uint32_t k = 0; k < 3; ++k)
+        if (!slotSet[k]) clearSlot(3 * atom + k);
+    slotSet = {true, true, true};
+}
+
+// Best first over the tree: the nodes that cover the slots below `end`
+// start the frontier; taking a node's winner replaces the node by the
+// siblings of the path down to that winner, which cover the rest of it.
+void KEPTCANDIDATES::best(uint32_t end, int count, std::vector<uint32_t>& out) {
+    if (deferred) build();
+    out.clear();
+    frontier.clear();
+    for (uint32_t l = leaves, r = leaves + std::min(end, leaves); l < r; l >>= 1, r >>= 1) {
+        if (l & 1) frontier.push_back(l++);
+        if (r & 1) frontier.push_back(--r);
+    }
+    while ((int)out.size() < count) {
+        size_t at = frontier.size();
+        for (size_t i = 0; i < frontier.size(); ++i)
+            if (winner[frontier[i]] != NONE &&
+                (at == frontier.size() || better(winner[frontier[i]], winner[frontier[at]])))
+                at = i;
+        if (at == frontier.size()) return;
+        const uint32_t node = frontier[at], w = winner[node], leaf = leaves + w;
+        out.push_back(w);
+        frontier[at] = frontier.back();
+        frontier.pop_back();
+        for (int shift = std::bit_width(leaf) - std::bit_width(node); shift-- > 0;) {
+            const uint32_t onPath = leaf >> shift;
+            if (winner[onPath ^ 1] != NONE) frontier.push_back(onPath ^ 1);
+        }
+    }
+}
+
+// ---- the units ----
+
+void KEPTCANDIDATES::markPending(uint32_t atom) {
+    if (sweep != NONE && atom >= sweep) return;
+    pendingBits[atom / 64] |= uint64_t{1} << (atom % 64);
+}
+
+void KEPTCANDIDATES::markReaders(uint32_t partner, uint32_t after) {
+    for (uint32_t u = readers[partner]; u != NONE; u = units[u].nextReader)
+        if (after == NONE || u > after) markPending(u);
+}
+
+// Pending units are set bits; within a pass only later units become
+// pending, so one scan from the last visited unit on finds them in order.
+bool KEPTCANDIDATES::nextPending(uint32_t& atom) {
+    if (sweep != NONE) {
+        if (sweep < units.size()) {
+            atom = sweep++;
+            return true;
+        }
+        sweep = NONE;
+        return false;
+    }
+    for (size_t word = cursor / 64; word < pendingBits.size(); ++word) {
+        const uint64_t bits =
+            pendingBits[word] & (word == cursor / 64 ? ~uint64_t{0} << (cursor % 64) : ~uint64_t{0});
+        if (bits == 0) continue;
+        atom = (uint32_t)(word * 64 + (size_t)std::countr_zero(bits));
+        pendingBits[word] &= ~(uint64_t{1} << (atom % 64));
+        cursor = atom + 1;
+        return true;
+    }
+    cursor = (uint32_t)units.size();
+    return false;
+}
+
+void KEPTCANDIDATES::markUnkeptPending() {
+    for (uint32_t a : unkeptUnits) markPending(a);
+    unkeptUnits.clear();
+}
+
+void KEPTCANDIDATES::unlinkReader(uint32_t atom) {
+    UNIT& u = units[atom];
+    if (u.partner == NONE) return;
+    if (u.previousReader != NONE)
+        units[u.previousReader].nextReader = u.nextReader;
+    else
+        readers[u.partner] = u.nextReader;
+    if (u.nextReader != NONE) units[u.nextReader].previousReader = u.previousReader;
+    u.nextReader = u.previousReader = NONE;
+}
+
+void KEPTCANDIDATES::leave(uint32_t atom, uint8_t& oldMarks, uint32_t& oldPartner) {
+    slotSet = {false, false, false};
+    UNIT& u = units[atom];
+    unlinkReader(atom);
+    oldMarks = u.marks;
+    oldPartner = u.partner;
+    u.marks = 0;
+    u.partner = NONE;
+    lookaheads -= u.lookaheads;
+    successes -= u.successes;
+    u.lookaheads = u.successes = 0;
+}
+
+void KEPTCANDIDATES::file(uint32_t atom, bool eligible, uint32_t twoOpen) {
+    UNIT& u = units[atom];
+    const uint32_t bucket = std::min(twoOpen, BUCKETS - 1);
+    if (u.bucketIndex != NONE) {
+        if (eligible && std::min(u.twoOpen, BUCKETS - 1) == bucket) {
+            u.twoOpen = twoOpen;
+            return;
+        }
+        std::vector<uint32_t>& old = buckets[std::min(u.twoOpen, BUCKETS - 1)];
+        units[old.back()].bucketIndex = u.bucketIndex;
+        old[u.bucketIndex] = old.back();
+        old.pop_back();
+        u.bucketIndex = NONE;
+    }
+    u.twoOpen = twoOpen;
+    if (!eligible) return;
+    u.bucketIndex = (uint32_t)buckets[bucket].size();
+    buckets[bucket].push_back(atom);
+}
+
+void KEPTCANDIDATES::enter(uint32_t atom, uint8_t marks, uint32_t partner, uint32_t lookaheadCount,
+                           uint32_t successCount, bool unkept, bool eligible, uint32_t twoOpen,
+                           uint8_t oldMarks, uint32_t oldPartner) {
+    settleSlots(atom);
+    UNIT& u = units[atom];
+    u.visited = passes;
+    u.marks = marks;
+    u.partner = partner;
+    if (partner != NONE) {
+        u.nextReader = readers[partner];
+        u.previousReader = NONE;
+        if (u.nextReader != NONE) units[u.nextReader].previousReader = atom;
+        readers[partner] = atom;
+    }
+    u.lookaheads = lookaheadCount;
+    u.successes = successCount;
+    lookaheads += lookaheadCount;
+    successes += successCount;
+    u.unkept = unkept;
+    if (unkept) unkeptUnits.push_back(atom);
+    file(atom, eligible, twoOpen);
+    // Later units read the positive marks: their own, and their partner's.
+    auto marked = [](uint8_t m, uint32_t p, uint32_t a) {
+        return (a != NONE && p == a && (m & MARK_PARTNER));
+    };
+    if ((marks ^ oldMarks) & MARK_POSITIVE) markReaders(atom, atom);
+    for (uint32_t b : {oldPartner, partner}) {
+        if (b == NONE || marked(marks, partner, b) == marked(oldMarks, oldPartner, b)) continue;
+        if (b > atom) markPending(b);
+        markReaders(b, atom);
+    }
+}
+
+bool KEPTCANDIDATES::positiveDoneBefore(uint32_t atom, uint32_t before) const {
+    if (atom < before && (units[atom].marks & MARK_POSITIVE)) return true;
+    for (uint32_t u = readers[atom]; u != NONE; u = units[u].nextReader)
+        if (u < before && (units[u].marks & MARK_PARTNER)) return true;
+    return false;
+}
+
+void KEPTCANDIDATES::setThreshold(uint64_t to) {
+    if (to == threshold) return;
+    const uint64_t low = std::min(to, threshold), high = std::max(to, threshold);
+    threshold = to;
+    for (uint64_t b = std::min<uint64_t>(low, BUCKETS - 1); b < BUCKETS && (b < high || b == BUCKETS - 1);
+         ++b)
+        for (uint32_t a : buckets[b]) markPending(a);
+}

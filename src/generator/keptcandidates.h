@@ -1,0 +1,173 @@
+// KEPTCANDIDATES: the candidates of the first look-ahead pass of every choice
+// point, kept from one pass to the next, so that a pass visits only the atoms
+// whose candidates may have changed (LOOKAHEAD::reusedPass in lookahead.cpp).
+//
+// Basic idea:
+//  - The pass visits the atoms in order. The visit of an atom (its unit)
+//    lists at most three candidates, in this order: its positive literal,
+//    the partner that literal brings along, its negative literal. Slot
+//    3 * atom + k holds the k-th, so slot order is listing order.
+//  - A slot keeps its candidate's keys and, for each of its two records,
+//    where the record is: the look-ahead cache's result of a key with the
+//    stamp it had when listed (the cache keeps that result's counters until
+//    it stores the key again, which makes the unit pending first), or a copy
+//    for a result the cache does not keep (its unit is visited by every
+//    pass, so the copies start over with each pass).
+//  - When candidates compare by keys alone, lexicographically, the list of a
+//    pass holds the best candidates by keys, and of equal keys the one
+//    listed later (a list puts a new candidate before the equal ones). A
+//    tournament tree over the slots, each node holding the best slot below
+//    it, gives them for any prefix of the slots.
+//  - A unit's visit reads its atom's preselection entry, the kept look-ahead
+//    results of its literals and its partner's, the partner's support count,
+//    and the done marks of earlier units. A unit is visited again when one
+//    of them may have changed; the done marks it reads are told by the marks
+//    that the units before it keep.
+// Invariant: between passes every unit that is not pending holds what its
+// visit in the last pass left (slots, marks, partner, counts); a pending unit
+// is visited by the next pass.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class KEPTCANDIDATES {
+  public:
+    static constexpr uint32_t NONE = UINT32_MAX;
+    static constexpr size_t COUNTERS = 12;
+    using Counters = std::array<int32_t, COUNTERS>;
+
+    // What a unit's visit in the last pass left.
+    struct UNIT {
+        uint32_t lookaheads = 0;                            // look-aheads it counted
+        uint32_t successes = 0;                             // look-aheads of it that succeeded
+        uint32_t partner = NONE;                            // the partner whose mark and results it read
+        uint32_t nextReader = NONE, previousReader = NONE;  // among the units of the same partner
+        uint32_t twoOpen = 0;                               // the count it was filed under
+        uint32_t bucketIndex = NONE;                        // its place in that bucket; NONE: not filed
+        uint8_t marks = 0;                                  // MARK_* bits of the literals it marked done
+        uint32_t visited = 0;                               // the pass that visited it last
+        bool unkept = false;  // read a result that is not kept: visited by every pass
+    };
+    static constexpr uint8_t MARK_POSITIVE = 1, MARK_NEGATIVE = 2, MARK_PARTNER = 4;
+
+    // No candidate, no unit visited; the next pass visits every unit.
+    void reset(uint32_t atoms, uint32_t keyCount, uint32_t generation);
+    // Whether the units hold a pass for this layout and generation of the
+    // look-ahead cache; reset otherwise.
+    bool holds(uint32_t atoms, uint32_t keyCount, uint32_t generation) const {
+        return valid && units.size() == atoms && keyWidth == keyCount && generationOf == generation;
+    }
+    // The kept units no longer describe the last pass.
+    void invalidate() { valid = false; }
+    // The kept units are given up for the next RESTING passes (each asks
+    // resting() once), and are built again after them.
+    static constexpr uint32_t RESTING = 8;
+    void rest() {
+        valid = false;
+        restingPasses = RESTING;
+    }
+    bool resting() {
+        if (restingPasses == 0) return false;
+        --restingPasses;
+        return true;
+    }
+    void validate() { valid = true; }
+
+    // ---- the slots and the tree ----
+
+    // Where a record of a slot is: the cache's result of `key` stored with
+    // `stamp`; with stamp 0, `key` is the copy's place in the copies.
+    struct RECORD {
+        uint32_t key = 0, stamp = 0;
+    };
+    // The records `own` and `complement` whose stamp is 0 are copied from
+    // the values given. Keys are kept in 32 bits: false, with nothing set,
+    // when one is beyond.
+    bool setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, RECORD own,
+                 RECORD complement, const Counters& ownValues, const Counters& complementValues);
+    void clearSlot(uint32_t slot);
+    // Slot changes touch only the leaves until build(), which sets every node.
+    void deferTree() { deferred = true; }
+    void build();
+    // The best `count` slots below `end`, best first.
+    void best(uint32_t end, int count, std::vector<uint32_t>& out);
+    uint32_t atomOf(uint32_t slot) const { return slotAtom[slot] >> 1; }
+    bool negativeOf(uint32_t slot) const { return slotAtom[slot] & 1; }
+    const int32_t* keysOf(uint32_t slot) const { return slotKeys.data() + (size_t)slot * keyWidth; }
+    RECORD ownOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot]; }
+    RECORD complementOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot + 1]; }
+    const Counters& copy(uint32_t index) const { return copies[index]; }
+
+    // ---- the units ----
+
+    std::vector<UNIT> units;
+    // Units to visit in the next pass, visited in atom order; a sweep visits
+    // every unit (after a reset) and ignores the pending marks of later units.
+    void markPending(uint32_t atom);
+    // The units after `after` (all for NONE) that read this partner.
+    void markReaders(uint32_t partner, uint32_t after);
+    bool nextPending(uint32_t& atom);
+    bool sweeping() const { return sweep != NONE; }
+    // Units marked unkept at their last visit become pending.
+    void markUnkeptPending();
+    // Takes the unit out before its visit: marks, partner and counts gone
+    // (the marks and partner it had are returned for enter). Its slots stay
+    // until settleSlots, so that a visit that lists the same keys again
+    // leaves the tree alone.
+    void leave(uint32_t atom, uint8_t& oldMarks, uint32_t& oldPartner);
+    // Empties the slots of the unit being visited that its visit did not set.
+    void settleSlots(uint32_t atom);
+    // Files the unit after its visit; units whose reading of marks changes
+    // become pending.
+    void enter(uint32_t atom, uint8_t marks, uint32_t partner, uint32_t lookaheads, uint32_t successes,
+               bool unkept, bool eligible, uint32_t twoOpen, uint8_t oldMarks, uint32_t oldPartner);
+    // Whether a unit before `before` marked the atom's positive literal done.
+    bool positiveDoneBefore(uint32_t atom, uint32_t before) const;
+    // The threshold of the pass: units filed between the old and the new one become pending.
+    void setThreshold(uint64_t threshold);
+
+    // Starts a pass: the units it visits get its number; the copies of the
+    // last pass are dropped, as every unit that holds one is visited.
+    void beginPass() {
+        ++passes;
+        cursor = 0;
+        copies.clear();
+    }
+    bool visitedInPass(uint32_t atom) const { return units[atom].visited == passes; }
+
+    // Look-aheads and successes counted by the units, for the units a pass does not visit.
+    uint64_t lookaheads = 0, successes = 0;
+
+  private:
+    bool better(uint32_t x, uint32_t y) const;
+    void update(uint32_t slot);
+    void unlinkReader(uint32_t atom);
+    void file(uint32_t atom, bool eligible, uint32_t twoOpen);
+
+    bool valid = false, deferred = false;
+    uint32_t keyWidth = 0, generationOf = 0;
+    uint32_t leaves = 1;           // a power of two at least the slot count
+    std::vector<uint32_t> winner;  // node i: the best slot below it, NONE when none; leaves from `leaves` on
+    std::vector<uint32_t> slotAtom;  // 2 * atom + negative, NONE when empty
+    std::vector<int32_t> slotKeys;
+    std::vector<RECORD> slotRecords;                // own and complement record of each slot
+    std::vector<Counters> copies;                   // the records of results the cache does not keep
+    std::vector<uint32_t> frontier;                 // of best: nodes not yet taken apart
+    std::array<bool, 3> slotSet{true, true, true};  // the slots of the unit being visited set since leave
+
+    std::vector<uint64_t> pendingBits;  // bit a: unit a is pending
+    uint32_t cursor = 0;                // pending units before it were visited in this pass
+    uint32_t sweep = NONE;              // the next unit of a sweep
+    std::vector<uint32_t> readers;      // per atom: the first unit whose partner it is
+    std::vector<uint32_t> unkeptUnits;
+    // Units with an eligible literal by the count they were filed under; the
+    // last bucket holds every larger count.
+    static constexpr uint32_t BUCKETS = 64;
+    std::vector<std::vector<uint32_t>> buckets;
+    uint64_t threshold = 0;
+    uint32_t passes = 0;
+    uint32_t restingPasses = 0;
+};

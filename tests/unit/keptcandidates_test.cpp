@@ -1,0 +1,157 @@
+// The kept candidates of the look-ahead: the tree's best slots against a
+// sort of every filled slot after random changes, and whole searches that
+// reuse the kept candidates against searches whose first pass visits every
+// unit, on random programs that backtrack and fail look-aheads.
+#include "generator/keptcandidates.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "generator_fixture.h"
+#include "model/settings.h"
+#include "random_programs.h"
+#include "test_util.h"
+
+namespace {
+
+// The best `count` filled slots below `end` by a full sort: larger keys
+// first, of equal keys the later slot.
+std::vector<uint32_t> sortedBest(const std::vector<std::vector<int64_t>>& keys,
+                                 const std::vector<bool>& filled, uint32_t end, int count) {
+    std::vector<uint32_t> slots;
+    for (uint32_t s = 0; s < end; ++s)
+        if (filled[s]) slots.push_back(s);
+    std::sort(slots.begin(), slots.end(),
+              [&](uint32_t x, uint32_t y) { return keys[x] != keys[y] ? keys[x] > keys[y] : x > y; });
+    if ((int)slots.size() > count) slots.resize(count);
+    return slots;
+}
+
+}  // namespace
+
+TEST(KeptCandidates, TheTreeGivesTheBestSlotsOfEveryPrefix) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        const uint32_t atoms = 1 + rng() % 50, slots = 3 * atoms, keyCount = 1 + rng() % 3;
+        KEPTCANDIDATES kept;
+        kept.reset(atoms, keyCount, 1);
+        // Sweeps fill the leaves first and set the nodes on the first query.
+        if (round % 2 == 0) kept.deferTree();
+        std::vector<std::vector<int64_t>> keys(slots, std::vector<int64_t>(keyCount));
+        std::vector<bool> filled(slots, false);
+        std::vector<uint32_t> best;
+        for (int step = 0; step < 300; ++step) {
+            const uint32_t slot = rng() % slots;
+            if (rng() % 3 == 0) {
+                kept.clearSlot(slot);
+                filled[slot] = false;
+            } else {
+                // Few distinct keys, so that ties between slots are common.
+                for (int64_t& k : keys[slot]) k = (int64_t)(rng() % 3) - 1;
+                // A record with stamp 0 is copied; others name a cache result.
+                KEPTCANDIDATES::Counters own{}, complement{};
+                own[0] = (int32_t)slot;
+                complement[11] = -(int32_t)slot;
+                const uint32_t stamp = rng() % 2 == 0 ? 0 : 1 + slot;
+                kept.setSlot(slot, slot / 3, slot % 3 == 2, keys[slot].data(), {slot, stamp}, {slot + 1, 0},
+                             own, complement);
+                filled[slot] = true;
+            }
+            if (step % 7 != 0) continue;
+            const uint32_t end = rng() % (slots + 1);
+            const int count = 1 + (int)(rng() % 6);
+            kept.best(end, count, best);
+            ASSERT_EQ(best, sortedBest(keys, filled, end, count)) << "round " << round << " step " << step;
+            for (uint32_t s : best) {
+                EXPECT_EQ(kept.atomOf(s), s / 3);
+                EXPECT_EQ(kept.negativeOf(s), s % 3 == 2);
+                const KEPTCANDIDATES::RECORD own = kept.ownOf(s), complement = kept.complementOf(s);
+                if (own.stamp == 0)
+                    EXPECT_EQ(kept.copy(own.key)[0], (int32_t)s);
+                else
+                    EXPECT_EQ(own.key, s);
+                ASSERT_EQ(complement.stamp, 0u);
+                EXPECT_EQ(kept.copy(complement.key)[11], -(int32_t)s);
+                EXPECT_TRUE(std::equal(keys[s].begin(), keys[s].end(), kept.keysOf(s)));
+            }
+        }
+    }
+}
+
+// A unit that marked an atom's positive literal done, as the partner of
+// its own positive literal, counts for the units after it only.
+TEST(KeptCandidates, DoneMarksCountForLaterUnits) {
+    KEPTCANDIDATES kept;
+    kept.reset(6, 1, 1);
+    uint32_t atom;
+    while (kept.nextPending(atom)) {
+        uint8_t marks;
+        uint32_t partner;
+        kept.leave(atom, marks, partner);
+        const bool second = atom == 2;
+        kept.enter(atom, second ? KEPTCANDIDATES::MARK_POSITIVE | KEPTCANDIDATES::MARK_PARTNER : 0,
+                   second ? 4 : KEPTCANDIDATES::NONE, second ? 2 : 0, second ? 2 : 0, false, second, 3, marks,
+                   partner);
+    }
+    EXPECT_FALSE(kept.positiveDoneBefore(4, 2));
+    EXPECT_TRUE(kept.positiveDoneBefore(4, 3));
+    EXPECT_TRUE(kept.positiveDoneBefore(2, 3));
+    EXPECT_FALSE(kept.positiveDoneBefore(2, 2));
+    EXPECT_EQ(kept.lookaheads, 2u);
+    // Unit 2 no longer marks its partner: unit 4, which reads that mark, is visited again.
+    kept.beginPass();
+    kept.markPending(2);
+    ASSERT_TRUE(kept.nextPending(atom));
+    ASSERT_EQ(atom, 2u);
+    uint8_t marks;
+    uint32_t partner;
+    kept.leave(atom, marks, partner);
+    EXPECT_EQ(kept.lookaheads, 0u);
+    kept.enter(atom, KEPTCANDIDATES::MARK_POSITIVE, 4, 1, 1, false, true, 3, marks, partner);
+    ASSERT_TRUE(kept.nextPending(atom));
+    EXPECT_EQ(atom, 4u);
+    EXPECT_FALSE(kept.nextPending(atom));
+    EXPECT_FALSE(kept.positiveDoneBefore(4, 5));
+}
+
+namespace {
+
+std::string randomText(std::mt19937& rng, int round) {
+    return round % 2 == 0 ? randomColouring(rng, 8 + (int)(rng() % 20), 15 + (int)(rng() % 40))
+                          : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
+}
+
+std::string search(const std::string& text, bool reuse, const std::vector<unsigned>& criteria,
+                   const std::vector<unsigned>& kinds) {
+    GroundFixture p(text);
+    GeneratorSettings settings = p.settings(true);
+    settings.levelCount = p.levels;
+    settings.heuristicCriteria = criteria;
+    settings.combinationKinds = kinds;
+    return searchTrace(p, settings, [&](MODELGENERATOR& g) { g.reuseCandidates = reuse; });
+}
+
+}  // namespace
+
+// Lists of every capacity, keyed criteria under several combination kinds
+// (and guarded ones, which keep the walk over every unit).
+TEST(KeptCandidates, ReuseKeepsTheSearch) {
+    struct CriteriaCase {
+        std::vector<unsigned> criteria, kinds;
+    };
+    const std::vector<CriteriaCase> cases = {
+        {{0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, std::vector<unsigned>(10, 0)},
+        {{14, 1015, 16, 21, 6, 13, 29}, {1, 2, 3, 4, 0, 1, 2}},
+        {{9, 1021}, {3, 0}},
+        {{1, 15, 3}, {0, 0, 0}},
+    };
+    std::mt19937 rng(29);
+    for (int round = 0; round < 160; ++round) {
+        const CriteriaCase& c = cases[round % cases.size()];
+        Setting<int> capacity(ptcache, std::vector<int>{5, 1, 3, 12}[round / 4 % 4]);
+        const std::string text = randomText(rng, round);
+        ASSERT_EQ(search(text, true, c.criteria, c.kinds), search(text, false, c.criteria, c.kinds)) << text;
+    }
+}
