@@ -207,3 +207,16 @@ inline std::string searchTrace(GroundFixture& p, GeneratorSettings settings,
         out << count << " ";
     return out.str();
 }
+
+// searchTrace of a program text under the given heuristic criteria and their
+// combination kinds.
+inline std::string criteriaSearchTrace(const std::string& text, const std::vector<unsigned>& criteria,
+                                       const std::vector<unsigned>& kinds,
+                                       const std::function<void(MODELGENERATOR&)>& configure) {
+    GroundFixture p(text);
+    GeneratorSettings settings = p.settings(true);
+    settings.levelCount = p.levels;
+    settings.heuristicCriteria = criteria;
+    settings.combinationKinds = kinds;
+    return searchTrace(p, settings, configure);
+}

@@ -125,12 +125,7 @@ std::string randomText(std::mt19937& rng, int round) {
 
 std::string search(const std::string& text, bool reuse, const std::vector<unsigned>& criteria,
                    const std::vector<unsigned>& kinds) {
-    GroundFixture p(text);
-    GeneratorSettings settings = p.settings(true);
-    settings.levelCount = p.levels;
-    settings.heuristicCriteria = criteria;
-    settings.combinationKinds = kinds;
-    return searchTrace(p, settings, [&](MODELGENERATOR& g) { g.reuseCandidates = reuse; });
+    return criteriaSearchTrace(text, criteria, kinds, [&](MODELGENERATOR& g) { g.reuseCandidates = reuse; });
 }
 
 }  // namespace

@@ -135,18 +135,16 @@ TEST(ModelCheck, APassedCheckIsReusedForTheSameInputsOnly) {
     EXPECT_TRUE(candidate.check(9));
     EXPECT_FALSE(candidate.failed);
 
-    candidate.I.value[program.atom("b")] = VALUE_TRUE_BY_CHOICE;
-    EXPECT_FALSE(candidate.check(9));
-    EXPECT_TRUE(candidate.failed);
-    // Back and forth between the two: the earlier pass is still known, the failure is run again.
-    for (int round = 0; round < 2; ++round) {
+    // A changed input runs the check, which fails. Back and forth between the two: the earlier
+    // pass is still known, the failure is run again.
+    for (int round = 0; round < 3; ++round) {
+        candidate.I.value[program.atom("b")] = VALUE_TRUE_BY_CHOICE;
+        EXPECT_FALSE(candidate.check(9));
+        EXPECT_TRUE(candidate.failed);
         candidate.I.value[program.atom("b")] = VALUE_FALSE;
         candidate.failed = true;
         EXPECT_TRUE(candidate.check(9));
         EXPECT_FALSE(candidate.failed);
-        candidate.I.value[program.atom("b")] = VALUE_TRUE_BY_CHOICE;
-        EXPECT_FALSE(candidate.check(9));
-        EXPECT_TRUE(candidate.failed);
     }
 
     // The head cycle supports a and b; the loop of c and d is unfounded once c is marked.

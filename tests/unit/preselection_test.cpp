@@ -103,12 +103,7 @@ namespace {
 // with the kept preselection and the keyed comparisons on or off.
 std::string search(const std::string& text, bool kept, bool keyed, const std::vector<unsigned>& criteria,
                    const std::vector<unsigned>& kinds) {
-    GroundFixture p(text);
-    GeneratorSettings settings = p.settings(true);
-    settings.levelCount = p.levels;
-    settings.heuristicCriteria = criteria;
-    settings.combinationKinds = kinds;
-    return searchTrace(p, settings, [&](MODELGENERATOR& g) {
+    return criteriaSearchTrace(text, criteria, kinds, [&](MODELGENERATOR& g) {
         g.reusePreselection = kept;
         g.keyedComparisons = keyed;
     });
