@@ -71,12 +71,11 @@ class SatSolver {
     void addClause(std::span<const uint32_t> positive, std::span<const uint32_t> negative, bool last);
     bool solveClauses(std::vector<uint8_t>* witness);
     // A clause given literal by literal, for a caller that filters its atoms as it goes.
-    void openClause(bool last) {
-        openLast_ = last;
-        open_ = last ? &laterLiteral_ : &literal_;
-    }
+    void openClause(bool last) { open_ = last ? &laterLiteral_ : &literal_; }
     void addLiteral(uint32_t atom, bool positive) { open_->push_back(literalOfAtom(atom, positive)); }
-    void closeClause() { (openLast_ ? laterStart_ : clauseStart_).push_back((uint32_t)open_->size()); }
+    void closeClause() {
+        (open_ == &laterLiteral_ ? laterStart_ : clauseStart_).push_back((uint32_t)open_->size());
+    }
 
     // ---- clause store and propagation ----
 
@@ -224,7 +223,6 @@ class SatSolver {
     std::vector<int> laterLiteral_;  // clauses closed with `last`, until the build ends
     std::vector<uint32_t> laterStart_;
     std::vector<int>* open_ = &literal_;  // where the open clause's literals go
-    bool openLast_ = false;
     // Per clause: its state word; the length has SATISFIED added once satisfied (lengths change
     // only while active).
     std::vector<uint64_t> state_;

@@ -184,6 +184,11 @@ class LOOKAHEAD {
                        RECORDSTAMPS stamps, std::vector<int64_t>& keys);
     // lookAheadLiteral, counting the run's choice point before the first one.
     bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
+    // The run's choice point, counted once.
+    void countChoicePoint();
+    // Look-aheads known from kept results count as performed; the first
+    // counts the run's choice point.
+    void countKeptLookaheads(uint64_t lookaheads);
     // The visit of lookAheadLiteral when it is known from kept results and
     // kept keys alone that it would list nothing; false, having done
     // nothing, when that is not known.

@@ -347,11 +347,19 @@ bool LOOKAHEAD::run() {
     return consistent;
 }
 
+void LOOKAHEAD::countChoicePoint() {
+    if (counted) return;
+    counted = true;
+    ++generator->choicePoints;
+}
+
+void LOOKAHEAD::countKeptLookaheads(uint64_t lookaheads) {
+    generator->lookAheadCount += (unsigned)lookaheads;
+    if (lookaheads != 0) countChoicePoint();
+}
+
 bool LOOKAHEAD::offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures) {
-    if (!counted) {
-        counted = true;
-        ++generator->choicePoints;
-    }
+    countChoicePoint();
     return lookAheadLiteral(atom, negative, successes, failures);
 }
 
@@ -509,13 +517,8 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
                  oldMarks, oldPartner);
     }
     listing = Listing::LIST;
-    const uint64_t keptLookaheads = kc.lookaheads - visitedLookaheads;
-    g.lookAheadCount += (unsigned)keptLookaheads;
+    countKeptLookaheads(kc.lookaheads - visitedLookaheads);
     successes += (unsigned)(kc.successes - visitedSuccesses);
-    if (keptLookaheads != 0 && !counted) {
-        counted = true;
-        ++g.choicePoints;
-    }
     listKept(3 * atoms);
     if (!sweeping && 4 * visits > kept.literals()) kc.rest();
     return true;
@@ -536,11 +539,7 @@ void LOOKAHEAD::endReuse(unsigned& successes) {
         if (u.marks & KEPTCANDIDATES::MARK_NEGATIVE) g.markLookaheadDone(a, true);
         if (u.marks & KEPTCANDIDATES::MARK_PARTNER) g.markLookaheadDone(u.partner, false);
     }
-    g.lookAheadCount += (unsigned)keptLookaheads;
-    if (keptLookaheads != 0 && !counted) {
-        counted = true;
-        ++g.choicePoints;
-    }
+    countKeptLookaheads(keptLookaheads);
     kc.settleSlots(unit);
     listKept(3 * unit + 3);
     kc.invalidate();
