@@ -31,10 +31,14 @@ void LOOKAHEADCACHE::linkDependents() {
     for (uint32_t key = 0; key < (uint32_t)slots.size(); ++key) {
         const SLOT& s = slots[key];
         if (!s.kept || s.reported) continue;
-        for (uint32_t i = s.start; i < s.start + s.length; ++i) {
-            entryNext[i] = dependentHead[pool[i]];
-            dependentHead[pool[i]] = i;
-        }
+        linkEntries(s.start, s.start + s.length);
+    }
+}
+
+void LOOKAHEADCACHE::linkEntries(uint32_t from, uint32_t to) {
+    for (uint32_t i = from; i < to; ++i) {
+        entryNext[i] = dependentHead[pool[i]];
+        dependentHead[pool[i]] = i;
     }
 }
 
@@ -97,10 +101,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     live += atoms.size() + 1;
     if (reporting) {
         entryNext.resize(pool.size());
-        for (uint32_t i = s.start; i < (uint32_t)pool.size(); ++i) {
-            entryNext[i] = dependentHead[pool[i]];
-            dependentHead[pool[i]] = i;
-        }
+        linkEntries(s.start, (uint32_t)pool.size());
     }
     return s.storedAt;
 }

@@ -102,6 +102,8 @@ class LOOKAHEADCACHE {
     }
     void reportDependents(uint32_t atom);
     void linkDependents();
+    // Puts the pool entries [from, to) at the heads of their atoms' chains.
+    void linkEntries(uint32_t from, uint32_t to);
 
     std::vector<SLOT> slots;                                 // per key
     std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
