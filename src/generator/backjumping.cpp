@@ -71,26 +71,33 @@ REASON MODELGENERATOR::storeUnfoundedSet(std::span<const uint32_t> atoms, const 
     return {REASON_UNFOUNDED, entry};
 }
 
-void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) {
-    const int32_t v = I.value[atom];
-    if (v == VALUE_UNDEFINED) return;
+// Inline: the walk visits every element an aggregate reason reads through it.
+[[gnu::always_inline]] inline void MODELGENERATOR::visitFirstValue(uint32_t atom, uint32_t stamp,
+                                                                   const INTERPRETATION& I) {
+    if (I.value[atom] == VALUE_UNDEFINED) return;
     uint8_t& visited = reasonVisited[atom];
-    if (visited == 0) visitedAtoms.push_back(atom);
+    if (visited & 1) return;
     const ASSIGNMENT& first = assigned[atom];
-    if (!(visited & 1) && first.stamp != 0 && first.stamp < stamp && first.level > walkAllUpTo) {
-        visited |= 1;
-        // The atoms of one unfounded set share its reason: one walk serves all.
-        if (first.reason.kind == REASON_UNFOUNDED) {
-            if (std::find(walkedUnfounded.begin(), walkedUnfounded.end(), first.reason.ref) !=
-                walkedUnfounded.end())
-                return;
-            walkedUnfounded.push_back(first.reason.ref);
-        }
-        pendingReasons.push_back({first.reason, first.stamp, first.level, atom});
+    if (first.stamp == 0 || first.stamp >= stamp || first.level <= walkAllUpTo) return;
+    if (visited == 0) visitedAtoms.push_back(atom);
+    visited |= 1;
+    // The atoms of one unfounded set share its reason: one walk serves all.
+    if (first.reason.kind == REASON_UNFOUNDED) {
+        if (std::find(walkedUnfounded.begin(), walkedUnfounded.end(), first.reason.ref) !=
+            walkedUnfounded.end())
+            return;
+        walkedUnfounded.push_back(first.reason.ref);
     }
-    if (v != VALUE_TRUE) return;
+    pendingReasons.push_back({first.reason, first.stamp, first.level, atom});
+}
+
+void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) {
+    visitFirstValue(atom, stamp, I);
+    if (I.value[atom] != VALUE_TRUE) return;
+    uint8_t& visited = reasonVisited[atom];
     const ASSIGNMENT& second = resolved[atom];
     if (!(visited & 2) && second.stamp != 0 && second.stamp < stamp && second.level > walkAllUpTo) {
+        if (visited == 0) visitedAtoms.push_back(atom);
         visited |= 2;
         pendingReasons.push_back({second.reason, second.stamp, second.level, atom});
     }
@@ -186,7 +193,10 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
         case REASON_AGGREGATE_LOWER:
         case REASON_AGGREGATE_UPPER: {
             // The elements the reason reads: all, the true or must-be-true
-            // ones (lower bound) or the false ones (upper bound).
+            // ones (lower bound) or the false ones (upper bound). The bounds
+            // count a must-be-true element as true, and the inferences read
+            // an aggregate atom as holding or not: the first values decide,
+            // and a later change to true adds nothing.
             auto reads = [&](uint32_t e) {
                 const int32_t v = I.value[e];
                 return why.kind == REASON_AGGREGATE ||
@@ -194,9 +204,9 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
             };
             const AggregateState& s = aggregateStates[why.ref];
             for (uint32_t e : elementAtomsOf(s))
-                if (e != except && reads(e)) visitAtom(e, stamp, I);
+                if (e != except && reads(e)) visitFirstValue(e, stamp, I);
             for (const AggregateSlot& slot : slotsOf(s))
-                if (slot.atom != except) visitAtom(slot.atom, stamp, I);
+                if (slot.atom != except) visitFirstValue(slot.atom, stamp, I);
             return;
         }
         case REASON_UNFOUNDED: {

@@ -548,6 +548,9 @@ class MODELGENERATOR {
     void walkReason(REASON why, uint32_t stamp, uint32_t level, uint32_t except, const INTERPRETATION& I);
     // Queues the reasons of the value of `atom` that were set before `stamp`.
     void visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATION& I);
+    // Queues the reason of the first value of `atom` alone, when set before
+    // `stamp`: for a reader to whom a must-be-true atom counts as true.
+    void visitFirstValue(uint32_t atom, uint32_t stamp, const INTERPRETATION& I);
     // Of the rule's literals that keep it from supporting `atom` before
     // `stamp`, visits the one of the lowest level.
     void visitSupportBlocker(const GRULE& rule, uint32_t atom, uint32_t stamp, bool mustBeTrueHeadsBlock,

@@ -302,57 +302,64 @@ TEST(SearchBackjumping, EveryReasonForcesItsValueFromEarlierValues) {
 }
 
 // A conflict's levels are levels of choices that lead to it: made again
-// alone, in the same order, those choices meet a conflict too.
+// alone, in the same order, those choices meet a conflict too. The choices
+// take false or true, and in a second pass also must-be-true, whose atoms a
+// later level may turn true: a walk that reads a value through the wrong one
+// of its two records loses the level of the other.
 TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
-    std::mt19937 rng(77);
-    int conflicts = 0, narrowed = 0;
-    for (int round = 0; round < 450 && !::testing::Test::HasFailure(); ++round) {
-        const int kind = round % 3;
-        const bool gus = round % 2 == 0;
-        const std::string text =
-            withoutWeakConstraints(withoutDuplicates(kind == 0   ? randomAggregateProgram(rng)
-                                                     : kind == 1 ? loopProgram(rng)
-                                                                 : randomProgram(rng, 6 + (int)(rng() % 6))));
-        Trial run(text, gus);
-        if (!run.start()) continue;
-        std::vector<std::string> names = run.program.names;
-        std::unordered_map<uint32_t, std::string> nameOf;
-        for (const std::string& name : names) nameOf[run.program.atom(name)] = name;
-        for (int step = 0; step < 14; ++step) {
-            std::vector<std::string> open;
-            for (const std::string& name : names)
-                if (run.I.value[run.program.atom(name)] == VALUE_UNDEFINED) open.push_back(name);
-            if (open.empty()) break;
-            const std::string name = open[rng() % open.size()];
-            const int32_t v = rng() % 2 ? VALUE_FALSE : VALUE_TRUE_BY_CHOICE;
-            if (run.choose(run.program.atom(name), v)) continue;
-            ++conflicts;
-            run.generator->conflictLevels(run.I);
-            const LEVELSET& levels = run.generator->failureLevels;
-            // Only a walk that found every level in says so by allUpTo.
-            EXPECT_TRUE(levels.allUpTo <= 1 || levels.allUpTo == (uint32_t)run.generator->level) << text;
-            for (uint32_t l : levels.above)
-                EXPECT_TRUE(l >= 2 && l <= (uint32_t)run.generator->level) << text;
-            narrowed += levels.above.size() + 1 < run.decisions.size() + 1;
-            // The same program again, with the choices of those levels only.
-            Trial again(text, gus);
-            ASSERT_TRUE(again.start());
-            bool failed = false;
-            for (size_t d = 0; d < run.decisions.size() && !failed; ++d) {
-                if (!levels.contains((uint32_t)d + 2)) continue;
-                const uint32_t atom = again.program.atom(nameOf.at(run.decisions[d].atom));
-                const int32_t now = again.I.value[atom], wanted = run.decisions[d].value;
-                if (now == VALUE_UNDEFINED)
-                    failed = !again.choose(atom, wanted);
-                else
-                    failed = (now == VALUE_FALSE) != (wanted == VALUE_FALSE);
+    for (const bool mustBeTrueChoices : {false, true}) {
+        std::mt19937 rng(77);
+        int conflicts = 0, narrowed = 0;
+        for (int round = 0; round < 450 && !::testing::Test::HasFailure(); ++round) {
+            const int kind = round % 3;
+            const bool gus = round % 2 == 0;
+            const std::string text = withoutWeakConstraints(
+                withoutDuplicates(kind == 0   ? randomAggregateProgram(rng)
+                                  : kind == 1 ? loopProgram(rng)
+                                              : randomProgram(rng, 6 + (int)(rng() % 6))));
+            Trial run(text, gus);
+            if (!run.start()) continue;
+            std::vector<std::string> names = run.program.names;
+            std::unordered_map<uint32_t, std::string> nameOf;
+            for (const std::string& name : names) nameOf[run.program.atom(name)] = name;
+            for (int step = 0; step < 14; ++step) {
+                std::vector<std::string> open;
+                for (const std::string& name : names)
+                    if (run.I.value[run.program.atom(name)] == VALUE_UNDEFINED) open.push_back(name);
+                if (open.empty()) break;
+                const std::string name = open[rng() % open.size()];
+                const int32_t v = rng() % 2                        ? VALUE_FALSE
+                                  : mustBeTrueChoices && rng() % 2 ? VALUE_MUST_BE_TRUE
+                                                                   : VALUE_TRUE_BY_CHOICE;
+                if (run.choose(run.program.atom(name), v)) continue;
+                ++conflicts;
+                run.generator->conflictLevels(run.I);
+                const LEVELSET& levels = run.generator->failureLevels;
+                // Only a walk that found every level in says so by allUpTo.
+                EXPECT_TRUE(levels.allUpTo <= 1 || levels.allUpTo == (uint32_t)run.generator->level) << text;
+                for (uint32_t l : levels.above)
+                    EXPECT_TRUE(l >= 2 && l <= (uint32_t)run.generator->level) << text;
+                narrowed += levels.above.size() + 1 < run.decisions.size() + 1;
+                // The same program again, with the choices of those levels only.
+                Trial again(text, gus);
+                ASSERT_TRUE(again.start());
+                bool failed = false;
+                for (size_t d = 0; d < run.decisions.size() && !failed; ++d) {
+                    if (!levels.contains((uint32_t)d + 2)) continue;
+                    const uint32_t atom = again.program.atom(nameOf.at(run.decisions[d].atom));
+                    const int32_t now = again.I.value[atom], wanted = run.decisions[d].value;
+                    if (now == VALUE_UNDEFINED)
+                        failed = !again.choose(atom, wanted);
+                    else
+                        failed = (now == VALUE_FALSE) != (wanted == VALUE_FALSE);
+                }
+                EXPECT_TRUE(failed) << text << (mustBeTrueChoices ? " [must-be-true choices]" : "");
+                run.undo();
             }
-            EXPECT_TRUE(failed) << text;
-            run.undo();
         }
+        EXPECT_GT(conflicts, mustBeTrueChoices ? 300 : 400);
+        EXPECT_GT(narrowed, 150) << conflicts;
     }
-    EXPECT_GT(conflicts, 400);
-    EXPECT_GT(narrowed, 150) << conflicts;
 }
 
 namespace {
