@@ -71,7 +71,7 @@ REASON MODELGENERATOR::storeUnfoundedSet(std::span<const uint32_t> atoms, const 
     return {REASON_UNFOUNDED, entry};
 }
 
-void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) {
+void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, const INTERPRETATION& I) {
     const int32_t v = I.value[atom];
     if (v == VALUE_UNDEFINED) return;
     uint8_t& visited = reasonVisited[atom];
@@ -88,7 +88,7 @@ void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATI
         }
         pendingReasons.push_back({first.reason, first.stamp, first.level, atom});
     }
-    if (v != VALUE_TRUE) return;
+    if (v != VALUE_TRUE || read == READ_HOLDS) return;
     const ASSIGNMENT& second = resolved[atom];
     if (!(visited & 2) && second.stamp != 0 && second.stamp < stamp && second.level > walkAllUpTo) {
         visited |= 2;
@@ -105,22 +105,27 @@ void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t
                                          bool mustBeTrueHeadsBlock, const REASON* unfounded,
                                          const INTERPRETATION& I) {
     uint32_t best = NO_ATOM, bestLevel = UINT32_MAX;
+    AtomRead bestRead = READ_HOLDS;
     // The level of the value `atom` has had since before `stamp`, if it has one that blocks.
-    auto consider = [&](uint32_t b, bool blocks, const ASSIGNMENT& when) {
+    auto consider = [&](uint32_t b, bool blocks, const ASSIGNMENT& when, AtomRead read = READ_HOLDS) {
         if (!blocks || when.stamp >= stamp) return false;
         // Set by the initial propagation or on a level already in: nothing to walk.
         if (when.stamp == 0 || when.level <= walkAllUpTo) return true;
         if (when.level < bestLevel) {
             best = b;
             bestLevel = when.level;
+            bestRead = read;
         }
         return false;
     };
     for (uint32_t h : r.head) {
         if (h == atom || (unfounded && unfoundedMember[h])) continue;
         const int32_t v = I.value[h];
-        const bool blocks = mustBeTrueHeadsBlock ? I.isTrueOrMustBeTrue(h) : isTrueValue(v);
-        if (consider(h, blocks, v == VALUE_TRUE && !mustBeTrueHeadsBlock ? resolved[h] : assigned[h])) return;
+        if (mustBeTrueHeadsBlock) {
+            if (consider(h, I.isTrueOrMustBeTrue(h), assigned[h])) return;
+        } else if (consider(h, isTrueValue(v), v == VALUE_TRUE ? resolved[h] : assigned[h], READ_TRUE)) {
+            return;
+        }
     }
     for (const GLITERAL& l : r.body.positive()) {
         if (unfounded && unfoundedMember[l.atom]) continue;
@@ -128,7 +133,14 @@ void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t
     }
     for (const GLITERAL& l : r.body.negative())
         if (consider(l.atom, I.isTrueOrMustBeTrue(l.atom), assigned[l.atom])) return;
-    if (best != NO_ATOM) visitAtom(best, stamp, I);
+    if (best != NO_ATOM) visitAtom(best, stamp, bestRead, I);
+}
+
+bool MODELGENERATOR::madeTrue(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) const {
+    if (atom == NO_ATOM) return false;
+    const int32_t v = I.value[atom];
+    return (v == VALUE_TRUE && resolved[atom].stamp == stamp) ||
+           (v == VALUE_TRUE_BY_CHOICE && assigned[atom].stamp == stamp);
 }
 
 void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, uint32_t except,
@@ -148,9 +160,9 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
         markedAbove = 0;
         for (uint32_t m : markedLevels) markedAbove += m > l && m <= walkComplete;
     };
-    auto visitLiterals = [&](const GCONJUNCTION& body) {
+    auto visitLiterals = [&](const GCONJUNCTION& body, AtomRead read) {
         for (const GLITERAL& l : body)
-            if (l.atom != except) visitAtom(l.atom, stamp, I);
+            if (l.atom != except) visitAtom(l.atom, stamp, read, I);
     };
     switch (why.kind) {
         case REASON_NONE:
@@ -168,17 +180,21 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
             return;
         }
         case REASON_RULE: {
+            // Only a head atom made true needs its positive body atoms true;
+            // every other inference of the rule reads them as true or
+            // must-be-true. Its other head atoms and negative body atoms are false.
             const GRULE& r = (*rules)[why.ref];
             for (uint32_t h : r.head)
-                if (h != except) visitAtom(h, stamp, I);
-            visitLiterals(r.body);
+                if (h != except) visitAtom(h, stamp, READ_HOLDS, I);
+            visitLiterals(r.body, madeTrue(except, stamp, I) ? READ_TRUE : READ_HOLDS);
             return;
         }
         case REASON_CONSTRAINT:
-            visitLiterals((*constraints)[why.ref].body);
+            visitLiterals((*constraints)[why.ref].body, READ_HOLDS);
             return;
         case REASON_SUPPORT:
-            if (why.ref != except) visitAtom(why.ref, stamp, I);
+            // The atom's support is read whether it is true or must-be-true.
+            if (why.ref != except) visitAtom(why.ref, stamp, READ_HOLDS, I);
             for (const GRULE* r : headOccurrences.of(why.ref))
                 visitSupportBlocker(*r, why.ref, stamp, false, nullptr, I);
             return;
@@ -194,9 +210,9 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
             };
             const AggregateState& s = aggregateStates[why.ref];
             for (uint32_t e : elementAtomsOf(s))
-                if (e != except && reads(e)) visitAtom(e, stamp, I);
+                if (e != except && reads(e)) visitAtom(e, stamp, READ_TRUE, I);
             for (const AggregateSlot& slot : slotsOf(s))
-                if (slot.atom != except) visitAtom(slot.atom, stamp, I);
+                if (slot.atom != except) visitAtom(slot.atom, stamp, READ_TRUE, I);
             return;
         }
         case REASON_UNFOUNDED: {
@@ -205,7 +221,7 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
             const std::span<const uint32_t> set(reasonPool.data() + why.ref + 1, reasonPool[why.ref]);
             for (uint32_t u : set) unfoundedMember[u] = 1;
             for (uint32_t u : set) {
-                if (u != except) visitAtom(u, stamp, I);
+                if (u != except) visitAtom(u, stamp, READ_TRUE, I);
                 for (const GRULE* r : headOccurrences.of(u)) visitSupportBlocker(*r, u, stamp, true, &why, I);
             }
             for (uint32_t u : set) unfoundedMember[u] = 0;
@@ -224,7 +240,8 @@ void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) 
     markedAbove = 0;
     markedLevels.clear();
     walkedUnfounded.clear();
-    if (conflictAtom != NO_ATOM) visitAtom(conflictAtom, UINT32_MAX, I);
+    // A conflict atom holds where it must not: true or must-be-true alike.
+    if (conflictAtom != NO_ATOM) visitAtom(conflictAtom, UINT32_MAX, READ_HOLDS, I);
     walkReason(conflict, UINT32_MAX, current, NO_ATOM, I);
     walkReason(conflictAlso, UINT32_MAX, current, NO_ATOM, I);
     // Once every level up to `complete` is in, nothing can add to the set

@@ -546,8 +546,15 @@ class MODELGENERATOR {
     // The levels that `why`, explaining a value set at `stamp` on `level`
     // (skipping `except`), reaches: the walk behind conflictLevels.
     void walkReason(REASON why, uint32_t stamp, uint32_t level, uint32_t except, const INTERPRETATION& I);
-    // Queues the reasons of the value of `atom` that were set before `stamp`.
-    void visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATION& I);
+    // What a reason reads of a true atom: that it holds (true or
+    // must-be-true, which its first value gives) or that it is true (which
+    // a must-be-true atom became by its second).
+    enum AtomRead : uint8_t { READ_HOLDS, READ_TRUE };
+    // Queues the reasons of the value of `atom` that were set before `stamp`
+    // and that the read needs.
+    void visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, const INTERPRETATION& I);
+    // Whether the assignment at `stamp` is the one that made `atom` true.
+    bool madeTrue(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) const;
     // Of the rule's literals that keep it from supporting `atom` before
     // `stamp`, visits the one of the lowest level.
     void visitSupportBlocker(const GRULE& rule, uint32_t atom, uint32_t stamp, bool mustBeTrueHeadsBlock,
