@@ -44,6 +44,8 @@ void MODELGENERATOR::resetReasons() {
     resolved.assign(atoms, ASSIGNMENT{});
     reasonVisited.assign(atoms, 0);
     unfoundedMember.assign(atoms, 0);
+    explainedBy.assign(atoms, 0);
+    explainedAtoms.clear();
     visitedAtoms.clear();
     pendingReasons.clear();
     reasonPool.clear();
@@ -79,13 +81,8 @@ void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, con
     const ASSIGNMENT& first = assigned[atom];
     if (!(visited & 1) && first.stamp != 0 && first.stamp < stamp && first.level > walkAllUpTo) {
         visited |= 1;
-        // The atoms of one unfounded set share its reason: one walk serves all.
-        if (first.reason.kind == REASON_UNFOUNDED) {
-            if (std::find(walkedUnfounded.begin(), walkedUnfounded.end(), first.reason.ref) !=
-                walkedUnfounded.end())
-                return;
-            walkedUnfounded.push_back(first.reason.ref);
-        }
+        // An atom of an unfounded set whose part that was walked holds it has nothing more to walk.
+        if (first.reason.kind == REASON_UNFOUNDED && explainedBy[atom] == first.reason.ref + 1) return;
         pendingReasons.push_back({first.reason, first.stamp, first.level, atom});
     }
     if (v != VALUE_TRUE || read == READ_HOLDS) return;
@@ -98,12 +95,14 @@ void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, con
 
 // A rule stops supporting an atom when its body is false (a positive body
 // atom false, a negative one true or must-be-true) or another head atom is
-// true; for an unfounded set, when a head atom outside the set is true or
-// must-be-true, and positive body atoms of the set do not count. Any one of
-// these explains it; the one of the lowest level narrows the set most.
+// true; for a part of an unfounded set (the atoms marked `unfoundedMark` in
+// explainedBy), when a head atom outside the part is true or must-be-true,
+// and positive body atoms of the part do not count. Any one of these
+// explains it; the one of the lowest level narrows the set most.
 void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t stamp,
-                                         bool mustBeTrueHeadsBlock, const REASON* unfounded,
-                                         const INTERPRETATION& I) {
+                                         uint32_t unfoundedMark, const INTERPRETATION& I) {
+    const bool mustBeTrueHeadsBlock = unfoundedMark != 0;
+    auto inPart = [&](uint32_t a) { return mustBeTrueHeadsBlock && explainedBy[a] == unfoundedMark; };
     uint32_t best = NO_ATOM, bestLevel = UINT32_MAX;
     AtomRead bestRead = READ_HOLDS;
     // The level of the value `atom` has had since before `stamp`, if it has one that blocks.
@@ -119,7 +118,7 @@ void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t
         return false;
     };
     for (uint32_t h : r.head) {
-        if (h == atom || (unfounded && unfoundedMember[h])) continue;
+        if (h == atom || inPart(h)) continue;
         const int32_t v = I.value[h];
         if (mustBeTrueHeadsBlock) {
             if (consider(h, I.isTrueOrMustBeTrue(h), assigned[h])) return;
@@ -128,7 +127,7 @@ void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t
         }
     }
     for (const GLITERAL& l : r.body.positive()) {
-        if (unfounded && unfoundedMember[l.atom]) continue;
+        if (inPart(l.atom)) continue;
         if (consider(l.atom, I.value[l.atom] == VALUE_FALSE, assigned[l.atom])) return;
     }
     for (const GLITERAL& l : r.body.negative())
@@ -195,8 +194,7 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
         case REASON_SUPPORT:
             // The atom's support is read whether it is true or must-be-true.
             if (why.ref != except) visitAtom(why.ref, stamp, READ_HOLDS, I);
-            for (const GRULE* r : headOccurrences.of(why.ref))
-                visitSupportBlocker(*r, why.ref, stamp, false, nullptr, I);
+            for (const GRULE* r : headOccurrences.of(why.ref)) visitSupportBlocker(*r, why.ref, stamp, 0, I);
             return;
         case REASON_AGGREGATE:
         case REASON_AGGREGATE_LOWER:
@@ -215,19 +213,75 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
                 if (slot.atom != except) visitAtom(slot.atom, stamp, READ_TRUE, I);
             return;
         }
-        case REASON_UNFOUNDED: {
-            if (std::find(walkedUnfounded.begin(), walkedUnfounded.end(), why.ref) == walkedUnfounded.end())
-                walkedUnfounded.push_back(why.ref);
-            const std::span<const uint32_t> set(reasonPool.data() + why.ref + 1, reasonPool[why.ref]);
-            for (uint32_t u : set) unfoundedMember[u] = 1;
-            for (uint32_t u : set) {
-                if (u != except) visitAtom(u, stamp, READ_TRUE, I);
-                for (const GRULE* r : headOccurrences.of(u)) visitSupportBlocker(*r, u, stamp, true, &why, I);
-            }
-            for (uint32_t u : set) unfoundedMember[u] = 0;
+        case REASON_UNFOUNDED:
+            walkUnfoundedPart(why.ref, stamp, except == NO_ATOM ? conflictAtom : except, I);
             return;
+    }
+}
+
+// An unfounded set holds each of its atoms false by a part of it: a subset
+// where every rule of every atom has a positive body atom in the subset or
+// is kept from supporting by a value outside it. The part grows from the
+// atom explained; a rule without such a value (before `stamp`) adds a
+// positive body atom of the set to it, one already in where it has one, and
+// its head atoms in the set. The part is unfounded by itself, so the values
+// that stop its rules from outside explain the atom; atoms of the set that
+// lie outside it are not read. The parts walked stay marked in explainedBy
+// (the pool entry plus one) for the rest of the walk: a later atom of the
+// same set that lies in them is explained already, and one outside them
+// grows them further.
+void MODELGENERATOR::walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t atom,
+                                       const INTERPRETATION& I) {
+    const uint32_t mark = entry + 1;
+    const std::span<const uint32_t> set(reasonPool.data() + entry + 1, reasonPool[entry]);
+    for (uint32_t u : set) unfoundedMember[u] = 1;
+    std::vector<uint32_t>& part = unfoundedPart;
+    part.clear();
+    auto include = [&](uint32_t a) {
+        if (explainedBy[a] == mark) return;
+        if (explainedBy[a] == 0) explainedAtoms.push_back(a);
+        explainedBy[a] = mark;
+        part.push_back(a);
+    };
+    if (atom != NO_ATOM && unfoundedMember[atom])
+        include(atom);
+    else
+        for (uint32_t u : set) include(u);
+    auto partInBody = [&](const GRULE& r) {
+        for (const GLITERAL& l : r.body.positive())
+            if (explainedBy[l.atom] == mark) return true;
+        return false;
+    };
+    // Whether a value outside the set, set before `stamp`, stops the rule.
+    auto stoppedFromOutside = [&](const GRULE& r, uint32_t u) {
+        for (uint32_t h : r.head)
+            if (h != u && !unfoundedMember[h] && I.isTrueOrMustBeTrue(h) && assigned[h].stamp < stamp)
+                return true;
+        for (const GLITERAL& l : r.body.positive())
+            if (!unfoundedMember[l.atom] && I.value[l.atom] == VALUE_FALSE && assigned[l.atom].stamp < stamp)
+                return true;
+        for (const GLITERAL& l : r.body.negative())
+            if (I.isTrueOrMustBeTrue(l.atom) && assigned[l.atom].stamp < stamp) return true;
+        return false;
+    };
+    for (size_t i = 0; i < part.size(); ++i) {
+        const uint32_t u = part[i];
+        for (const GRULE* r : headOccurrences.of(u)) {
+            if (partInBody(*r) || stoppedFromOutside(*r, u)) continue;
+            for (uint32_t h : r->head)
+                if (h != u && unfoundedMember[h]) include(h);
+            for (const GLITERAL& l : r->body.positive())
+                if (unfoundedMember[l.atom]) {
+                    include(l.atom);
+                    break;
+                }
         }
     }
+    for (uint32_t u : set) unfoundedMember[u] = 0;
+    // `part` may grow no more: the walks below visit atoms only.
+    for (uint32_t u : part)
+        for (const GRULE* r : headOccurrences.of(u))
+            if (!partInBody(*r)) visitSupportBlocker(*r, u, stamp, mark, I);
 }
 
 void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) {
@@ -239,7 +293,6 @@ void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) 
     walkAllUpTo = 1;
     markedAbove = 0;
     markedLevels.clear();
-    walkedUnfounded.clear();
     // A conflict atom holds where it must not: true or must-be-true alike.
     if (conflictAtom != NO_ATOM) visitAtom(conflictAtom, UINT32_MAX, READ_HOLDS, I);
     walkReason(conflict, UINT32_MAX, current, NO_ATOM, I);
@@ -258,6 +311,8 @@ void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) 
     pendingReasons.clear();
     for (uint32_t a : visitedAtoms) reasonVisited[a] = 0;
     visitedAtoms.clear();
+    for (uint32_t a : explainedAtoms) explainedBy[a] = 0;
+    explainedAtoms.clear();
     failureLevels.allUpTo = walkAllUpTo;
     failureLevels.above.clear();
     for (uint32_t l : markedLevels) {

@@ -556,9 +556,13 @@ class MODELGENERATOR {
     // Whether the assignment at `stamp` is the one that made `atom` true.
     bool madeTrue(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) const;
     // Of the rule's literals that keep it from supporting `atom` before
-    // `stamp`, visits the one of the lowest level.
-    void visitSupportBlocker(const GRULE& rule, uint32_t atom, uint32_t stamp, bool mustBeTrueHeadsBlock,
-                             const REASON* unfounded, const INTERPRETATION& I);
+    // `stamp`, visits the one of the lowest level; with an unfounded mark,
+    // of those that keep it from supporting the part of an unfounded set so marked.
+    void visitSupportBlocker(const GRULE& rule, uint32_t atom, uint32_t stamp, uint32_t unfoundedMark,
+                             const INTERPRETATION& I);
+    // Walks the part of unfounded set `entry` (a reason-pool entry) that
+    // holds `atom` false (or, for no atom of the set, the whole set).
+    void walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t atom, const INTERPRETATION& I);
 
     // ---- deterministic.cpp ----
 
@@ -911,8 +915,10 @@ class MODELGENERATOR {
     std::vector<PENDINGREASON> pendingReasons;
     std::vector<uint8_t> reasonVisited;
     std::vector<uint32_t> visitedAtoms;
-    std::vector<uint8_t> unfoundedMember;   // the atoms of the unfounded set being walked
-    std::vector<uint32_t> walkedUnfounded;  // the unfounded sets walked (pool entries)
+    std::vector<uint8_t> unfoundedMember;  // the atoms of the unfounded set being walked
+    // Per atom, the unfounded set (pool entry plus one) whose walked part
+    // holds it; the atoms so marked, and the part being grown.
+    std::vector<uint32_t> explainedBy, explainedAtoms, unfoundedPart;
     std::vector<uint8_t> levelMarked;
     std::vector<uint32_t> markedLevels;
     // Every level up to walkAllUpTo is in; markedAbove levels above it, up to walkComplete, are marked.
