@@ -44,6 +44,8 @@ void MODELGENERATOR::resetReasons() {
     resolved.assign(atoms, ASSIGNMENT{});
     reasonVisited.assign(atoms, 0);
     unfoundedMember.assign(atoms, 0);
+    explainedBy.assign(atoms, 0);
+    explainedAtoms.clear();
     visitedAtoms.clear();
     pendingReasons.clear();
     reasonPool.clear();
@@ -71,33 +73,21 @@ REASON MODELGENERATOR::storeUnfoundedSet(std::span<const uint32_t> atoms, const 
     return {REASON_UNFOUNDED, entry};
 }
 
-// Inline: the walk visits every element an aggregate reason reads through it.
-[[gnu::always_inline]] inline void MODELGENERATOR::visitFirstValue(uint32_t atom, uint32_t stamp,
-                                                                   const INTERPRETATION& I) {
-    if (I.value[atom] == VALUE_UNDEFINED) return;
+void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, const INTERPRETATION& I) {
+    const int32_t v = I.value[atom];
+    if (v == VALUE_UNDEFINED) return;
     uint8_t& visited = reasonVisited[atom];
-    if (visited & 1) return;
-    const ASSIGNMENT& first = assigned[atom];
-    if (first.stamp == 0 || first.stamp >= stamp || first.level <= walkAllUpTo) return;
     if (visited == 0) visitedAtoms.push_back(atom);
-    visited |= 1;
-    // The atoms of one unfounded set share its reason: one walk serves all.
-    if (first.reason.kind == REASON_UNFOUNDED) {
-        if (std::find(walkedUnfounded.begin(), walkedUnfounded.end(), first.reason.ref) !=
-            walkedUnfounded.end())
-            return;
-        walkedUnfounded.push_back(first.reason.ref);
+    const ASSIGNMENT& first = assigned[atom];
+    if (!(visited & 1) && first.stamp != 0 && first.stamp < stamp && first.level > walkAllUpTo) {
+        visited |= 1;
+        // An atom of an unfounded set whose part that was walked holds it has nothing more to walk.
+        if (first.reason.kind == REASON_UNFOUNDED && explainedBy[atom] == first.reason.ref + 1) return;
+        pendingReasons.push_back({first.reason, first.stamp, first.level, atom});
     }
-    pendingReasons.push_back({first.reason, first.stamp, first.level, atom});
-}
-
-void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) {
-    visitFirstValue(atom, stamp, I);
-    if (I.value[atom] != VALUE_TRUE) return;
-    uint8_t& visited = reasonVisited[atom];
+    if (v != VALUE_TRUE || read == READ_HOLDS) return;
     const ASSIGNMENT& second = resolved[atom];
     if (!(visited & 2) && second.stamp != 0 && second.stamp < stamp && second.level > walkAllUpTo) {
-        if (visited == 0) visitedAtoms.push_back(atom);
         visited |= 2;
         pendingReasons.push_back({second.reason, second.stamp, second.level, atom});
     }
@@ -105,37 +95,51 @@ void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATI
 
 // A rule stops supporting an atom when its body is false (a positive body
 // atom false, a negative one true or must-be-true) or another head atom is
-// true; for an unfounded set, when a head atom outside the set is true or
-// must-be-true, and positive body atoms of the set do not count. Any one of
-// these explains it; the one of the lowest level narrows the set most.
+// true; for a part of an unfounded set (the atoms marked `unfoundedMark` in
+// explainedBy), when a head atom outside the part is true or must-be-true,
+// and positive body atoms of the part do not count. Any one of these
+// explains it; the one of the lowest level narrows the set most.
 void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t stamp,
-                                         bool mustBeTrueHeadsBlock, const REASON* unfounded,
-                                         const INTERPRETATION& I) {
+                                         uint32_t unfoundedMark, const INTERPRETATION& I) {
+    const bool mustBeTrueHeadsBlock = unfoundedMark != 0;
+    auto inPart = [&](uint32_t a) { return mustBeTrueHeadsBlock && explainedBy[a] == unfoundedMark; };
     uint32_t best = NO_ATOM, bestLevel = UINT32_MAX;
+    AtomRead bestRead = READ_HOLDS;
     // The level of the value `atom` has had since before `stamp`, if it has one that blocks.
-    auto consider = [&](uint32_t b, bool blocks, const ASSIGNMENT& when) {
+    auto consider = [&](uint32_t b, bool blocks, const ASSIGNMENT& when, AtomRead read = READ_HOLDS) {
         if (!blocks || when.stamp >= stamp) return false;
         // Set by the initial propagation or on a level already in: nothing to walk.
         if (when.stamp == 0 || when.level <= walkAllUpTo) return true;
         if (when.level < bestLevel) {
             best = b;
             bestLevel = when.level;
+            bestRead = read;
         }
         return false;
     };
     for (uint32_t h : r.head) {
-        if (h == atom || (unfounded && unfoundedMember[h])) continue;
+        if (h == atom || inPart(h)) continue;
         const int32_t v = I.value[h];
-        const bool blocks = mustBeTrueHeadsBlock ? I.isTrueOrMustBeTrue(h) : isTrueValue(v);
-        if (consider(h, blocks, v == VALUE_TRUE && !mustBeTrueHeadsBlock ? resolved[h] : assigned[h])) return;
+        if (mustBeTrueHeadsBlock) {
+            if (consider(h, I.isTrueOrMustBeTrue(h), assigned[h])) return;
+        } else if (consider(h, isTrueValue(v), v == VALUE_TRUE ? resolved[h] : assigned[h], READ_TRUE)) {
+            return;
+        }
     }
     for (const GLITERAL& l : r.body.positive()) {
-        if (unfounded && unfoundedMember[l.atom]) continue;
+        if (inPart(l.atom)) continue;
         if (consider(l.atom, I.value[l.atom] == VALUE_FALSE, assigned[l.atom])) return;
     }
     for (const GLITERAL& l : r.body.negative())
         if (consider(l.atom, I.isTrueOrMustBeTrue(l.atom), assigned[l.atom])) return;
-    if (best != NO_ATOM) visitAtom(best, stamp, I);
+    if (best != NO_ATOM) visitAtom(best, stamp, bestRead, I);
+}
+
+bool MODELGENERATOR::madeTrue(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) const {
+    if (atom == NO_ATOM) return false;
+    const int32_t v = I.value[atom];
+    return (v == VALUE_TRUE && resolved[atom].stamp == stamp) ||
+           (v == VALUE_TRUE_BY_CHOICE && assigned[atom].stamp == stamp);
 }
 
 void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, uint32_t except,
@@ -155,9 +159,9 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
         markedAbove = 0;
         for (uint32_t m : markedLevels) markedAbove += m > l && m <= walkComplete;
     };
-    auto visitLiterals = [&](const GCONJUNCTION& body) {
+    auto visitLiterals = [&](const GCONJUNCTION& body, AtomRead read) {
         for (const GLITERAL& l : body)
-            if (l.atom != except) visitAtom(l.atom, stamp, I);
+            if (l.atom != except) visitAtom(l.atom, stamp, read, I);
     };
     switch (why.kind) {
         case REASON_NONE:
@@ -175,19 +179,22 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
             return;
         }
         case REASON_RULE: {
+            // Only a head atom made true needs its positive body atoms true;
+            // every other inference of the rule reads them as true or
+            // must-be-true. Its other head atoms and negative body atoms are false.
             const GRULE& r = (*rules)[why.ref];
             for (uint32_t h : r.head)
-                if (h != except) visitAtom(h, stamp, I);
-            visitLiterals(r.body);
+                if (h != except) visitAtom(h, stamp, READ_HOLDS, I);
+            visitLiterals(r.body, madeTrue(except, stamp, I) ? READ_TRUE : READ_HOLDS);
             return;
         }
         case REASON_CONSTRAINT:
-            visitLiterals((*constraints)[why.ref].body);
+            visitLiterals((*constraints)[why.ref].body, READ_HOLDS);
             return;
         case REASON_SUPPORT:
-            if (why.ref != except) visitAtom(why.ref, stamp, I);
-            for (const GRULE* r : headOccurrences.of(why.ref))
-                visitSupportBlocker(*r, why.ref, stamp, false, nullptr, I);
+            // The atom's support is read whether it is true or must-be-true.
+            if (why.ref != except) visitAtom(why.ref, stamp, READ_HOLDS, I);
+            for (const GRULE* r : headOccurrences.of(why.ref)) visitSupportBlocker(*r, why.ref, stamp, 0, I);
             return;
         case REASON_AGGREGATE:
         case REASON_AGGREGATE_LOWER:
@@ -195,8 +202,8 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
             // The elements the reason reads: all, the true or must-be-true
             // ones (lower bound) or the false ones (upper bound). The bounds
             // count a must-be-true element as true, and the inferences read
-            // an aggregate atom as holding or not: the first values decide,
-            // and a later change to true adds nothing.
+            // an aggregate atom as holding or not: a later change to true
+            // adds nothing.
             auto reads = [&](uint32_t e) {
                 const int32_t v = I.value[e];
                 return why.kind == REASON_AGGREGATE ||
@@ -204,24 +211,80 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
             };
             const AggregateState& s = aggregateStates[why.ref];
             for (uint32_t e : elementAtomsOf(s))
-                if (e != except && reads(e)) visitFirstValue(e, stamp, I);
+                if (e != except && reads(e)) visitAtom(e, stamp, READ_HOLDS, I);
             for (const AggregateSlot& slot : slotsOf(s))
-                if (slot.atom != except) visitFirstValue(slot.atom, stamp, I);
+                if (slot.atom != except) visitAtom(slot.atom, stamp, READ_HOLDS, I);
             return;
         }
-        case REASON_UNFOUNDED: {
-            if (std::find(walkedUnfounded.begin(), walkedUnfounded.end(), why.ref) == walkedUnfounded.end())
-                walkedUnfounded.push_back(why.ref);
-            const std::span<const uint32_t> set(reasonPool.data() + why.ref + 1, reasonPool[why.ref]);
-            for (uint32_t u : set) unfoundedMember[u] = 1;
-            for (uint32_t u : set) {
-                if (u != except) visitAtom(u, stamp, I);
-                for (const GRULE* r : headOccurrences.of(u)) visitSupportBlocker(*r, u, stamp, true, &why, I);
-            }
-            for (uint32_t u : set) unfoundedMember[u] = 0;
+        case REASON_UNFOUNDED:
+            walkUnfoundedPart(why.ref, stamp, except == NO_ATOM ? conflictAtom : except, I);
             return;
+    }
+}
+
+// An unfounded set holds each of its atoms false by a part of it: a subset
+// where every rule of every atom has a positive body atom in the subset or
+// is kept from supporting by a value outside it. The part grows from the
+// atom explained; a rule without such a value (before `stamp`) adds a
+// positive body atom of the set to it, one already in where it has one, and
+// its head atoms in the set. The part is unfounded by itself, so the values
+// that stop its rules from outside explain the atom; atoms of the set that
+// lie outside it are not read. The parts walked stay marked in explainedBy
+// (the pool entry plus one) for the rest of the walk: a later atom of the
+// same set that lies in them is explained already, and one outside them
+// grows them further.
+void MODELGENERATOR::walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t atom,
+                                       const INTERPRETATION& I) {
+    const uint32_t mark = entry + 1;
+    const std::span<const uint32_t> set(reasonPool.data() + entry + 1, reasonPool[entry]);
+    for (uint32_t u : set) unfoundedMember[u] = 1;
+    std::vector<uint32_t>& part = unfoundedPart;
+    part.clear();
+    auto include = [&](uint32_t a) {
+        if (explainedBy[a] == mark) return;
+        if (explainedBy[a] == 0) explainedAtoms.push_back(a);
+        explainedBy[a] = mark;
+        part.push_back(a);
+    };
+    if (atom != NO_ATOM && unfoundedMember[atom])
+        include(atom);
+    else
+        for (uint32_t u : set) include(u);
+    auto partInBody = [&](const GRULE& r) {
+        for (const GLITERAL& l : r.body.positive())
+            if (explainedBy[l.atom] == mark) return true;
+        return false;
+    };
+    // Whether a value outside the set, set before `stamp`, stops the rule.
+    auto stoppedFromOutside = [&](const GRULE& r, uint32_t u) {
+        for (uint32_t h : r.head)
+            if (h != u && !unfoundedMember[h] && I.isTrueOrMustBeTrue(h) && assigned[h].stamp < stamp)
+                return true;
+        for (const GLITERAL& l : r.body.positive())
+            if (!unfoundedMember[l.atom] && I.value[l.atom] == VALUE_FALSE && assigned[l.atom].stamp < stamp)
+                return true;
+        for (const GLITERAL& l : r.body.negative())
+            if (I.isTrueOrMustBeTrue(l.atom) && assigned[l.atom].stamp < stamp) return true;
+        return false;
+    };
+    for (size_t i = 0; i < part.size(); ++i) {
+        const uint32_t u = part[i];
+        for (const GRULE* r : headOccurrences.of(u)) {
+            if (partInBody(*r) || stoppedFromOutside(*r, u)) continue;
+            for (uint32_t h : r->head)
+                if (h != u && unfoundedMember[h]) include(h);
+            for (const GLITERAL& l : r->body.positive())
+                if (unfoundedMember[l.atom]) {
+                    include(l.atom);
+                    break;
+                }
         }
     }
+    for (uint32_t u : set) unfoundedMember[u] = 0;
+    // `part` may grow no more: the walks below visit atoms only.
+    for (uint32_t u : part)
+        for (const GRULE* r : headOccurrences.of(u))
+            if (!partInBody(*r)) visitSupportBlocker(*r, u, stamp, mark, I);
 }
 
 void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) {
@@ -233,8 +296,8 @@ void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) 
     walkAllUpTo = 1;
     markedAbove = 0;
     markedLevels.clear();
-    walkedUnfounded.clear();
-    if (conflictAtom != NO_ATOM) visitAtom(conflictAtom, UINT32_MAX, I);
+    // A conflict atom holds where it must not: true or must-be-true alike.
+    if (conflictAtom != NO_ATOM) visitAtom(conflictAtom, UINT32_MAX, READ_HOLDS, I);
     walkReason(conflict, UINT32_MAX, current, NO_ATOM, I);
     walkReason(conflictAlso, UINT32_MAX, current, NO_ATOM, I);
     // Once every level up to `complete` is in, nothing can add to the set
@@ -251,6 +314,8 @@ void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) 
     pendingReasons.clear();
     for (uint32_t a : visitedAtoms) reasonVisited[a] = 0;
     visitedAtoms.clear();
+    for (uint32_t a : explainedAtoms) explainedBy[a] = 0;
+    explainedAtoms.clear();
     failureLevels.allUpTo = walkAllUpTo;
     failureLevels.above.clear();
     for (uint32_t l : markedLevels) {

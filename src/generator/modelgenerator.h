@@ -546,15 +546,23 @@ class MODELGENERATOR {
     // The levels that `why`, explaining a value set at `stamp` on `level`
     // (skipping `except`), reaches: the walk behind conflictLevels.
     void walkReason(REASON why, uint32_t stamp, uint32_t level, uint32_t except, const INTERPRETATION& I);
-    // Queues the reasons of the value of `atom` that were set before `stamp`.
-    void visitAtom(uint32_t atom, uint32_t stamp, const INTERPRETATION& I);
-    // Queues the reason of the first value of `atom` alone, when set before
-    // `stamp`: for a reader to whom a must-be-true atom counts as true.
-    void visitFirstValue(uint32_t atom, uint32_t stamp, const INTERPRETATION& I);
+    // What a reason reads of a true atom: that it holds (true or
+    // must-be-true, which its first value gives) or that it is true (which
+    // a must-be-true atom became by its second).
+    enum AtomRead : uint8_t { READ_HOLDS, READ_TRUE };
+    // Queues the reasons of the value of `atom` that were set before `stamp`
+    // and that the read needs.
+    void visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, const INTERPRETATION& I);
+    // Whether the assignment at `stamp` is the one that made `atom` true.
+    bool madeTrue(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) const;
     // Of the rule's literals that keep it from supporting `atom` before
-    // `stamp`, visits the one of the lowest level.
-    void visitSupportBlocker(const GRULE& rule, uint32_t atom, uint32_t stamp, bool mustBeTrueHeadsBlock,
-                             const REASON* unfounded, const INTERPRETATION& I);
+    // `stamp`, visits the one of the lowest level; with an unfounded mark,
+    // of those that keep it from supporting the part of an unfounded set so marked.
+    void visitSupportBlocker(const GRULE& rule, uint32_t atom, uint32_t stamp, uint32_t unfoundedMark,
+                             const INTERPRETATION& I);
+    // Walks the part of unfounded set `entry` (a reason-pool entry) that
+    // holds `atom` false (or, for no atom of the set, the whole set).
+    void walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t atom, const INTERPRETATION& I);
 
     // ---- deterministic.cpp ----
 
@@ -907,8 +915,10 @@ class MODELGENERATOR {
     std::vector<PENDINGREASON> pendingReasons;
     std::vector<uint8_t> reasonVisited;
     std::vector<uint32_t> visitedAtoms;
-    std::vector<uint8_t> unfoundedMember;   // the atoms of the unfounded set being walked
-    std::vector<uint32_t> walkedUnfounded;  // the unfounded sets walked (pool entries)
+    std::vector<uint8_t> unfoundedMember;  // the atoms of the unfounded set being walked
+    // Per atom, the unfounded set (pool entry plus one) whose walked part
+    // holds it; the atoms so marked, and the part being grown.
+    std::vector<uint32_t> explainedBy, explainedAtoms, unfoundedPart;
     std::vector<uint8_t> levelMarked;
     std::vector<uint32_t> markedLevels;
     // Every level up to walkAllUpTo is in; markedAbove levels above it, up to walkComplete, are marked.

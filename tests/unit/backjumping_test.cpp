@@ -305,11 +305,13 @@ TEST(SearchBackjumping, EveryReasonForcesItsValueFromEarlierValues) {
 // alone, in the same order, those choices meet a conflict too. The choices
 // take false or true, and in a second pass also must-be-true, whose atoms a
 // later level may turn true: a walk that reads a value through the wrong one
-// of its two records loses the level of the other.
+// of its two records loses the level of the other. The replay catches a set
+// that lacks a level: without the set's highest level below the conflict's
+// it often meets no conflict.
 TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
     for (const bool mustBeTrueChoices : {false, true}) {
         std::mt19937 rng(77);
-        int conflicts = 0, narrowed = 0;
+        int conflicts = 0, narrowed = 0, caught = 0;
         for (int round = 0; round < 450 && !::testing::Test::HasFailure(); ++round) {
             const int kind = round % 3;
             const bool gus = round % 2 == 0;
@@ -322,6 +324,24 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
             std::vector<std::string> names = run.program.names;
             std::unordered_map<uint32_t, std::string> nameOf;
             for (const std::string& name : names) nameOf[run.program.atom(name)] = name;
+            // The same program again, with the choices of the set's levels
+            // only, leaving out level `skipped`: whether it meets a conflict.
+            auto replayFails = [&](const LEVELSET& levels, uint32_t skipped) {
+                Trial again(text, gus);
+                EXPECT_TRUE(again.start());
+                bool failed = false;
+                for (size_t d = 0; d < run.decisions.size() && !failed; ++d) {
+                    const uint32_t l = (uint32_t)d + 2;
+                    if (!levels.contains(l) || l == skipped) continue;
+                    const uint32_t atom = again.program.atom(nameOf.at(run.decisions[d].atom));
+                    const int32_t now = again.I.value[atom], wanted = run.decisions[d].value;
+                    if (now == VALUE_UNDEFINED)
+                        failed = !again.choose(atom, wanted);
+                    else
+                        failed = (now == VALUE_FALSE) != (wanted == VALUE_FALSE);
+                }
+                return failed;
+            };
             for (int step = 0; step < 14; ++step) {
                 std::vector<std::string> open;
                 for (const std::string& name : names)
@@ -340,25 +360,67 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
                 for (uint32_t l : levels.above)
                     EXPECT_TRUE(l >= 2 && l <= (uint32_t)run.generator->level) << text;
                 narrowed += levels.above.size() + 1 < run.decisions.size() + 1;
-                // The same program again, with the choices of those levels only.
-                Trial again(text, gus);
-                ASSERT_TRUE(again.start());
-                bool failed = false;
-                for (size_t d = 0; d < run.decisions.size() && !failed; ++d) {
-                    if (!levels.contains((uint32_t)d + 2)) continue;
-                    const uint32_t atom = again.program.atom(nameOf.at(run.decisions[d].atom));
-                    const int32_t now = again.I.value[atom], wanted = run.decisions[d].value;
-                    if (now == VALUE_UNDEFINED)
-                        failed = !again.choose(atom, wanted);
-                    else
-                        failed = (now == VALUE_FALSE) != (wanted == VALUE_FALSE);
-                }
-                EXPECT_TRUE(failed) << text << (mustBeTrueChoices ? " [must-be-true choices]" : "");
+                EXPECT_TRUE(replayFails(levels, 0))
+                    << text << (mustBeTrueChoices ? " [must-be-true choices]" : "");
+                uint32_t dropped = 0;
+                for (uint32_t l = 2; l < (uint32_t)run.generator->level; ++l)
+                    if (levels.contains(l)) dropped = l;
+                if (dropped != 0) caught += !replayFails(levels, dropped);
                 run.undo();
             }
         }
         EXPECT_GT(conflicts, mustBeTrueChoices ? 300 : 400);
         EXPECT_GT(narrowed, 150) << conflicts;
+        EXPECT_GT(caught, 50) << conflicts;
+    }
+}
+
+// A conflict's set leaves out the levels of values that its reasons do not
+// read: the rule that later made a must-be-true atom true, when only its
+// holding is read, and the atoms of an unfounded set that the conflict
+// atom's part of it does not reach.
+TEST(SearchBackjumping, ConflictSetsLeaveOutValuesTheReasonsDoNotRead) {
+    struct Case {
+        const char* name;
+        std::string program;
+        std::vector<std::pair<std::string, int32_t>> choices;  // levels 2, 3, ...; the last conflicts
+        std::vector<uint32_t> in, out;
+    };
+    const std::string guesses =
+        "a :- not na. na :- not a. b :- not nb. nb :- not b. "
+        "c :- not nc. nc :- not c. d :- not nd. nd :- not d. ";
+    const std::vector<Case> cases = {
+        // r must be true from the start and becomes true by c at level 2;
+        // the constraint reads only that it holds.
+        {"holding atom made true later",
+         guesses + ":- not r. r :- c. r :- d. y :- b. :- r, b, y.",
+         {{"c", VALUE_TRUE_BY_CHOICE}, {"b", VALUE_TRUE_BY_CHOICE}},
+         {3},
+         {2}},
+        // a true leaves p1, p2 and q1, q2 unfounded; the must-be-true p1
+        // fails by the part {p1, p2}, which d keeps from q1, so b's level
+        // (which stopped q1's own support) is not read.
+        {"part of an unfounded set",
+         guesses + ":- not p1. p1 :- p2. p2 :- p1. p1 :- not a. p1 :- q1, d. "
+                   "q1 :- q2. q2 :- q1. q1 :- not b. q1 :- p1, c.",
+         {{"d", VALUE_FALSE}, {"b", VALUE_TRUE_BY_CHOICE}, {"a", VALUE_TRUE_BY_CHOICE}},
+         {2, 4},
+         {3}},
+    };
+    for (const Case& c : cases) {
+        Trial run(c.program, true);
+        ASSERT_TRUE(run.start()) << c.name;
+        for (size_t i = 0; i < c.choices.size(); ++i) {
+            const uint32_t a = run.program.atom(c.choices[i].first);
+            ASSERT_EQ(run.I.value[a], VALUE_UNDEFINED) << c.name << " " << c.choices[i].first;
+            const bool last = i + 1 == c.choices.size();
+            ASSERT_EQ(run.choose(a, c.choices[i].second), !last) << c.name << " " << c.choices[i].first;
+        }
+        expectReasonsForce(run, c.name);
+        run.generator->conflictLevels(run.I);
+        const LEVELSET& levels = run.generator->failureLevels;
+        for (uint32_t l : c.in) EXPECT_TRUE(levels.contains(l)) << c.name << " level " << l;
+        for (uint32_t l : c.out) EXPECT_FALSE(levels.contains(l)) << c.name << " level " << l;
     }
 }
 
