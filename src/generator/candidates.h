@@ -213,6 +213,10 @@ class LOOKAHEAD {
     // The keys of a candidate with these records.
     void computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
                      std::vector<int64_t>& keys) const;
+    // The keys of one criterion, from its first key on, merged by KIND.
+    template <unsigned KIND>
+    void criterionKeys(const KeyedCriterion& c, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
+                       int64_t* key) const;
     // As compare, on the keys (those of n may be kept 32-bit keys).
     template <class KEY>
     int compareKeys(const KEY* n, const int64_t* e) const;
@@ -243,8 +247,15 @@ class LOOKAHEAD {
     bool unitUnkept = false;
     std::vector<int64_t> scratchKeys;
     std::vector<uint32_t> bestSlots;
+    // The literals (2 * atom + negative) that fullPass found eligible, in order.
+    std::vector<uint32_t> eligibleLiterals;
     bool keyed = false;
     std::vector<KeyedCriterion> keyedCriteria;
     uint32_t keyCount = 0;
     bool anyGuarded = false;
+    bool mixedKinds = false;  // the keyed criteria do not all have the kind of the first
+    // What the layout was made for: the criterion and kind lists and
+    // whether keys were allowed at all.
+    bool laidOut = false, laidOutKeyable = false;
+    std::vector<unsigned> laidOutCriteria, laidOutKinds;
 };

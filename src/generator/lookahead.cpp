@@ -66,7 +66,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     // The complement holds by the levels the failure depended on, without
     // the look-ahead's own.
     if (failed) conflictLevels(I, (uint32_t)level - 1);
-    if (runningCounters.violatedCost.count()) runningCounters.violatedCost.words = I.cost.words;
+    if (runningCounters.violatedCost.count()) runningCounters.violatedCost = I.cost;
     if (lookaheadCacheOn && componentsQueued == queuedBefore)
         lookaheadStamp = storeLookahead(key, failed, trailStart, I);
     undoLevel(I);
@@ -363,6 +363,12 @@ bool LOOKAHEAD::offerLiteral(uint32_t atom, bool negative, unsigned& successes, 
     return lookAheadLiteral(atom, negative, successes, failures);
 }
 
+// The first walk finds the eligible literals and counts their two-open
+// occurrences; the second looks ahead on those that reach the threshold.
+// Until a look-ahead fails, the interpretation is the one the first walk saw,
+// so the second walks the literals the first found (a look-ahead may have
+// marked one done since); after a failure has asserted something, every
+// later literal is tested again, in the same literal order.
 bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
@@ -371,7 +377,8 @@ bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
         return (negative ? g.lookaheadDoneNegative : g.lookaheadDonePositive)[a] != 0;
     };
     auto twoOpen = [&](uint32_t a) { return g.twoOpenCountPositive[a] + g.twoOpenCountNegative[a]; };
-    uint64_t sum = 0, literals = 0;
+    uint64_t sum = 0;
+    eligibleLiterals.clear();
     for (uint32_t a = 0; a < atoms; ++a) {
         if (I.value[a] != VALUE_UNDEFINED) continue;
         for (bool negative : {false, true}) {
@@ -379,18 +386,31 @@ bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
             if (isDone(a, negative) || !g.isBranchable(a, negative, I)) continue;
             g.countTwoOpenOccurrences(a, negative);
             sum += twoOpen(a);
-            ++literals;
+            eligibleLiterals.push_back(2 * a + negative);
         }
     }
-    const uint64_t threshold = lookaheadThreshold(sum, literals, g.level);
-    for (uint32_t a = 0; a < atoms; ++a) {
-        for (bool negative : {false, true}) {
-            if (negative && !g.negativeChoices()) break;
-            if (I.value[a] != VALUE_UNDEFINED || isDone(a, negative) || twoOpen(a) < threshold ||
-                !g.isBranchable(a, negative, I))
-                continue;
-            if (!offerLiteral(a, negative, successes, failures)) return false;
+    const uint64_t threshold = lookaheadThreshold(sum, eligibleLiterals.size(), g.level);
+    const unsigned failuresBefore = failures;
+    uint32_t resume = 0;  // the literal after the first failed one
+    for (uint32_t literal : eligibleLiterals) {
+        const uint32_t a = literal / 2;
+        const bool negative = literal % 2;
+        if (isDone(a, negative) || twoOpen(a) < threshold) continue;
+        if (!offerLiteral(a, negative, successes, failures)) return false;
+        if (failures != failuresBefore) {
+            resume = literal + 1;
+            break;
         }
+    }
+    if (failures == failuresBefore) return true;
+    for (uint32_t literal = resume; literal < 2 * atoms; ++literal) {
+        const uint32_t a = literal / 2;
+        const bool negative = literal % 2;
+        if (negative && !g.negativeChoices()) continue;
+        if (I.value[a] != VALUE_UNDEFINED || isDone(a, negative) || twoOpen(a) < threshold ||
+            !g.isBranchable(a, negative, I))
+            continue;
+        if (!offerLiteral(a, negative, successes, failures)) return false;
     }
     return true;
 }
