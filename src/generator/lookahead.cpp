@@ -20,6 +20,7 @@
 // failed one changes the level, through applyLookaheadResults.
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "generator/candidates.h"
 #include "generator/keptcandidates.h"
@@ -94,12 +95,17 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 // and popped between two look-aheads is no change.
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
-    lookaheadCacheOn = reuseLookaheads && OH && weakConstraints->empty() && !hasAggregates;
+    const bool reusable = reuseLookaheads && OH && !hasAggregates;
+    lookaheadCacheOn = reusable && weakConstraints->empty();
     lookaheadSynced = I.valueTrail.size();
     lookaheadDoneList.clear();
     twoOpenCountsWritten = false;
-    preselectionOn = lookaheadCacheOn && reusePreselection && negpts;
-    if (!lookaheadCacheOn) return;
+    preselectionOn = reusable && reusePreselection && negpts;
+    if (preselectionOn) preselection.reset((uint32_t)I.value.size());
+    if (!lookaheadCacheOn) {
+        if (preselectionOn) preselectionValues = I.value;
+        return;
+    }
     lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
     lookaheadWatched.assign(I.value.size(), 0);
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
@@ -113,20 +119,10 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
                 for (uint32_t h : r->head) anyHead = anyHead || !(lookaheadWatched[h] & WATCH_ONE_RULE);
         if (!anyHead) lookaheadWatched[a] |= WATCH_NO_HEADS;
     }
-    if (preselectionOn) preselection.reset((uint32_t)I.value.size());
 }
 
-// The eligibility and the two-open counts of an atom's literals read the
-// counters of the rules and constraints it occurs in, which change only when
-// one of their atoms changes: the same atoms whose look-ahead results a
-// change makes stale.
-void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
-    // The atom's own look-aheads are not asked for while it has a value.
-    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) lookaheadCache.forget(key);
-    auto touched = [&](uint32_t a) {
-        lookaheadCache.changed(a);
-        if (preselectionOn) preselection.stale(a);
-    };
+template <class F>
+void MODELGENERATOR::forEachAtomOfRecords(uint32_t atom, F touched) {
     touched(atom);
     auto rulesChanged = [&](std::span<GRULE* const> occurrences) {
         for (const GRULE* r : occurrences) {
@@ -143,6 +139,40 @@ void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
     rulesChanged(negativeOccurrences.of(atom));
     constraintsChanged(constraintPositiveOccurrences.of(atom));
     constraintsChanged(constraintNegativeOccurrences.of(atom));
+}
+
+// The eligibility and the two-open counts of an atom's literals read the
+// counters of the rules and constraints it occurs in, which change only when
+// one of their atoms changes: the same atoms whose look-ahead results a
+// change makes stale.
+void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
+    // The atom's own look-aheads are not asked for while it has a value.
+    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) lookaheadCache.forget(key);
+    forEachAtomOfRecords(atom, [&](uint32_t a) {
+        lookaheadCache.changed(a);
+        if (preselectionOn) preselection.stale(a);
+    });
+}
+
+// Without the cache (weak constraints) no undo announces its changes, so the
+// kept preselection finds them by comparing the values with those of its
+// last refresh: the rules and constraints of an atom whose value is the same
+// again are the same again too.
+// Most values are as before: blocks of atoms are compared whole first.
+void MODELGENERATOR::stalePreselectionOfChangedValues(const INTERPRETATION& I) {
+    constexpr uint32_t BLOCK = 16;
+    const uint32_t atoms = (uint32_t)I.value.size();
+    const int32_t* now = I.value.data();
+    int32_t* seen = preselectionValues.data();
+    for (uint32_t first = 0; first < atoms; first += BLOCK) {
+        const uint32_t end = std::min(atoms, first + BLOCK);
+        if (std::memcmp(now + first, seen + first, (end - first) * sizeof(int32_t)) == 0) continue;
+        for (uint32_t a = first; a < end; ++a) {
+            if (now[a] == seen[a]) continue;
+            seen[a] = now[a];
+            forEachAtomOfRecords(a, [&](uint32_t b) { preselection.stale(b); });
+        }
+    }
 }
 
 void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
@@ -270,7 +300,10 @@ void MODELGENERATOR::countTwoOpenOccurrences(uint32_t atom, bool negative) {
 }
 
 void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {
-    syncLookaheadCache(I);
+    if (lookaheadCacheOn)
+        syncLookaheadCache(I);
+    else
+        stalePreselectionOfChangedValues(I);
     for (uint32_t a : preselection.staleAtoms()) {
         const bool positive = isBranchable(a, false, I), negative = isBranchable(a, true, I);
         preselection.set(a, positive, negative, positive ? twoOpenOccurrences(a, false) : 0,
@@ -468,7 +501,8 @@ bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshol
 // for keeping them: after such a pass the next few walk the kept
 // preselection, and then the kept candidates are built again.
 bool LOOKAHEAD::reusable() {
-    if (!generator->reuseCandidates || !keyed || anyGuarded || levels != 0) return false;
+    if (!generator->reuseCandidates || !generator->lookaheadCacheOn || !keyed || anyGuarded || levels != 0)
+        return false;
     return !generator->keptCandidates.resting();
 }
 
