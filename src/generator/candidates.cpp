@@ -247,6 +247,26 @@ void LOOKAHEAD::reset(INTERPRETATION* I) {
 
 // The key layout of the generator's criterion and kind lists, or none
 // (keyed false) when some merged quantity is not the candidate's alone.
+LOOKAHEAD::KeyShape LOOKAHEAD::shapeOf(const CriterionRow& row) {
+    switch (row.measure) {
+        case CriterionMeasure::VIOLATED_COST:
+        case CriterionMeasure::SATISFIED_COST:
+            return KeyShape::COST;
+        case CriterionMeasure::COUNTER:
+            return KeyShape::COUNTER;
+        case CriterionMeasure::WEIGHTED_DECREASE: {
+            const int64_t* w = row.combinedWeights;
+            if (row.guarded) return KeyShape::OTHER;
+            if (w[0] == 1 && w[1] == 0 && w[2] == 0) return KeyShape::DECREASE;
+            if (w[0] == 0 && w[1] == 1 && w[2] == 0) return KeyShape::DECREASE2;
+            if (w[0] == 0 && w[1] == 0 && w[2] == 1) return KeyShape::DECREASE3;
+            return KeyShape::OTHER;
+        }
+        default:
+            return KeyShape::OTHER;
+    }
+}
+
 // Laid out again only when the lists or the switches changed since the last fill.
 void LOOKAHEAD::prepareKeys() {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
@@ -271,7 +291,7 @@ void LOOKAHEAD::prepareKeys() {
                               row->measure == CriterionMeasure::SATISFIED_COST;
             const uint32_t count = cost ? levels : row->guarded ? 2 : 1;
             keyedCriteria.push_back(
-                {keyCount, count, row->guarded, (criteria[i] / 1000) % 2 == 1, row, kinds[i]});
+                {keyCount, count, row->guarded, (criteria[i] / 1000) % 2 == 1, row, kinds[i], shapeOf(*row)});
             keyCount += count;
             anyGuarded = anyGuarded || row->guarded;
             mixedKinds = mixedKinds || kinds[i] != kinds[0];
@@ -293,20 +313,44 @@ template <unsigned KIND>
                                                             const HEURISTICVALUE& own,
                                                             const HEURISTICVALUE& complement,
                                                             int64_t* key) const {
-    const CriterionMeasure measure = c.row->measure;
-    if (measure == CriterionMeasure::VIOLATED_COST || measure == CriterionMeasure::SATISFIED_COST) {
-        const bool violated = measure == CriterionMeasure::VIOLATED_COST;
-        const COST& a = violated ? own.violatedCost : own.satisfiedCost;
-        const COST& b = violated ? complement.violatedCost : complement.satisfiedCost;
-        for (unsigned l = levels; l-- > 0;) {
-            const int64_t word = mergeField(KIND, a.words[l], b.words[l], a.words[l], false);
-            *key++ = violated != c.negated ? -word : word;
+    // A quantity of the own record merged with the same quantity of the complement record.
+    auto merged = [&](auto quantity) __attribute__((always_inline)) {
+        return (int64_t)combinePair(KIND, quantity(own), quantity(complement));
+    };
+    int64_t value;
+    switch (c.shape) {
+        case KeyShape::COST: {
+            const bool violated = c.row->measure == CriterionMeasure::VIOLATED_COST;
+            const COST& a = violated ? own.violatedCost : own.satisfiedCost;
+            const COST& b = violated ? complement.violatedCost : complement.satisfiedCost;
+            for (unsigned l = levels; l-- > 0;) {
+                const int64_t word = mergeField(KIND, a.words[l], b.words[l], a.words[l], false);
+                *key++ = violated != c.negated ? -word : word;
+            }
+            return;
         }
-        return;
+        case KeyShape::DECREASE:
+            value = merged(mbtDecrease);
+            break;
+        case KeyShape::DECREASE2:
+            value = merged(mbtDecrease2);
+            break;
+        case KeyShape::DECREASE3:
+            value = merged(mbtDecrease3);
+            break;
+        case KeyShape::COUNTER: {
+            int32_t HEURISTICVALUE::*counter = c.row->counter;
+            value = (int32_t)mergeField(KIND, (uint32_t)(own.*counter), (uint32_t)(complement.*counter),
+                                        (uint32_t)(own.*counter), true);
+            break;
+        }
+        default: {
+            const ScalarKey k = scalarKey(generator->heuristicCriteria, *c.row, KIND, false, own, complement);
+            if (c.guarded) *key++ = k.noneResolved;
+            value = k.value;
+        }
     }
-    const ScalarKey k = scalarKey(generator->heuristicCriteria, *c.row, KIND, false, own, complement);
-    if (c.guarded) *key++ = k.noneResolved;
-    *key = c.negated ? -k.value : k.value;
+    *key = c.negated ? -value : value;
 }
 
 // Calls `f` with the kind as a constant known when compiled

@@ -201,13 +201,19 @@ class LOOKAHEAD {
     // two candidates compare by their keys. Each criterion has one key (two
     // when it is guarded: first whether mbtResolved is 0; one per level for
     // the cost criteria), larger being better.
+    // The forms of criterion that computeKeys takes without the general
+    // measure: one must-be-true decrease of weight 1, one counter, a cost.
+    enum class KeyShape : uint8_t { DECREASE, DECREASE2, DECREASE3, COUNTER, COST, OTHER };
     struct KeyedCriterion {
         uint32_t first, count;  // its keys in CANDIDATE::keys
         bool guarded;           // undecided when the first keys differ
         bool negated;           // a criterion of 1000 or more
         const CriterionRow* row;
         unsigned kind;
+        KeyShape shape;
     };
+    // The shape of a keyed criterion's row.
+    static KeyShape shapeOf(const CriterionRow& row);
     // Lays the keys out for the generator's criteria, at the start of a fill.
     void prepareKeys();
     // The keys of a candidate with these records.
