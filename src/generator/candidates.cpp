@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <numeric>
+#include <type_traits>
 
 #include "generator/modelgenerator.h"
 #include "model/exit.h"
@@ -199,13 +200,6 @@ struct ScalarKey {
     return key;
 }
 
-// scalarKey of a kind that picks no record, the kind known when compiled.
-template <unsigned KIND>
-static ScalarKey scalarKeyOfKind(const std::vector<unsigned>& criteria, const CriterionRow& row,
-                                 const HEURISTICVALUE& x, const HEURISTICVALUE& y) {
-    return scalarKey(criteria, row, KIND, false, x, y);
-}
-
 int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned criterion, unsigned kind,
                               const CANDIDATE& a, const CANDIDATE& b, HEURISTICVALUE& scratchA,
                               HEURISTICVALUE& scratchB) {
@@ -253,75 +247,147 @@ void LOOKAHEAD::reset(INTERPRETATION* I) {
 
 // The key layout of the generator's criterion and kind lists, or none
 // (keyed false) when some merged quantity is not the candidate's alone.
+LOOKAHEAD::KeyShape LOOKAHEAD::shapeOf(const CriterionRow& row) {
+    switch (row.measure) {
+        case CriterionMeasure::VIOLATED_COST:
+        case CriterionMeasure::SATISFIED_COST:
+            return KeyShape::COST;
+        case CriterionMeasure::COUNTER:
+            return KeyShape::COUNTER;
+        case CriterionMeasure::WEIGHTED_DECREASE: {
+            const int64_t* w = row.combinedWeights;
+            if (row.guarded) return KeyShape::OTHER;
+            if (w[0] == 1 && w[1] == 0 && w[2] == 0) return KeyShape::DECREASE;
+            if (w[0] == 0 && w[1] == 1 && w[2] == 0) return KeyShape::DECREASE2;
+            if (w[0] == 0 && w[1] == 0 && w[2] == 1) return KeyShape::DECREASE3;
+            return KeyShape::OTHER;
+        }
+        default:
+            return KeyShape::OTHER;
+    }
+}
+
+// Laid out again only when the lists or the switches changed since the last fill.
 void LOOKAHEAD::prepareKeys() {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
-    keyedCriteria.clear();
-    keyCount = 0;
-    anyGuarded = false;
-    keyed = generator->keyedComparisons && complpt;
-    for (size_t i = 0; keyed && i < criteria.size() && i < kinds.size(); ++i) {
-        const CriterionRow* row = criterionRow(criteria[i] % 1000);
-        const bool picks = kinds[i] >= COMBINE_WORSE && kinds[i] <= COMBINE_WORSE_PLUS_THRICE_SUM;
-        keyed = row && row->measure != CriterionMeasure::CHAIN && !picks;
-        if (!keyed) break;
-        const bool cost = row->measure == CriterionMeasure::VIOLATED_COST ||
-                          row->measure == CriterionMeasure::SATISFIED_COST;
-        const uint32_t count = cost ? levels : row->guarded ? 2 : 1;
-        keyedCriteria.push_back(
-            {keyCount, count, row->guarded, (criteria[i] / 1000) % 2 == 1, row, kinds[i]});
-        keyCount += count;
-        anyGuarded = anyGuarded || row->guarded;
+    const bool keyable = generator->keyedComparisons && complpt;
+    if (!laidOut || keyable != laidOutKeyable || criteria != laidOutCriteria || kinds != laidOutKinds) {
+        laidOut = true;
+        laidOutKeyable = keyable;
+        laidOutCriteria = criteria;
+        laidOutKinds = kinds;
+        keyedCriteria.clear();
+        keyCount = 0;
+        anyGuarded = false;
+        mixedKinds = false;
+        keyed = keyable;
+        for (size_t i = 0; keyed && i < criteria.size() && i < kinds.size(); ++i) {
+            const CriterionRow* row = criterionRow(criteria[i] % 1000);
+            const bool picks = kinds[i] >= COMBINE_WORSE && kinds[i] <= COMBINE_WORSE_PLUS_THRICE_SUM;
+            keyed = row && row->measure != CriterionMeasure::CHAIN && !picks;
+            if (!keyed) break;
+            const bool cost = row->measure == CriterionMeasure::VIOLATED_COST ||
+                              row->measure == CriterionMeasure::SATISFIED_COST;
+            const uint32_t count = cost ? levels : row->guarded ? 2 : 1;
+            keyedCriteria.push_back(
+                {keyCount, count, row->guarded, (criteria[i] / 1000) % 2 == 1, row, kinds[i], shapeOf(*row)});
+            keyCount += count;
+            anyGuarded = anyGuarded || row->guarded;
+            mixedKinds = mixedKinds || kinds[i] != kinds[0];
+        }
     }
     if (keyed && generator->lookaheadCacheOn)
         generator->keptKeys.prepare(2 * interpretation->value.size(), keyCount);
 }
 
-// The keys are stored oriented: larger is better, also for the lower-is-better
-// cost and for negated criteria (the guard keys excepted).
-void LOOKAHEAD::computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
-                            std::vector<int64_t>& keys) const {
-    const std::vector<unsigned>& criteria = generator->heuristicCriteria;
-    keys.resize(keyCount);
-    for (const KeyedCriterion& c : keyedCriteria) {
-        int64_t* key = keys.data() + c.first;
-        const CriterionMeasure measure = c.row->measure;
-        if (measure == CriterionMeasure::VIOLATED_COST || measure == CriterionMeasure::SATISFIED_COST) {
-            // Word by word from the highest level down, as compareMergedCosts; no
-            // keyed kind picks a record, so the own record stands for the picked one.
-            const bool violated = measure == CriterionMeasure::VIOLATED_COST;
-            COST HEURISTICVALUE::*cost =
-                violated ? &HEURISTICVALUE::violatedCost : &HEURISTICVALUE::satisfiedCost;
+// The keys of one criterion, the kind known when compiled. The records have
+// the list's level count (insertCandidate and keepCandidate see to it), so the
+// cost words merge level by level, from the highest level down as
+// compareMergedCosts reads them; no keyed kind picks a record, so the own
+// record stands for the picked one. The keys are stored oriented: larger is
+// better, also for the lower-is-better cost and for negated criteria (the
+// guard keys excepted).
+template <unsigned KIND>
+[[gnu::always_inline]] inline void LOOKAHEAD::criterionKeys(const KeyedCriterion& c,
+                                                            const HEURISTICVALUE& own,
+                                                            const HEURISTICVALUE& complement,
+                                                            int64_t* key) const {
+    // A quantity of the own record merged with the same quantity of the complement record.
+    auto merged = [&](auto quantity) __attribute__((always_inline)) {
+        return (int64_t)combinePair(KIND, quantity(own), quantity(complement));
+    };
+    int64_t value;
+    switch (c.shape) {
+        case KeyShape::COST: {
+            const bool violated = c.row->measure == CriterionMeasure::VIOLATED_COST;
+            const COST& a = violated ? own.violatedCost : own.satisfiedCost;
+            const COST& b = violated ? complement.violatedCost : complement.satisfiedCost;
             for (unsigned l = levels; l-- > 0;) {
-                const int64_t word = mergedCostWord(c.kind, own, complement, own, cost, l);
+                const int64_t word = mergeField(KIND, a.words[l], b.words[l], a.words[l], false);
                 *key++ = violated != c.negated ? -word : word;
             }
-            continue;
+            return;
         }
-        ScalarKey k;
-        switch (c.kind) {
-            case COMBINE_SUM:
-                k = scalarKeyOfKind<COMBINE_SUM>(criteria, *c.row, own, complement);
-                break;
-            case COMBINE_PRODUCT:
-                k = scalarKeyOfKind<COMBINE_PRODUCT>(criteria, *c.row, own, complement);
-                break;
-            case COMBINE_SUM_AND_PRODUCT:
-                k = scalarKeyOfKind<COMBINE_SUM_AND_PRODUCT>(criteria, *c.row, own, complement);
-                break;
-            case COMBINE_INCREMENTED_PRODUCT:
-                k = scalarKeyOfKind<COMBINE_INCREMENTED_PRODUCT>(criteria, *c.row, own, complement);
-                break;
-            case COMBINE_OWN_TWICE:
-                k = scalarKeyOfKind<COMBINE_OWN_TWICE>(criteria, *c.row, own, complement);
-                break;
-            default:  // no kind: every merged number is 0
-                k = scalarKeyOfKind<COMBINATION_KIND_COUNT>(criteria, *c.row, own, complement);
-                break;
+        case KeyShape::DECREASE:
+            value = merged(mbtDecrease);
+            break;
+        case KeyShape::DECREASE2:
+            value = merged(mbtDecrease2);
+            break;
+        case KeyShape::DECREASE3:
+            value = merged(mbtDecrease3);
+            break;
+        case KeyShape::COUNTER: {
+            int32_t HEURISTICVALUE::*counter = c.row->counter;
+            value = (int32_t)mergeField(KIND, (uint32_t)(own.*counter), (uint32_t)(complement.*counter),
+                                        (uint32_t)(own.*counter), true);
+            break;
         }
-        if (c.guarded) *key++ = k.noneResolved;
-        *key = c.negated ? -k.value : k.value;
+        default: {
+            const ScalarKey k = scalarKey(generator->heuristicCriteria, *c.row, KIND, false, own, complement);
+            if (c.guarded) *key++ = k.noneResolved;
+            value = k.value;
+        }
     }
+    *key = c.negated ? -value : value;
+}
+
+// Calls `f` with the kind as a constant known when compiled
+// (std::integral_constant), so that the merge of each quantity is one operation.
+template <class F>
+[[gnu::always_inline]] static inline void withKind(unsigned kind, F f) {
+    switch (kind) {
+        case COMBINE_SUM:
+            return f(std::integral_constant<unsigned, COMBINE_SUM>{});
+        case COMBINE_PRODUCT:
+            return f(std::integral_constant<unsigned, COMBINE_PRODUCT>{});
+        case COMBINE_SUM_AND_PRODUCT:
+            return f(std::integral_constant<unsigned, COMBINE_SUM_AND_PRODUCT>{});
+        case COMBINE_INCREMENTED_PRODUCT:
+            return f(std::integral_constant<unsigned, COMBINE_INCREMENTED_PRODUCT>{});
+        case COMBINE_OWN_TWICE:
+            return f(std::integral_constant<unsigned, COMBINE_OWN_TWICE>{});
+        default:  // no keyed kind: every merged number is 0
+            return f(std::integral_constant<unsigned, COMBINATION_KIND_COUNT>{});
+    }
+}
+
+// A list of one kind, the common case (--combinecomplpt), dispatches on the
+// kind once for all its criteria; a mixed list once per criterion.
+void LOOKAHEAD::computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
+                            std::vector<int64_t>& keys) const {
+    keys.resize(keyCount);
+    int64_t* out = keys.data();
+    if (!mixedKinds && !keyedCriteria.empty()) {
+        withKind(keyedCriteria[0].kind, [&](auto kind) {
+            for (const KeyedCriterion& c : keyedCriteria)
+                criterionKeys<kind()>(c, own, complement, out + c.first);
+        });
+        return;
+    }
+    for (const KeyedCriterion& c : keyedCriteria)
+        withKind(c.kind, [&](auto kind) { criterionKeys<kind()>(c, own, complement, out + c.first); });
 }
 
 template <class KEY>

@@ -201,18 +201,28 @@ class LOOKAHEAD {
     // two candidates compare by their keys. Each criterion has one key (two
     // when it is guarded: first whether mbtResolved is 0; one per level for
     // the cost criteria), larger being better.
+    // The forms of criterion that computeKeys takes without the general
+    // measure: one must-be-true decrease of weight 1, one counter, a cost.
+    enum class KeyShape : uint8_t { DECREASE, DECREASE2, DECREASE3, COUNTER, COST, OTHER };
     struct KeyedCriterion {
         uint32_t first, count;  // its keys in CANDIDATE::keys
         bool guarded;           // undecided when the first keys differ
         bool negated;           // a criterion of 1000 or more
         const CriterionRow* row;
         unsigned kind;
+        KeyShape shape;
     };
+    // The shape of a keyed criterion's row.
+    static KeyShape shapeOf(const CriterionRow& row);
     // Lays the keys out for the generator's criteria, at the start of a fill.
     void prepareKeys();
     // The keys of a candidate with these records.
     void computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
                      std::vector<int64_t>& keys) const;
+    // The keys of one criterion, from its first key on, merged by KIND.
+    template <unsigned KIND>
+    void criterionKeys(const KeyedCriterion& c, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
+                       int64_t* key) const;
     // As compare, on the keys (those of n may be kept 32-bit keys).
     template <class KEY>
     int compareKeys(const KEY* n, const int64_t* e) const;
@@ -243,8 +253,15 @@ class LOOKAHEAD {
     bool unitUnkept = false;
     std::vector<int64_t> scratchKeys;
     std::vector<uint32_t> bestSlots;
+    // The literals (2 * atom + negative) that fullPass found eligible, in order.
+    std::vector<uint32_t> eligibleLiterals;
     bool keyed = false;
     std::vector<KeyedCriterion> keyedCriteria;
     uint32_t keyCount = 0;
     bool anyGuarded = false;
+    bool mixedKinds = false;  // the keyed criteria do not all have the kind of the first
+    // What the layout was made for: the criterion and kind lists and
+    // whether keys were allowed at all.
+    bool laidOut = false, laidOutKeyable = false;
+    std::vector<unsigned> laidOutCriteria, laidOutKinds;
 };

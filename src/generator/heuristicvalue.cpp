@@ -17,12 +17,6 @@ static void eachWord(COST& out, const COST& a, const COST& b, OP op) {
     for (unsigned l = 0; l < a.count(); ++l) out.words[l] = op(a.words[l], b.words[l]);
 }
 
-void HEURISTICVALUE::reset() {
-    eachCounter(*this, *this, *this, [](int32_t, int32_t) { return 0; });
-    for (uint32_t& w : violatedCost.words) w = 0;
-    for (uint32_t& w : satisfiedCost.words) w = 0;
-}
-
 HEURISTICVALUE HEURISTICVALUE::operator*(int32_t factor) const {
     HEURISTICVALUE out = *this;
     eachCounter(out, *this, *this,

@@ -6,6 +6,7 @@
 // a program without levels; their comparisons then never decide.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -52,8 +53,12 @@ struct HEURISTICVALUE {
     HEURISTICVALUE() = default;
     explicit HEURISTICVALUE(unsigned levels) : violatedCost(levels), satisfiedCost(levels) {}
 
-    // Zeroes every counter and cost word.
-    void reset();
+    // Zeroes every counter and cost word; inline, as every look-ahead starts with it.
+    void reset() {
+        setCounters({});
+        std::fill(violatedCost.words.begin(), violatedCost.words.end(), 0u);
+        std::fill(satisfiedCost.words.begin(), satisfiedCost.words.end(), 0u);
+    }
     // Every counter and cost word times `factor`.
     HEURISTICVALUE operator*(int32_t factor) const;
     // Field by field; cost words level by level when both records have them.

@@ -20,6 +20,7 @@
 // failed one changes the level, through applyLookaheadResults.
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "generator/candidates.h"
 #include "generator/keptcandidates.h"
@@ -66,7 +67,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     // The complement holds by the levels the failure depended on, without
     // the look-ahead's own.
     if (failed) conflictLevels(I, (uint32_t)level - 1);
-    if (runningCounters.violatedCost.count()) runningCounters.violatedCost.words = I.cost.words;
+    if (runningCounters.violatedCost.count()) runningCounters.violatedCost = I.cost;
     if (lookaheadCacheOn && componentsQueued == queuedBefore)
         lookaheadStamp = storeLookahead(key, failed, trailStart, I);
     undoLevel(I);
@@ -94,12 +95,17 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 // and popped between two look-aheads is no change.
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
-    lookaheadCacheOn = reuseLookaheads && OH && weakConstraints->empty() && !hasAggregates;
+    const bool reusable = reuseLookaheads && OH && !hasAggregates;
+    lookaheadCacheOn = reusable && weakConstraints->empty();
     lookaheadSynced = I.valueTrail.size();
     lookaheadDoneList.clear();
     twoOpenCountsWritten = false;
-    preselectionOn = lookaheadCacheOn && reusePreselection && negpts;
-    if (!lookaheadCacheOn) return;
+    preselectionOn = reusable && reusePreselection && negpts;
+    if (preselectionOn) preselection.reset((uint32_t)I.value.size());
+    if (!lookaheadCacheOn) {
+        if (preselectionOn) preselectionValues = I.value;
+        return;
+    }
     lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
     lookaheadWatched.assign(I.value.size(), 0);
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
@@ -113,20 +119,10 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
                 for (uint32_t h : r->head) anyHead = anyHead || !(lookaheadWatched[h] & WATCH_ONE_RULE);
         if (!anyHead) lookaheadWatched[a] |= WATCH_NO_HEADS;
     }
-    if (preselectionOn) preselection.reset((uint32_t)I.value.size());
 }
 
-// The eligibility and the two-open counts of an atom's literals read the
-// counters of the rules and constraints it occurs in, which change only when
-// one of their atoms changes: the same atoms whose look-ahead results a
-// change makes stale.
-void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
-    // The atom's own look-aheads are not asked for while it has a value.
-    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) lookaheadCache.forget(key);
-    auto touched = [&](uint32_t a) {
-        lookaheadCache.changed(a);
-        if (preselectionOn) preselection.stale(a);
-    };
+template <class F>
+void MODELGENERATOR::forEachAtomOfRecords(uint32_t atom, F touched) {
     touched(atom);
     auto rulesChanged = [&](std::span<GRULE* const> occurrences) {
         for (const GRULE* r : occurrences) {
@@ -143,6 +139,40 @@ void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
     rulesChanged(negativeOccurrences.of(atom));
     constraintsChanged(constraintPositiveOccurrences.of(atom));
     constraintsChanged(constraintNegativeOccurrences.of(atom));
+}
+
+// The eligibility and the two-open counts of an atom's literals read the
+// counters of the rules and constraints it occurs in, which change only when
+// one of their atoms changes: the same atoms whose look-ahead results a
+// change makes stale.
+void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
+    // The atom's own look-aheads are not asked for while it has a value.
+    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) lookaheadCache.forget(key);
+    forEachAtomOfRecords(atom, [&](uint32_t a) {
+        lookaheadCache.changed(a);
+        if (preselectionOn) preselection.stale(a);
+    });
+}
+
+// Without the cache (weak constraints) no undo announces its changes, so the
+// kept preselection finds them by comparing the values with those of its
+// last refresh: the rules and constraints of an atom whose value is the same
+// again are the same again too.
+// Most values are as before: blocks of atoms are compared whole first.
+void MODELGENERATOR::stalePreselectionOfChangedValues(const INTERPRETATION& I) {
+    constexpr uint32_t BLOCK = 16;
+    const uint32_t atoms = (uint32_t)I.value.size();
+    const int32_t* now = I.value.data();
+    int32_t* seen = preselectionValues.data();
+    for (uint32_t first = 0; first < atoms; first += BLOCK) {
+        const uint32_t end = std::min(atoms, first + BLOCK);
+        if (std::memcmp(now + first, seen + first, (end - first) * sizeof(int32_t)) == 0) continue;
+        for (uint32_t a = first; a < end; ++a) {
+            if (now[a] == seen[a]) continue;
+            seen[a] = now[a];
+            forEachAtomOfRecords(a, [&](uint32_t b) { preselection.stale(b); });
+        }
+    }
 }
 
 void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
@@ -270,7 +300,10 @@ void MODELGENERATOR::countTwoOpenOccurrences(uint32_t atom, bool negative) {
 }
 
 void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {
-    syncLookaheadCache(I);
+    if (lookaheadCacheOn)
+        syncLookaheadCache(I);
+    else
+        stalePreselectionOfChangedValues(I);
     for (uint32_t a : preselection.staleAtoms()) {
         const bool positive = isBranchable(a, false, I), negative = isBranchable(a, true, I);
         preselection.set(a, positive, negative, positive ? twoOpenOccurrences(a, false) : 0,
@@ -363,6 +396,12 @@ bool LOOKAHEAD::offerLiteral(uint32_t atom, bool negative, unsigned& successes, 
     return lookAheadLiteral(atom, negative, successes, failures);
 }
 
+// The first walk finds the eligible literals and counts their two-open
+// occurrences; the second looks ahead on those that reach the threshold.
+// Until a look-ahead fails, the interpretation is the one the first walk saw,
+// so the second walks the literals the first found (a look-ahead may have
+// marked one done since); after a failure has asserted something, every
+// later literal is tested again, in the same literal order.
 bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
@@ -371,7 +410,8 @@ bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
         return (negative ? g.lookaheadDoneNegative : g.lookaheadDonePositive)[a] != 0;
     };
     auto twoOpen = [&](uint32_t a) { return g.twoOpenCountPositive[a] + g.twoOpenCountNegative[a]; };
-    uint64_t sum = 0, literals = 0;
+    uint64_t sum = 0;
+    eligibleLiterals.clear();
     for (uint32_t a = 0; a < atoms; ++a) {
         if (I.value[a] != VALUE_UNDEFINED) continue;
         for (bool negative : {false, true}) {
@@ -379,18 +419,31 @@ bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
             if (isDone(a, negative) || !g.isBranchable(a, negative, I)) continue;
             g.countTwoOpenOccurrences(a, negative);
             sum += twoOpen(a);
-            ++literals;
+            eligibleLiterals.push_back(2 * a + negative);
         }
     }
-    const uint64_t threshold = lookaheadThreshold(sum, literals, g.level);
-    for (uint32_t a = 0; a < atoms; ++a) {
-        for (bool negative : {false, true}) {
-            if (negative && !g.negativeChoices()) break;
-            if (I.value[a] != VALUE_UNDEFINED || isDone(a, negative) || twoOpen(a) < threshold ||
-                !g.isBranchable(a, negative, I))
-                continue;
-            if (!offerLiteral(a, negative, successes, failures)) return false;
+    const uint64_t threshold = lookaheadThreshold(sum, eligibleLiterals.size(), g.level);
+    const unsigned failuresBefore = failures;
+    uint32_t resume = 0;  // the literal after the first failed one
+    for (uint32_t literal : eligibleLiterals) {
+        const uint32_t a = literal / 2;
+        const bool negative = literal % 2;
+        if (isDone(a, negative) || twoOpen(a) < threshold) continue;
+        if (!offerLiteral(a, negative, successes, failures)) return false;
+        if (failures != failuresBefore) {
+            resume = literal + 1;
+            break;
         }
+    }
+    if (failures == failuresBefore) return true;
+    for (uint32_t literal = resume; literal < 2 * atoms; ++literal) {
+        const uint32_t a = literal / 2;
+        const bool negative = literal % 2;
+        if (negative && !g.negativeChoices()) continue;
+        if (I.value[a] != VALUE_UNDEFINED || isDone(a, negative) || twoOpen(a) < threshold ||
+            !g.isBranchable(a, negative, I))
+            continue;
+        if (!offerLiteral(a, negative, successes, failures)) return false;
     }
     return true;
 }
@@ -448,7 +501,8 @@ bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshol
 // for keeping them: after such a pass the next few walk the kept
 // preselection, and then the kept candidates are built again.
 bool LOOKAHEAD::reusable() {
-    if (!generator->reuseCandidates || !keyed || anyGuarded || levels != 0) return false;
+    if (!generator->reuseCandidates || !generator->lookaheadCacheOn || !keyed || anyGuarded || levels != 0)
+        return false;
     return !generator->keptCandidates.resting();
 }
 

@@ -405,6 +405,12 @@ class MODELGENERATOR {
     // has seen change back.
     void undoLookaheadCache(const INTERPRETATION& I);
     void lookaheadAtomChanged(uint32_t atom);
+    // Calls `touched` for the atom and every atom of its rules and constraints.
+    template <class F>
+    void forEachAtomOfRecords(uint32_t atom, F touched);
+    // Marks stale what the atoms whose values differ from the kept
+    // preselection's last refresh touch.
+    void stalePreselectionOfChangedValues(const INTERPRETATION& I);
     // Keeps the result of the look-ahead whose level starts at `trailStart`
     // on the value trail; called before that level is undone.
     // The kept result's stamp, 0 when it is not kept.
@@ -873,9 +879,11 @@ class MODELGENERATOR {
     unsigned componentsQueued = 0;  // calls of queueComponent, to tell look-aheads that queue one
     // The preselection of the first pass of every look-ahead, kept from one
     // choice point to the next and recomputed only for the atoms whose rules
-    // or constraints changed. On where the look-ahead cache is (it tells of
-    // the changes) and with --negpts.
+    // or constraints changed. On with --negpts where the look-ahead cache is
+    // (it tells of the changes) or is off for weak constraints only (then the
+    // values at the last refresh, preselectionValues, tell them).
     PRESELECTION preselection;
+    std::vector<int32_t> preselectionValues;
     bool reusePreselection = true;  // off: every pass recomputes it (the tests compare both)
     bool preselectionOn = false;
     bool keyedComparisons = true;  // off: candidate lists compare merged records (the tests compare both)

@@ -67,7 +67,7 @@ TEST(Preselection, KeptEntriesEqualAFullRecomputation) {
         g->resetLookaheadCache(I);
         if (!g->preselectionOn) {
             g->finish();
-            continue;  // weak constraints or aggregates: nothing is kept
+            continue;  // aggregates: nothing is kept
         }
         expectFresh(*g, I);
         // Choices that pile up, conflicts and undos, with a check after each.
