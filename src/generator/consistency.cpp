@@ -18,11 +18,11 @@ constexpr uint32_t NO_ATOM = UINT32_MAX;
 struct RuleCount {
     int32_t status;
     uint32_t supported;
-    GRULESTATE counters;
+    RuleCounts counters;
 };
 
 RuleCount countRule(const GRULE& r, const INTERPRETATION& I) {
-    GRULESTATE n;
+    RuleCounts n = {};
     uint32_t trueHeads = 0, trueHead = 0;
     for (uint32_t p = 0; p < r.head.size(); ++p) {
         int32_t v = I.value[r.head[p]];
@@ -30,20 +30,20 @@ RuleCount countRule(const GRULE& r, const INTERPRETATION& I) {
             ++trueHeads;
             trueHead = r.head[p];
         }
-        n.undefinedHead += v == VALUE_UNDEFINED || v == VALUE_MUST_BE_TRUE;
-        n.mustBeTrueHead += v == VALUE_MUST_BE_TRUE;
+        n[UNDEFINED_HEAD] += v == VALUE_UNDEFINED || v == VALUE_MUST_BE_TRUE;
+        n[MUST_BE_TRUE_HEAD] += v == VALUE_MUST_BE_TRUE;
     }
     bool bodyFalse = false;
     for (const GLITERAL& l : r.body.positive()) {
         int32_t v = I.value[l.atom];
         bodyFalse |= v == VALUE_FALSE;
-        n.undefinedPositive += v == VALUE_UNDEFINED || v == VALUE_MUST_BE_TRUE;
-        n.mustBeTruePositive += v == VALUE_MUST_BE_TRUE;
+        n[UNDEFINED_POSITIVE] += v == VALUE_UNDEFINED || v == VALUE_MUST_BE_TRUE;
+        n[MUST_BE_TRUE_POSITIVE] += v == VALUE_MUST_BE_TRUE;
     }
     for (const GLITERAL& l : r.body.negative()) {
         int32_t v = I.value[l.atom];
         bodyFalse |= v != VALUE_UNDEFINED && v != VALUE_FALSE;
-        n.undefinedNegative += v == VALUE_UNDEFINED;
+        n[UNDEFINED_NEGATIVE] += v == VALUE_UNDEFINED;
     }
     return {(trueHeads ? RULE_HEAD_TRUE : 0) | (bodyFalse ? RULE_BODY_FALSE : 0),
             trueHeads == 1 && !bodyFalse ? trueHead : NO_ATOM, n};
@@ -94,12 +94,11 @@ bool MODELGENERATOR::recountRule(GRULE& rule, const INTERPRETATION& I, bool chec
     GRULESTATE& r = state(rule);
     if (checkOnly) {
         if (kept != recounted || (supported != NO_ATOM && keptSupported != supported)) return true;
-        if (status == RULE_OPEN)
-            return r.undefinedHead != n.undefinedHead || r.undefinedPositive != n.undefinedPositive ||
-                   r.undefinedNegative != n.undefinedNegative || r.mustBeTrueHead != n.mustBeTrueHead ||
-                   r.mustBeTruePositive != n.mustBeTruePositive;
+        const RuleCounts counts = countsOf(r);
+        if (status == RULE_OPEN) return counts != n;
         if (status == RULE_HEAD_TRUE)
-            return r.undefinedPositive != n.undefinedPositive || r.undefinedNegative != n.undefinedNegative;
+            return counts[UNDEFINED_POSITIVE] != n[UNDEFINED_POSITIVE] ||
+                   counts[UNDEFINED_NEGATIVE] != n[UNDEFINED_NEGATIVE];
         return false;
     }
     addSupport(supportCount, rule, kept & RULE_STATUS_BITS,
@@ -107,11 +106,7 @@ bool MODELGENERATOR::recountRule(GRULE& rule, const INTERPRETATION& I, bool chec
     addSupport(supportCount, rule, status, supported, +1);
     kept = recounted;
     if (supported != NO_ATOM) keptSupported = supported;
-    r.undefinedHead = n.undefinedHead;
-    r.undefinedPositive = n.undefinedPositive;
-    r.undefinedNegative = n.undefinedNegative;
-    r.mustBeTrueHead = n.mustBeTrueHead;
-    r.mustBeTruePositive = n.mustBeTruePositive;
+    storeCounts(r, n);
     return true;
 }
 
@@ -144,8 +139,8 @@ bool MODELGENERATOR::recountProgram(const INTERPRETATION& I, bool checkOnly) {
 
 void MODELGENERATOR::printRules(std::ostream& out) const {
     for (const GRULE& r : *rules)
-        out << r << " has " << state(r).undefinedHead << "/" << state(r).undefinedPositive << "/"
-            << state(r).undefinedNegative << " undefined literals in H/B+/B-\n";
+        out << r << " has " << count(state(r), UNDEFINED_HEAD) << "/" << count(state(r), UNDEFINED_POSITIVE)
+            << "/" << count(state(r), UNDEFINED_NEGATIVE) << " undefined literals in H/B+/B-\n";
 }
 
 void MODELGENERATOR::printConstraints(std::ostream& out) const {

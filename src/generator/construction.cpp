@@ -227,39 +227,61 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     return true;
 }
 
+RuleCounts MODELGENERATOR::countsOf(const GRULESTATE& r) const {
+    if (r.wide) return wideRuleStates[r.head[0]].count;
+    RuleCounts counts;
+    std::copy(std::begin(r.count), std::end(r.count), counts.begin());
+    return counts;
+}
+
+void MODELGENERATOR::storeCounts(GRULESTATE& r, const RuleCounts& counts) {
+    if (r.wide)
+        wideRuleStates[r.head[0]].count = counts;
+    else
+        std::copy(counts.begin(), counts.end(), r.count);
+}
+
 // Counters of every rule from I, and the head pool; a rule that nothing can
 // satisfy any more (head all false, body true) stops the initialisation.
 bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
     ruleStatus.assign(rules->size(), RULE_OPEN);
     supportedHead.assign(rules->size(), 0);
     ruleStates.assign(rules->size(), GRULESTATE());
+    wideRuleStates.clear();
     headPool.clear();
     for (const GRULE& rule : *rules) {
         GRULESTATE& r = state(rule);
-        r.headSize = (uint32_t)rule.head.size();
         r.outsideNonHCF = rule.outsideNonHCF;
-        if (r.headSize <= GRULESTATE::INLINE_HEAD) {
+        const size_t longestPart =
+            std::max({rule.head.size(), rule.body.positive().size(), rule.body.negative().size()});
+        if (longestPart > GRULESTATE::NARROW_PART) {
+            r.wide = 1;
+            r.headSize = GRULESTATE::WIDE_HEAD;
+            r.head[0] = (uint32_t)wideRuleStates.size();
+            wideRuleStates.push_back({{}, (uint32_t)rule.head.size(), (uint32_t)headPool.size()});
+            headPool.insert(headPool.end(), rule.head.begin(), rule.head.end());
+        } else if (rule.head.size() <= GRULESTATE::INLINE_HEAD) {
+            r.headSize = (uint16_t)rule.head.size();
             std::copy(rule.head.begin(), rule.head.end(), r.head);
         } else {
-            r.headStart = (uint32_t)headPool.size();
+            r.headSize = (uint16_t)rule.head.size();
+            r.head[0] = (uint32_t)headPool.size();
             headPool.insert(headPool.end(), rule.head.begin(), rule.head.end());
         }
     }
     for (const GRULE& rule : *rules) {
-        GRULESTATE& r = state(rule);
         int32_t status = RULE_OPEN;
         uint32_t trueHeadIndex = 0;  // 1 + position of the only true head atom, or 0
-        r.undefinedHead = r.undefinedPositive = r.undefinedNegative = 0;
-        r.mustBeTrueHead = r.mustBeTruePositive = 0;
+        RuleCounts n = {};
         bool violated = true;
         for (uint32_t p = 0; p < rule.head.size(); ++p) {
             int32_t v = I.value[rule.head[p]];
             if (v == VALUE_UNDEFINED) {
-                ++r.undefinedHead;
+                ++n[UNDEFINED_HEAD];
                 violated = false;
             } else if (v == VALUE_MUST_BE_TRUE) {
-                ++r.mustBeTrueHead;
-                ++r.undefinedHead;
+                ++n[MUST_BE_TRUE_HEAD];
+                ++n[UNDEFINED_HEAD];
                 violated = false;
             } else if (isTrueValue(v)) {
                 if (status == RULE_OPEN) {
@@ -274,11 +296,11 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
         for (const GLITERAL& l : rule.body.positive()) {
             int32_t v = I.value[l.atom];
             if (v == VALUE_UNDEFINED) {
-                ++r.undefinedPositive;
+                ++n[UNDEFINED_POSITIVE];
                 violated = false;
             } else if (v == VALUE_MUST_BE_TRUE) {
-                ++r.mustBeTruePositive;
-                ++r.undefinedPositive;
+                ++n[MUST_BE_TRUE_POSITIVE];
+                ++n[UNDEFINED_POSITIVE];
             } else if (v == VALUE_FALSE) {
                 status |= RULE_BODY_FALSE;
                 trueHeadIndex = 0;
@@ -288,7 +310,7 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
         for (const GLITERAL& l : rule.body.negative()) {
             int32_t v = I.value[l.atom];
             if (v == VALUE_UNDEFINED) {
-                ++r.undefinedNegative;
+                ++n[UNDEFINED_NEGATIVE];
                 violated = false;
             } else if (v != VALUE_FALSE) {
                 status |= RULE_BODY_FALSE;
@@ -296,6 +318,7 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 violated = false;
             }
         }
+        storeCounts(state(rule), n);
         ruleStatus[ruleIndex(rule)] = status | (trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0);
         if (trueHeadIndex != 0) {
             supportedHead[ruleIndex(rule)] = rule.head[trueHeadIndex - 1];
@@ -397,6 +420,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
 // The trails are reset first: they still point into the support counts.
 void MODELGENERATOR::finish() {
     counterTrail.reset();
+    ruleCounterTrail.reset();
     statusTrail.reset();
     supportTrail.reset();
     aggregateTrail.reset();

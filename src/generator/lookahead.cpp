@@ -330,12 +330,12 @@ bool MODELGENERATOR::isBranchable(uint32_t atom, bool negative, const INTERPRETA
     if (negative) {
         if (!negativeChoices()) return false;
         for (const GRULE* r : negativeOccurrences.of(atom))
-            if (statusOf(*r) == RULE_OPEN && state(*r).undefinedPositive == 0) return true;
+            if (statusOf(*r) == RULE_OPEN && count(state(*r), UNDEFINED_POSITIVE) == 0) return true;
         return false;
     }
     if (negpts) return isPossiblyTrue(atom, I);
     for (const GRULE* r : headOccurrences.of(atom))
-        if (statusOf(*r) == RULE_OPEN && state(*r).undefinedPositive == 0) return true;
+        if (statusOf(*r) == RULE_OPEN && count(state(*r), UNDEFINED_POSITIVE) == 0) return true;
     return false;
 }
 
@@ -767,7 +767,8 @@ uint32_t MODELGENERATOR::singleSupportPartner(uint32_t atom, const INTERPRETATIO
             break;
         }
     }
-    if (!support || state(*support).undefinedHead != 2 || !bodyTrueForSupport(state(*support))) return atom;
+    if (!support || count(state(*support), UNDEFINED_HEAD) != 2 || !bodyTrueForSupport(state(*support)))
+        return atom;
     for (uint32_t h : support->head)
         if (h != atom && I.value[h] == VALUE_UNDEFINED) return h;
     return atom;

@@ -249,10 +249,41 @@ class MODELGENERATOR {
     }
     GRULESTATE& state(const GRULE& rule) { return ruleStates[ruleIndex(rule)]; }
     const GRULESTATE& state(const GRULE& rule) const { return ruleStates[ruleIndex(rule)]; }
-    std::span<const uint32_t> headOf(const GRULESTATE& rule) const {
-        return {rule.headSize <= GRULESTATE::INLINE_HEAD ? rule.head : headPool.data() + rule.headStart,
-                rule.headSize};
+    std::span<const uint32_t> headOf(const GRULESTATE& r) const {
+        if (r.headSize <= GRULESTATE::INLINE_HEAD) return {r.head, r.headSize};
+        if (r.wide) [[unlikely]] {
+            const WIDERULESTATE& w = wideRuleStates[r.head[0]];
+            return {headPool.data() + w.headStart, w.headSize};
+        }
+        return {headPool.data() + r.head[0], r.headSize};
     }
+    // A counter of the rule, from its record or, for a wide rule, its wide record.
+    [[gnu::always_inline]] uint32_t count(const GRULESTATE& r, RuleCounter c) const {
+        if (r.wide) [[unlikely]]
+            return wideRuleStates[r.head[0]].count[c];
+        return r.count[c];
+    }
+    RuleCounts countsOf(const GRULESTATE& r) const;
+    // Open literals, must-be-true positive atoms counting as true.
+    uint32_t openCount(const GRULESTATE& r) const { return count(r, UNDEFINED_HEAD) + bodyOpenCount(r); }
+    uint32_t bodyOpenCount(const GRULESTATE& r) const {
+        return count(r, UNDEFINED_POSITIVE) - count(r, MUST_BE_TRUE_POSITIVE) + count(r, UNDEFINED_NEGATIVE);
+    }
+    // No undefined or must-be-true body atom left: the body can support a head atom.
+    bool bodyTrueForSupport(const GRULESTATE& r) const {
+        return count(r, UNDEFINED_POSITIVE) == 0 && count(r, UNDEFINED_NEGATIVE) == 0;
+    }
+    // Adds `delta` to a counter of the rule, its old value on the trail.
+    [[gnu::always_inline]] void addToCount(GRULESTATE& r, RuleCounter c, int32_t delta) {
+        if (r.wide) [[unlikely]] {
+            uint32_t& cell = wideRuleStates[r.head[0]].count[c];
+            return set(cell, cell + delta);
+        }
+        ruleCounterTrail.push(level, &r.count[c]);
+        r.count[c] = (uint16_t)(r.count[c] + delta);
+    }
+    // Writes every counter of the rule, with no trail record.
+    void storeCounts(GRULESTATE& r, const RuleCounts& counts);
     // After initialize: clears outsideNonHCF of the rules with a head atom in a
     // cyclic component that has a head-head edge.
     void markNonHCFRules();
@@ -302,7 +333,7 @@ class MODELGENERATOR {
     bool propagateBodyFalse(uint32_t rule, INTERPRETATION& I);
     // Unit inference on an open rule with at most one open literal.
     bool propagateRule(uint32_t rule, INTERPRETATION& I);
-    bool bodyLiteralBecameTrue(uint32_t rule, uint32_t GRULESTATE::*undefined, INTERPRETATION& I);
+    bool bodyLiteralBecameTrue(uint32_t rule, RuleCounter undefined, INTERPRETATION& I);
     // A true or must-be-true atom with one possible support left: that rule
     // must fire for it alone.
     bool propagateSingleSupport(uint32_t atom, INTERPRETATION& I);
@@ -676,7 +707,8 @@ class MODELGENERATOR {
         }
     };
     AtomQueue propagationQueue;
-    TRAIL<uint32_t> counterTrail;          // cells of GRULESTATE, ConstraintCounts, GWEAKCONSTRAINT
+    TRAIL<uint32_t> counterTrail;          // cells of WIDERULESTATE, ConstraintCounts, GWEAKCONSTRAINT
+    TRAIL<uint16_t> ruleCounterTrail;      // cells of GRULESTATE
     TRAIL<uint8_t> statusTrail;            // rule and constraint statuses
     TRAIL<uint32_t> supportTrail;          // support counts
     TRAIL<int32_t> aggregateTrail;         // aggregate bounds
@@ -699,7 +731,8 @@ class MODELGENERATOR {
     std::vector<uint32_t> supportCount;  // rules that can still support the atom
     // Per rule, its status (RuleStatus, with RULE_SUPPORTS_TRUE_HEAD while it
     // supports its only true head atom alone), that atom, and its counters and
-    // head; the heads too long to stand in their rule's counters. Built by
+    // head; the counters and head bounds of the wide rules; the heads too long
+    // to stand in their rule's record. Built by
     // initialize, kept until the next one. The statuses are the first thing
     // every step reads of a rule: one byte each, they stay in cache, and a rule
     // closed for the step costs no read of its counters; nor does the end of a
@@ -707,6 +740,7 @@ class MODELGENERATOR {
     std::vector<uint8_t> ruleStatus;
     std::vector<uint32_t> supportedHead;  // valid while RULE_SUPPORTS_TRUE_HEAD is set
     std::vector<GRULESTATE> ruleStates;
+    std::vector<WIDERULESTATE> wideRuleStates;
     static constexpr uint32_t NO_RULE = UINT32_MAX;
     std::vector<uint32_t> headPool;
     // Per constraint, whether one of its literals is false (a positive atom
@@ -1072,15 +1106,3 @@ class MODELGENERATOR {
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, REASON why = {});
 };
-
-// Counter arithmetic of a rule: open literals, must-be-true positive atoms counting as true.
-inline uint32_t openCount(const GRULESTATE& r) {
-    return r.undefinedHead + r.undefinedPositive - r.mustBeTruePositive + r.undefinedNegative;
-}
-inline uint32_t bodyOpenCount(const GRULESTATE& r) {
-    return r.undefinedPositive - r.mustBeTruePositive + r.undefinedNegative;
-}
-// No undefined or must-be-true body atom left: the body can support a head atom.
-inline bool bodyTrueForSupport(const GRULESTATE& r) {
-    return r.undefinedPositive == 0 && r.undefinedNegative == 0;
-}

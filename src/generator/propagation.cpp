@@ -91,6 +91,7 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
     reasonPool.resize(reasonPoolMarks[level]);
     --level;
     counterTrail.undo(level);
+    ruleCounterTrail.undo(level);
     statusTrail.undo(level);
     supportTrail.undo(level);
     aggregateTrail.undo(level);
@@ -325,7 +326,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
         int32_t v = I.value[h];
         if (isTrueValue(v)) return true;
         if (v != VALUE_MUST_BE_TRUE) continue;
-        if (supportCount[h] == 1 && r.mustBeTrueHead > 1)
+        if (supportCount[h] == 1 && count(r, MUST_BE_TRUE_HEAD) > 1)
             return noteConflict({REASON_SUPPORT, h}, {REASON_RULE, rule}), false;
         for (size_t j = i + 1; j < head.size(); ++j)
             if (I.isTrue(head[j])) return true;
@@ -360,7 +361,8 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     switch (s) {
         case RULE_OPEN: {
             const GRULESTATE& r = ruleStates[rule];
-            if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
+            if (count(r, UNDEFINED_HEAD) == 0 || bodyOpenCount(r) == 0)
+                ++runningCounters.closedRulesSatisfied;
             ++runningCounters.rulesSatisfied;
             set(s, RULE_HEAD_TRUE);
             if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
@@ -381,20 +383,19 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
 // A body literal of an open rule (or of one whose head is true) became true:
 // one open literal fewer in the counter `undefined`; the rule may now infer,
 // support a must-be-true head atom, or have a true body.
-[[gnu::always_inline]] inline bool MODELGENERATOR::bodyLiteralBecameTrue(uint32_t rule,
-                                                                         uint32_t GRULESTATE::*undefined,
+[[gnu::always_inline]] inline bool MODELGENERATOR::bodyLiteralBecameTrue(uint32_t rule, RuleCounter undefined,
                                                                          INTERPRETATION& I) {
     const int32_t status = statusOf(rule);
     if (status != RULE_OPEN && status != RULE_HEAD_TRUE) return true;
     GRULESTATE& r = ruleStates[rule];
-    set(r.*undefined, r.*undefined - 1);
+    addToCount(r, undefined, -1);
     if (status == RULE_HEAD_TRUE) {
         if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
         return true;
     }
     if (openCount(r) < 2) {
         if (!propagateRule(rule, I)) return false;
-    } else if (r.mustBeTrueHead != 0 && bodyTrueForSupport(r)) {
+    } else if (count(r, MUST_BE_TRUE_HEAD) != 0 && bodyTrueForSupport(r)) {
         if (!resolveMustBeTrueHead(rule, I)) return false;
     }
     if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
@@ -408,7 +409,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
         return !(s & RULE_SUPPORTS_TRUE_HEAD) || dropTrueHeadSupport(rule);
     }
     const GRULESTATE& r = ruleStates[rule];
-    if (r.undefinedHead == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
+    if (count(r, UNDEFINED_HEAD) == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
     ++runningCounters.rulesSatisfied;
     set(s, RULE_BODY_FALSE);
     for (uint32_t h : headOf(r))
@@ -421,13 +422,13 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
         if (!propagateBodyFalse(r, I)) return false;
     if (inConstraints(a, IN_CONSTRAINT_POSITIVE)) satisfyConstraints(a, false);
     for (uint32_t r : negativeOccurrences.idsOf(a))
-        if (!bodyLiteralBecameTrue(r, &GRULESTATE::undefinedNegative, I)) return false;
+        if (!bodyLiteralBecameTrue(r, UNDEFINED_NEGATIVE, I)) return false;
     for (uint32_t rule : headOccurrences.idsOf(a)) {
         if (ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = ruleStates[rule];
-        set(r.undefinedHead, r.undefinedHead - 1);
+        addToCount(r, UNDEFINED_HEAD, -1);
         if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
-        if (r.undefinedHead == 0) ++runningCounters.bodiesTrue;
+        if (count(r, UNDEFINED_HEAD) == 0) ++runningCounters.bodiesTrue;
     }
     if (inConstraints(a, IN_CONSTRAINT_NEGATIVE) && !constraintLiteralsTrue(a, true, I)) return false;
     return aggregateConsequences(a, false, I);
@@ -441,13 +442,13 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
     for (uint32_t rule : headOccurrences.idsOf(a)) {
         if (ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = ruleStates[rule];
-        set(r.mustBeTrueHead, r.mustBeTrueHead + 1);
+        addToCount(r, MUST_BE_TRUE_HEAD, +1);
         if (bodyTrueForSupport(r) && !resolveMustBeTrueHead(rule, I)) return false;
     }
     for (uint32_t rule : positiveOccurrences.idsOf(a)) {
         if (ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = ruleStates[rule];
-        set(r.mustBeTruePositive, r.mustBeTruePositive + 1);
+        addToCount(r, MUST_BE_TRUE_POSITIVE, +1);
         if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
     }
@@ -465,15 +466,15 @@ bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
         const int32_t status = statusOf(rule);
         if (status != RULE_OPEN && status != RULE_HEAD_TRUE) continue;
         GRULESTATE& r = ruleStates[rule];
-        set(r.undefinedPositive, r.undefinedPositive - 1);
+        addToCount(r, UNDEFINED_POSITIVE, -1);
         if (status == RULE_HEAD_TRUE) {
             if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
             continue;
         }
-        set(r.mustBeTruePositive, r.mustBeTruePositive - 1);
+        addToCount(r, MUST_BE_TRUE_POSITIVE, -1);
         if (openCount(r) < 2) {
             if (!propagateRule(rule, I)) return false;
-        } else if (r.mustBeTrueHead != 0 && bodyTrueForSupport(r)) {
+        } else if (count(r, MUST_BE_TRUE_HEAD) != 0 && bodyTrueForSupport(r)) {
             if (!resolveMustBeTrueHead(rule, I)) return false;
         }
     }
@@ -488,7 +489,7 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
     if (inConstraints(a, IN_CONSTRAINT_NEGATIVE)) satisfyConstraints(a, true);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
     for (uint32_t r : positiveOccurrences.idsOf(a))
-        if (!bodyLiteralBecameTrue(r, &GRULESTATE::undefinedPositive, I)) return false;
+        if (!bodyLiteralBecameTrue(r, UNDEFINED_POSITIVE, I)) return false;
     if (inConstraints(a, IN_CONSTRAINT_POSITIVE) && !constraintLiteralsTrue(a, false, I)) return false;
     return aggregateConsequences(a, true, I);
 }
@@ -499,9 +500,9 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 // open head atom then becomes must-be-true instead of true.
 bool MODELGENERATOR::propagateRule(uint32_t rule, INTERPRETATION& I) {
     const GRULESTATE& r = ruleStates[rule];
-    const bool mustBeTrueBody = r.mustBeTruePositive != 0;
+    const bool mustBeTrueBody = count(r, MUST_BE_TRUE_POSITIVE) != 0;
     const REASON why{REASON_RULE, rule};
-    if (r.undefinedHead == 1) {
+    if (count(r, UNDEFINED_HEAD) == 1) {
         for (uint32_t h : headOf(r)) {
             int32_t v = I.value[h];
             if (v == VALUE_UNDEFINED) {
@@ -518,8 +519,9 @@ bool MODELGENERATOR::propagateRule(uint32_t rule, INTERPRETATION& I) {
         }
         return true;
     }
-    if (r.undefinedPositive - r.mustBeTruePositive == 1 || r.undefinedNegative == 1) {
-        forceLiteral((*rules)[rule].body, r.undefinedPositive - r.mustBeTruePositive != 1, I, why);
+    const uint32_t openPositive = count(r, UNDEFINED_POSITIVE) - count(r, MUST_BE_TRUE_POSITIVE);
+    if (openPositive == 1 || count(r, UNDEFINED_NEGATIVE) == 1) {
+        forceLiteral((*rules)[rule].body, openPositive != 1, I, why);
         return true;
     }
     noteConflict(why);
@@ -544,7 +546,7 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         noteConflict(why, {REASON_RULE, support});
         return false;
     };
-    if (r.mustBeTrueHead >= 2) return fail();
+    if (count(r, MUST_BE_TRUE_HEAD) >= 2) return fail();
     for (const GLITERAL& l : body.positive())
         if (I.value[l.atom] == VALUE_FALSE) return fail();
     for (const GLITERAL& l : body.negative())

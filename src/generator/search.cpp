@@ -107,9 +107,9 @@ void MODELGENERATOR::run() {
 bool MODELGENERATOR::nextChoiceCandidate(RuleScan& scan, size_t rule, const INTERPRETATION& I) const {
     const GRULE& r = (*rules)[rule];
     const GRULESTATE& s = ruleStates[rule];
-    if (statusOf(rule) != RULE_OPEN || s.undefinedPositive != 0) return false;
+    if (statusOf(rule) != RULE_OPEN || count(s, UNDEFINED_POSITIVE) != 0) return false;
     scan.rule = rule;
-    scan.head = !negativeChoices() || s.undefinedNegative == 0;
+    scan.head = !negativeChoices() || count(s, UNDEFINED_NEGATIVE) == 0;
     if (scan.head) {
         for (uint32_t p = 0; p < r.head.size(); ++p)
             if (I.value[r.head[p]] == VALUE_UNDEFINED) return scan.position = p, true;

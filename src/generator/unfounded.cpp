@@ -48,7 +48,8 @@ inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_
     const GRULESTATE& s = ruleStates[headOccurrences.ids[entry]];
     const int32_t status = statusOf(headOccurrences.ids[entry]);
     if (status & RULE_BODY_FALSE) return false;
-    if (!headInComponent[entry].headOutside || !((status & RULE_HEAD_TRUE) || s.mustBeTrueHead != 0))
+    if (!headInComponent[entry].headOutside ||
+        !((status & RULE_HEAD_TRUE) || count(s, MUST_BE_TRUE_HEAD) != 0))
         return true;
     for (uint32_t h : headOf(s))
         if (h != atom && groundGraph->componentOf(h) != component && I.isTrueOrMustBeTrue(h)) return false;

@@ -20,6 +20,7 @@
 // is written as its index.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -138,24 +139,45 @@ struct GRULE {
     GRULE(std::vector<uint32_t> head, std::nullopt_t) : head(std::move(head)) {}
 };
 
-// The model generator's literal counters of one ground rule, with its head
-// atoms (those of a long head stand in the generator's head pool instead) and
-// outsideNonHCF. They live in one flat array beside the rules, one cache line
-// each: the propagation reads them for every rule an assignment touches that
-// its status (kept apart, in the generator) does not show closed for the
-// step, and never the rule record.
-struct alignas(64) GRULESTATE {
-    static constexpr uint32_t INLINE_HEAD = 8;
+// The model generator's literal counters of one ground rule.
+enum RuleCounter : uint8_t {
+    UNDEFINED_HEAD,         // head atoms undefined or must-be-true
+    UNDEFINED_POSITIVE,     // positive body atoms undefined or must-be-true
+    UNDEFINED_NEGATIVE,     // negated body atoms undefined
+    MUST_BE_TRUE_HEAD,      // head atoms must-be-true
+    MUST_BE_TRUE_POSITIVE,  // positive body atoms must-be-true
+    RULE_COUNTERS
+};
+using RuleCounts = std::array<uint32_t, RULE_COUNTERS>;
 
-    uint32_t undefinedHead = 0;
-    uint32_t undefinedPositive = 0;
-    uint32_t undefinedNegative = 0;
-    uint32_t mustBeTrueHead = 0;
-    uint32_t mustBeTruePositive = 0;
+// The counters of one ground rule, with its head atoms (those of a long head
+// stand in the generator's head pool instead) and outsideNonHCF. They live in
+// one flat array beside the rules, two records a cache line: the propagation
+// reads them for every rule an assignment touches that its status (kept
+// apart, in the generator) does not show closed for the step, and never the
+// rule record. The counters are 16 bits wide; a rule with a head or a body
+// part of more than NARROW_PART atoms is wide: its counters, and its head's
+// start and length, stand in a WIDERULESTATE of the generator, which head[0]
+// names, and the record's own counters are unused.
+struct alignas(32) GRULESTATE {
+    static constexpr uint32_t INLINE_HEAD = 4;
+    // The longest head or body part whose counters fit in the record.
+    static constexpr size_t NARROW_PART = UINT16_MAX;
+    // headSize of a wide rule: past INLINE_HEAD, so that the head is looked for outside.
+    static constexpr uint16_t WIDE_HEAD = UINT16_MAX;
+
+    uint16_t count[RULE_COUNTERS] = {};
+    uint16_t headSize = 0;
+    uint8_t outsideNonHCF = 0;
+    uint8_t wide = 0;
+    uint32_t head[INLINE_HEAD] = {};  // head[0]: start in the head pool for a longer head, or the wide record
+};
+static_assert(sizeof(GRULESTATE) == 32);
+
+struct WIDERULESTATE {
+    RuleCounts count = {};
     uint32_t headSize = 0;
-    uint32_t outsideNonHCF = 0;
-    uint32_t headStart = 0;  // into the head pool, for more than INLINE_HEAD head atoms
-    uint32_t head[INLINE_HEAD] = {};
+    uint32_t headStart = 0;  // into the head pool
 };
 
 struct GCONSTRAINT {

@@ -47,9 +47,9 @@ TEST(ModelGenerator, InitializeCountsLiteralsAndSupport) {
     Solver run("a v b :- c, not d. a :- not b. c. :- a, not b. :~ c. [2:1] :~ . [3:2]");
     ASSERT_TRUE(run.initialize());
     const GRULESTATE& r = run.generator->state(run.program.rules[0]);
-    EXPECT_EQ(r.undefinedHead, 2u);
-    EXPECT_EQ(r.undefinedPositive, 1u);
-    EXPECT_EQ(r.undefinedNegative, 1u);
+    EXPECT_EQ(run.generator->count(r, UNDEFINED_HEAD), 2u);
+    EXPECT_EQ(run.generator->count(r, UNDEFINED_POSITIVE), 1u);
+    EXPECT_EQ(run.generator->count(r, UNDEFINED_NEGATIVE), 1u);
     EXPECT_EQ(run.support("a"), 2u);
     EXPECT_EQ(run.support("b"), 1u);
     EXPECT_EQ(run.support("d"), 0u);
@@ -399,10 +399,7 @@ std::vector<int64_t> snapshot(Solver& run) {
         cells.push_back(status & RULE_SUPPORTS_TRUE_HEAD ? run.generator->supportedHead[rule] : -1);
     }
     for (const GRULESTATE& r : run.generator->ruleStates)
-        for (int64_t x :
-             {(int64_t)r.undefinedHead, (int64_t)r.undefinedPositive, (int64_t)r.undefinedNegative,
-              (int64_t)r.mustBeTrueHead, (int64_t)r.mustBeTruePositive})
-            cells.push_back(x);
+        for (uint32_t x : run.generator->countsOf(r)) cells.push_back(x);
     auto constraint = [&](int64_t satisfied, const auto& c) {
         for (int64_t x : {satisfied, (int64_t)c.undefinedPositive, (int64_t)c.undefinedNegative})
             cells.push_back(x);
@@ -426,7 +423,7 @@ void expectClosed(Solver& run, const std::string& where) {
     const bool recording = run.I.recording;
     run.I.recording = false;
     for (GRULE& r : run.program.rules)
-        if (g.statusOf(r) == RULE_OPEN && openCount(g.state(r)) < 2) {
+        if (g.statusOf(r) == RULE_OPEN && g.openCount(g.state(r)) < 2) {
             EXPECT_TRUE(g.propagateRule((uint32_t)(&r - run.program.rules.data()), run.I))
                 << where << " rule " << r;
             EXPECT_TRUE(g.propagationQueue.empty()) << where << " rule " << r;
