@@ -491,9 +491,7 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
     const bool sweeping = kc.sweeping();
     uint64_t visits = 0;
     for (uint32_t a; kc.nextPending(a); ++visits) {
-        uint8_t oldMarks;
-        uint32_t oldPartner;
-        kc.leave(a, oldMarks, oldPartner);
+        kc.leave(a, unitOldMarks, unitOldPartner);
         unit = a;
         unitMarks = 0;
         unitPartner = KEPTCANDIDATES::NONE;
@@ -514,7 +512,7 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
         visitedLookaheads += lookaheads;
         visitedSuccesses += succeeded;
         kc.enter(a, unitMarks, unitPartner, lookaheads, succeeded, unitUnkept, eligible, kept.twoOpen(a),
-                 oldMarks, oldPartner);
+                 unitOldMarks, unitOldPartner);
     }
     listing = Listing::LIST;
     countKeptLookaheads(kc.lookaheads - visitedLookaheads);
@@ -542,7 +540,8 @@ void LOOKAHEAD::endReuse(unsigned& successes) {
     countKeptLookaheads(keptLookaheads);
     kc.settleSlots(unit);
     listKept(3 * unit + 3);
-    kc.invalidate();
+    const PRESELECTION& kept = g.preselection;
+    kc.interrupt(unit, kept.nextEligible(unit) == unit, kept.twoOpen(unit), unitOldMarks, unitOldPartner);
 }
 
 // The records of the listed slots come from the cache by their stamps: a
