@@ -21,6 +21,7 @@ void KEPTCANDIDATES::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
     cursor = 0;
     buckets.assign(BUCKETS, {});
     lookaheads = successes = 0;
+    passesSinceReset = 0;
     threshold = 0;
     sweepFrom = 0;
     deferred = false;

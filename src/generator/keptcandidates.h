@@ -28,6 +28,7 @@
 // leave the same; a pending unit is visited by the next pass.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,12 +61,16 @@ class KEPTCANDIDATES {
     bool holds(uint32_t atoms, uint32_t keyCount, uint32_t generation) const {
         return valid && units.size() == atoms && keyWidth == keyCount && generationOf == generation;
     }
-    // The kept units are given up for the next RESTING passes (each asks
-    // resting() once), and are built again after them.
-    static constexpr uint32_t RESTING = 8;
+    // The kept units are given up for the next passes (each asks resting()
+    // once), and are built again after them: for RESTING passes, or for
+    // twice as many as the last time when the pass after the sweep that
+    // built them gives them up (up to LONGEST_REST), as then the kept units
+    // do not pay on this part of the search.
+    static constexpr uint32_t RESTING = 8, LONGEST_REST = 64 * RESTING;
     void rest() {
         valid = false;
-        restingPasses = RESTING;
+        restLength = passesSinceReset <= 2 ? std::min(2 * restLength, LONGEST_REST) : RESTING;
+        restingPasses = restLength;
     }
     bool resting() {
         if (restingPasses == 0) return false;
@@ -112,6 +117,7 @@ class KEPTCANDIDATES {
     bool sweeping() const { return sweepFrom != NONE; }
     // Units marked unkept at their last visit become pending.
     void markUnkeptPending();
+    size_t unkeptCount() const { return unkeptUnits.size(); }
     // Takes the unit out before its visit: marks, partner and counts gone
     // (the marks and partner it had are returned for enter). Its slots stay
     // until settleSlots, so that a visit that lists the same keys again
@@ -138,6 +144,7 @@ class KEPTCANDIDATES {
     // last pass are dropped, as every unit that holds one is visited.
     void beginPass() {
         ++passes;
+        ++passesSinceReset;
         cursor = 0;
         copies.clear();
     }
@@ -175,4 +182,6 @@ class KEPTCANDIDATES {
     uint64_t threshold = 0;
     uint32_t passes = 0;
     uint32_t restingPasses = 0;
+    uint32_t restLength = RESTING / 2;  // of the last rest
+    uint32_t passesSinceReset = 0;
 };

@@ -445,8 +445,10 @@ bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshol
 // their slots stand and their look-aheads are counted as performed.
 
 // A pass that visits most units gains nothing from the kept ones and pays
-// for keeping them: after such a pass the next few walk the kept
-// preselection, and then the kept candidates are built again.
+// for keeping them, and so does one where many units read results that the
+// cache does not keep, as those are visited by every pass: after such a
+// pass the next few walk the kept preselection, and then the kept
+// candidates are built again.
 bool LOOKAHEAD::reusable() {
     if (!generator->reuseCandidates || !keyed || anyGuarded || levels != 0) return false;
     return !generator->keptCandidates.resting();
@@ -518,7 +520,7 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
     countKeptLookaheads(kc.lookaheads - visitedLookaheads);
     successes += (unsigned)(kc.successes - visitedSuccesses);
     listKept(3 * atoms);
-    if (!sweeping && 4 * visits > kept.literals()) kc.rest();
+    if (!sweeping && (4 * visits > 3 * kept.literals() || 4 * kc.unkeptCount() > kept.literals())) kc.rest();
     return true;
 }
 

@@ -179,6 +179,32 @@ TEST(KeptCandidates, AnInterruptedVisitIsVisitedAgain) {
     }
 }
 
+// The kept units rest for RESTING passes after they are given up, and for
+// twice as long as the last time when the pass after the sweep that built
+// them gives them up, up to LONGEST_REST.
+TEST(KeptCandidates, RestsGrowWhileTheBuiltUnitsDoNotPay) {
+    using K = KEPTCANDIDATES;
+    struct Case {
+        uint32_t passes;  // on the built units before they are given up
+        uint32_t rest;    // the passes that rest then
+    };
+    const std::vector<Case> cases = {
+        {2, K::RESTING},      {1, 2 * K::RESTING},  {2, 4 * K::RESTING},  {3, K::RESTING},
+        {2, 2 * K::RESTING},  {2, 4 * K::RESTING},  {2, 8 * K::RESTING},  {2, 16 * K::RESTING},
+        {2, 32 * K::RESTING}, {2, K::LONGEST_REST}, {2, K::LONGEST_REST}, {9, K::RESTING},
+    };
+    K kept;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        kept.reset(4, 1, 1);
+        for (uint32_t p = 0; p < cases[i].passes; ++p) kept.beginPass();
+        kept.rest();
+        EXPECT_FALSE(kept.holds(4, 1, 1));
+        uint32_t resting = 0;
+        while (kept.resting()) ++resting;
+        EXPECT_EQ(resting, cases[i].rest) << "rest " << i;
+    }
+}
+
 namespace {
 
 std::string randomText(std::mt19937& rng, int round) {
