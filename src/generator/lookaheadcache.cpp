@@ -17,7 +17,7 @@ void LOOKAHEADCACHE::reportStale(bool on) {
     reporting = on;
     stale.clear();
     dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
-    links.clear();
+    entryNext.clear();
     if (!on) return;
     for (SLOT& s : slots) s.reported = false;
     linkDependents();
@@ -27,24 +27,24 @@ void LOOKAHEADCACHE::reportStale(bool on) {
 // that hold it, latest first.
 void LOOKAHEADCACHE::linkDependents() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
-    links.resize(pool.size());
+    entryNext.resize(pool.size());
     for (uint32_t key = 0; key < (uint32_t)slots.size(); ++key) {
         const SLOT& s = slots[key];
         if (!s.kept || s.reported) continue;
-        linkEntries(key, s.start, s.start + s.length);
+        linkEntries(s.start, s.start + s.length);
     }
 }
 
-void LOOKAHEADCACHE::linkEntries(uint32_t key, uint32_t from, uint32_t to) {
+void LOOKAHEADCACHE::linkEntries(uint32_t from, uint32_t to) {
     for (uint32_t i = from; i < to; ++i) {
-        links[i] = {dependentHead[pool[i]], key};
+        entryNext[i] = dependentHead[pool[i]];
         dependentHead[pool[i]] = i;
     }
 }
 
 void LOOKAHEADCACHE::reportDependents(uint32_t atom) {
-    for (uint32_t i = dependentHead[atom]; i != NO_ENTRY; i = links[i].next) {
-        const uint32_t key = links[i].key;
+    for (uint32_t i = dependentHead[atom]; i != NO_ENTRY; i = entryNext[i]) {
+        const uint32_t key = keyOfEntry(i);
         SLOT& s = slots[key];
         // An entry of a replaced result lies outside its key's slice.
         if (s.kept && !s.reported && s.start <= i && i < s.start + s.length) {
@@ -67,7 +67,7 @@ bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
 void LOOKAHEADCACHE::forget(uint32_t key) {
     SLOT& s = slots[key];
     if (!s.kept) return;
-    live -= s.length;
+    live -= s.length + 1;
     s.kept = false;
 }
 
@@ -93,14 +93,15 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     s.reported = false;
     s.failed = result.failed;
     s.storedAt = ++clock;
+    pool.push_back(HEADER | key);
     s.start = (uint32_t)pool.size();
     s.length = (uint16_t)atoms.size();
     std::copy(result.counters.begin(), result.counters.end(), keyCounters[index].begin());
     pool.insert(pool.end(), atoms.begin(), atoms.end());
-    live += atoms.size();
+    live += atoms.size() + 1;
     if (reporting) {
-        links.resize(pool.size());
-        linkEntries(key, s.start, (uint32_t)pool.size());
+        entryNext.resize(pool.size());
+        linkEntries(s.start, (uint32_t)pool.size());
     }
     return s.storedAt;
 }
@@ -112,11 +113,11 @@ void LOOKAHEADCACHE::compact() {
     compacted.reserve(live + live / 2 + 65536);
     for (SLOT& s : slots) {
         if (!s.kept) continue;
-        compacted.insert(compacted.end(), pool.begin() + s.start, pool.begin() + s.start + s.length);
+        compacted.insert(compacted.end(), pool.begin() + s.start - 1, pool.begin() + s.start + s.length);
         s.start = (uint32_t)(compacted.size() - s.length);
     }
     pool.swap(compacted);
     if (!reporting) return;
-    links.reserve(pool.capacity());
+    entryNext.reserve(pool.capacity());
     linkDependents();
 }

@@ -16,15 +16,15 @@
 // Every change gets a stamp from a clock, every result the clock at its
 // store; a result is exact while all its atoms carry older stamps. Every key
 // has its slot, so that a look-up reads one slot and its atoms. The atoms of the kept results lie in one
-// pool, each result's in a slice appended at its store; once the slices of
-// replaced results make up a third of the pool, the live ones are copied into
-// a new pool in key order, the order in which a look-ahead pass asks for them.
-// The reports come from chains through the pool: each atom entry has a link
-// to the previous entry of the same atom, so an atom's chain holds the
-// results that depend on it. The link names the entry's key too (an entry
-// outside its key's slice is of a replaced result), so that a walk reads the
-// links and the slots alone; a change lists the live ones and empties the
-// atom's chain.
+// pool, each result's in a slice appended at its store after a header entry
+// that names its key; once the slices of replaced results make up a third of
+// the pool, the live ones are copied into a new pool in key order, the order
+// in which a look-ahead pass asks for them.
+// The reports come from chains through the pool: each atom entry links to the
+// previous entry of the same atom, so an atom's chain holds the results that
+// depend on it. The header before an entry names its key (an entry outside
+// its key's slice is of a replaced result); a change lists the live ones and
+// empties the atom's chain.
 #pragma once
 
 #include <algorithm>
@@ -95,26 +95,28 @@ class LOOKAHEADCACHE {
         return true;
     }
     void compact();
+    // The key of the result whose slice holds the pool entry.
+    uint32_t keyOfEntry(uint32_t entry) const {
+        while (!(pool[entry] & HEADER)) --entry;
+        return pool[entry] & ~HEADER;
+    }
     void reportDependents(uint32_t atom);
     void linkDependents();
-    // Puts the pool entries [from, to) of the key's slice at the heads of their atoms' chains.
-    void linkEntries(uint32_t key, uint32_t from, uint32_t to);
+    // Puts the pool entries [from, to) at the heads of their atoms' chains.
+    void linkEntries(uint32_t from, uint32_t to);
 
     std::vector<SLOT> slots;                                 // per key
     std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
     std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
+    static constexpr uint32_t HEADER = 0x80000000u;          // a header entry: HEADER | key
     std::vector<uint32_t> pool;
     size_t live = 0;           // entries of the kept results
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result
     uint32_t generations = 0;  // resets and wraps of the clock
     bool reporting = false;
-    // With reports: per pool entry its link, per atom the first entry of its chain.
+    // With reports: per pool entry the next entry of its atom's chain; per
+    // atom the first entry of its chain.
     static constexpr uint32_t NO_ENTRY = UINT32_MAX;
-    struct LINK {
-        uint32_t next;  // the next entry of the atom's chain
-        uint32_t key;   // the key whose slice the entry was stored in
-    };
-    std::vector<LINK> links;
-    std::vector<uint32_t> dependentHead;
+    std::vector<uint32_t> entryNext, dependentHead;
     std::vector<uint32_t> stale;
 };
