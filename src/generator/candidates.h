@@ -166,7 +166,8 @@ class LOOKAHEAD {
     bool reusable();
     // A failed look-ahead in reusedPass: the units before the visited one
     // add their counts and marks and the list takes the best of the slots
-    // listed so far, so that the pass goes on as keptWalk.
+    // listed so far, so that the pass goes on as keptWalk. The kept
+    // candidates stay for the next pass, which visits the unit again.
     void endReuse(unsigned& successes);
     // The list as the best `capacity` kept candidates among the slots below `end`.
     void listKept(uint32_t end);
@@ -247,9 +248,9 @@ class LOOKAHEAD {
     enum class Listing : uint8_t { LIST, KEPT_SLOTS };
     Listing listing = Listing::LIST;
     // The unit visited by reusedPass: its atom, the marks and partner of its
-    // visit, and whether it read a result that is not kept.
-    uint32_t unit = 0, unitPartner = 0;
-    uint8_t unitMarks = 0;
+    // visit and of its last one, and whether it read a result that is not kept.
+    uint32_t unit = 0, unitPartner = 0, unitOldPartner = 0;
+    uint8_t unitMarks = 0, unitOldMarks = 0;
     bool unitUnkept = false;
     std::vector<int64_t> scratchKeys;
     std::vector<uint32_t> bestSlots;

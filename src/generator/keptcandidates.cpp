@@ -21,8 +21,9 @@ void KEPTCANDIDATES::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
     cursor = 0;
     buckets.assign(BUCKETS, {});
     lookaheads = successes = 0;
+    passesSinceReset = 0;
     threshold = 0;
-    sweep = 0;
+    sweepFrom = 0;
     deferred = false;
     valid = true;
 }
@@ -125,7 +126,6 @@ void KEPTCANDIDATES::best(uint32_t end, int count, std::vector<uint32_t>& out) {
 // ---- the units ----
 
 void KEPTCANDIDATES::markPending(uint32_t atom) {
-    if (sweep != NONE && atom >= sweep) return;
     pendingBits[atom / 64] |= uint64_t{1} << (atom % 64);
 }
 
@@ -136,25 +136,27 @@ void KEPTCANDIDATES::markReaders(uint32_t partner, uint32_t after) {
 
 // Pending units are set bits; within a pass only later units become
 // pending, so one scan from the last visited unit on finds them in order.
+// From the start of a sweep on every unit is visited, its bit cleared.
 bool KEPTCANDIDATES::nextPending(uint32_t& atom) {
-    if (sweep != NONE) {
-        if (sweep < units.size()) {
-            atom = sweep++;
-            return true;
-        }
-        sweep = NONE;
-        return false;
-    }
-    for (size_t word = cursor / 64; word < pendingBits.size(); ++word) {
+    const uint32_t size = (uint32_t)units.size(), marked = std::min(sweepFrom, size);
+    for (size_t word = cursor / 64; word * 64 < marked; ++word) {
         const uint64_t bits =
             pendingBits[word] & (word == cursor / 64 ? ~uint64_t{0} << (cursor % 64) : ~uint64_t{0});
         if (bits == 0) continue;
-        atom = (uint32_t)(word * 64 + (size_t)std::countr_zero(bits));
-        pendingBits[word] &= ~(uint64_t{1} << (atom % 64));
-        cursor = atom + 1;
+        const uint32_t a = (uint32_t)(word * 64 + (size_t)std::countr_zero(bits));
+        if (a >= marked) break;
+        pendingBits[word] &= ~(uint64_t{1} << (a % 64));
+        atom = a;
+        cursor = a + 1;
         return true;
     }
-    cursor = (uint32_t)units.size();
+    cursor = std::max(cursor, marked);
+    if (cursor < size) {
+        atom = cursor++;
+        pendingBits[atom / 64] &= ~(uint64_t{1} << (atom % 64));
+        return true;
+    }
+    sweepFrom = NONE;
     return false;
 }
 
@@ -238,6 +240,13 @@ void KEPTCANDIDATES::enter(uint32_t atom, uint8_t marks, uint32_t partner, uint3
         if (b > atom) markPending(b);
         markReaders(b, atom);
     }
+}
+
+void KEPTCANDIDATES::interrupt(uint32_t atom, bool eligible, uint32_t twoOpen, uint8_t oldMarks,
+                               uint32_t oldPartner) {
+    enter(atom, 0, NONE, 0, 0, false, eligible, twoOpen, oldMarks, oldPartner);
+    markPending(atom);
+    if (sweepFrom != NONE) sweepFrom = std::max(sweepFrom, atom + 1);
 }
 
 bool KEPTCANDIDATES::positiveDoneBefore(uint32_t atom, uint32_t before) const {

@@ -24,10 +24,11 @@
 //    of them may have changed; the done marks it reads are told by the marks
 //    that the units before it keep.
 // Invariant: between passes every unit that is not pending holds what its
-// visit in the last pass left (slots, marks, partner, counts); a pending unit
-// is visited by the next pass.
+// last visit left (slots, marks, partner, counts), and a visit now would
+// leave the same; a pending unit is visited by the next pass.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,14 +61,16 @@ class KEPTCANDIDATES {
     bool holds(uint32_t atoms, uint32_t keyCount, uint32_t generation) const {
         return valid && units.size() == atoms && keyWidth == keyCount && generationOf == generation;
     }
-    // The kept units no longer describe the last pass.
-    void invalidate() { valid = false; }
-    // The kept units are given up for the next RESTING passes (each asks
-    // resting() once), and are built again after them.
-    static constexpr uint32_t RESTING = 8;
+    // The kept units are given up for the next passes (each asks resting()
+    // once), and are built again after them: for RESTING passes, or for
+    // twice as many as the last time when the pass after the sweep that
+    // built them gives them up (up to LONGEST_REST), as then the kept units
+    // do not pay on this part of the search.
+    static constexpr uint32_t RESTING = 8, LONGEST_REST = 64 * RESTING;
     void rest() {
         valid = false;
-        restingPasses = RESTING;
+        restLength = passesSinceReset <= 2 ? std::min(2 * restLength, LONGEST_REST) : RESTING;
+        restingPasses = restLength;
     }
     bool resting() {
         if (restingPasses == 0) return false;
@@ -104,15 +107,17 @@ class KEPTCANDIDATES {
     // ---- the units ----
 
     std::vector<UNIT> units;
-    // Units to visit in the next pass, visited in atom order; a sweep visits
-    // every unit (after a reset) and ignores the pending marks of later units.
+    // Units to visit in the next pass, visited in atom order. A sweep visits
+    // every unit from some unit on (all after a reset), so that the pending
+    // marks only tell the units before it.
     void markPending(uint32_t atom);
     // The units after `after` (all for NONE) that read this partner.
     void markReaders(uint32_t partner, uint32_t after);
     bool nextPending(uint32_t& atom);
-    bool sweeping() const { return sweep != NONE; }
+    bool sweeping() const { return sweepFrom != NONE; }
     // Units marked unkept at their last visit become pending.
     void markUnkeptPending();
+    size_t unkeptCount() const { return unkeptUnits.size(); }
     // Takes the unit out before its visit: marks, partner and counts gone
     // (the marks and partner it had are returned for enter). Its slots stay
     // until settleSlots, so that a visit that lists the same keys again
@@ -124,6 +129,12 @@ class KEPTCANDIDATES {
     // become pending.
     void enter(uint32_t atom, uint8_t marks, uint32_t partner, uint32_t lookaheads, uint32_t successes,
                bool unkept, bool eligible, uint32_t twoOpen, uint8_t oldMarks, uint32_t oldPartner);
+    // The visit of the unit ends early (a failed look-ahead, after which the
+    // pass lists into the list): the unit enters with no marks, partner or
+    // counts and is pending; in a sweep so are the units the sweep has not
+    // reached. The other units keep what they hold, and the changes that the
+    // failure brings are reported to the next pass as any others.
+    void interrupt(uint32_t atom, bool eligible, uint32_t twoOpen, uint8_t oldMarks, uint32_t oldPartner);
     // Whether a unit before `before` marked the atom's positive literal done.
     bool positiveDoneBefore(uint32_t atom, uint32_t before) const;
     // The threshold of the pass: units filed between the old and the new one become pending.
@@ -133,6 +144,7 @@ class KEPTCANDIDATES {
     // last pass are dropped, as every unit that holds one is visited.
     void beginPass() {
         ++passes;
+        ++passesSinceReset;
         cursor = 0;
         copies.clear();
     }
@@ -160,7 +172,7 @@ class KEPTCANDIDATES {
 
     std::vector<uint64_t> pendingBits;  // bit a: unit a is pending
     uint32_t cursor = 0;                // pending units before it were visited in this pass
-    uint32_t sweep = NONE;              // the next unit of a sweep
+    uint32_t sweepFrom = NONE;          // a sweep visits the units from it on
     std::vector<uint32_t> readers;      // per atom: the first unit whose partner it is
     std::vector<uint32_t> unkeptUnits;
     // Units with an eligible literal by the count they were filed under; the
@@ -170,4 +182,6 @@ class KEPTCANDIDATES {
     uint64_t threshold = 0;
     uint32_t passes = 0;
     uint32_t restingPasses = 0;
+    uint32_t restLength = RESTING / 2;  // of the last rest
+    uint32_t passesSinceReset = 0;
 };

@@ -498,8 +498,10 @@ bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshol
 // their slots stand and their look-aheads are counted as performed.
 
 // A pass that visits most units gains nothing from the kept ones and pays
-// for keeping them: after such a pass the next few walk the kept
-// preselection, and then the kept candidates are built again.
+// for keeping them, and so does one where many units read results that the
+// cache does not keep, as those are visited by every pass: after such a
+// pass the next few walk the kept preselection, and then the kept
+// candidates are built again.
 bool LOOKAHEAD::reusable() {
     if (!generator->reuseCandidates || !generator->lookaheadCacheOn || !keyed || anyGuarded || levels != 0)
         return false;
@@ -545,9 +547,7 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
     const bool sweeping = kc.sweeping();
     uint64_t visits = 0;
     for (uint32_t a; kc.nextPending(a); ++visits) {
-        uint8_t oldMarks;
-        uint32_t oldPartner;
-        kc.leave(a, oldMarks, oldPartner);
+        kc.leave(a, unitOldMarks, unitOldPartner);
         unit = a;
         unitMarks = 0;
         unitPartner = KEPTCANDIDATES::NONE;
@@ -568,13 +568,13 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
         visitedLookaheads += lookaheads;
         visitedSuccesses += succeeded;
         kc.enter(a, unitMarks, unitPartner, lookaheads, succeeded, unitUnkept, eligible, kept.twoOpen(a),
-                 oldMarks, oldPartner);
+                 unitOldMarks, unitOldPartner);
     }
     listing = Listing::LIST;
     countKeptLookaheads(kc.lookaheads - visitedLookaheads);
     successes += (unsigned)(kc.successes - visitedSuccesses);
     listKept(3 * atoms);
-    if (!sweeping && 4 * visits > kept.literals()) kc.rest();
+    if (!sweeping && (4 * visits > 3 * kept.literals() || 4 * kc.unkeptCount() > kept.literals())) kc.rest();
     return true;
 }
 
@@ -596,7 +596,8 @@ void LOOKAHEAD::endReuse(unsigned& successes) {
     countKeptLookaheads(keptLookaheads);
     kc.settleSlots(unit);
     listKept(3 * unit + 3);
-    kc.invalidate();
+    const PRESELECTION& kept = g.preselection;
+    kc.interrupt(unit, kept.nextEligible(unit) == unit, kept.twoOpen(unit), unitOldMarks, unitOldPartner);
 }
 
 // The records of the listed slots come from the cache by their stamps: a

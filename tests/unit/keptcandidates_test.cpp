@@ -116,6 +116,95 @@ TEST(KeptCandidates, DoneMarksCountForLaterUnits) {
     EXPECT_FALSE(kept.positiveDoneBefore(4, 5));
 }
 
+// A visit that a failed look-ahead ends early: the unit gives up its marks,
+// so the later units that read them are visited again, and it is visited
+// again itself; a sweep goes on from it in the next pass.
+TEST(KeptCandidates, AnInterruptedVisitIsVisitedAgain) {
+    using K = KEPTCANDIDATES;
+    // One pass: the pending units in order; unit 2 marks its positive
+    // literal and its partner 5 done unless `unmarked`, the visit of
+    // `interrupted` ends early.
+    auto pass = [](K& kept, uint32_t interrupted, bool unmarked = false) {
+        std::vector<uint32_t> order;
+        kept.beginPass();
+        for (uint32_t atom; kept.nextPending(atom);) {
+            order.push_back(atom);
+            uint8_t marks;
+            uint32_t partner;
+            kept.leave(atom, marks, partner);
+            if (atom == interrupted) {
+                kept.interrupt(atom, true, 3, marks, partner);
+                break;
+            }
+            const bool second = atom == 2 && !unmarked;
+            kept.enter(atom, second ? K::MARK_POSITIVE | K::MARK_PARTNER : 0, second ? 5 : K::NONE, 2, 1,
+                       false, true, 3, marks, partner);
+        }
+        return order;
+    };
+    using Order = std::vector<uint32_t>;
+    struct Case {
+        const char* what;
+        uint32_t inSweep;     // the unit the first pass, a sweep, ends at
+        uint32_t afterSweep;  // or the unit the pass after a whole sweep ends at (then pending alone)
+        Order interrupted;    // the pass that ends early
+        uint64_t lookaheads;  // then counted by the units
+        Order next;           // the pass after it
+    };
+    const std::vector<Case> cases = {
+        {"in a sweep", 3, K::NONE, {0, 1, 2, 3}, 6, {3, 4, 5, 6, 7}},
+        {"after a sweep", K::NONE, 2, {2}, 14, {2, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        K kept;
+        kept.reset(8, 1, 1);
+        if (c.inSweep != K::NONE) {
+            ASSERT_EQ(pass(kept, c.inSweep), c.interrupted);
+        } else {
+            ASSERT_EQ(pass(kept, K::NONE), (Order{0, 1, 2, 3, 4, 5, 6, 7}));
+            EXPECT_TRUE(kept.positiveDoneBefore(5, 6));
+            kept.markPending(c.afterSweep);
+            ASSERT_EQ(pass(kept, c.afterSweep), c.interrupted);
+            EXPECT_FALSE(kept.positiveDoneBefore(5, 6));
+        }
+        // The interrupted unit counts nothing, and a sweep goes on in the
+        // next pass. There unit 2 marks nothing: unit 5 is visited again
+        // because the interrupted visit gave up its mark.
+        EXPECT_EQ(kept.lookaheads, c.lookaheads);
+        EXPECT_EQ(kept.sweeping(), c.inSweep != K::NONE);
+        EXPECT_EQ(pass(kept, K::NONE, true), c.next);
+        EXPECT_FALSE(kept.sweeping());
+        EXPECT_EQ(pass(kept, K::NONE), Order{});
+    }
+}
+
+// The kept units rest for RESTING passes after they are given up, and for
+// twice as long as the last time when the pass after the sweep that built
+// them gives them up, up to LONGEST_REST.
+TEST(KeptCandidates, RestsGrowWhileTheBuiltUnitsDoNotPay) {
+    using K = KEPTCANDIDATES;
+    struct Case {
+        uint32_t passes;  // on the built units before they are given up
+        uint32_t rest;    // the passes that rest then
+    };
+    const std::vector<Case> cases = {
+        {2, K::RESTING},      {1, 2 * K::RESTING},  {2, 4 * K::RESTING},  {3, K::RESTING},
+        {2, 2 * K::RESTING},  {2, 4 * K::RESTING},  {2, 8 * K::RESTING},  {2, 16 * K::RESTING},
+        {2, 32 * K::RESTING}, {2, K::LONGEST_REST}, {2, K::LONGEST_REST}, {9, K::RESTING},
+    };
+    K kept;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        kept.reset(4, 1, 1);
+        for (uint32_t p = 0; p < cases[i].passes; ++p) kept.beginPass();
+        kept.rest();
+        EXPECT_FALSE(kept.holds(4, 1, 1));
+        uint32_t resting = 0;
+        while (kept.resting()) ++resting;
+        EXPECT_EQ(resting, cases[i].rest) << "rest " << i;
+    }
+}
+
 namespace {
 
 std::string randomText(std::mt19937& rng, int round) {
