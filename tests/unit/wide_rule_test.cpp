@@ -76,44 +76,48 @@ struct Shape {
     std::vector<std::string> expected;
 };
 const std::vector<Shape> shapes = {
-        // The body turns true one atom at a time; its last atom z decides it.
-        {"positive body",
-         [](int n) { return "x v y. z v w :- x. " + each("p# :- x.", n) + "a :- " + listed("p", n, ", ") + ", z."; },
-         {"a", "w", "x", "y", "z"},
-         {"{a x z}", "{w x}", "{y}"}},
-        // Must-be-true body atoms first count as open, then as true.
-        {"positive body of must-be-true atoms",
-         [](int n) {
-             return "x v y. z v w :- x. " + each("p# v q# :- x.", n) + each(":- x, not p#.", n) + "a :- " +
-                    listed("p", n, ", ") + ", z.";
-         },
-         {"a", "w", "x", "y", "z"},
-         {"{a x z}", "{w x}", "{y}"}},
-        // The body turns true as the atoms of its negative part turn false.
-        {"negative body",
-         [](int n) { return "x v y. z v w :- y. " + each("q# :- x.", n) + "c :- not w, " + listed("not q", n, ", ") + "."; },
-         {"c", "w", "x", "y", "z"},
-         {"{c y z}", "{w y}", "{x}"}},
-        // The head stands in the head pool through the wide record: every
-        // head atom but the last is false, and the last one must hold once
-        // the long body is true. (A head itself that long would give the
-        // ground dependency graph more head-to-head edges than memory holds.)
-        {"head of a long body",
-         [](int n) {
-             return "x v y. z v w :- x. " + each("p# :- x.", n) + listed("h", 6, " v ") + " :- " +
-                    listed("p", n, ", ") + ", z. " + each(":- h#.", 5) + "last :- h6.";
-         },
-         {"last", "w", "x", "y", "z"},
-         {"{last x z}", "{w x}", "{y}"}},
-        // A must-be-true head atom turns true once the long body is true;
-        // h1 has a second support, so it can stay must-be-true in the open rule.
-        {"must-be-true head of a long body",
-         [](int n) {
-             return "x v y. z v w :- x. t v s :- x. h1 :- t. " + each("p# :- x.", n) + listed("h", 6, " v ") +
-                    " :- " + listed("p", n, ", ") + ", z. :- z, not h3. last :- h3.";
-         },
-         {"h1", "h3", "last", "s", "t", "w", "x", "y", "z"},
-         {"{h1 t w x}", "{h3 last s x z}", "{s w x}", "{y}"}},
+    // The body turns true one atom at a time; its last atom z decides it.
+    {"positive body",
+     [](int n) {
+         return "x v y. z v w :- x. " + each("p# :- x.", n) + "a :- " + listed("p", n, ", ") + ", z.";
+     },
+     {"a", "w", "x", "y", "z"},
+     {"{a x z}", "{w x}", "{y}"}},
+    // Must-be-true body atoms first count as open, then as true.
+    {"positive body of must-be-true atoms",
+     [](int n) {
+         return "x v y. z v w :- x. " + each("p# v q# :- x.", n) + each(":- x, not p#.", n) + "a :- " +
+                listed("p", n, ", ") + ", z.";
+     },
+     {"a", "w", "x", "y", "z"},
+     {"{a x z}", "{w x}", "{y}"}},
+    // The body turns true as the atoms of its negative part turn false.
+    {"negative body",
+     [](int n) {
+         return "x v y. z v w :- y. " + each("q# :- x.", n) + "c :- not w, " + listed("not q", n, ", ") + ".";
+     },
+     {"c", "w", "x", "y", "z"},
+     {"{c y z}", "{w y}", "{x}"}},
+    // The head stands in the head pool through the wide record: every
+    // head atom but the last is false, and the last one must hold once
+    // the long body is true. (A head itself that long would give the
+    // ground dependency graph more head-to-head edges than memory holds.)
+    {"head of a long body",
+     [](int n) {
+         return "x v y. z v w :- x. " + each("p# :- x.", n) + listed("h", 6, " v ") + " :- " +
+                listed("p", n, ", ") + ", z. " + each(":- h#.", 5) + "last :- h6.";
+     },
+     {"last", "w", "x", "y", "z"},
+     {"{last x z}", "{w x}", "{y}"}},
+    // A must-be-true head atom turns true once the long body is true;
+    // h1 has a second support, so it can stay must-be-true in the open rule.
+    {"must-be-true head of a long body",
+     [](int n) {
+         return "x v y. z v w :- x. t v s :- x. h1 :- t. " + each("p# :- x.", n) + listed("h", 6, " v ") +
+                " :- " + listed("p", n, ", ") + ", z. :- z, not h3. last :- h3.";
+     },
+     {"h1", "h3", "last", "s", "t", "w", "x", "y", "z"},
+     {"{h1 t w x}", "{h3 last s x z}", "{s w x}", "{y}"}},
 };
 
 }  // namespace
