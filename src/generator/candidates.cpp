@@ -245,8 +245,6 @@ void LOOKAHEAD::reset(INTERPRETATION* I) {
     length = 0;
 }
 
-// The key layout of the generator's criterion and kind lists, or none
-// (keyed false) when some merged quantity is not the candidate's alone.
 LOOKAHEAD::KeyShape LOOKAHEAD::shapeOf(const CriterionRow& row) {
     switch (row.measure) {
         case CriterionMeasure::VIOLATED_COST:
@@ -267,6 +265,8 @@ LOOKAHEAD::KeyShape LOOKAHEAD::shapeOf(const CriterionRow& row) {
     }
 }
 
+// The key layout of the generator's criterion and kind lists, or none
+// (keyed false) when some merged quantity is not the candidate's alone.
 // Laid out again only when the lists or the switches changed since the last fill.
 void LOOKAHEAD::prepareKeys() {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
