@@ -39,6 +39,7 @@ void LEVELSET::dropFrom(uint32_t level) {
 
 void MODELGENERATOR::resetReasons() {
     reasonsKept = backjumping && weakConstraints && weakConstraints->empty();
+    trialWalks = trialNarrowed = 0;
     const uint32_t atoms = groundAtoms.size();
     assigned.assign(atoms, ASSIGNMENT{});
     resolved.assign(atoms, ASSIGNMENT{});
@@ -66,7 +67,7 @@ REASON MODELGENERATOR::storeLevels(const LEVELSET& levels) {
 }
 
 REASON MODELGENERATOR::storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I) {
-    if (!I.recording) return {REASON_ALL, 0};
+    if (!I.recording || !reasonsKept) return {REASON_ALL, 0};
     const uint32_t entry = (uint32_t)reasonPool.size();
     reasonPool.push_back((uint32_t)atoms.size());
     reasonPool.insert(reasonPool.end(), atoms.begin(), atoms.end());
@@ -316,6 +317,7 @@ void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) 
     visitedAtoms.clear();
     for (uint32_t a : explainedAtoms) explainedBy[a] = 0;
     explainedAtoms.clear();
+    const bool narrowed = walkAllUpTo + markedAbove < complete;
     failureLevels.allUpTo = walkAllUpTo;
     failureLevels.above.clear();
     for (uint32_t l : markedLevels) {
@@ -323,4 +325,15 @@ void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) 
         if (l > walkAllUpTo) failureLevels.above.push_back(l);
     }
     std::sort(failureLevels.above.begin(), failureLevels.above.end());
+    // The trial: a set that holds every level up to its limit is the
+    // chronological step, and its walk and the reasons behind it were paid
+    // for nothing. Where fewer than REASON_TRIAL_NARROWED of the first
+    // REASON_TRIAL_WALKS walks leave a level out, the run stops keeping
+    // reasons: from then on every failure depends on every level, which is
+    // always sound (the reasons kept so far are never read again). The
+    // rule reads counts only, so the search stays deterministic.
+    if (trialWalks < REASON_TRIAL_WALKS) {
+        trialNarrowed += narrowed;
+        if (++trialWalks == REASON_TRIAL_WALKS && trialNarrowed < REASON_TRIAL_NARROWED) reasonsKept = false;
+    }
 }

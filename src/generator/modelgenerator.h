@@ -937,8 +937,12 @@ class MODELGENERATOR {
     static constexpr uint32_t NO_ATOM = UINT32_MAX;
     bool backjumping = true;  // off: every failure depends on every level (the tests compare both)
     // Whether this run keeps reasons: with backjumping, and without weak
-    // constraints, whose cost bound ties a failure to every level anyway.
+    // constraints, whose cost bound ties a failure to every level anyway;
+    // until a trial of the first walks shows that failures hardly ever
+    // leave a level out (conflictLevels).
     bool reasonsKept = false;
+    static constexpr uint32_t REASON_TRIAL_WALKS = 1024, REASON_TRIAL_NARROWED = 32;
+    uint32_t trialWalks = 0, trialNarrowed = 0;
     std::vector<ASSIGNMENT> assigned, resolved;
     std::vector<uint32_t> reasonPool;
     std::vector<size_t> reasonPoolMarks;

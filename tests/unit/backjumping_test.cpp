@@ -442,8 +442,10 @@ int keep(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
 
 // The answer sets handed over, in order, by one search (-n as given, a
 // second search for the optimal ones as the driver makes it); the choice
-// points in `choices`.
-std::string search(const std::string& text, bool backjumping, bool gus, unsigned limit, unsigned& choices) {
+// points in `choices`, and whether the search still kept reasons at its end
+// in `keptReasons`.
+std::string search(const std::string& text, bool backjumping, bool gus, unsigned limit, unsigned& choices,
+                   bool* keptReasons = nullptr) {
     GroundFixture p(text);
     std::vector<std::string> models;
     handedOver = &models;
@@ -458,6 +460,7 @@ std::string search(const std::string& text, bool backjumping, bool gus, unsigned
     g.backjumping = backjumping;
     g.runToOptimum(limit == 1);
     choices = g.choicePoints;
+    if (keptReasons) *keptReasons = g.reasonsKept;
     std::ostringstream out;
     for (const std::string& m : models) out << m << "\n";
     return out.str();
@@ -495,4 +498,90 @@ TEST(SearchBackjumping, KeepsEveryAnswerSetAndTheirOrder) {
     }
     EXPECT_EQ(searches, 240);
     EXPECT_LT(with, without);
+}
+
+namespace {
+
+// n queens on an n x n board, one per row, at most one per column and diagonal.
+std::string queensProgram(int n) {
+    auto q = [](int r, int c) { return "q" + std::to_string(r) + "_" + std::to_string(c); };
+    std::string text;
+    for (int r = 0; r < n; ++r) {
+        std::string row = ":- ";
+        for (int c = 0; c < n; ++c) {
+            text += q(r, c) + " v n" + q(r, c) + ". ";
+            row += (c ? ", n" : "n") + q(r, c);
+        }
+        text += row + ". ";
+    }
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            for (int r2 = r; r2 < n; ++r2)
+                for (int c2 = 0; c2 < n; ++c2) {
+                    if (r2 == r && c2 <= c) continue;
+                    if (r2 == r || c2 == c || r2 - r == c2 - c || r2 - r == c - c2)
+                        text += ":- " + q(r, c) + ", " + q(r2, c2) + ". ";
+                }
+    return text;
+}
+
+// p pigeons in h holes (no answer set when p > h), after `free` guesses that
+// the look-ahead likes (each side derives many atoms) and that no failure of
+// the pigeons depends on.
+std::string pigeonsAfterFreeGuesses(int p, int h, int free) {
+    auto at = [](int i, int j) { return "p" + std::to_string(i) + "_" + std::to_string(j); };
+    std::string text;
+    for (int k = 0; k < free; ++k) {
+        const std::string y = "y" + std::to_string(k);
+        text += y + " v n" + y + ". ";
+        for (int m = 0; m < 30; ++m)
+            text += "w" + std::to_string(k) + "_" + std::to_string(m) + " :- " + y + ". v" +
+                    std::to_string(k) + "_" + std::to_string(m) + " :- n" + y + ". ";
+    }
+    for (int i = 0; i < p; ++i) {
+        std::string somewhere = ":- ";
+        for (int j = 0; j < h; ++j) {
+            text += at(i, j) + " v n" + at(i, j) + ". ";
+            somewhere += (j ? ", n" : "n") + at(i, j);
+        }
+        text += somewhere + ". ";
+        for (int i2 = i + 1; i2 < p; ++i2)
+            for (int j = 0; j < h; ++j) text += ":- " + at(i, j) + ", " + at(i2, j) + ". ";
+    }
+    return text;
+}
+
+}  // namespace
+
+// A run stops keeping reasons when the first walks hardly ever leave a
+// level out (queens), and keeps them where failures return past unrelated
+// choices (the pigeons fail whatever the free guesses before them);
+// either way the answer sets and their order are those of the chronological
+// search. Each program meets enough failures to end the trial.
+TEST(SearchBackjumping, StopsKeepingReasonsOnlyWhereFailuresHoldEveryLevel) {
+    struct Case {
+        const char* name;
+        std::string program;
+        unsigned limit;
+        bool keepsReasons;
+    };
+    const std::vector<Case> cases = {
+        {"10 queens, all answer sets", queensProgram(10), 0, false},
+        {"8 pigeons in 7 holes after free guesses", pigeonsAfterFreeGuesses(8, 7, 3), 0, true},
+    };
+    for (const Case& c : cases) {
+        for (bool lookahead : {true, false}) {
+            Setting<bool> choice(OH, lookahead);
+            unsigned on = 0, off = 0;
+            bool kept = false;
+            const std::string jumping = search(c.program, true, false, c.limit, on, &kept);
+            const std::string chronological = search(c.program, false, false, c.limit, off);
+            const std::string where = std::string(c.name) + (lookahead ? " [look-ahead]" : " [rule scan]");
+            EXPECT_EQ(jumping, chronological) << where;
+            EXPECT_EQ(kept, c.keepsReasons) << where;
+            if (c.keepsReasons) {
+                EXPECT_LT(on, off) << where;
+            }
+        }
+    }
 }
