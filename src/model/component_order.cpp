@@ -18,7 +18,19 @@ FlatGraph flatGraphFromPairs(uint32_t nodeCount, std::span<const std::pair<uint3
 // v's subtree through one edge into a node still on the component stack; a node whose low equals its
 // visit number when it is finished is the root of a component, which is everything above it on the
 // component stack.
-ComponentSearch searchComponents(const FlatGraph& graph, std::span<const uint8_t> present) {
+//
+// A clique entry in v's list does what its expanded edges would do, in constant amortised time.
+// The members of a clique reach each other, so while v (a member) is active all visited members
+// are on the component stack: the expanded edges record nothing, they only enter the unvisited
+// members in member order and lower low[v] by the visit numbers of the visited ones. No other
+// successor of v is looked at in between, and the members entered meanwhile never read low[v], so
+// the lowering can wait until the clique is used up, and then it is by the smallest visit number
+// of any member (an entered member has low at most its visit number and already passed it up).
+// One cursor per clique marks the prefix of visited members; the members any frame has passed are
+// visited too, so the first unvisited member from the cursor on is the one the expanded list would
+// enter next.
+ComponentSearch searchComponents(const FlatGraph& graph, const FlatGraph& cliques,
+                                 std::span<const uint8_t> present) {
     const uint32_t m = graph.size();
     ComponentSearch result;
     result.componentOf.assign(m, NO_COMPONENT);
@@ -30,6 +42,7 @@ ComponentSearch searchComponents(const FlatGraph& graph, std::span<const uint8_t
         uint32_t next;  // index into graph.targets
     };
     std::vector<DfsFrame> frames;
+    std::vector<uint32_t> cliqueCursor(cliques.size(), 0), cliqueLow(cliques.size(), UINT32_MAX);
     uint32_t counter = 0, roots = 0, skipped = 0;
 
     auto enter = [&](uint32_t v) {
@@ -56,6 +69,22 @@ ComponentSearch searchComponents(const FlatGraph& graph, std::span<const uint8_t
         } while (x != v);
         return true;
     };
+    // The clique entry at the top frame's position: enters the next unvisited member and stays on
+    // the entry, or, with every member visited, lowers low[v] and moves past it.
+    auto stepClique = [&](uint32_t v, uint32_t k) {
+        const std::span<const uint32_t> members = cliques.successors(k);
+        uint32_t& at = cliqueCursor[k];
+        while (at < members.size() && visit[members[at]] != 0) {
+            if (visit[members[at]] < cliqueLow[k]) cliqueLow[k] = visit[members[at]];
+            at++;
+        }
+        if (at < members.size()) {
+            enter(members[at]);
+            return;
+        }
+        frames.back().next++;
+        if (cliqueLow[k] < low[v]) low[v] = cliqueLow[k];
+    };
 
     for (uint32_t root = 0; root < m; root++) {
         if (visit[root] != 0) continue;
@@ -63,7 +92,12 @@ ComponentSearch searchComponents(const FlatGraph& graph, std::span<const uint8_t
         while (!frames.empty()) {
             const uint32_t v = frames.back().node;
             if (frames.back().next < graph.start[v + 1]) {
-                const uint32_t w = graph.targets[frames.back().next++];
+                const uint32_t w = graph.targets[frames.back().next];
+                if (w & CLIQUE_ENTRY) {
+                    stepClique(v, w & ~CLIQUE_ENTRY);
+                    continue;
+                }
+                frames.back().next++;
                 if (visit[w] == 0) {
                     enter(w);
                 } else if (visit[w] < visit[v]) {
@@ -134,13 +168,12 @@ std::vector<uint32_t> weakGroups(const ComponentSearch& search, uint32_t& groupC
 // two distinct components A and B (a later one in either direction is ignored), and, if there was
 // any, the recorded edges as well. Its components are groups of components completed in
 // dependency order; they take positions in completion order, members in descending number.
-void orderByNegativeEdges(ComponentSearch& search, std::span<const DEPEDGE> edges) {
+void orderByNegativeEdges(ComponentSearch& search, std::span<const NegativeEdge> edges) {
     const std::vector<uint32_t>& componentOf = search.componentOf;
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     std::unordered_set<uint64_t> negativePairs;
     auto key = [](uint64_t a, uint64_t b) { return a << 32 | b; };
-    for (const DEPEDGE& e : edges) {
-        if (e.kind != 0) continue;
+    for (const NegativeEdge& e : edges) {
         const uint32_t a = componentOf[e.from], b = componentOf[e.to];
         if (a == b || negativePairs.count(key(a, b)) || negativePairs.count(key(b, a))) continue;
         negativePairs.insert(key(a, b));
@@ -148,7 +181,7 @@ void orderByNegativeEdges(ComponentSearch& search, std::span<const DEPEDGE> edge
     }
     if (pairs.empty()) return;
     for (auto [v, w] : search.recorded) pairs.emplace_back(componentOf[v], componentOf[w]);
-    const ComponentSearch groups = searchComponents(flatGraphFromPairs(search.count, pairs), {});
+    const ComponentSearch groups = searchComponents(flatGraphFromPairs(search.count, pairs), FlatGraph(), {});
     renumber(search.componentOf, numbersFromGroups(groups.componentOf, groups.count, true));
 }
 
@@ -158,9 +191,10 @@ void orderByNegativeEdges(ComponentSearch& search, std::span<const DEPEDGE> edge
 // it inside each weakly connected group puts every component after the ones it depends on; groups
 // are laid out by their smallest first-pass number, so the group of first-pass component 0 comes
 // last.
-ComponentNumbering evaluationOrder(const FlatGraph& graph, std::span<const uint8_t> present,
-                                   std::span<const DEPEDGE> edges, bool orderingPass) {
-    ComponentSearch search = searchComponents(graph, present);
+ComponentNumbering evaluationOrder(const FlatGraph& graph, const FlatGraph& cliques,
+                                   std::span<const uint8_t> present, std::span<const NegativeEdge> edges,
+                                   bool orderingPass) {
+    ComponentSearch search = searchComponents(graph, cliques, present);
     if (search.count > 0) {
         uint32_t groupCount;
         const std::vector<uint32_t> groupOf = weakGroups(search, groupCount);

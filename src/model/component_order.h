@@ -1,8 +1,9 @@
 // Strongly connected components of a dependency graph, numbered in evaluation order.
 //
 //   FlatGraph            successor lists in compressed form (one offset array, one target array)
+//   CLIQUE_ENTRY         a successor entry that stands for edges to every other member of a clique
 //   bucketItems          builds such lists by counting sort
-//   DEPEDGE              a negative-body or head-to-head dependency, kept beside the successor lists
+//   NegativeEdge         a negative-body dependency, kept beside the successor lists
 //   searchComponents     iterative Tarjan search: components in completion order, plus the
 //                        inter-component edges it met
 //   evaluationOrder      the full numbering used by the dependency graph: search, grouping by weak
@@ -31,6 +32,12 @@ struct FlatGraph {
     }
 };
 
+// A successor entry with this bit set stands for clique (entry & ~CLIQUE_ENTRY) of the cliques
+// passed beside the lists: an edge to every member of the clique other than the list's own node, in
+// member order. A clique with k members costs k entries instead of k*(k-1). Node indices stay below
+// this bit.
+inline constexpr uint32_t CLIQUE_ENTRY = 1u << 31;
+
 // Lists 0 .. listCount-1 from items 0 .. itemCount-1 by counting sort: item i goes to list key(i)
 // as value(i), or nowhere when key(i) is NO_COMPONENT; each list keeps the items' order.
 template <class KEY, class VALUE>
@@ -39,12 +46,10 @@ FlatGraph bucketItems(uint32_t listCount, size_t itemCount, KEY key, VALUE value
 // Successor lists over nodeCount nodes from (from, to) pairs, each list in the pairs' order.
 FlatGraph flatGraphFromPairs(uint32_t nodeCount, std::span<const std::pair<uint32_t, uint32_t>> pairs);
 
-// kind 0: a negative body literal over `from` in a rule with head atom `to`;
-// kind 1: `from` and `to` are two head atoms of one rule (recorded in both directions).
-struct DEPEDGE {
-    int from;
-    int to;
-    int kind;
+// A negative body literal over `from` in a rule with head atom `to`.
+struct NegativeEdge {
+    uint32_t from;
+    uint32_t to;
 };
 
 struct ComponentNumbering {
@@ -60,13 +65,17 @@ struct ComponentSearch : ComponentNumbering {
 
 // Tarjan's search, started at every unvisited node in ascending order; present nodes are numbered
 // in the order their components complete. `present` may be empty, meaning every node is present.
-ComponentSearch searchComponents(const FlatGraph& graph, std::span<const uint8_t> present);
+// `cliques` holds the members of the cliques that CLIQUE_ENTRY successors name; a clique entry
+// appears only in the lists of the clique's members.
+ComponentSearch searchComponents(const FlatGraph& graph, const FlatGraph& cliques,
+                                 std::span<const uint8_t> present);
 
 // Component numbers in evaluation order (per node, NO_COMPONENT for absent nodes) and their count.
 // `orderingPass` moves, where no cycle forbids it, the component of a negatively used node before
 // the component of the rule head that uses it.
-ComponentNumbering evaluationOrder(const FlatGraph& graph, std::span<const uint8_t> present,
-                                   std::span<const DEPEDGE> edges, bool orderingPass);
+ComponentNumbering evaluationOrder(const FlatGraph& graph, const FlatGraph& cliques,
+                                   std::span<const uint8_t> present, std::span<const NegativeEdge> edges,
+                                   bool orderingPass);
 
 template <class KEY, class VALUE>
 FlatGraph bucketItems(uint32_t listCount, size_t itemCount, KEY key, VALUE value) {

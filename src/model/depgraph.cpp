@@ -5,23 +5,25 @@
 #include "model/depgraph_nodes.h"
 
 void DepGraphBase::numberComponents() {
-    ComponentNumbering numbering = evaluationOrder(adjacency_, present_, edges_, flags_ & ORDERING_PASS);
+    ComponentNumbering numbering =
+        evaluationOrder(adjacency_, cliques_, present_, negativeEdges_, flags_ & ORDERING_PASS);
     componentOf_ = std::move(numbering.componentOf);
     componentCount_ = numbering.count;
     members_ = bucketItems(
         componentCount_, componentOf_.size(), [&](size_t v) { return componentOf_[v]; },
         [](size_t v) { return (uint32_t)v; });
     selfRecursive_.assign(componentCount_, 0);
+    headInside_.assign(componentCount_, 0);
 }
 
-void DepGraphBase::computeComponentProperties() const {
-    if (propertiesComputed_) return;
-    properties_.assign(componentCount_, 0);
-    for (const DEPEDGE& e : edges_) {
+void DepGraphBase::computeNegativeInside() const {
+    if (negativeInsideComputed_) return;
+    negativeInside_.assign(componentCount_, 0);
+    for (const NegativeEdge& e : negativeEdges_) {
         const uint32_t c = componentOf_[e.from];
-        if (c == componentOf_[e.to]) properties_[c] |= e.kind == 0 ? NEGATIVE_INSIDE : HEAD_INSIDE;
+        if (c == componentOf_[e.to]) negativeInside_[c] = 1;
     }
-    propertiesComputed_ = true;
+    negativeInsideComputed_ = true;
 }
 
 bool DepGraphBase::isCyclic() const {
@@ -79,33 +81,30 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::collectNodes(const std::vector<RULETYPE
     }
 }
 
-// The edges of every rule, in the order they go into the successor lists: head pairs (both
-// directions, only with negations), then per body literal and head atom the edge from the
-// literal to the head (negative literals only with negations; aggregate literals of the program
-// graph always), and in the ground graph the edges from an aggregate's set atoms to the aggregate
-// atom, once per head atom. With `record`, the pass also fills the negative and head-to-head
-// records, the per-rule self-recursion bytes and the set atoms as nodes.
+// The edges of every rule, in the order they go into the successor lists: with negations and more
+// than one head atom, for each head atom the entry of the rule's clique (its edges to the other
+// head atoms), then per body literal and head atom the edge from the literal to the head (negative
+// literals only with negations; aggregate literals of the program graph always), and in the ground
+// graph the edges from an aggregate's set atoms to the aggregate atom, once per head atom. With
+// `record`, the pass also fills the cliques, the negative records, the per-rule self-recursion
+// bytes and the set atoms as nodes.
 template <class RULETYPE, class CONSTRAINTTYPE>
 template <class EDGE>
 void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::walkRuleEdges(const std::vector<RULETYPE>& rules, bool record,
                                                        EDGE&& edge) {
     using N = DepGraphNodes<RULETYPE>;
+    uint32_t cliqueCount = 0;
     for (size_t i = 0; i < rules.size(); i++) {
         const auto head = N::head(rules[i]);
         const auto body = N::body(rules[i]);
         const size_t firstNegative = N::firstNegative(rules[i]);
-        for (size_t a = 0; a < head.size(); a++) {
-            for (size_t b = a + 1; b < head.size(); b++) {
-                const int ha = (int)N::node(head[a]), hb = (int)N::node(head[b]);
-                if (record) {
-                    edges_.push_back({ha, hb, 1});
-                    edges_.push_back({hb, ha, 1});
-                }
-                if (withNegations_) {
-                    edge(hb, ha);
-                    edge(ha, hb);
-                }
+        if (withNegations_ && head.size() > 1) {
+            const uint32_t clique = CLIQUE_ENTRY | cliqueCount++;
+            for (const auto& h : head) {
+                if (record) cliques_.targets.push_back(N::node(h));
+                edge(N::node(h), clique);
             }
+            if (record) cliques_.start.push_back((uint32_t)cliques_.targets.size());
         }
         for (size_t j = 0; j < body.size(); j++) {
             const auto& literal = body[j];
@@ -125,7 +124,7 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::walkRuleEdges(const std::vector<RULETYP
                     if (matches) ruleSelfRecursive_[i] = 1;
                 }
                 if (!negative || withNegations_ || (!GROUND && aggregate)) edge(from, to);
-                if (negative && record) edges_.push_back({(int)from, (int)to, 0});
+                if (negative && record) negativeEdges_.push_back({from, to});
                 if constexpr (GROUND) {
                     if (aggregate) {
                         for (const AGGREGATEELEMENT& element :
@@ -160,7 +159,8 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::addRuleEdges(const std::vector<RULETYPE
 
 // A rule goes under every component holding one of its head atoms: as a recursive rule where one
 // of its positive, non-aggregate body literals lies in that component, else as an exit rule. One
-// walk counts, a second one writes into flat per-component slots, exit rules first.
+// walk counts, a second one writes into flat per-component slots, exit rules first. A component
+// met twice among one rule's head atoms holds a head-to-head dependency.
 template <class RULETYPE, class CONSTRAINTTYPE>
 void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeRules(const std::vector<RULETYPE>& rules) {
     using N = DepGraphNodes<RULETYPE>;
@@ -173,7 +173,9 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::distributeRules(const std::vector<RULET
             for (const auto& h : N::head(rules[i])) {
                 const uint32_t c = componentOf_[N::node(h)];
                 if (ruleSelfRecursive_[i]) markSelfRecursive(c);
-                if (!seen[c]) {
+                if (seen[c]) {
+                    markHeadInside(c);
+                } else {
                     headComponents.push_back(c);
                     recursive[c] = 0;
                     seen[c] = 1;

@@ -3,8 +3,9 @@
 // its head defines; the strongly connected components are numbered in evaluation order, so that a
 // component comes after the components it depends on.
 //
-//   DEPGRAPH(rules, constraints, flags)   builds everything: nodes, flat successor lists, the
-//                                         negative and head-to-head records (edges()), the
+//   DEPGRAPH(rules, constraints, flags)   builds everything: nodes, flat successor lists (with
+//                                         negations, one clique entry per head atom of a
+//                                         disjunctive rule), the negative records, the
 //                                         components with their nodes, rules and constraints
 //   componentCount, componentNodes(c), componentOf(node), componentOfAtom(atom)
 //   componentRules(c)                     exit rules before recursive ones, split at firstRecursive
@@ -14,7 +15,9 @@
 //   print(out), printDependencyGraphs     the --depgraph report
 //
 // Storage is flat: one byte per node index, compressed successor and member lists, no object per
-// node. The rules are referred to by pointer and must outlive the graph; constraints are copied.
+// node, and linear in the size of the rules: the head atoms of a rule depend on each other through
+// one clique, never through an edge per pair. The rules are referred to by pointer and must outlive
+// the graph; constraints are copied.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +38,11 @@ class DepGraphBase {
     // Node indices run from 0 to nodeCount()-1; an index is a node when some rule mentions it.
     uint32_t nodeCount() const { return (uint32_t)present_.size(); }
     bool isNode(uint32_t index) const { return index < present_.size() && present_[index]; }
-    std::span<const uint32_t> successors(uint32_t index) const { return adjacency_.successors(index); }
-    const std::vector<DEPEDGE>& edges() const { return edges_; }
+    // Calls visit(w) for every successor w of a node, as often as the edge was added, in insertion
+    // order; the other head atoms of a disjunctive rule (with negations) in head order.
+    template <class VISIT>
+    void forEachSuccessor(uint32_t index, VISIT&& visit) const;
+    const std::vector<NegativeEdge>& negativeEdges() const { return negativeEdges_; }
     bool withNegations() const { return withNegations_; }
 
     uint32_t componentCount() const { return componentCount_; }
@@ -52,17 +58,18 @@ class DepGraphBase {
     bool isSelfRecursive(uint32_t c) const { return selfRecursive_[c]; }
     uint32_t componentSize(uint32_t c) const { return members_.start[c + 1] - members_.start[c]; }
     bool isCyclic(uint32_t c) const { return selfRecursive_[c] || componentSize(c) > 1; }
-    bool hasNegativeEdge(uint32_t c) const { return properties()[c] & NEGATIVE_INSIDE; }
-    bool hasHeadEdge(uint32_t c) const { return properties()[c] & HEAD_INSIDE; }
+    bool hasNegativeEdge(uint32_t c) const { return negativeInside()[c]; }
+    // Component c holds two head atoms of one rule.
+    bool hasHeadEdge(uint32_t c) const { return headInside_[c]; }
     bool isStratified(uint32_t c) const { return !hasNegativeEdge(c); }
     bool isDisjunctive(uint32_t c) const { return hasHeadEdge(c); }
     bool isHCF(uint32_t c) const { return !(isCyclic(c) && hasHeadEdge(c)); }
     bool isStronglyHCF(uint32_t c) const {
         return !selfRecursive_[c] && (componentSize(c) <= 1 || !hasHeadEdge(c));
     }
-    // Finds the negative and head-to-head records inside each component; the per-component
-    // queries above call it on first need.
-    void computeComponentProperties() const;
+    // Finds the negative records inside each component; the per-component queries above call it
+    // on first need.
+    void computeNegativeInside() const;
 
     // Whole graph: some component is cyclic / every component is hcf / strongly hcf.
     bool isCyclic() const;
@@ -81,11 +88,11 @@ class DepGraphBase {
     void numberComponents();
     // Per-component bookkeeping for rule distribution.
     void markSelfRecursive(uint32_t c) { selfRecursive_[c] = 1; }
+    void markHeadInside(uint32_t c) { headInside_[c] = 1; }
 
-    enum : uint8_t { NEGATIVE_INSIDE = 1, HEAD_INSIDE = 2 };
-    const std::vector<uint8_t>& properties() const {
-        if (!propertiesComputed_) computeComponentProperties();
-        return properties_;
+    const std::vector<uint8_t>& negativeInside() const {
+        if (!negativeInsideComputed_) computeNegativeInside();
+        return negativeInside_;
     }
 
     bool namesOnly_;
@@ -93,20 +100,40 @@ class DepGraphBase {
     int flags_;
     std::vector<uint8_t> present_;
     FlatGraph adjacency_;
-    std::vector<DEPEDGE> edges_;
+    FlatGraph cliques_;  // the head atoms of each disjunctive rule, with negations only
+    std::vector<NegativeEdge> negativeEdges_;
     std::vector<uint8_t> ruleSelfRecursive_;
     uint32_t componentCount_ = 0;
     std::vector<uint32_t> componentOf_;
     FlatGraph members_;  // the nodes of each component
     std::vector<uint8_t> selfRecursive_;
+    std::vector<uint8_t> headInside_;
 
   private:
-    mutable bool propertiesComputed_ = false;
-    mutable std::vector<uint8_t> properties_;
+    mutable bool negativeInsideComputed_ = false;
+    mutable std::vector<uint8_t> negativeInside_;
     mutable int cyclicCache_ = -1;
     mutable int hcfCache_ = -1;
     mutable int stronglyHcfCache_ = -1;
 };
+
+// A clique entry stands for every member but one occurrence of the node itself.
+template <class VISIT>
+void DepGraphBase::forEachSuccessor(uint32_t index, VISIT&& visit) const {
+    for (uint32_t w : adjacency_.successors(index)) {
+        if (!(w & CLIQUE_ENTRY)) {
+            visit(w);
+            continue;
+        }
+        bool passedItself = false;
+        for (uint32_t member : cliques_.successors(w & ~CLIQUE_ENTRY)) {
+            if (member == index && !passedItself)
+                passedItself = true;
+            else
+                visit(member);
+        }
+    }
+}
 
 // The rules of one component: rules[0 .. firstRecursive) are exit rules, the rest recursive; each
 // part in the order the rules were given.

@@ -29,10 +29,10 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE>::print(std::ostream& out) const {
     // One row per successor list: how often each index occurs in it.
     std::vector<uint32_t> count(nodeCount(), 0);
     for (uint32_t v = 0; v < nodeCount(); v++) {
-        for (uint32_t w : successors(v)) count[w]++;
+        forEachSuccessor(v, [&](uint32_t w) { count[w]++; });
         for (uint32_t w = 0; w < nodeCount(); w++) out << count[w] << ' ';
         out << '\n';
-        for (uint32_t w : successors(v)) count[w] = 0;
+        forEachSuccessor(v, [&](uint32_t w) { count[w] = 0; });
     }
     out << '\n';
 

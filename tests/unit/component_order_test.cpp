@@ -54,10 +54,25 @@ ComponentSearch recursiveSearch(const FlatGraph& g, std::span<const uint8_t> pre
     return r;
 }
 
-std::vector<uint32_t> order(uint32_t n, const Pairs& adjacency, const std::vector<DEPEDGE>& edges = {},
-                            bool pass = false, const std::vector<uint8_t>& present = {}) {
-    return evaluationOrder(flatGraphFromPairs(n, adjacency), present, edges, pass).componentOf;
+using Cliques = std::vector<std::vector<uint32_t>>;
+
+FlatGraph cliqueLists(const Cliques& cliques) {
+    FlatGraph lists;
+    for (const std::vector<uint32_t>& clique : cliques) {
+        lists.targets.insert(lists.targets.end(), clique.begin(), clique.end());
+        lists.start.push_back((uint32_t)lists.targets.size());
+    }
+    return lists;
 }
+
+std::vector<uint32_t> order(uint32_t n, const Pairs& adjacency, const Cliques& cliques = {},
+                            const std::vector<NegativeEdge>& edges = {}, bool pass = false,
+                            const std::vector<uint8_t>& present = {}) {
+    return evaluationOrder(flatGraphFromPairs(n, adjacency), cliqueLists(cliques), present, edges, pass)
+        .componentOf;
+}
+
+constexpr uint32_t C0 = CLIQUE_ENTRY, C1 = CLIQUE_ENTRY | 1;
 
 constexpr uint32_t NONE = NO_COMPONENT;
 
@@ -74,7 +89,8 @@ struct OrderCase {
     const char* name;
     uint32_t nodes;
     Pairs adjacency;
-    std::vector<DEPEDGE> edges;
+    Cliques cliques;
+    std::vector<NegativeEdge> edges;
     bool pass;
     std::vector<uint8_t> present;
     std::vector<uint32_t> expected;
@@ -83,31 +99,49 @@ struct OrderCase {
 // Node names in comments; an edge u -> v means v depends on u (u is used by a rule defining v).
 TEST(EvaluationOrder, Table) {
     const std::vector<OrderCase> cases = {
-        {"empty", 0, {}, {}, false, {}, {}},
+        {"empty", 0, {}, {}, {}, false, {}, {}},
         // a :- b. b :- c.  with a=0 b=1 c=2
-        {"chain", 3, {{1, 0}, {2, 1}}, {}, false, {}, {2, 1, 0}},
+        {"chain", 3, {{1, 0}, {2, 1}}, {}, {}, false, {}, {2, 1, 0}},
         // p :- q. q :- p.
-        {"mutual recursion", 2, {{1, 0}, {0, 1}}, {}, false, {}, {0, 0}},
+        {"mutual recursion", 2, {{1, 0}, {0, 1}}, {}, {}, false, {}, {0, 0}},
         // a :- b. c :- d.  a=0 b=1 c=2 d=3: order d, c, b, a
-        {"two groups", 4, {{1, 0}, {3, 2}}, {}, false, {}, {3, 2, 1, 0}},
+        {"two groups", 4, {{1, 0}, {3, 2}}, {}, {}, false, {}, {3, 2, 1, 0}},
         // q :- r. p :- not q.  q=0 r=1 p=2, no pass: p, r, q
-        {"negative without pass", 3, {{1, 0}}, {{0, 2, 0}}, false, {}, {2, 1, 0}},
+        {"negative without pass", 3, {{1, 0}}, {}, {{0, 2}}, false, {}, {2, 1, 0}},
         // the same with the ordering pass: r, q, p
-        {"negative with pass", 3, {{1, 0}}, {{0, 2, 0}}, true, {}, {1, 0, 2}},
+        {"negative with pass", 3, {{1, 0}}, {}, {{0, 2}}, true, {}, {1, 0, 2}},
         // a :- not b. b :- not a.  a=0 b=1: {b,a,0} first, the opposite one ignored; b before a
-        {"opposite negatives a first", 2, {}, {{1, 0, 0}, {0, 1, 0}}, true, {}, {1, 0}},
+        {"opposite negatives a first", 2, {}, {}, {{1, 0}, {0, 1}}, true, {}, {1, 0}},
         // the same rules with b numbered first (b=0, a=1): still b before a
-        {"opposite negatives b first", 2, {}, {{0, 1, 0}, {1, 0, 0}}, true, {}, {0, 1}},
-        // head edges alone change nothing in the pass
-        {"head edges ignored", 2, {}, {{0, 1, 1}, {1, 0, 1}}, true, {}, {1, 0}},
+        {"opposite negatives b first", 2, {}, {}, {{0, 1}, {1, 0}}, true, {}, {0, 1}},
         // p :- not q. q :- r. r :- p.  p=0 q=1 r=2: p -> r -> q closes a cycle with the negative
         // edge q -> p, so the pass keeps the order p, r, q
-        {"negative closed by a cycle", 3, {{2, 1}, {0, 2}}, {{1, 0, 0}}, true, {}, {0, 2, 1}},
+        {"negative closed by a cycle", 3, {{2, 1}, {0, 2}}, {}, {{1, 0}}, true, {}, {0, 2, 1}},
         // indices 0 and 2 are no nodes: a=1 :- b=3
-        {"absent indices", 4, {{3, 1}}, {}, false, {0, 1, 0, 1}, {NONE, 1, NONE, 0}},
+        {"absent indices", 4, {{3, 1}}, {}, {}, false, {0, 1, 0, 1}, {NONE, 1, NONE, 0}},
+        // a v b :- c.  a=0 b=1 c=2: the clique makes a and b one component, after c
+        {"clique", 3, {{0, C0}, {1, C0}, {2, 0}, {2, 1}}, {{0, 1}}, {}, false, {}, {1, 1, 0}},
+        // a v b. b v c.  two cliques sharing b join all three
+        {"chained cliques",
+         3,
+         {{0, C0}, {1, C0}, {1, C1}, {2, C1}},
+         {{0, 1}, {1, 2}},
+         {},
+         false,
+         {},
+         {0, 0, 0}},
+        // a v b :- not c.  with the pass: c before the clique
+        {"clique with negative",
+         3,
+         {{0, C0}, {1, C0}, {2, 0}, {2, 1}},
+         {{0, 1}},
+         {{2, 0}, {2, 1}},
+         true,
+         {},
+         {1, 1, 0}},
     };
     for (const OrderCase& c : cases) {
-        EXPECT_EQ(order(c.nodes, c.adjacency, c.edges, c.pass, c.present), c.expected) << c.name;
+        EXPECT_EQ(order(c.nodes, c.adjacency, c.cliques, c.edges, c.pass, c.present), c.expected) << c.name;
     }
 }
 
@@ -124,11 +158,65 @@ TEST(ComponentSearch, MatchesRecursiveFormulationOnRandomGraphs) {
         for (uint32_t v = 0; v < n; v++) present[v] = next() % 5 != 0;
         for (auto [from, to] : pairs) present[from] = present[to] = 1;
         const FlatGraph g = flatGraphFromPairs(n, pairs);
-        const ComponentSearch a = searchComponents(g, present), b = recursiveSearch(g, present);
+        const ComponentSearch a = searchComponents(g, FlatGraph(), present), b = recursiveSearch(g, present);
         ASSERT_EQ(a.componentOf, b.componentOf) << "round " << round;
         ASSERT_EQ(a.count, b.count);
         ASSERT_EQ(a.recorded, b.recorded);
     }
+}
+
+// Random graphs built as a dependency graph builds them: a sequence of single edges and cliques
+// (members may repeat). The search over clique entries must match, in components, completion
+// order and recorded edges, the recursive search over the same graph with each clique written out
+// as all its pairs in both directions, in the order the pairs were once added: for members a < b,
+// the edge from b to a, then from a to b. The evaluation order, with and without the ordering pass
+// over random negative edges, must match as well.
+TEST(ComponentSearch, CliqueEntriesMatchTheirPairs) {
+    uint32_t seed = 4242;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    int cliquesMet = 0;
+    for (int round = 0; round < 2000; round++) {
+        const uint32_t n = 1 + next() % 10;
+        Pairs compact, pairs;
+        Cliques cliques;
+        std::vector<NegativeEdge> negatives;
+        const uint32_t steps = next() % (2 * n + 2);
+        for (uint32_t step = 0; step < steps; step++) {
+            if (next() % 3 == 0) {
+                std::vector<uint32_t> clique(2 + next() % 4);
+                for (uint32_t& member : clique) member = next() % n;
+                for (uint32_t member : clique)
+                    compact.emplace_back(member, CLIQUE_ENTRY | (uint32_t)cliques.size());
+                for (size_t a = 0; a < clique.size(); a++)
+                    for (size_t b = a + 1; b < clique.size(); b++) {
+                        pairs.emplace_back(clique[b], clique[a]);
+                        pairs.emplace_back(clique[a], clique[b]);
+                    }
+                cliques.push_back(std::move(clique));
+            } else {
+                const uint32_t from = next() % n, to = next() % n;
+                compact.emplace_back(from, to);
+                pairs.emplace_back(from, to);
+                if (next() % 3 == 0) negatives.push_back({from, to});
+            }
+        }
+        cliquesMet += !cliques.empty();
+        std::vector<uint8_t> present(n);
+        for (uint32_t v = 0; v < n; v++) present[v] = next() % 5 != 0;
+        for (auto [from, to] : pairs) present[from] = present[to] = 1;
+        const FlatGraph g = flatGraphFromPairs(n, compact), expanded = flatGraphFromPairs(n, pairs);
+        const FlatGraph lists = cliqueLists(cliques);
+        const ComponentSearch a = searchComponents(g, lists, present), b = recursiveSearch(expanded, present);
+        ASSERT_EQ(a.componentOf, b.componentOf) << "round " << round;
+        ASSERT_EQ(a.count, b.count) << "round " << round;
+        ASSERT_EQ(a.recorded, b.recorded) << "round " << round;
+        for (bool pass : {false, true}) {
+            ASSERT_EQ(evaluationOrder(g, lists, present, negatives, pass).componentOf,
+                      evaluationOrder(expanded, FlatGraph(), present, negatives, pass).componentOf)
+                << "round " << round << " pass " << pass;
+        }
+    }
+    EXPECT_GT(cliquesMet, 1000);
 }
 
 // A path of a million nodes, built in both directions: one long component search path of
@@ -142,8 +230,9 @@ TEST(ComponentSearch, MillionNodeChain) {
     cycle.emplace_back(n - 1, 0);
 
     const auto started = std::chrono::steady_clock::now();
-    const ComponentNumbering chain = evaluationOrder(flatGraphFromPairs(n, forward), {}, {}, false);
-    const ComponentNumbering ring = evaluationOrder(flatGraphFromPairs(n, cycle), {}, {}, false);
+    const ComponentNumbering chain =
+        evaluationOrder(flatGraphFromPairs(n, forward), FlatGraph(), {}, {}, false);
+    const ComponentNumbering ring = evaluationOrder(flatGraphFromPairs(n, cycle), FlatGraph(), {}, {}, false);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", std::to_string(seconds));
 

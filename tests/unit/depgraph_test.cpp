@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <sstream>
 
 #include "model/settings.h"
@@ -183,15 +185,17 @@ TEST(DependencyGraph, EdgeRecords) {
     ProgramGraph plain(program.rules, program.constraints, 0x1);
     const int p = program.predicate("p"), q = program.predicate("q"), r = program.predicate("r"),
               s = program.predicate("s");
-    ASSERT_EQ(plain.edges().size(), 4u);
-    const std::vector<std::tuple<int, int, int>> expected = {{p, q, 1}, {q, p, 1}, {s, p, 0}, {s, q, 0}};
+    ASSERT_EQ(plain.negativeEdges().size(), 2u);
+    const std::vector<std::pair<int, int>> expected = {{s, p}, {s, q}};
     for (size_t i = 0; i < expected.size(); i++) {
-        const DEPEDGE& e = plain.edges()[i];
-        EXPECT_EQ(std::make_tuple(e.from, e.to, e.kind), expected[i]) << i;
+        const NegativeEdge& e = plain.negativeEdges()[i];
+        EXPECT_EQ(std::make_pair((int)e.from, (int)e.to), expected[i]) << i;
     }
     // Successor lists in insertion order: without negations only r's edges.
     auto list = [](const DepGraphBase& g, int v) {
-        return std::vector<uint32_t>(g.successors(v).begin(), g.successors(v).end());
+        std::vector<uint32_t> successors;
+        g.forEachSuccessor(v, [&](uint32_t w) { successors.push_back(w); });
+        return successors;
     };
     EXPECT_EQ(list(plain, r), (std::vector<uint32_t>{(uint32_t)p, (uint32_t)q}));
     EXPECT_TRUE(list(plain, s).empty());
@@ -346,8 +350,9 @@ TEST(DependencyGraph, GroundAggregateEdges) {
     GDG graph(program.groundRules, program.groundConstraints, 0);
     EXPECT_TRUE(graph.isNode(e1));
     EXPECT_TRUE(graph.isNode(e2));
-    EXPECT_EQ(std::vector<uint32_t>(graph.successors(e1).begin(), graph.successors(e1).end()),
-              (std::vector<uint32_t>{aggregate, aggregate}));
+    std::vector<uint32_t> successors;
+    graph.forEachSuccessor(e1, [&](uint32_t w) { successors.push_back(w); });
+    EXPECT_EQ(successors, (std::vector<uint32_t>{aggregate, aggregate}));
     EXPECT_LT(graph.componentOf(e2), graph.componentOf(aggregate));
     EXPECT_LT(graph.componentOf(aggregate), graph.componentOf(program.groundAtom("h")));
 }
@@ -444,6 +449,167 @@ TEST(DependencyGraph, PrintDependencyGraphsSections) {
         ASSERT_NE(at, std::string::npos) << head;
     }
     EXPECT_TRUE(out.ends_with("   pd_p :- pd_q.\n\n\n"));
+}
+
+// A rule as the graphs see it: head nodes, and body nodes with their sign.
+struct RuleShape {
+    std::vector<uint32_t> head;
+    std::vector<std::pair<uint32_t, bool>> body;
+};
+
+template <class GRAPH, class RULETYPE>
+std::vector<RuleShape> shapes(const std::vector<RULETYPE>& rules) {
+    std::vector<RuleShape> result;
+    for (const RULETYPE& rule : rules) {
+        RuleShape shape;
+        if constexpr (GRAPH::GROUND) {
+            shape.head = rule.head;
+            const auto literals = rule.body.literals();
+            for (size_t j = 0; j < literals.size(); j++)
+                shape.body.emplace_back(literals[j].atom, j >= rule.body.firstNegative());
+        } else {
+            for (const ATOM& h : rule.head) shape.head.push_back(h.predicate);
+            if (rule.body) {
+                const auto& literals = rule.body->literals();
+                for (size_t j = 0; j < literals.size(); j++)
+                    shape.body.emplace_back(literals[j].atom.predicate, j >= rule.body->firstNegative());
+            }
+        }
+        result.push_back(std::move(shape));
+    }
+    return result;
+}
+
+// Checks a graph against the straightforward construction: an edge for every ordered pair of head
+// atoms of a rule (with negations), every body-to-head edge, the same search over the written-out
+// lists. Components and their order, the head-to-head verdicts and every successor count agree.
+template <class GRAPH>
+void expectMatchesPairwise(const GRAPH& graph, const std::vector<RuleShape>& rules, int flags,
+                           const std::string& where) {
+    const bool withNegations = flags & G::WITH_NEGATIONS;
+    const uint32_t n = graph.nodeCount();
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    std::vector<NegativeEdge> negatives;
+    std::vector<uint8_t> present(n, 0);
+    for (const RuleShape& rule : rules) {
+        const auto& h = rule.head;
+        for (uint32_t a : h) present[a] = 1;
+        for (size_t a = 0; a < h.size() && withNegations; a++)
+            for (size_t b = a + 1; b < h.size(); b++) {
+                pairs.emplace_back(h[b], h[a]);
+                pairs.emplace_back(h[a], h[b]);
+            }
+        for (auto [from, negative] : rule.body) {
+            present[from] = 1;
+            for (uint32_t to : h) {
+                if (!negative || withNegations) pairs.emplace_back(from, to);
+                if (negative) negatives.push_back({from, to});
+            }
+        }
+    }
+    const FlatGraph lists = flatGraphFromPairs(n, pairs);
+    const ComponentNumbering reference =
+        evaluationOrder(lists, FlatGraph(), present, negatives, flags & G::ORDERING_PASS);
+    ASSERT_EQ(graph.componentCount(), reference.count) << where;
+    for (uint32_t v = 0; v < n; v++) {
+        ASSERT_EQ(graph.componentOf(v), reference.componentOf[v]) << where << " node " << v;
+        std::vector<uint32_t> expected(lists.successors(v).begin(), lists.successors(v).end()), actual;
+        graph.forEachSuccessor(v, [&](uint32_t w) { actual.push_back(w); });
+        std::sort(expected.begin(), expected.end());
+        std::sort(actual.begin(), actual.end());
+        ASSERT_EQ(actual, expected) << where << " node " << v;
+    }
+    std::vector<uint8_t> headInside(reference.count, 0);
+    for (const RuleShape& rule : rules)
+        for (size_t a = 0; a < rule.head.size(); a++)
+            for (size_t b = a + 1; b < rule.head.size(); b++)
+                if (reference.componentOf[rule.head[a]] == reference.componentOf[rule.head[b]])
+                    headInside[reference.componentOf[rule.head[a]]] = 1;
+    for (uint32_t c = 0; c < reference.count; c++)
+        ASSERT_EQ(graph.hasHeadEdge(c), (bool)headInside[c]) << where << " component " << c;
+}
+
+// Small random programs over six names, with disjunctive heads (a name may repeat in a head),
+// positive and negative bodies, as program graph and as ground graph under every flag set.
+TEST(DependencyGraph, RandomDisjunctiveProgramsMatchPairwiseConstruction) {
+    FreshGroundAtoms fresh;
+    uint32_t seed = 777;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    const std::vector<const char*> names = {"a", "b", "c", "d", "e", "f"};
+    for (int round = 0; round < 300; round++) {
+        std::string text;
+        const uint32_t ruleCount = 1 + next() % 6;
+        for (uint32_t r = 0; r < ruleCount; r++) {
+            const uint32_t headSize = 1 + next() % 4, bodySize = next() % 3;
+            for (uint32_t k = 0; k < headSize; k++) text += (k ? " v " : "") + std::string(names[next() % 6]);
+            for (uint32_t k = 0; k < bodySize; k++)
+                text += (k ? ", " : " :- ") + std::string(next() % 3 == 0 ? "not " : "") + names[next() % 6];
+            text += ". ";
+        }
+        Program program("rd" + std::to_string(round) + "_", names, text);
+        for (int flags : {0x0, 0x10, 0x10000, 0x10010}) {
+            const std::string where = text + " flags " + std::to_string(flags);
+            GDG ground(program.groundRules, program.groundConstraints, flags);
+            expectMatchesPairwise(ground, shapes<GDG>(program.groundRules), flags, where + " (ground)");
+            ProgramGraph graph(program.rules, program.constraints, flags | G::NAMES_ONLY);
+            expectMatchesPairwise(graph, shapes<ProgramGraph>(program.rules), flags, where + " (program)");
+        }
+    }
+}
+
+// The process's peak resident memory in kB, and its reset to the current resident size.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+long peakMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+// h0 v ... v h99999 :- b.  b :- h0, h1.  One rule with a hundred thousand head atoms: the head
+// atoms reach each other through one clique, so the graph stays linear in memory, where an edge
+// per pair of head atoms would take ten billion.
+TEST(DependencyGraph, HundredThousandAtomHead) {
+    GroundAtomsRestored restore;
+    const uint32_t n = 100000;
+    const uint32_t predicate = PREDICATES::add("wide_h", 1, KIND_IDB).first;
+    std::vector<uint32_t> head(n);
+    for (uint32_t i = 0; i < n; i++) {
+        const TERM argument = TERM::integer((int32_t)i);
+        head[i] = groundAtoms.intern(predicate, &argument, 1);
+    }
+    const uint32_t b = groundAtoms.intern(PREDICATES::add("wide_b", 0, KIND_IDB).first, nullptr, 0);
+    std::vector<GRULE> rules;
+    rules.emplace_back(head, GCONJUNCTION({{b, false}}));
+    rules.emplace_back(std::vector<uint32_t>{b}, GCONJUNCTION({{head[0], false}, {head[1], false}}));
+
+    resetPeakMemory();
+    const long before = peakMemory();
+    GDG with(rules, {}, G::WITH_NEGATIONS);
+    GDG without(rules, {}, 0);
+    const long grown = peakMemory() - before;
+    RecordProperty("peak_kb", std::to_string(grown));
+    EXPECT_LT(grown, 64 * 1024) << "kB";
+
+    // With negations the clique and b make one disjunctive component.
+    ASSERT_EQ(with.componentCount(), 1u);
+    EXPECT_EQ(with.componentNodes(0).size(), n + 1);
+    EXPECT_TRUE(with.isDisjunctive(0));
+    uint64_t successors = 0;
+    with.forEachSuccessor(head[n - 1], [&](uint32_t) { successors++; });
+    EXPECT_EQ(successors, n - 1);
+    // Without, only b, h0 and h1 form a cycle, and it holds two head atoms of the rule.
+    ASSERT_EQ(without.componentCount(), n - 1);
+    const uint32_t c = without.componentOf(b);
+    EXPECT_EQ(without.componentOf(head[0]), c);
+    EXPECT_EQ(without.componentOf(head[1]), c);
+    EXPECT_EQ(without.componentNodes(c).size(), 3u);
+    EXPECT_TRUE(without.hasHeadEdge(c));
+    EXPECT_FALSE(without.isHCF());
+    for (uint32_t i = 2; i < n; i++) ASSERT_LT(c, without.componentOf(head[i]));
 }
 
 // A ground chain x1 :- x0, x2 :- x1, ...: a million singleton components in chain order, and
