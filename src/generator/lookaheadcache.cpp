@@ -18,6 +18,7 @@ void LOOKAHEADCACHE::reportStale(bool on) {
     stale.clear();
     dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
     entryNext.clear();
+    entryHeader.clear();
     if (!on) return;
     for (SLOT& s : slots) s.reported = false;
     linkDependents();
@@ -28,6 +29,7 @@ void LOOKAHEADCACHE::reportStale(bool on) {
 void LOOKAHEADCACHE::linkDependents() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
     entryNext.resize(pool.size());
+    entryHeader.resize(pool.size());
     for (uint32_t key = 0; key < (uint32_t)slots.size(); ++key) {
         const SLOT& s = slots[key];
         if (!s.kept || s.reported) continue;
@@ -35,9 +37,11 @@ void LOOKAHEADCACHE::linkDependents() {
     }
 }
 
+// [from, to) is a whole slice, its header at from - 1.
 void LOOKAHEADCACHE::linkEntries(uint32_t from, uint32_t to) {
     for (uint32_t i = from; i < to; ++i) {
         entryNext[i] = dependentHead[pool[i]];
+        entryHeader[i] = (uint16_t)(i - from + 1);
         dependentHead[pool[i]] = i;
     }
 }
@@ -101,6 +105,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     live += atoms.size() + 1;
     if (reporting) {
         entryNext.resize(pool.size());
+        entryHeader.resize(pool.size());
         linkEntries(s.start, (uint32_t)pool.size());
     }
     return s.storedAt;
@@ -119,5 +124,6 @@ void LOOKAHEADCACHE::compact() {
     pool.swap(compacted);
     if (!reporting) return;
     entryNext.reserve(pool.capacity());
+    entryHeader.reserve(pool.capacity());
     linkDependents();
 }
