@@ -104,8 +104,12 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     pool.insert(pool.end(), atoms.begin(), atoms.end());
     live += atoms.size() + 1;
     if (reporting) {
-        entryNext.resize(pool.size());
-        entryHeader.resize(pool.size());
+        // The links grow an eighth beyond the pool at a time, so that most
+        // stores find room for theirs.
+        if (entryNext.size() < pool.size()) {
+            entryNext.resize(pool.size() + pool.size() / 8 + 1024);
+            entryHeader.resize(entryNext.size());
+        }
         linkEntries(s.start, (uint32_t)pool.size());
     }
     return s.storedAt;
@@ -123,7 +127,5 @@ void LOOKAHEADCACHE::compact() {
     }
     pool.swap(compacted);
     if (!reporting) return;
-    entryNext.reserve(pool.capacity());
-    entryHeader.reserve(pool.capacity());
     linkDependents();
 }
