@@ -91,7 +91,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
         clock = 1;
         ++generations;
     }
-    if (3 * (pool.size() - live) > pool.size() + 65536) compact();
+    if (2 * (pool.size() - live) > pool.size() + 65536) compact();
     SLOT& s = slots[index];
     s.kept = true;
     s.reported = false;
@@ -119,7 +119,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
 // slices until the next compaction.
 void LOOKAHEADCACHE::compact() {
     std::vector<uint32_t> compacted;
-    compacted.reserve(live + live / 2 + 65536);
+    compacted.reserve(2 * live + 65536);
     for (SLOT& s : slots) {
         if (!s.kept) continue;
         compacted.insert(compacted.end(), pool.begin() + s.start - 1, pool.begin() + s.start + s.length);

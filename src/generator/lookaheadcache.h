@@ -17,8 +17,9 @@
 // store; a result is exact while all its atoms carry older stamps. Every key
 // has its slot, so that a look-up reads one slot and its atoms. The atoms of the kept results lie in one
 // pool, each result's in a slice appended at its store after a header entry
-// that names its key; once the slices of replaced results make up a third of
-// the pool, the live ones are copied into a new pool in key order, the order
+// that names its key; once the slices of replaced results make up half of
+// the pool (a compaction costs as much as the live slices, so it pays for as
+// many replaced ones), the live ones are copied into a new pool in key order, the order
 // in which a look-ahead pass asks for them.
 // The reports come from chains through the pool: each atom entry links to the
 // previous entry of the same atom, so an atom's chain holds the results that
