@@ -181,7 +181,12 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
     lookaheadSynced = I.valueTrail.size();
 }
 
+// The undone level's entries from its marker on; those below lookaheadSynced
+// were announced as changes and change back. When a level's marker stands at
+// lookaheadSynced (a look-ahead's level opens right after a sync), the last
+// marker is at or above it: nothing to announce, nothing moves.
 void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
+    if (lookaheadSynced < I.valueTrail.size() && I.valueTrail[lookaheadSynced].atom < 0) return;
     size_t i = I.valueTrail.size();
     while (i-- > 0 && I.valueTrail[i].atom >= 0)
         if (i < lookaheadSynced) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);

@@ -18,6 +18,7 @@ void LOOKAHEADCACHE::reportStale(bool on) {
     stale.clear();
     dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
     entryNext.clear();
+    entryHeader.clear();
     if (!on) return;
     for (SLOT& s : slots) s.reported = false;
     linkDependents();
@@ -28,6 +29,7 @@ void LOOKAHEADCACHE::reportStale(bool on) {
 void LOOKAHEADCACHE::linkDependents() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
     entryNext.resize(pool.size());
+    entryHeader.resize(pool.size());
     for (uint32_t key = 0; key < (uint32_t)slots.size(); ++key) {
         const SLOT& s = slots[key];
         if (!s.kept || s.reported) continue;
@@ -35,9 +37,11 @@ void LOOKAHEADCACHE::linkDependents() {
     }
 }
 
+// [from, to) is a whole slice, its header at from - 1.
 void LOOKAHEADCACHE::linkEntries(uint32_t from, uint32_t to) {
     for (uint32_t i = from; i < to; ++i) {
         entryNext[i] = dependentHead[pool[i]];
+        entryHeader[i] = (uint16_t)(i - from + 1);
         dependentHead[pool[i]] = i;
     }
 }
@@ -87,7 +91,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
         clock = 1;
         ++generations;
     }
-    if (3 * (pool.size() - live) > pool.size() + 65536) compact();
+    if (2 * (pool.size() - live) > pool.size() + 65536) compact();
     SLOT& s = slots[index];
     s.kept = true;
     s.reported = false;
@@ -100,7 +104,12 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
     pool.insert(pool.end(), atoms.begin(), atoms.end());
     live += atoms.size() + 1;
     if (reporting) {
-        entryNext.resize(pool.size());
+        // The links grow an eighth beyond the pool at a time, so that most
+        // stores find room for theirs.
+        if (entryNext.size() < pool.size()) {
+            entryNext.resize(pool.size() + pool.size() / 8 + 1024);
+            entryHeader.resize(entryNext.size());
+        }
         linkEntries(s.start, (uint32_t)pool.size());
     }
     return s.storedAt;
@@ -110,7 +119,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
 // slices until the next compaction.
 void LOOKAHEADCACHE::compact() {
     std::vector<uint32_t> compacted;
-    compacted.reserve(live + live / 2 + 65536);
+    compacted.reserve(2 * live + 65536);
     for (SLOT& s : slots) {
         if (!s.kept) continue;
         compacted.insert(compacted.end(), pool.begin() + s.start - 1, pool.begin() + s.start + s.length);
@@ -118,6 +127,5 @@ void LOOKAHEADCACHE::compact() {
     }
     pool.swap(compacted);
     if (!reporting) return;
-    entryNext.reserve(pool.capacity());
     linkDependents();
 }

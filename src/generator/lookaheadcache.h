@@ -17,14 +17,16 @@
 // store; a result is exact while all its atoms carry older stamps. Every key
 // has its slot, so that a look-up reads one slot and its atoms. The atoms of the kept results lie in one
 // pool, each result's in a slice appended at its store after a header entry
-// that names its key; once the slices of replaced results make up a third of
-// the pool, the live ones are copied into a new pool in key order, the order
+// that names its key; once the slices of replaced results make up half of
+// the pool (a compaction costs as much as the live slices, so it pays for as
+// many replaced ones), the live ones are copied into a new pool in key order, the order
 // in which a look-ahead pass asks for them.
 // The reports come from chains through the pool: each atom entry links to the
 // previous entry of the same atom, so an atom's chain holds the results that
 // depend on it. The header before an entry names its key (an entry outside
-// its key's slice is of a replaced result); a change lists the live ones and
-// empties the atom's chain.
+// its key's slice is of a replaced result), and each linked entry keeps its
+// distance to that header in 16 bits (slices are at most 65535 long); a
+// change lists the live ones and empties the atom's chain.
 #pragma once
 
 #include <algorithm>
@@ -95,11 +97,8 @@ class LOOKAHEADCACHE {
         return true;
     }
     void compact();
-    // The key of the result whose slice holds the pool entry.
-    uint32_t keyOfEntry(uint32_t entry) const {
-        while (!(pool[entry] & HEADER)) --entry;
-        return pool[entry] & ~HEADER;
-    }
+    // The key of the result whose slice holds the linked pool entry.
+    uint32_t keyOfEntry(uint32_t entry) const { return pool[entry - entryHeader[entry]] & ~HEADER; }
     void reportDependents(uint32_t atom);
     void linkDependents();
     // Puts the pool entries [from, to) at the heads of their atoms' chains.
@@ -114,9 +113,10 @@ class LOOKAHEADCACHE {
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result
     uint32_t generations = 0;  // resets and wraps of the clock
     bool reporting = false;
-    // With reports: per pool entry the next entry of its atom's chain; per
-    // atom the first entry of its chain.
+    // With reports: per pool entry the next entry of its atom's chain and its
+    // distance to its slice's header; per atom the first entry of its chain.
     static constexpr uint32_t NO_ENTRY = UINT32_MAX;
     std::vector<uint32_t> entryNext, dependentHead;
+    std::vector<uint16_t> entryHeader;
     std::vector<uint32_t> stale;
 };

@@ -1,5 +1,6 @@
 // The kept candidates of the look-ahead: the tree's best slots against a
-// sort of every filled slot after random changes, and whole searches that
+// sort of every filled slot after random changes, the pending units against
+// a set of the marks, and whole searches that
 // reuse the kept candidates against searches whose first pass visits every
 // unit, on random programs that backtrack and fail look-aheads.
 #include "generator/keptcandidates.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 #include "generator_fixture.h"
 #include "model/settings.h"
@@ -176,6 +178,48 @@ TEST(KeptCandidates, AnInterruptedVisitIsVisitedAgain) {
         EXPECT_EQ(pass(kept, K::NONE, true), c.next);
         EXPECT_FALSE(kept.sweeping());
         EXPECT_EQ(pass(kept, K::NONE), Order{});
+    }
+}
+
+// The pending units of a pass come in atom order, each once, against a set
+// of the marks, after random marks spread over many words of bits, sparse
+// and dense, and at the last units; a visited unit marks later units
+// pending, which the same pass visits, as a visit's changes do.
+TEST(KeptCandidates, PendingUnitsComeInOrder) {
+    using K = KEPTCANDIDATES;
+    constexpr uint32_t atoms = 3 * 4096 + 70;
+    std::mt19937 random(7);
+    K kept;
+    kept.reset(atoms, 1, 1);
+    kept.beginPass();
+    for (uint32_t atom, expected = 0; kept.nextPending(atom); ++expected) ASSERT_EQ(atom, expected);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::set<uint32_t> marked;
+        // Sparse rounds leave most words empty, dense ones fill some.
+        const uint32_t marks = round % 3 == 0 ? 2 : round % 3 == 1 ? 40 : 3000;
+        for (uint32_t i = 0; i < marks; ++i) {
+            const uint32_t a = round % 5 == 0 ? atoms - 1 - random() % 64 : random() % atoms;
+            kept.markPending(a);
+            marked.insert(a);
+        }
+        std::vector<uint32_t> visited;
+        kept.beginPass();
+        for (uint32_t atom; kept.nextPending(atom);) {
+            visited.push_back(atom);
+            ASSERT_EQ(marked.count(atom), 1u);
+            marked.erase(atom);
+            if (random() % 8 == 0) {
+                const uint32_t later = atom + 1 + random() % 5000;
+                if (later < atoms) {
+                    kept.markPending(later);
+                    marked.insert(later);
+                }
+            }
+        }
+        EXPECT_TRUE(marked.empty());
+        EXPECT_TRUE(std::is_sorted(visited.begin(), visited.end()));
+        EXPECT_EQ(std::adjacent_find(visited.begin(), visited.end()), visited.end());
     }
 }
 
