@@ -569,18 +569,24 @@ long peakMemory() {
     return -1;
 }
 
+// The ground atoms name(0), ..., name(n - 1).
+std::vector<uint32_t> numberedAtoms(const char* name, uint32_t n) {
+    const uint32_t predicate = PREDICATES::add(name, 1, KIND_IDB).first;
+    std::vector<uint32_t> atoms(n);
+    for (uint32_t i = 0; i < n; i++) {
+        const TERM argument = TERM::integer((int32_t)i);
+        atoms[i] = groundAtoms.intern(predicate, &argument, 1);
+    }
+    return atoms;
+}
+
 // h0 v ... v h99999 :- b.  b :- h0, h1.  One rule with a hundred thousand head atoms: the head
 // atoms reach each other through one clique, so the graph stays linear in memory, where an edge
 // per pair of head atoms would take ten billion.
 TEST(DependencyGraph, HundredThousandAtomHead) {
     GroundAtomsRestored restore;
     const uint32_t n = 100000;
-    const uint32_t predicate = PREDICATES::add("wide_h", 1, KIND_IDB).first;
-    std::vector<uint32_t> head(n);
-    for (uint32_t i = 0; i < n; i++) {
-        const TERM argument = TERM::integer((int32_t)i);
-        head[i] = groundAtoms.intern(predicate, &argument, 1);
-    }
+    const std::vector<uint32_t> head = numberedAtoms("wide_h", n);
     const uint32_t b = groundAtoms.intern(PREDICATES::add("wide_b", 0, KIND_IDB).first, nullptr, 0);
     std::vector<GRULE> rules;
     rules.emplace_back(head, GCONJUNCTION({{b, false}}));
@@ -618,12 +624,7 @@ TEST(DependencyGraph, HundredThousandAtomHead) {
 TEST(DependencyGraph, MillionAtomGroundChain) {
     GroundAtomsRestored restore;
     const uint32_t n = 1000000;
-    const uint32_t predicate = PREDICATES::add("chain_x", 1, KIND_IDB).first;
-    std::vector<uint32_t> atoms(n);
-    for (uint32_t i = 0; i < n; i++) {
-        const TERM argument = TERM::integer((int32_t)i);
-        atoms[i] = groundAtoms.intern(predicate, &argument, 1);
-    }
+    const std::vector<uint32_t> atoms = numberedAtoms("chain_x", n);
     std::vector<GRULE> rules;
     rules.reserve(n);
     for (uint32_t i = 1; i < n; i++)
