@@ -42,6 +42,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         LOOKAHEADCACHE::RESULT kept;
         // A failure is computed again for the levels it depends on.
         if (lookaheadCache.find(key, kept) && !(kept.failed && reasonsKept)) {
+            ++lookaheadCacheTrial.answered;
             runningCounters.setCounters(kept.counters);
             lookaheadStamp = kept.stamp;
             if (kept.failed) {
@@ -51,6 +52,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
             }
             return kept.failed;
         }
+        ++lookaheadCacheTrial.computed;
     }
     const size_t trailStart = I.valueTrail.size();
     const unsigned queuedBefore = componentsQueued;
@@ -97,6 +99,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     const bool reusable = reuseLookaheads && OH && !hasAggregates;
     lookaheadCacheOn = reusable && weakConstraints->empty();
+    lookaheadCacheTrial = {};
     lookaheadSynced = I.valueTrail.size();
     lookaheadDoneList.clear();
     twoOpenCountsWritten = false;
@@ -119,6 +122,30 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
                 for (uint32_t h : r->head) anyHead = anyHead || !(lookaheadWatched[h] & WATCH_ONE_RULE);
         if (!anyHead) lookaheadWatched[a] |= WATCH_NO_HEADS;
     }
+}
+
+// A result pays for its keeping (its store, the walks that forget it) only
+// when it is reused, and where most look-aheads queue an unfounded-set check
+// or depend on atoms that every choice changes, few are. The first run of a
+// search can reuse nothing; over the following ones the cache must answer at
+// least half as many look-aheads as are computed until
+// lookaheadCacheTrialLength have been, or it is given up: every later
+// look-ahead is computed, which gives the same results, and the kept
+// preselection goes on by comparing values, as without the cache. The rule
+// reads counts only, so the search stays deterministic.
+void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
+    LookaheadCacheTrial& t = lookaheadCacheTrial;
+    if (!lookaheadCacheOn || t.judged) return;
+    if (++t.runs == 2) t.answered = t.computed = 0;
+    if (t.runs < 2 || t.computed < lookaheadCacheTrialLength) return;
+    t.judged = true;
+    if (2 * t.answered >= t.computed) return;
+    // The preselection has been told every change up to now, and from here
+    // on finds them against the values of now.
+    syncLookaheadCache(I);
+    lookaheadCacheOn = false;
+    if (preselectionOn) preselectionValues = I.value;
+    lookaheadCache.reset(0, 0);
 }
 
 template <class F>
@@ -371,6 +398,7 @@ bool LOOKAHEAD::run() {
     counted = false;
     unsigned successes, failures;
     bool first = true, consistent = true;
+    g.judgeLookaheadCache(*interpretation);
     prepareKeys();
     do {
         successes = failures = 0;

@@ -435,6 +435,9 @@ class MODELGENERATOR {
     // Before the values of the current level are undone: the ones the cache
     // has seen change back.
     void undoLookaheadCache(const INTERPRETATION& I);
+    // At the start of a look-ahead run: gives the cache up for the rest of
+    // the search when its trial shows that it answers too few look-aheads.
+    void judgeLookaheadCache(const INTERPRETATION& I);
     void lookaheadAtomChanged(uint32_t atom);
     // Calls `touched` for the atom and every atom of its rules and constraints.
     template <class F>
@@ -901,7 +904,16 @@ class MODELGENERATOR {
     KEPTKEYS keptKeys;            // the keys of candidates made of kept results
     bool reuseLookaheads = true;  // off: every look-ahead is computed (the tests compare both)
     bool lookaheadCacheOn = false;
-    size_t lookaheadSynced = 0;  // value-trail entries below it are known to the cache
+    // The cache's trial (judgeLookaheadCache): the look-ahead runs of the
+    // search so far, and from the second run on the look-aheads the cache
+    // answered and those computed while it was on.
+    struct LookaheadCacheTrial {
+        uint32_t runs = 0;
+        uint64_t answered = 0, computed = 0;
+        bool judged = false;
+    } lookaheadCacheTrial;
+    uint32_t lookaheadCacheTrialLength = 16384;  // computed look-aheads before the judgement
+    size_t lookaheadSynced = 0;                  // value-trail entries below it are known to the cache
     static constexpr size_t lookaheadCacheLimit = 256;
     std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
     // Per atom: WATCH_LISTED while in lookaheadWatches, WATCH_ONE_RULE when it

@@ -182,7 +182,8 @@ struct GroundFixture {
 // `configure` has set the generator's switches: two runs that must search
 // alike give equal traces.
 inline std::string searchTrace(GroundFixture& p, GeneratorSettings settings,
-                               const std::function<void(MODELGENERATOR&)>& configure) {
+                               const std::function<void(MODELGENERATOR&)>& configure,
+                               const std::function<void(const MODELGENERATOR&)>& inspect = nullptr) {
     static std::vector<std::string>* seenModels;
     static GroundFixture* seenFixture;
     std::vector<std::string> models;
@@ -199,6 +200,7 @@ inline std::string searchTrace(GroundFixture& p, GeneratorSettings settings,
     MODELGENERATOR g(settings);
     configure(g);
     g.run();
+    if (inspect) inspect(g);
     std::ostringstream out;
     for (const std::string& m : models) out << m << "\n";
     for (unsigned count : {g.deepestLevel, g.choicePoints, g.consistentChoicePoints, g.inconsistentChoices,

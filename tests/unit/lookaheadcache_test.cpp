@@ -169,8 +169,11 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
 
 namespace {
 
-// The answer sets in order and the statistics of one search over the text.
-std::string search(const std::string& text, bool reuse, bool gus) {
+// The answer sets in order and the statistics of one search over the text;
+// `trial` is the length of the cache's trial, and `gaveUp` counts the
+// searches that ended without the cache.
+std::string search(const std::string& text, bool reuse, bool gus, uint32_t trial = 16384,
+                   int* gaveUp = nullptr) {
     GroundFixture p(text);
     GeneratorSettings settings;
     settings.rules = &p.rules;
@@ -181,14 +184,25 @@ std::string search(const std::string& text, bool reuse, bool gus) {
     settings.levelCount = p.levels;
     settings.heuristicCriteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
     settings.combinationKinds = std::vector<unsigned>(10, 0);
-    return searchTrace(p, settings, [&](MODELGENERATOR& g) { g.reuseLookaheads = reuse; });
+    return searchTrace(
+        p, settings,
+        [&](MODELGENERATOR& g) {
+            g.reuseLookaheads = reuse;
+            g.lookaheadCacheTrialLength = trial;
+        },
+        [&](const MODELGENERATOR& g) {
+            if (gaveUp && g.lookaheadCacheTrial.judged && !g.lookaheadCacheOn) ++*gaveUp;
+        });
 }
 
 }  // namespace
 
+// With a short trial the cache is given up at every point of a search, in
+// the middle of passes over kept candidates and below levels whose changes
+// the kept preselection heard from the cache; the search must not notice.
 TEST(LookaheadCache, ReuseKeepsTheSearch) {
     std::mt19937 rng(31);
-    int searches = 0;
+    int searches = 0, gaveUp = 0;
     for (int round = 0; round < 300; ++round) {
         const bool gus = round % 2 == 0;
         const std::string text = round % 3 == 0
@@ -196,7 +210,11 @@ TEST(LookaheadCache, ReuseKeepsTheSearch) {
                                      : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
         const std::string reused = search(text, true, gus), computed = search(text, false, gus);
         ASSERT_EQ(reused, computed) << text;
+        const uint32_t trial = 1 + (uint32_t)(rng() % 40);
+        ASSERT_EQ(search(text, true, gus, trial, &gaveUp), computed) << "trial " << trial << "\n" << text;
         ++searches;
     }
     EXPECT_EQ(searches, 300);
+    // Most random programs reuse too little to keep the cache.
+    EXPECT_GT(gaveUp, 50);
 }
