@@ -42,7 +42,6 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         LOOKAHEADCACHE::RESULT kept;
         // A failure is computed again for the levels it depends on.
         if (lookaheadCache.find(key, kept) && !(kept.failed && reasonsKept)) {
-            ++lookaheadCacheTrial.answered;
             runningCounters.setCounters(kept.counters);
             lookaheadStamp = kept.stamp;
             if (kept.failed) {
@@ -127,19 +126,26 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
 // A result pays for its keeping (its store, the walks that forget it) only
 // when it is reused, and where most look-aheads queue an unfounded-set check
 // or depend on atoms that every choice changes, few are. The first run of a
-// search can reuse nothing; over the following ones the cache must answer at
-// least half as many look-aheads as are computed until
-// lookaheadCacheTrialLength have been, or it is given up: every later
+// search can reuse nothing; over the following ones the kept results (the
+// cache's, and the kept candidates made of them) must answer at least half as
+// many look-aheads as are computed until lookaheadCacheTrialLength have been,
+// or the cache is given up: every later
 // look-ahead is computed, which gives the same results, and the kept
 // preselection goes on by comparing values, as without the cache. The rule
 // reads counts only, so the search stays deterministic.
 void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
     LookaheadCacheTrial& t = lookaheadCacheTrial;
     if (!lookaheadCacheOn || t.judged) return;
-    if (++t.runs == 2) t.answered = t.computed = 0;
+    if (++t.runs == 2) {
+        t.computed = 0;
+        t.performedBefore = lookAheadCount;
+    }
     if (t.runs < 2 || t.computed < lookaheadCacheTrialLength) return;
     t.judged = true;
-    if (2 * t.answered >= t.computed) return;
+    // Every look-ahead counted as performed and not computed was answered
+    // from kept results: by the cache, or by the kept candidates built on it.
+    const uint64_t answered = lookAheadCount - t.performedBefore - t.computed;
+    if (2 * answered >= t.computed) return;
     // The preselection has been told every change up to now, and from here
     // on finds them against the values of now.
     syncLookaheadCache(I);

@@ -293,13 +293,11 @@ class MODELGENERATOR {
     void queueCheckedComponent(uint32_t component);
     // queueComponent for the component of `atom`, without the call when
     // that component is never checked; the atom lost support, so the check
-    // looks at its source again.
+    // looks at its source again. An atom outside the checked components
+    // queues nothing, and the look-ahead that reached it reads no check.
     void queueComponentOf(uint32_t atom) {
         const uint32_t c = checkedComponentOf[atom];
-        if (c == NO_COMPONENT)
-            ++componentsQueued;
-        else
-            queueComponentWatching(atom, c);
+        if (c != NO_COMPONENT) queueComponentWatching(atom, c);
     }
     // queueComponent, and the atom's source watched (out of line, so that
     // the test above stays inlined at every loss of support).
@@ -905,16 +903,20 @@ class MODELGENERATOR {
     bool reuseLookaheads = true;  // off: every look-ahead is computed (the tests compare both)
     bool lookaheadCacheOn = false;
     // The cache's trial (judgeLookaheadCache): the look-ahead runs of the
-    // search so far, and from the second run on the look-aheads the cache
-    // answered and those computed while it was on.
+    // search so far, the look-aheads performed before the second, and from
+    // the second on those computed while the cache was on.
     struct LookaheadCacheTrial {
         uint32_t runs = 0;
-        uint64_t answered = 0, computed = 0;
+        uint32_t performedBefore = 0;
+        uint64_t computed = 0;
         bool judged = false;
     } lookaheadCacheTrial;
-    uint32_t lookaheadCacheTrialLength = 16384;  // computed look-aheads before the judgement
-    size_t lookaheadSynced = 0;                  // value-trail entries below it are known to the cache
-    static constexpr size_t lookaheadCacheLimit = 256;
+    uint32_t lookaheadCacheTrialLength = 2048;  // computed look-aheads before the judgement
+    size_t lookaheadSynced = 0;                 // value-trail entries below it are known to the cache
+    // A result that depends on more atoms is forgotten by more changes and
+    // costs more to keep; before the trial has judged, a program whose results
+    // are mostly so wide would fill the cache with them.
+    static constexpr size_t lookaheadCacheLimit = 128;
     std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
     // Per atom: WATCH_LISTED while in lookaheadWatches, WATCH_ONE_RULE when it
     // is the head of exactly one rule (a head atom that a result does not
@@ -922,7 +924,7 @@ class MODELGENERATOR {
     // rules is such an atom (its rules add no head atom to a result).
     std::vector<uint8_t> lookaheadWatched;
     static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2, WATCH_NO_HEADS = 4;
-    unsigned componentsQueued = 0;  // calls of queueComponent, to tell look-aheads that queue one
+    unsigned componentsQueued = 0;  // components queued for the check, to tell look-aheads that queue one
     // The preselection of the first pass of every look-ahead, kept from one
     // choice point to the next and recomputed only for the atoms whose rules
     // or constraints changed. On with --negpts where the look-ahead cache is

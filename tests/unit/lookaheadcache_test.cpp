@@ -170,10 +170,11 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
 namespace {
 
 // The answer sets in order and the statistics of one search over the text;
-// `trial` is the length of the cache's trial, and `gaveUp` counts the
-// searches that ended without the cache.
+// `trial` is the length of the cache's trial, `gaveUp` counts the searches
+// that ended without the cache, and `answered` receives the look-aheads that
+// kept results answered from the second run on.
 std::string search(const std::string& text, bool reuse, bool gus, uint32_t trial = 16384,
-                   int* gaveUp = nullptr) {
+                   int* gaveUp = nullptr, uint64_t* answered = nullptr) {
     GroundFixture p(text);
     GeneratorSettings settings;
     settings.rules = &p.rules;
@@ -192,6 +193,9 @@ std::string search(const std::string& text, bool reuse, bool gus, uint32_t trial
         },
         [&](const MODELGENERATOR& g) {
             if (gaveUp && g.lookaheadCacheTrial.judged && !g.lookaheadCacheOn) ++*gaveUp;
+            if (answered)
+                *answered =
+                    g.lookAheadCount - g.lookaheadCacheTrial.performedBefore - g.lookaheadCacheTrial.computed;
         });
 }
 
@@ -217,4 +221,21 @@ TEST(LookaheadCache, ReuseKeepsTheSearch) {
     EXPECT_EQ(searches, 300);
     // Most random programs reuse too little to keep the cache.
     EXPECT_GT(gaveUp, 50);
+}
+
+// A positive loop elsewhere in the program turns the unfounded-set check on;
+// look-aheads that only touch atoms outside its components read no check,
+// and their results are kept and reused about as often as in the program
+// without the loop.
+TEST(LookaheadCache, ALoopElsewhereLeavesTheOtherResultsKept) {
+    std::mt19937 rng(5);
+    const std::string colouring = randomColouring(rng, 30, 45);
+    const std::string loop = "c1 :- c2. c2 :- c1. c1 v c3. ";
+    uint64_t alone = 0, besideLoop = 0;
+    search(colouring, true, true, 16384, nullptr, &alone);
+    const std::string reused = search(colouring + loop, true, true, 16384, nullptr, &besideLoop);
+    EXPECT_EQ(reused, search(colouring + loop, false, true));
+    EXPECT_GT(alone, 0u);
+    // The loop's own atoms change the search a little: within a twentieth.
+    EXPECT_GE(besideLoop + alone / 20, alone) << alone << " " << besideLoop;
 }
