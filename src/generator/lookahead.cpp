@@ -54,7 +54,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         ++lookaheadCacheTrial.computed;
     }
     const size_t trailStart = I.valueTrail.size();
-    const unsigned queuedBefore = componentsQueued;
+    const unsigned untrackedBefore = untrackedSteps;
     openLevel(I);
     runningCounters.reset();
     const REASON assumed{REASON_DECISION, 0};
@@ -69,7 +69,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     // the look-ahead's own.
     if (failed) conflictLevels(I, (uint32_t)level - 1);
     if (runningCounters.violatedCost.count()) runningCounters.violatedCost = I.cost;
-    if (lookaheadCacheOn && componentsQueued == queuedBefore)
+    if (lookaheadCacheOn && untrackedSteps == untrackedBefore)
         lookaheadStamp = storeLookahead(key, failed, trailStart, I);
     undoLevel(I);
     if (failed) {
@@ -96,7 +96,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 // and popped between two look-aheads is no change.
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
-    const bool reusable = reuseLookaheads && OH && !hasAggregates;
+    const bool reusable = reuseLookaheads && OH;
     lookaheadCacheOn = reusable && weakConstraints->empty();
     lookaheadCacheTrial = {};
     lookaheadSynced = I.valueTrail.size();
@@ -187,10 +187,10 @@ void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
     });
 }
 
-// Without the cache (weak constraints) no undo announces its changes, so the
-// kept preselection finds them by comparing the values with those of its
-// last refresh: the rules and constraints of an atom whose value is the same
-// again are the same again too.
+// Without the cache (weak constraints, or given up by its trial) no undo
+// announces its changes, so the kept preselection finds them by comparing the
+// values with those of its last refresh: the rules and constraints of an atom
+// whose value is the same again are the same again too.
 // Most values are as before: blocks of atoms are compared whole first.
 void MODELGENERATOR::stalePreselectionOfChangedValues(const INTERPRETATION& I) {
     constexpr uint32_t BLOCK = 16;

@@ -894,9 +894,8 @@ class MODELGENERATOR {
     bool negativeFallback = false;  // --pospts offers negative literals for now
     // Look-ahead results by literal key 3 * atom + (0 true, 1 false, 2
     // must-be-true), each with the atoms it depends on. Only programs without
-    // weak constraints and aggregates use it, and only look-aheads that queue
-    // no unfounded-set check and depend on at most lookaheadCacheLimit atoms
-    // are kept.
+    // weak constraints use it, and only look-aheads that take no untracked
+    // step and depend on at most lookaheadCacheLimit atoms are kept.
     LOOKAHEADCACHE lookaheadCache;
     uint32_t lookaheadStamp = 0;  // the cache's stamp of the last look-ahead's result, 0 when not kept
     KEPTKEYS keptKeys;            // the keys of candidates made of kept results
@@ -924,12 +923,16 @@ class MODELGENERATOR {
     // rules is such an atom (its rules add no head atom to a result).
     std::vector<uint8_t> lookaheadWatched;
     static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2, WATCH_NO_HEADS = 4;
-    unsigned componentsQueued = 0;  // components queued for the check, to tell look-aheads that queue one
+    // Steps whose reads the cache does not record (components queued for the
+    // unfounded-set check, updates of aggregates): a look-ahead that took one
+    // is not kept.
+    unsigned untrackedSteps = 0;
     // The preselection of the first pass of every look-ahead, kept from one
     // choice point to the next and recomputed only for the atoms whose rules
     // or constraints changed. On with --negpts where the look-ahead cache is
-    // (it tells of the changes) or is off for weak constraints only (then the
-    // values at the last refresh, preselectionValues, tell them).
+    // (it tells of the changes) or is off for weak constraints or given up by
+    // its trial (then the values at the last refresh, preselectionValues,
+    // tell them).
     PRESELECTION preselection;
     std::vector<int32_t> preselectionValues;
     bool reusePreselection = true;  // off: every pass recomputes it (the tests compare both)
@@ -1031,6 +1034,7 @@ class MODELGENERATOR {
     // Inlined: most atoms have no aggregate role, and most elements take the
     // few steps of updateCountedAggregate.
     [[gnu::always_inline]] bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
+        if (aggregateRole[atom] != AGGREGATE_NO_ROLE) ++untrackedSteps;
         switch (aggregateRole[atom]) {
             case AGGREGATE_NO_ROLE:
                 return true;

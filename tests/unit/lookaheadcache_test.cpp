@@ -223,6 +223,41 @@ TEST(LookaheadCache, ReuseKeepsTheSearch) {
     EXPECT_GT(gaveUp, 50);
 }
 
+// Look-aheads that update an aggregate are not kept; those beside them that
+// touch no aggregate are, in the same search.
+TEST(LookaheadCache, ReuseBesideAggregatesKeepsTheSearch) {
+    std::mt19937 rng(47);
+    for (int round = 0; round < 60; ++round) {
+        const bool gus = round % 2 == 0;
+        std::string text = randomAggregateProgram(rng);
+        if (round % 3 != 0) text += randomColouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25));
+        // Guesses bounded by a count: the count's state changes with guesses
+        // that share no rule with the one looked ahead on.
+        const int guesses = 4 + (int)(rng() % 5);
+        std::string elements;
+        for (int i = 0; i < guesses; ++i) {
+            text += "g" + std::to_string(i) + " v h" + std::to_string(i) + ". ";
+            elements += (i ? ";" : "") + std::to_string(i) + ":g" + std::to_string(i);
+        }
+        text += ":- " + std::to_string(1 + rng() % 4) + " < #count{" + elements + "}. ";
+        const std::string computed = search(text, false, gus);
+        ASSERT_EQ(search(text, true, gus), computed) << text;
+        const uint32_t trial = 1 + (uint32_t)(rng() % 40);
+        ASSERT_EQ(search(text, true, gus, trial), computed) << "trial " << trial << "\n" << text;
+    }
+}
+
+// The results of look-aheads that update an aggregate depend on the values
+// of its other elements, which the cache does not record.
+TEST(LookaheadCache, AggregateUpdatesAreNotKept) {
+    const std::string text =
+        "q1 v r1. q2 v r2. q3 v r3. "
+        ":- 2<=#sum{1:q1;2:q2;3:q3}<=2, not x. "
+        "y :- 7<=#min{1:q1;2:q2;3:q3}. "
+        "z :- #times{1:q1;2:q2;3:q3}<=8. ";
+    for (bool gus : {false, true}) EXPECT_EQ(search(text, true, gus), search(text, false, gus));
+}
+
 // A positive loop elsewhere in the program turns the unfounded-set check on;
 // look-aheads that only touch atoms outside its components read no check,
 // and their results are kept and reused about as often as in the program
