@@ -6,6 +6,7 @@ Usage: bench/run_peer.py QUARN_BINARY [--baseline OLD_QUARN] [--timeout S] [--on
 Families and sizes (quarn as "-silent -n=1 -stats", the peer with its
 defaults; both under /usr/bin/time -v):
   colouring     planted 3-colouring (1.9 edges per node), 5000 / 10000 / 20000 nodes
+  colouring-beside  the same beside a positive loop and a count constraint, 5000 / 20000
   strategic     strategic companies (bench/gen_strategic.py), 3000 / 12000
   vertexcover   minimum vertex cover by weak constraints, 55 / 65 nodes (the optimum)
   qbf2          2QBF by saturation, 60 / 80 / 100 / 120 universal variables
@@ -40,6 +41,14 @@ def colouring(n, seed):
     out = ["node(%d)." % i for i in range(n)] + ["edge(%d,%d)." % e for e in sorted(edges)]
     out += ["col(X,red) v col(X,green) v col(X,blue) :- node(X).", ":- edge(X,Y), col(X,C), col(Y,C)."]
     return out
+
+
+# The planted colouring beside a small positive loop and a count constraint
+# that share no atom with it: the loop turns the unfounded-set check on and
+# the count brings an aggregate, and neither should slow the colouring down.
+def colouring_beside(n, seed):
+    return colouring(n, seed) + ["loop(1) :- loop(2).", "loop(2) :- loop(1).", "loop(1) v noloop.",
+                                 "pick(1) v nopick(1).", "pick(2) v nopick(2).", ":- #count{X : pick(X)} > 1."]
 
 
 # A Hamiltonian cycle from node 0 through the arcs.
@@ -95,6 +104,7 @@ def strategic(n, seed):
 
 FAMILIES = [
     ("colouring", colouring, [5000, 10000, 20000], [1]),
+    ("colouring-beside", colouring_beside, [5000, 20000], [1]),
     ("strategic", strategic, [3000, 12000], [1]),
     ("vertexcover", vertexcover, [55, 65], [1]),
     ("qbf2", qbf2, [60, 80, 100, 120], [1]),
