@@ -72,7 +72,6 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
 }
 
 void MODELGENERATOR::queueComponent(uint32_t c) {
-    ++untrackedSteps;
     if (c == NO_COMPONENT || !groundGraph->isCyclic(c) || groundGraph->hasHeadEdge(c) || componentQueued[c])
         return;
     componentQueue.push_back(c);

@@ -129,10 +129,10 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
 // search can reuse nothing; over the following ones the kept results (the
 // cache's, and the kept candidates made of them) must answer at least half as
 // many look-aheads as are computed until lookaheadCacheTrialLength have been,
-// or the cache is given up: every later
-// look-ahead is computed, which gives the same results, and the kept
-// preselection goes on by comparing values, as without the cache. The rule
-// reads counts only, so the search stays deterministic.
+// or the cache is given up: every later look-ahead is computed, which gives
+// the same results, and the kept preselection goes on by comparing values, as
+// without the cache. The rule reads counts only, so the search stays
+// deterministic.
 void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
     LookaheadCacheTrial& t = lookaheadCacheTrial;
     if (!lookaheadCacheOn || t.judged) return;
@@ -142,10 +142,9 @@ void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
     }
     if (t.runs < 2 || t.computed < lookaheadCacheTrialLength) return;
     t.judged = true;
-    // Every look-ahead counted as performed and not computed was answered
-    // from kept results: by the cache, or by the kept candidates built on it.
-    const uint64_t answered = lookAheadCount - t.performedBefore - t.computed;
-    if (2 * answered >= t.computed) return;
+    // The kept results answer through the cache and through the kept
+    // candidates built on it; both count as performed.
+    if (2 * t.answered(lookAheadCount) >= t.computed) return;
     // The preselection has been told every change up to now, and from here
     // on finds them against the values of now.
     syncLookaheadCache(I);

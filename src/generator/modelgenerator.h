@@ -909,6 +909,9 @@ class MODELGENERATOR {
         uint32_t performedBefore = 0;
         uint64_t computed = 0;
         bool judged = false;
+        // Look-aheads performed since the second run and not computed: those
+        // the kept results answered.
+        uint64_t answered(unsigned performed) const { return performed - performedBefore - computed; }
     } lookaheadCacheTrial;
     uint32_t lookaheadCacheTrialLength = 2048;  // computed look-aheads before the judgement
     size_t lookaheadSynced = 0;                 // value-trail entries below it are known to the cache
@@ -1034,10 +1037,10 @@ class MODELGENERATOR {
     // Inlined: most atoms have no aggregate role, and most elements take the
     // few steps of updateCountedAggregate.
     [[gnu::always_inline]] bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
-        if (aggregateRole[atom] != AGGREGATE_NO_ROLE) ++untrackedSteps;
-        switch (aggregateRole[atom]) {
-            case AGGREGATE_NO_ROLE:
-                return true;
+        const uint8_t role = aggregateRole[atom];
+        if (role == AGGREGATE_NO_ROLE) return true;
+        ++untrackedSteps;
+        switch (role) {
             case AGGREGATE_COUNTED_ELEMENT: {
                 const AggregateLink link = aggregateLinks[atom];
                 return updateCountedAggregate(aggregateStates[link.ref], link.weight, becameTrue, I);

@@ -193,9 +193,7 @@ std::string search(const std::string& text, bool reuse, bool gus, uint32_t trial
         },
         [&](const MODELGENERATOR& g) {
             if (gaveUp && g.lookaheadCacheTrial.judged && !g.lookaheadCacheOn) ++*gaveUp;
-            if (answered)
-                *answered =
-                    g.lookAheadCount - g.lookaheadCacheTrial.performedBefore - g.lookaheadCacheTrial.computed;
+            if (answered) *answered = g.lookaheadCacheTrial.answered(g.lookAheadCount);
         });
 }
 
