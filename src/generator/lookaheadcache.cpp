@@ -1,10 +1,13 @@
 #include "generator/lookaheadcache.h"
 
 #include <algorithm>
+#include <cassert>
 
 void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
-    slots.assign(keys, SLOT{});
-    keyCounters.assign(keys, {});
+    assert(keys < DROPPED);
+    triples = (uint32_t)((keys + 2) / 3);
+    slots.assign(2 * (size_t)triples, SLOT{});
+    keyCounters.assign(2 * (size_t)triples, {});
     stamp.assign(atoms, 0);
     pool.clear();
     live = 0;
@@ -19,22 +22,17 @@ void LOOKAHEADCACHE::reportStale(bool on) {
     dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
     entryNext.clear();
     entryHeader.clear();
-    if (!on) return;
-    for (SLOT& s : slots) s.reported = false;
-    linkDependents();
+    if (on) linkDependents();
 }
 
-// Every atom's chain: the pool entries of kept results not yet reported
-// that hold it, latest first.
+// Every atom's chain: the pool entries of kept results that hold it,
+// latest first.
 void LOOKAHEADCACHE::linkDependents() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
     entryNext.resize(pool.size());
     entryHeader.resize(pool.size());
-    for (uint32_t key = 0; key < (uint32_t)slots.size(); ++key) {
-        const SLOT& s = slots[key];
-        if (!s.kept || s.reported) continue;
-        linkEntries(s.start, s.start + s.length);
-    }
+    for (const SLOT& s : slots)
+        if (s.kept) linkEntries(s.start, s.start + s.length);
 }
 
 // [from, to) is a whole slice, its header at from - 1.
@@ -48,37 +46,42 @@ void LOOKAHEADCACHE::linkEntries(uint32_t from, uint32_t to) {
 
 void LOOKAHEADCACHE::reportDependents(uint32_t atom) {
     for (uint32_t i = dependentHead[atom]; i != NO_ENTRY; i = entryNext[i]) {
-        const uint32_t key = keyOfEntry(i);
-        SLOT& s = slots[key];
-        // An entry of a replaced result lies outside its key's slice.
-        if (s.kept && !s.reported && s.start <= i && i < s.start + s.length) {
-            s.reported = true;
-            stale.push_back(key);
-        }
+        const uint32_t header = headerOf(i);
+        if (header & DROPPED) continue;
+        // A stale result never becomes exact again: its slice is free for
+        // the next compaction (its counters stay with the key).
+        const uint32_t key = header & ~HEADER;
+        stale.push_back(key);
+        forget(key);
     }
     dependentHead[atom] = NO_ENTRY;
 }
 
 bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
-    const SLOT& s = slots[key];
+    const uint32_t i = slotIndex(key);
+    if (i >= slots.size()) return false;
+    const SLOT& s = slots[i];
     if (!exact(s)) return false;
     result.failed = s.failed;
-    std::copy(keyCounters[key].begin(), keyCounters[key].end(), result.counters.begin());
+    std::copy(keyCounters[i].begin(), keyCounters[i].end(), result.counters.begin());
     result.stamp = s.storedAt;
     return true;
 }
 
 void LOOKAHEADCACHE::forget(uint32_t key) {
-    SLOT& s = slots[key];
+    const uint32_t i = slotIndex(key);
+    if (i >= slots.size()) return;
+    SLOT& s = slots[i];
     if (!s.kept) return;
     live -= s.length + 1;
     s.kept = false;
+    pool[s.start - 1] = HEADER | DROPPED | s.length;
 }
 
 // A change stamps the atom with the clock; a store moves the clock past it,
 // so the changes before a store are older than the result and later ones not.
 uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms) {
-    const uint32_t index = key;
+    const uint32_t index = slotIndex(key);
     forget(key);
     bool fits = atoms.size() <= UINT16_MAX;
     for (int32_t c : result.counters) fits &= c >= INT16_MIN && c <= INT16_MAX;
@@ -87,16 +90,21 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
         for (SLOT& s : slots) s.kept = false;
         std::fill(stamp.begin(), stamp.end(), 0);
         std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
+        pool.clear();
         live = 0;
         clock = 1;
         ++generations;
     }
-    if (2 * (pool.size() - live) > pool.size() + 65536) compact();
+    if (pool.size() - live > live / 2 + 16384) compact();
+    if (index >= slots.size()) {
+        slots.resize(3 * (size_t)triples);
+        keyCounters.resize(3 * (size_t)triples);
+    }
     SLOT& s = slots[index];
     s.kept = true;
-    s.reported = false;
     s.failed = result.failed;
     s.storedAt = ++clock;
+    growPool(pool.size() + atoms.size() + 1);
     pool.push_back(HEADER | key);
     s.start = (uint32_t)pool.size();
     s.length = (uint16_t)atoms.size();
@@ -107,25 +115,37 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
         // The links grow an eighth beyond the pool at a time, so that most
         // stores find room for theirs.
         if (entryNext.size() < pool.size()) {
-            entryNext.resize(pool.size() + pool.size() / 8 + 1024);
-            entryHeader.resize(entryNext.size());
+            const size_t size = pool.size() + pool.size() / 8 + 1024;
+            entryNext.reserve(size);
+            entryNext.resize(size);
+            entryHeader.reserve(size);
+            entryHeader.resize(size);
         }
         linkEntries(s.start, (uint32_t)pool.size());
     }
     return s.storedAt;
 }
 
-// Copies the live slices, key by key, into a new pool with room for the
-// slices until the next compaction.
+// Moves the live slices down over the dropped ones, in place and in pool
+// order: a second pool would double the cache's memory for the moment of the
+// copy. A dropped slice's header holds its length, so the walk steps over it.
 void LOOKAHEADCACHE::compact() {
-    std::vector<uint32_t> compacted;
-    compacted.reserve(2 * live + 65536);
-    for (SLOT& s : slots) {
-        if (!s.kept) continue;
-        compacted.insert(compacted.end(), pool.begin() + s.start - 1, pool.begin() + s.start + s.length);
-        s.start = (uint32_t)(compacted.size() - s.length);
+    const uint32_t size = (uint32_t)pool.size();
+    uint32_t to = 0;
+    for (uint32_t header = 0; header < size;) {
+        const uint32_t word = pool[header];
+        if (word & DROPPED) {
+            header += 1 + (word & DROPPED_LENGTH);
+            continue;
+        }
+        SLOT& s = slots[slotIndex(word & ~HEADER)];
+        const uint32_t end = header + 1 + s.length;
+        std::copy(pool.begin() + header, pool.begin() + end, pool.begin() + to);
+        s.start = to + 1;
+        to += end - header;
+        header = end;
     }
-    pool.swap(compacted);
+    pool.resize(to);
     if (!reporting) return;
     linkDependents();
 }

@@ -11,22 +11,24 @@
 //   changed(atom)           every result that depends on the atom is stale
 //   forget(key)             drops a result that will not be asked for
 //   reportStale(on)         with reports on, staleKeys() lists every kept
-//                           result that a change made stale, once
+//                           result that a change made stale, once, and the
+//                           result is dropped
 //
 // Every change gets a stamp from a clock, every result the clock at its
 // store; a result is exact while all its atoms carry older stamps. Every key
-// has its slot, so that a look-up reads one slot and its atoms. The atoms of the kept results lie in one
-// pool, each result's in a slice appended at its store after a header entry
-// that names its key; once the slices of replaced results make up half of
-// the pool (a compaction costs as much as the live slices, so it pays for as
-// many replaced ones), the live ones are copied into a new pool in key order, the order
-// in which a look-ahead pass asks for them.
+// has its slot, so that a look-up reads one slot and its atoms. The atoms of
+// the kept results lie in one pool, each result's in a slice appended at its
+// store after a header entry that names its key; once the slices of replaced
+// and dropped results make up a third of the pool (a compaction costs about
+// as much as the pool, so it pays for that many of them), the live ones are
+// moved down over them. The pool is the largest array of a search that keeps
+// results, so it is kept near its live size rather than at twice that.
 // The reports come from chains through the pool: each atom entry links to the
 // previous entry of the same atom, so an atom's chain holds the results that
-// depend on it. The header before an entry names its key (an entry outside
-// its key's slice is of a replaced result), and each linked entry keeps its
-// distance to that header in 16 bits (slices are at most 65535 long); a
-// change lists the live ones and empties the atom's chain.
+// depend on it. The header before an entry names its key, or marks the slice
+// dropped (its result replaced, forgotten or stale), and each linked entry
+// keeps its distance to that header in 16 bits (slices are at most 65535
+// long); a change lists the live ones and empties the atom's chain.
 #pragma once
 
 #include <algorithm>
@@ -51,14 +53,17 @@ class LOOKAHEADCACHE {
     // The stamp of the key's kept result if it is still exact and not a
     // failure; 0 otherwise.
     uint32_t successStamp(uint32_t key) const {
-        const SLOT& s = slots[key];
+        const uint32_t i = slotIndex(key);
+        if (i >= slots.size()) return 0;
+        const SLOT& s = slots[i];
         return exact(s) && !s.failed ? s.storedAt : 0;
     }
     // The counters of the key's result stored with this stamp, kept or not,
     // exact or not: they stay until the key is stored again.
     bool storedCounters(uint32_t key, uint32_t stamp, std::array<int32_t, COUNTERS>& counters) const {
-        if (stamp == 0 || slots[key].storedAt != stamp) return false;
-        std::copy(keyCounters[key].begin(), keyCounters[key].end(), counters.begin());
+        const uint32_t i = slotIndex(key);
+        if (stamp == 0 || i >= slots.size() || slots[i].storedAt != stamp) return false;
+        std::copy(keyCounters[i].begin(), keyCounters[i].end(), counters.begin());
         return true;
     }
     // A result with a counter beyond 16 bits, or with more than 65535 atoms,
@@ -87,7 +92,6 @@ class LOOKAHEADCACHE {
         uint32_t start = 0;
         uint16_t length = 0;
         bool kept = false, failed = false;
-        bool reported = false;  // listed in staleKeys since its store
     };
     // Whether the slot's result is kept and none of its atoms changed since its store.
     bool exact(const SLOT& s) const {
@@ -96,18 +100,36 @@ class LOOKAHEADCACHE {
             if (stamp[pool[i]] >= s.storedAt) return false;
         return true;
     }
+    // Where a key's slot lies. Keys come in triples 3t + kind: kinds 0 and 1
+    // (a literal's own look-ahead and its complement's) lie at 2t + kind, and
+    // kind 2 (an atom that must be true, the complement of a negative
+    // literal, which most searches never look ahead on) after all of them,
+    // made at the first store of one.
+    uint32_t slotIndex(uint32_t key) const {
+        const uint32_t triple = key / 3, kind = key - 3 * triple;
+        return kind < 2 ? 2 * triple + kind : 2 * triples + triple;
+    }
     void compact();
-    // The key of the result whose slice holds the linked pool entry.
-    uint32_t keyOfEntry(uint32_t entry) const { return pool[entry - entryHeader[entry]] & ~HEADER; }
+    // Room for n entries in the pool, an eighth more when it must grow: the
+    // pool and its links are the largest arrays of the search, and doubling
+    // would leave up to half of that memory unused.
+    void growPool(size_t n) {
+        if (pool.capacity() < n) pool.reserve(n + n / 8);
+    }
+    // The header of the slice that holds the linked pool entry.
+    uint32_t headerOf(uint32_t entry) const { return pool[entry - entryHeader[entry]]; }
     void reportDependents(uint32_t atom);
     void linkDependents();
     // Puts the pool entries [from, to) at the heads of their atoms' chains.
     void linkEntries(uint32_t from, uint32_t to);
 
-    std::vector<SLOT> slots;                                 // per key
+    uint32_t triples = 0;                                    // of keys
+    std::vector<SLOT> slots;                                 // per key, at slotIndex
     std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
     std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
-    static constexpr uint32_t HEADER = 0x80000000u;          // a header entry: HEADER | key
+    // A header entry: HEADER | key, or HEADER | DROPPED | length once its
+    // result is replaced, forgotten or stale (keys stay below 2^30).
+    static constexpr uint32_t HEADER = 0x80000000u, DROPPED = 0x40000000u, DROPPED_LENGTH = 0xFFFFu;
     std::vector<uint32_t> pool;
     size_t live = 0;           // entries of the kept results
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result

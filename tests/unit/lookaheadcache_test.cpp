@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <sstream>
 
@@ -165,6 +166,33 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
         cache.clearStaleKeys();
         expected.clear();
     }
+}
+
+// With reports on, a result that a change makes stale is dropped at once:
+// results stored once and made stale never pile up in the pool, however many
+// there are, and their counters stay readable by their stamps.
+TEST(LookaheadCache, StaleResultsLeaveThePool) {
+    const uint32_t keys = 100000, atoms = 1000;
+    LOOKAHEADCACHE cache;
+    cache.reset(keys, atoms);
+    cache.reportStale(true);
+    std::vector<uint32_t> stamps(keys);
+    size_t largestPool = 0;
+    for (uint32_t key = 0; key < keys; ++key) {
+        const std::vector<uint32_t> on{key % atoms, (key + 1) % atoms, (key + 2) % atoms};
+        stamps[key] = cache.store(key, result((int)(key % 1000)), on);
+        ASSERT_NE(stamps[key], 0u);
+        cache.changed(key % atoms);
+        largestPool = std::max(largestPool, cache.pooled());
+        LOOKAHEADCACHE::RESULT r;
+        ASSERT_FALSE(cache.find(key, r));
+        std::array<int32_t, LOOKAHEADCACHE::COUNTERS> counters{};
+        ASSERT_TRUE(cache.storedCounters(key, stamps[key], counters));
+        EXPECT_EQ(counters[0], (int)(key % 1000));
+    }
+    EXPECT_EQ(cache.staleKeys().size(), (size_t)keys);
+    // The stale results would hold 4 entries each.
+    EXPECT_LT(largestPool, (size_t)keys);
 }
 
 namespace {
