@@ -269,34 +269,43 @@ LOOKAHEAD::KeyShape LOOKAHEAD::shapeOf(const CriterionRow& row) {
 // (keyed false) when some merged quantity is not the candidate's alone.
 // Laid out again only when the lists or the switches changed since the last fill.
 void LOOKAHEAD::prepareKeys() {
+    SHARED& shared = generator->candidateShared;
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
     const bool keyable = generator->keyedComparisons && complpt;
-    if (!laidOut || keyable != laidOutKeyable || criteria != laidOutCriteria || kinds != laidOutKinds) {
-        laidOut = true;
-        laidOutKeyable = keyable;
-        laidOutCriteria = criteria;
-        laidOutKinds = kinds;
-        keyedCriteria.clear();
-        keyCount = 0;
-        anyGuarded = false;
-        mixedKinds = false;
-        keyed = keyable;
-        for (size_t i = 0; keyed && i < criteria.size() && i < kinds.size(); ++i) {
+    if (!shared.laidOut || keyable != shared.keyable || levels != shared.levels ||
+        criteria != shared.criteria || kinds != shared.kinds) {
+        shared.laidOut = true;
+        shared.keyable = keyable;
+        shared.levels = levels;
+        shared.criteria = criteria;
+        shared.kinds = kinds;
+        shared.keyedCriteria.clear();
+        shared.keyCount = 0;
+        shared.anyGuarded = false;
+        shared.mixedKinds = false;
+        shared.keyed = keyable;
+        for (size_t i = 0; shared.keyed && i < criteria.size() && i < kinds.size(); ++i) {
             const CriterionRow* row = criterionRow(criteria[i] % 1000);
             const bool picks = kinds[i] >= COMBINE_WORSE && kinds[i] <= COMBINE_WORSE_PLUS_THRICE_SUM;
-            keyed = row && row->measure != CriterionMeasure::CHAIN && !picks;
-            if (!keyed) break;
+            shared.keyed = row && row->measure != CriterionMeasure::CHAIN && !picks;
+            if (!shared.keyed) break;
             const bool cost = row->measure == CriterionMeasure::VIOLATED_COST ||
                               row->measure == CriterionMeasure::SATISFIED_COST;
             const uint32_t count = cost ? levels : row->guarded ? 2 : 1;
-            keyedCriteria.push_back(
-                {keyCount, count, row->guarded, (criteria[i] / 1000) % 2 == 1, row, kinds[i], shapeOf(*row)});
-            keyCount += count;
-            anyGuarded = anyGuarded || row->guarded;
-            mixedKinds = mixedKinds || kinds[i] != kinds[0];
+            shared.keyedCriteria.push_back({shared.keyCount, count, row->guarded,
+                                            (criteria[i] / 1000) % 2 == 1, row, kinds[i], shapeOf(*row)});
+            shared.keyCount += count;
+            shared.anyGuarded = shared.anyGuarded || row->guarded;
+            shared.mixedKinds = shared.mixedKinds || kinds[i] != kinds[0];
         }
     }
+    keyed = shared.keyed;
+    keyedCriteria = shared.keyedCriteria;
+    keyCount = shared.keyCount;
+    slotKeys.resize(best.size() * keyCount);
+    anyGuarded = shared.anyGuarded;
+    mixedKinds = shared.mixedKinds;
     if (keyed && generator->lookaheadCacheOn)
         generator->keptKeys.prepare(2 * interpretation->value.size(), keyCount);
 }
@@ -375,10 +384,7 @@ template <class F>
 
 // A list of one kind, the common case (--combinecomplpt), dispatches on the
 // kind once for all its criteria; a mixed list once per criterion.
-void LOOKAHEAD::computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
-                            std::vector<int64_t>& keys) const {
-    keys.resize(keyCount);
-    int64_t* out = keys.data();
+void LOOKAHEAD::computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement, int64_t* out) const {
     if (!mixedKinds && !keyedCriteria.empty()) {
         withKind(keyedCriteria[0].kind, [&](auto kind) {
             for (const KeyedCriterion& c : keyedCriteria)
@@ -414,7 +420,7 @@ template int LOOKAHEAD::compareKeys(const int32_t*, const int64_t*) const;
 int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
-    if (keyed && !n.keys.empty() && !e.keys.empty()) return compareKeys(n.keys.data(), e.keys.data());
+    if (keyed && n.hasKeys && e.hasKeys) return compareKeys(keysOf(n), keysOf(e));
     if (complpt) {
         for (size_t i = 0; i < criteria.size() && i < kinds.size(); ++i)
             if (int r = compareCombinedCandidates(criteria, criteria[i], kinds[i], n, e, scratchNew,
@@ -439,13 +445,13 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
         return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
     };
     if (keyed && complement && ofLevels(own) && ofLevels(*complement)) {
-        candidateKeys(2 * atom + negative, own, *complement, stamps, n.keys);
+        candidateKeys(2 * atom + negative, own, *complement, stamps, keysOf(n));
+        n.hasKeys = true;
         // Worse than the last of a full list: dropped before its records are copied.
-        if (length == capacity && length > 0 && !last.keys.empty() &&
-            compareKeys(n.keys.data(), last.keys.data()) < 0)
+        if (length == capacity && length > 0 && last.hasKeys && compareKeys(keysOf(n), keysOf(last)) < 0)
             return;
     } else {
-        n.keys.clear();
+        n.hasKeys = false;
     }
     n.atom = atom;
     n.negative = negative;
@@ -463,13 +469,12 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
 }
 
 void LOOKAHEAD::candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
-                              RECORDSTAMPS stamps, std::vector<int64_t>& keys) {
+                              RECORDSTAMPS stamps, int64_t* keys) {
     KEPTKEYS& kept = generator->keptKeys;
     const uint32_t generation = generator->lookaheadCache.generation();
-    keys.resize(keyCount);
-    if (!kept.find(literal, stamps, generation, keys.data())) {
+    if (!kept.find(literal, stamps, generation, keys)) {
         computeKeys(own, complement, keys);
-        kept.store(literal, stamps, generation, keys.data());
+        kept.store(literal, stamps, generation, keys);
     }
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "generator/heuristicvalue.h"
@@ -30,9 +31,9 @@ struct CANDIDATE {
     HEURISTICVALUE values;            // the literal's own look-ahead
     bool hasComplement = false;       // complementValues holds a record
     HEURISTICVALUE complementValues;  // the complement literal's look-ahead
-    // With --complpt and a keyed list: the candidate's merged quantities of
-    // the criteria of the list, in order (LOOKAHEAD::computeKeys).
-    std::vector<int64_t> keys{};
+    // With --complpt and a keyed list: the list holds the candidate's merged
+    // quantities of its criteria, in order (LOOKAHEAD::computeKeys).
+    bool hasKeys = false;
 };
 
 // How a candidate's own look-ahead record (a) and its complement's (b) merge
@@ -113,6 +114,7 @@ class KEPTKEYS {
 
 class LOOKAHEAD {
   public:
+    struct SHARED;
     LOOKAHEAD(MODELGENERATOR* generator, int capacity, unsigned levels);
 
     // Empties the list for a new use over `interpretation`.
@@ -182,7 +184,7 @@ class LOOKAHEAD {
                        const HEURISTICVALUE& complement, RECORDSTAMPS stamps);
     // The keys of a candidate, from KEPTKEYS when it has them for the stamps.
     void candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
-                       RECORDSTAMPS stamps, std::vector<int64_t>& keys);
+                       RECORDSTAMPS stamps, int64_t* keys);
     // lookAheadLiteral, counting the run's choice point before the first one.
     bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
     // The run's choice point, counted once.
@@ -218,8 +220,11 @@ class LOOKAHEAD {
     // Lays the keys out for the generator's criteria, at the start of a fill.
     void prepareKeys();
     // The keys of a candidate with these records.
-    void computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
-                     std::vector<int64_t>& keys) const;
+    void computeKeys(const HEURISTICVALUE& own, const HEURISTICVALUE& complement, int64_t* keys) const;
+    // The keys of the candidate in a slot of best: keyCount of them per slot
+    // in one array, so that a list per decision level holds no array per
+    // candidate.
+    int64_t* keysOf(const CANDIDATE& c) { return slotKeys.data() + (size_t)(&c - best.data()) * keyCount; }
     // The keys of one criterion, from its first key on, merged by KIND.
     template <unsigned KIND>
     void criterionKeys(const KeyedCriterion& c, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
@@ -235,6 +240,7 @@ class LOOKAHEAD {
     // candidates with their records.
     std::vector<CANDIDATE> best;
     std::vector<uint32_t> order;
+    std::vector<int64_t> slotKeys;
     int capacity;
     unsigned levels;  // of the cost vectors of the records
     int length = 0;
@@ -252,17 +258,32 @@ class LOOKAHEAD {
     uint32_t unit = 0, unitPartner = 0, unitOldPartner = 0;
     uint8_t unitMarks = 0, unitOldMarks = 0;
     bool unitUnkept = false;
+    // The key layout of the last fill, copied from the generator's SHARED
+    // (prepareKeys).
+    bool keyed = false;
+    std::span<const KeyedCriterion> keyedCriteria;
+    uint32_t keyCount = 0;
+    bool anyGuarded = false;
+    bool mixedKinds = false;  // the keyed criteria do not all have the kind of the first
+};
+
+// What the lists of one generator share, so that the list of a decision level
+// holds little beyond its candidates: the key layout, which depends only on
+// the generator's criterion and kind lists and switches and the level count,
+// and the scratch of a fill (one list fills at a time).
+struct LOOKAHEAD::SHARED {
+    // What the layout was made for: the criterion and kind lists, whether
+    // keys were allowed at all, and the cost levels of the records.
+    bool laidOut = false, keyable = false;
+    unsigned levels = 0;
+    std::vector<unsigned> criteria, kinds;
+    bool keyed = false;
+    std::vector<KeyedCriterion> keyedCriteria;
+    uint32_t keyCount = 0;
+    bool anyGuarded = false, mixedKinds = false;
+
     std::vector<int64_t> scratchKeys;
     std::vector<uint32_t> bestSlots;
     // The literals (2 * atom + negative) that fullPass found eligible, in order.
     std::vector<uint32_t> eligibleLiterals;
-    bool keyed = false;
-    std::vector<KeyedCriterion> keyedCriteria;
-    uint32_t keyCount = 0;
-    bool anyGuarded = false;
-    bool mixedKinds = false;  // the keyed criteria do not all have the kind of the first
-    // What the layout was made for: the criterion and kind lists and
-    // whether keys were allowed at all.
-    bool laidOut = false, laidOutKeyable = false;
-    std::vector<unsigned> laidOutCriteria, laidOutKinds;
 };

@@ -449,6 +449,7 @@ bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
     };
     auto twoOpen = [&](uint32_t a) { return g.twoOpenCountPositive[a] + g.twoOpenCountNegative[a]; };
     uint64_t sum = 0;
+    std::vector<uint32_t>& eligibleLiterals = g.candidateShared.eligibleLiterals;
     eligibleLiterals.clear();
     for (uint32_t a = 0; a < atoms; ++a) {
         if (I.value[a] != VALUE_UNDEFINED) continue;
@@ -654,6 +655,7 @@ void LOOKAHEAD::listKept(uint32_t end) {
         assert(stored);
         values.setCounters(counters);
     };
+    std::vector<uint32_t>& bestSlots = generator->candidateShared.bestSlots;
     kc.best(end, capacity, bestSlots);
     length = 0;
     for (uint32_t slot : bestSlots) {
@@ -663,7 +665,8 @@ void LOOKAHEAD::listKept(uint32_t end) {
         recordInto(kc.ownOf(slot), c.values);
         c.hasComplement = true;
         recordInto(kc.complementOf(slot), c.complementValues);
-        c.keys.assign(kc.keysOf(slot), kc.keysOf(slot) + keyCount);
+        std::copy(kc.keysOf(slot), kc.keysOf(slot) + keyCount, keysOf(c));
+        c.hasKeys = true;
     }
 }
 
@@ -733,7 +736,9 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
     const uint32_t complementKey = !partner                    ? ownKey + 1
                                    : g.supportCount[atom] != 1 ? 3 * atom + 1
                                                                : 3 * unit;
-    candidateKeys(2 * atom + negative, own, complement, stamps, scratchKeys);
+    std::vector<int64_t>& scratchKeys = g.candidateShared.scratchKeys;
+    scratchKeys.resize(keyCount);
+    candidateKeys(2 * atom + negative, own, complement, stamps, scratchKeys.data());
     if (!g.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
                                   {complementKey, stamps.complement}, own.counterValues(),
                                   complement.counterValues()))
@@ -755,15 +760,16 @@ bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) 
     auto ofLevels = [&](const HEURISTICVALUE& v) {
         return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
     };
-    if (last.keys.empty() || !ofLevels(g.runningCounters) || !ofLevels(g.lookAheadValues) ||
+    if (!last.hasKeys || !ofLevels(g.runningCounters) || !ofLevels(g.lookAheadValues) ||
         !ofLevels(g.complementLookAheadValues))
         return false;
     g.syncLookaheadCache(I);
     const LOOKAHEADCACHE& cache = g.lookaheadCache;
     const uint32_t generation = cache.generation();
+    const int64_t* lastKeys = keysOf(last);
     auto dropped = [&](uint32_t literal, RECORDSTAMPS stamps) {
         const int32_t* keys = g.keptKeys.row(literal, stamps, generation);
-        return keys && compareKeys(keys, last.keys.data()) < 0;
+        return keys && compareKeys(keys, lastKeys) < 0;
     };
     // The own look-ahead of a literal has key 3 * atom + negative, its complement's the next key.
     const uint32_t ownKey = 3 * atom + negative;

@@ -891,6 +891,7 @@ class MODELGENERATOR {
     // The candidate list of decision level d is candidateLists[d - 1], kept
     // from level to level and run to run so that no list is built twice.
     std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
+    LOOKAHEAD::SHARED candidateShared;
     bool negativeFallback = false;  // --pospts offers negative literals for now
     // Look-ahead results by literal key 3 * atom + (0 true, 1 false, 2
     // must-be-true), each with the atoms it depends on. Only programs without
