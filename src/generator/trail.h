@@ -52,7 +52,10 @@ class TRAIL {
     size_t size() const { return (size_t)(top_ - buffer_.data()); }
 
   private:
-    struct Entry {
+    // Packed: the trails are among the largest arrays of a deep search, and
+    // padding the old contents to the pointer's alignment would double the
+    // size of a byte trail's records.
+    struct [[gnu::packed]] Entry {
         CELL* cell;
         CELL old;
     };
@@ -62,9 +65,12 @@ class TRAIL {
             ++level_;
         }
     }
-    void grow() {
+    [[gnu::noinline, gnu::cold]] void grow() {
         const size_t used = size();
-        buffer_.resize(buffer_.empty() ? 1024 : 2 * buffer_.size());
+        // By half at a time, and exactly: resize alone would double the room.
+        const size_t size = buffer_.empty() ? 1024 : buffer_.size() + buffer_.size() / 2;
+        buffer_.reserve(size);
+        buffer_.resize(size);
         top_ = buffer_.data() + used;
         end_ = buffer_.data() + buffer_.size();
     }

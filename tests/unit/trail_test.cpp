@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "generator/heuristicvalue.h"
@@ -42,25 +43,30 @@ TEST(Trail, LevelsStartLazilyAndUndoStopsAtTheLevelAbove) {
 
 // Far more records than the first buffer holds, each cell recorded many
 // times over two levels: undoing gives every cell its contents of the level.
-TEST(Trail, GrowingKeepsEveryRecordAndUndoGivesTheOldestContents) {
-    std::vector<uint32_t> cells(7, 0);
-    TRAIL<uint32_t> trail;
+// The records are packed, so every cell width is tried.
+template <class CELL>
+class TrailOfCells : public ::testing::Test {};
+using CellTypes = ::testing::Types<uint8_t, uint16_t, uint32_t, int32_t>;
+TYPED_TEST_SUITE(TrailOfCells, CellTypes);
+
+TYPED_TEST(TrailOfCells, GrowingKeepsEveryRecordAndUndoGivesTheOldestContents) {
+    using CELL = TypeParam;
+    auto contents = [](uint32_t level, uint32_t i) { return (CELL)(100 * level + i + 1); };
+    std::vector<CELL> cells(7, 0);
+    TRAIL<CELL> trail;
     for (uint32_t level = 1; level <= 2; ++level)
         for (uint32_t i = 0; i < 3000; ++i) {
-            uint32_t& cell = cells[i % cells.size()];
+            CELL& cell = cells[i % cells.size()];
             trail.push((int)level, &cell);
-            cell = 1000 * level + i;
+            cell = contents(level, i);
         }
     EXPECT_EQ(trail.size(), 6000u);
-    const std::vector<uint32_t> afterFirst = [] {
-        std::vector<uint32_t> c(7);
-        for (uint32_t i = 0; i < 3000; ++i) c[i % 7] = 1000 + i;
-        return c;
-    }();
+    std::vector<CELL> afterFirst(7);
+    for (uint32_t i = 0; i < 3000; ++i) afterFirst[i % 7] = contents(1, i);
     trail.undo(1);
     EXPECT_EQ(cells, afterFirst);
     trail.undo(0);
-    EXPECT_EQ(cells, std::vector<uint32_t>(7, 0));
+    EXPECT_EQ(cells, std::vector<CELL>(7, 0));
     EXPECT_EQ(trail.size(), 0u);
 }
 
