@@ -304,6 +304,7 @@ void LOOKAHEAD::prepareKeys() {
     keyedCriteria = shared.keyedCriteria;
     keyCount = shared.keyCount;
     slotKeys.resize(best.size() * keyCount);
+    shared.scratchKeys.resize(keyCount);
     anyGuarded = shared.anyGuarded;
     mixedKinds = shared.mixedKinds;
     if (keyed && generator->lookaheadCacheOn)

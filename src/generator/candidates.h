@@ -282,7 +282,7 @@ struct LOOKAHEAD::SHARED {
     uint32_t keyCount = 0;
     bool anyGuarded = false, mixedKinds = false;
 
-    std::vector<int64_t> scratchKeys;
+    std::vector<int64_t> scratchKeys;  // keyCount of them, sized by prepareKeys
     std::vector<uint32_t> bestSlots;
     // The literals (2 * atom + negative) that fullPass found eligible, in order.
     std::vector<uint32_t> eligibleLiterals;

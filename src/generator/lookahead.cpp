@@ -737,7 +737,6 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
                                    : g.supportCount[atom] != 1 ? 3 * atom + 1
                                                                : 3 * unit;
     std::vector<int64_t>& scratchKeys = g.candidateShared.scratchKeys;
-    scratchKeys.resize(keyCount);
     candidateKeys(2 * atom + negative, own, complement, stamps, scratchKeys.data());
     if (!g.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
                                   {complementKey, stamps.complement}, own.counterValues(),

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "model/coldgrowth.h"
+
 void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
     assert(keys < DROPPED);
     triples = (uint32_t)((keys + 2) / 3);
@@ -116,10 +118,8 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
         // stores find room for theirs.
         if (entryNext.size() < pool.size()) {
             const size_t size = pool.size() + pool.size() / 8 + 1024;
-            entryNext.reserve(size);
-            entryNext.resize(size);
-            entryHeader.reserve(size);
-            entryHeader.resize(size);
+            resizeExactly(entryNext, size);
+            resizeExactly(entryHeader, size);
         }
         linkEntries(s.start, (uint32_t)pool.size());
     }

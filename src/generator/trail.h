@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "model/coldgrowth.h"
+
 template <class CELL>
 class TRAIL {
   public:
@@ -67,10 +69,7 @@ class TRAIL {
     }
     [[gnu::noinline, gnu::cold]] void grow() {
         const size_t used = size();
-        // By half at a time, and exactly: resize alone would double the room.
-        const size_t size = buffer_.empty() ? 1024 : buffer_.size() + buffer_.size() / 2;
-        buffer_.reserve(size);
-        buffer_.resize(size);
+        resizeExactly(buffer_, buffer_.empty() ? 1024 : buffer_.size() + buffer_.size() / 2);
         top_ = buffer_.data() + used;
         end_ = buffer_.data() + buffer_.size();
     }

@@ -1,4 +1,5 @@
-// Appending to a vector on a hot path whose storage rarely grows.
+// Appending to a vector on a hot path whose storage rarely grows, and
+// resizing a large vector without the doubling of std::vector::resize.
 //
 // std::vector::push_back carries its reallocation inline, and a caller that
 // inlines it saves registers for that path on every call. pushWithColdGrowth
@@ -20,4 +21,13 @@ template <class T>
         growForPush(v);
     if (v.size() == v.capacity()) __builtin_unreachable();
     v.push_back(value);
+}
+
+// Resizes to n with room for n alone: resize past the capacity would double
+// it, and the callers pick their own growth (an eighth, a half) for arrays
+// large enough that the slack of doubling shows in the peak memory.
+template <class T>
+void resizeExactly(std::vector<T>& v, size_t n) {
+    v.reserve(n);
+    v.resize(n);
 }
