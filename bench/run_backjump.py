@@ -3,6 +3,7 @@
 
 Usage: bench/run_backjump.py QUARN_BINARY [--baseline OLD_QUARN] [--timeout S]
                              [--repeat R] [--only FAMILY,...] [--sizes a,b,...]
+                             [-- QUARN_OPTION...]
 
 Families (quarn as "-silent -n=1 -stats", first answer set; the peer once
 with its defaults and once with --no-lookback, its chronological look-ahead
@@ -17,7 +18,8 @@ quarn's choice points. With --baseline an older quarn runs too, paired with
 the new one (each repetition runs both, one after the other), and its time and
 choice points are shown beside, with the ratio new/old. With --repeat R every
 quarn binary runs R times and the median time counts (a timeout in any run
-counts as a timeout); the peers run once.
+counts as a timeout); the peers run once. Quarn options after "--" (such as
+--heuristic=21 --combinecomplpt=1) go to every quarn run, the baseline's too.
 Needs clingo (apt-get install -y gringo) and /usr/bin/time (apt-get install -y time).
 """
 import os
@@ -69,6 +71,10 @@ def main(argv):
     if not args or args[0].startswith("-"):
         print(__doc__, file=sys.stderr)
         return 2
+    extra = []
+    if "--" in args:
+        extra = args[args.index("--") + 1:]
+        args = args[:args.index("--")]
     quarn, baseline, timeout, repeat, only, sizes = os.path.abspath(args[0]), None, 60, 1, None, None
     i = 1
     while i < len(args):
@@ -106,10 +112,10 @@ def main(argv):
                     nt, _, _ = timed(["clingo", "-W", "none", "--no-lookback", lp], timeout)
                     qtimes, btimes, qout, bout = [], [], "", ""
                     for _ in range(repeat):
-                        qt, _, qout = timed([quarn, "-silent", "-n=1", "-stats", dl], timeout)
+                        qt, _, qout = timed([quarn, "-silent", "-n=1", "-stats"] + extra + [dl], timeout)
                         qtimes.append(qt)
                         if baseline:
-                            bt, _, bout = timed([baseline, "-silent", "-n=1", "-stats", dl], timeout)
+                            bt, _, bout = timed([baseline, "-silent", "-n=1", "-stats"] + extra + [dl], timeout)
                             btimes.append(bt)
                 qt = None if None in qtimes else statistics.median(qtimes)
                 bt = None if not btimes or None in btimes else statistics.median(btimes)
