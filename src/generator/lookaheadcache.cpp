@@ -27,8 +27,9 @@ void LOOKAHEADCACHE::reportStale(bool on) {
     if (on) linkDependents();
 }
 
-// Every atom's chain: the pool entries of kept results that hold it,
-// latest first.
+// Every atom's chain: the pool entries of kept results that hold it, linked
+// slot by slot (a store then puts its own at the heads). A change reports
+// the whole chain, so its order does not matter.
 void LOOKAHEADCACHE::linkDependents() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
     entryNext.resize(pool.size());
