@@ -24,6 +24,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -127,20 +128,21 @@ def for_peer(lines):
 
 
 def timed(cmd, timeout):
-    """(seconds or None, peak KB, standard output and error) of one run under /usr/bin/time -v."""
+    """(seconds or None, peak KB, standard output and error) of one run under /usr/bin/time -v.
+    The seconds are the wall time measured here: /usr/bin/time reports it in
+    hundredths, too coarse for the ratios of runs that take a few of them."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
         try:
+            started = time.perf_counter()
             p = subprocess.run(["/usr/bin/time", "-v", "-o", t.name, "timeout", "-s", "KILL", str(timeout)] + cmd,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                timeout=timeout + 30)
+            elapsed = time.perf_counter() - started
         except subprocess.TimeoutExpired:
             return None, 0, ""
         text = t.read()
-    wall = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", text)
     kb = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
-    seconds = None
-    if wall and p.returncode in (0, 10, 20, 30):
-        seconds = int(wall.group(1) or 0) * 3600 + int(wall.group(2)) * 60 + float(wall.group(3))
+    seconds = elapsed if p.returncode in (0, 10, 20, 30) else None
     return seconds, int(kb.group(1)) if kb else 0, p.stdout.decode("ascii", "replace")
 
 
