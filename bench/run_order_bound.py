@@ -31,6 +31,7 @@ SUBTREES = [
     (200, 1, [("out(0,173)", False)]),
     (200, 4, [("out(0,54)", False)]),
 ]
+ROW = "%-9s %-42s | %-11s %-14s %8s %9s %9s"
 
 
 def constraint(atom, value):
@@ -44,8 +45,7 @@ def main(argv):
     elif len(argv) != 1:
         print(__doc__, file=sys.stderr)
         return 2
-    print("%-9s %-42s | %-11s %-14s %8s %9s %9s" % (
-        "instance", "subtree", "peer", "verdict", "seconds", "choices", "conflicts"), flush=True)
+    print(ROW % ("instance", "subtree", "peer", "verdict", "seconds", "choices", "conflicts"), flush=True)
     for nodes, seed, literals in SUBTREES:
         program = for_peer(hamcycle(nodes, seed)) + "\n".join(constraint(a, v) for a, v in literals) + "\n"
         label = " ".join(("" if v else "-") + a for a, v in literals)
@@ -58,7 +58,7 @@ def main(argv):
                 verdict = re.search(r"^(UNSATISFIABLE|SATISFIABLE)", out, re.M)
                 choices = re.search(r"^Choices\s*: (\d+)", out, re.M)
                 conflicts = re.search(r"^Conflicts\s*: (\d+)", out, re.M)
-                print("%-9s %-42s | %-11s %-14s %8s %9s %9s" % (
+                print(ROW % (
                     "%ds%d" % (nodes, seed), label, name,
                     verdict.group(1) if verdict and seconds is not None else "undecided",
                     "%.2f" % seconds if seconds is not None else ">%d" % timeout,
