@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Grounding-heavy programs of a given size, written to standard output.
 
-Usage: gen_grounding.py FAMILY SIZE [SEED]
+Usage: gen_grounding.py FAMILY SIZE [SEED] [--clingo]
 
   closure  transitive closure of a random digraph with SIZE nodes and 2*SIZE
            arcs: about SIZE^2 derived reach atoms for large SIZE
@@ -17,6 +17,8 @@ Usage: gen_grounding.py FAMILY SIZE [SEED]
 """
 import random
 import sys
+
+from family import to_peer
 
 
 def closure(n, rng):
@@ -77,12 +79,14 @@ def sg(n, rng):
 
 
 def main(argv):
+    peer = "--clingo" in argv
+    argv = [a for a in argv if a != "--clingo"]
     if len(argv) < 3 or argv[1] not in ("closure", "join", "guess", "sg"):
         sys.stderr.write(__doc__)
         return 2
     rng = random.Random(int(argv[3]) if len(argv) > 3 else 1)
     lines = globals()[argv[1]](int(argv[2]), rng)
-    sys.stdout.write("\n".join(lines) + "\n")
+    sys.stdout.write(to_peer(lines) if peer else "\n".join(lines) + "\n")
     return 0
 
 

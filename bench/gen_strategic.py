@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Strategic companies: a program with head cycles, written to standard output.
 
-Usage: gen_strategic.py COMPANIES [SEED]
+Usage: gen_strategic.py COMPANIES [SEED] [--clingo]
 
 Every company makes three products on average, each product with two to four
 producers, and four in five companies are controlled by one to three others
@@ -16,26 +16,55 @@ depend on each other, so the program is not head-cycle-free and every
 candidate needs a model check.
 """
 import random
-import sys
+import subprocess
+
+from family import arguments, main
 
 
-def generate(n, seed=1):
+def relations(n, seed):
+    """(producers of each product, (company, its controllers) of each control)."""
     rng = random.Random(seed)
-    out = []
-    for p in range(3 * n):
+    products, controls = [], []
+    for _ in range(3 * n):
         cs = rng.sample(range(n), rng.randint(2, 4))
-        out.append("prod(p%d,c%d,c%d,c%d,c%d)." % tuple([p] + cs + [cs[-1]] * (4 - len(cs))))
+        products.append(cs + [cs[-1]] * (4 - len(cs)))
     for w in range(n):
         if rng.random() < 0.8:
             cs = rng.sample([c for c in range(n) if c != w], rng.randint(1, 3))
-            out.append("contr(c%d,c%d,c%d,c%d)." % tuple([w] + cs + [cs[-1]] * (3 - len(cs))))
+            controls.append((w, cs + [cs[-1]] * (3 - len(cs))))
+    return products, controls
+
+
+def generate(n, seed=1):
+    products, controls = relations(n, seed)
+    out = ["prod(p%d,c%d,c%d,c%d,c%d)." % tuple([p] + cs) for p, cs in enumerate(products)]
+    out += ["contr(c%d,c%d,c%d,c%d)." % tuple([w] + cs) for w, cs in controls]
     out += ["strat(X1) v strat(X2) v strat(X3) v strat(X4) :- prod(P,X1,X2,X3,X4).",
             "strat(W) :- contr(W,X1,X2,X3), strat(X1), strat(X2), strat(X3)."]
-    return "\n".join(out) + "\n"
+    return out
+
+
+def check(atoms, n, seed=1, cost=None):
+    """Every product kept, closed under control, and minimal: the peer finds no
+    proper subset that is both (the program is positive, so its answer sets are
+    its minimal models)."""
+    products, controls = relations(n, seed)
+    chosen = set(int(arguments(a)[0][1:]) for a in atoms if a.startswith("strat("))
+    if any(not chosen & set(cs) for cs in products):
+        return "a product has no strategic producer"
+    if any(set(cs) <= chosen and w not in chosen for w, cs in controls):
+        return "not closed under control"
+    program = ["{ t(%d) }." % c for c in sorted(chosen)]
+    program += [":- %s." % ", ".join("not t(%d)" % c for c in sorted(set(cs) & chosen)) for cs in products]
+    program += [":- %s, not t(%d)." % (", ".join("t(%d)" % c for c in sorted(set(cs))), w)
+                for w, cs in controls if set(cs) <= chosen]
+    program.append(":- %s." % ", ".join("t(%d)" % c for c in sorted(chosen)))
+    run = subprocess.run(["clingo", "-q", "-W", "none"], input="\n".join(program) + "\n", capture_output=True,
+                         text=True)
+    if run.returncode not in (10, 20):
+        return "the check did not run: %s" % run.stderr.strip()[:80]
+    return "not minimal" if run.returncode == 10 else None
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    sys.stdout.write(generate(int(sys.argv[1]), int(sys.argv[2]) if len(sys.argv) > 2 else 1))
+    main(__doc__, generate)

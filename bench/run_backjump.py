@@ -9,7 +9,7 @@ Families (quarn as "-silent -n=1 -stats", first answer set; the peer once
 with its defaults and once with --no-lookback, its chronological look-ahead
 search without learning and backjumping; all under /usr/bin/time -v):
   queens     n-queens with #count on rows, columns and diagonals, 18-30 queens
-  hamcycle   planted Hamiltonian cycle (the one of run_peer.py), 60 / 100 /
+  hamcycle   planted Hamiltonian cycle (bench/gen_hamcycle.py), 60 / 100 /
              140 / 200 nodes, seeds 1-5
 One line per instance: the wall time of the peer, of the peer without
 look-back and of quarn, the ratios quarn/peer and quarn/no-look-back (below 1:
@@ -29,40 +29,14 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_peer import for_peer, hamcycle, peer_answer, quarn_answer, timed  # noqa: E402
-
-
-def queens(n, seed):
-    """Quarn's program; d2 is X - Y + n, written with the ternary +."""
-    return ["#maxint = %d." % (2 * n + 1),
-            "n(1..%d)." % n,
-            "q(X,Y) v nq(X,Y) :- n(X), n(Y).",
-            ":- n(X), not #count{Y : q(X,Y)} = 1.",
-            ":- n(Y), #count{X : q(X,Y)} > 1.",
-            "d1(X,Y,D) :- n(X), n(Y), D = X + Y.",
-            "d2(X,Y,D) :- n(X), n(Y), T = X + %d, +(Y,D,T)." % n,
-            "dd1(D) :- d1(X,Y,D).",
-            "dd2(D) :- d2(X,Y,D).",
-            ":- dd1(D), #count{X,Y : q(X,Y), d1(X,Y,D)} > 1.",
-            ":- dd2(D), #count{X,Y : q(X,Y), d2(X,Y,D)} > 1."]
-
-
-def queens_peer(n):
-    return "\n".join(["n(1..%d)." % n,
-                      "q(X,Y) ; nq(X,Y) :- n(X), n(Y).",
-                      ":- n(X), not #count{Y : q(X,Y)} = 1.",
-                      ":- n(Y), #count{X : q(X,Y)} > 1.",
-                      "d1(X,Y,X+Y) :- n(X), n(Y).",
-                      "d2(X,Y,X-Y+%d) :- n(X), n(Y)." % n,
-                      "dd1(D) :- d1(X,Y,D).",
-                      "dd2(D) :- d2(X,Y,D).",
-                      ":- dd1(D), #count{X,Y : q(X,Y), d1(X,Y,D)} > 1.",
-                      ":- dd2(D), #count{X,Y : q(X,Y), d2(X,Y,D)} > 1."]) + "\n"
-
+import gen_hamcycle  # noqa: E402
+import gen_queens  # noqa: E402
+from family import peer_answer, peer_text, quarn_answer  # noqa: E402
+from run_peer import timed  # noqa: E402
 
 FAMILIES = [
-    ("queens", queens, lambda n, lines: queens_peer(n), [18, 20, 22, 24, 26, 28, 30], [1]),
-    ("hamcycle", hamcycle, lambda n, lines: for_peer(lines), [60, 100, 140, 200], [1, 2, 3, 4, 5]),
+    ("queens", gen_queens, [18, 20, 22, 24, 26, 28, 30], [1]),
+    ("hamcycle", gen_hamcycle, [60, 100, 140, 200], [1, 2, 3, 4, 5]),
 ]
 
 
@@ -96,18 +70,18 @@ def main(argv):
     print(header, flush=True)
     fmt = lambda t: "%8.2f" % t if t is not None else "%8s" % (">%ds" % timeout)
     ratio = lambda a, b: "%7.2f" % (a / b) if a is not None and b else "%7s" % "-"
-    for name, generate, peer_text, family_sizes, seeds in FAMILIES:
+    for name, module, family_sizes, seeds in FAMILIES:
         if only and name not in only:
             continue
         for size in sizes or family_sizes:
             for seed in seeds:
-                lines = generate(size, seed)
+                lines = module.generate(size, seed)
                 with tempfile.TemporaryDirectory() as d:
                     dl, lp = os.path.join(d, "p.dl"), os.path.join(d, "p.lp")
                     with open(dl, "w") as f:
                         f.write("\n".join(lines) + "\n")
                     with open(lp, "w") as f:
-                        f.write(peer_text(size, lines))
+                        f.write(peer_text(module, size, seed))
                     pt, _, pout = timed(["clingo", "-W", "none", lp], timeout)
                     nt, _, _ = timed(["clingo", "-W", "none", "--no-lookback", lp], timeout)
                     qtimes, btimes, qout, bout = [], [], "", ""
@@ -119,9 +93,9 @@ def main(argv):
                             btimes.append(bt)
                 qt = None if None in qtimes else statistics.median(qtimes)
                 bt = None if not btimes or None in btimes else statistics.median(btimes)
-                sat, _, choices = quarn_answer(qout)
-                psat, _ = peer_answer(pout)
-                agree = "-" if qt is None or pt is None else "yes" if sat == psat else "NO"
+                atoms, _, choices = quarn_answer(qout)
+                patoms, _ = peer_answer(pout)
+                agree = "-" if qt is None or pt is None else "yes" if (atoms is None) == (patoms is None) else "NO"
                 label = "%d%s" % (size, "s%d" % seed if len(seeds) > 1 else "")
                 line = "%-9s %-6s | %s %s %s | %s %s | %-5s | %8d" % (
                     name, label, fmt(pt), fmt(nt), fmt(qt), ratio(qt, pt), ratio(qt, nt), agree, choices)

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Times quarn on the grounding families of gen_grounding.py: wall time and peak
 # memory from /usr/bin/time -v, and, when clingo is installed, the same figures
-# for its grounder (clingo --mode=gringo on the program translated by
-# ../shared/bench/to_clingo.py) side by side.
+# for its grounder (clingo --mode=gringo on the program that
+# gen_grounding.py --clingo writes) side by side.
 #   bench/run_grounding.sh QUARN_BINARY [FAMILY:SIZE]...
 # Default: closure:1000 closure:2000 join:20000 guess:100000 sg:20000. The peer gets
 # PEER_TIMEOUT seconds (default 120); "timeout" marks a run it did not finish.
@@ -11,7 +11,6 @@ quarn=$1
 [ -x "$quarn" ] || { echo "usage: $0 QUARN_BINARY [FAMILY:SIZE]..."; exit 2; }
 shift
 [ $# -gt 0 ] || set -- closure:1000 closure:2000 join:20000 guess:100000 sg:20000
-peer=$here/../../shared/bench/to_clingo.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -33,7 +32,8 @@ for spec in "$@"; do
     set -- $(measure "$quarn" $options "$work/p.dl")
     qs=$1 qm=$2
     ps=- pm=-
-    if command -v clingo >/dev/null 2>&1 && [ -f "$peer" ] && python3 "$peer" "$work/p.dl" > "$work/p.lp" 2>/dev/null; then
+    if command -v clingo >/dev/null 2>&1; then
+        python3 "$here/gen_grounding.py" "$family" "$size" --clingo > "$work/p.lp"
         set -- $(measure timeout "${PEER_TIMEOUT:-120}" clingo --mode=gringo "$work/p.lp")
         ps=$1 pm=$2
         grep -q "Exit status: 124" "$work/time" && ps=timeout pm=-

@@ -22,7 +22,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_peer import for_peer, hamcycle, timed  # noqa: E402
+import gen_hamcycle  # noqa: E402
+from family import to_peer  # noqa: E402
+from run_peer import timed  # noqa: E402
 
 # (nodes, seed, decisions and branch as (atom, value)); the branch is last.
 SUBTREES = [
@@ -47,7 +49,7 @@ def main(argv):
         return 2
     print(ROW % ("instance", "subtree", "peer", "verdict", "seconds", "choices", "conflicts"), flush=True)
     for nodes, seed, literals in SUBTREES:
-        program = for_peer(hamcycle(nodes, seed)) + "\n".join(constraint(a, v) for a, v in literals) + "\n"
+        program = to_peer(gen_hamcycle.generate(nodes, seed)) + "\n".join(constraint(a, v) for a, v in literals) + "\n"
         label = " ".join(("" if v else "-") + a for a, v in literals)
         with tempfile.TemporaryDirectory() as d:
             lp = os.path.join(d, "p.lp")

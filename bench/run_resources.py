@@ -5,8 +5,8 @@ family and size, appended as one table per run to bench/results/resources.md.
 Usage: bench/run_resources.py QUARN_BINARY [--timeout S] [--out FILE]
 
 Three sources, run one after the other:
-  - ../shared/bench/run.sh: every family of the shared runner at all its sizes
-    (wall time and peak RSS of both under /usr/bin/time -v);
+  - bench/run_families.py: every generated family at all its sizes, each
+    answer checked (wall time and peak RSS of both under /usr/bin/time -v);
   - bench/run_grounding.sh: the grounding families (quarn against clingo's grounder);
   - bench/run_search.py: random 3-colouring near the threshold (wall time only).
 Columns: date, commit, cores, family, size, quarn's time and peak RSS, the
@@ -20,7 +20,6 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SHARED = os.path.join(HERE, "..", "..", "shared", "bench")
 
 
 def ratio(a, b):
@@ -30,9 +29,9 @@ def ratio(a, b):
         return "-"
 
 
-def shared_runner(quarn, timeout):
-    """Rows of the shared runner: family size | peer s RSS answer | quarn s RSS answer | ratios | checks."""
-    out = subprocess.run([os.path.join(SHARED, "run.sh"), quarn, "--timeout", str(timeout)],
+def families(quarn, timeout):
+    """Rows of the family runner: family size | peer s KB | quarn s KB | ratios | checks."""
+    out = subprocess.run([sys.executable, os.path.join(HERE, "run_families.py"), quarn, "--timeout", str(timeout)],
                          stdout=subprocess.PIPE, text=True).stdout
     sys.stderr.write(out)
     for line in out.splitlines()[1:]:
@@ -42,10 +41,7 @@ def shared_runner(quarn, timeout):
         family, size = parts[0].split()
         peer, quarn_side = parts[1].split(), parts[2].split()
         t_ratio, m_ratio = parts[3].split()
-        if quarn_side[-1] == "timeout" or peer[-1] == "timeout":
-            m_ratio = "-"  # the peak of an unfinished run says nothing
-        yield (family, size, quarn_side[0], quarn_side[1], peer[0], peer[1], t_ratio, m_ratio,
-               parts[4] if len(parts) > 4 else "")
+        yield family, size, quarn_side[0], quarn_side[1], peer[0], peer[1], t_ratio, m_ratio, parts[4]
 
 
 def megabytes(kilobytes):
@@ -98,7 +94,7 @@ def main(argv):
         f.write("\n## Run of %s UTC, commit %s, %s cores, timeout %d s\n\n" % (date, commit, cores, timeout))
         f.write(header)
         f.flush()
-        for source in (shared_runner, grounding, threshold):
+        for source in (families, grounding, threshold):
             for row in source(quarn, timeout):
                 family, size, qs, qm, ps, pm, t_ratio, m_ratio, notes = row
                 line = "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (

@@ -4,9 +4,9 @@
 Usage: bench/run_search.py QUARN_BINARY [--timeout S] [--full] [-- QUARN_OPTIONS...]
 
 Two sets of runs:
-  1. The planted search families of ../shared/bench (3-colouring, Hamiltonian
-     cycle, n-queens, minimum vertex cover), through its runner, which checks
-     every answer; --full runs all their sizes, otherwise the smallest.
+  1. The planted search families 3-colouring, Hamiltonian cycle, n-queens and
+     minimum vertex cover, through bench/run_families.py, which checks every
+     answer; --full runs all their sizes, otherwise the smallest.
   2. Random 3-colouring near the colourability threshold (2.3 edges per node,
      not planted, so some instances have no colouring): quarn as
      "-silent -n=1", the peer with its defaults; both must agree on whether a
@@ -19,10 +19,12 @@ import random
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SHARED = os.path.join(HERE, "..", "..", "shared", "bench")
+sys.path.insert(0, HERE)
+from family import peer_answer, quarn_answer, to_peer  # noqa: E402
+from run_peer import timed  # noqa: E402
+
 FAMILIES = ["colouring", "hamcycle", "queens", "vertexcover"]
 THRESHOLD_SIZES = [100, 150, 200, 250]
 THRESHOLD_SEEDS = [1, 2, 3]
@@ -40,17 +42,7 @@ def threshold_colouring(n, seed):
     out += ["edge(%d,%d)." % e for e in sorted(edges)]
     out += ["col(X,red) v col(X,green) v col(X,blue) :- node(X).",
             ":- edge(X,Y), col(X,C), col(Y,C)."]
-    return "\n".join(out) + "\n"
-
-
-def timed(cmd, timeout):
-    """(seconds, stdout) of one run, or (None, "") when it did not finish in time."""
-    start = time.monotonic()
-    try:
-        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None, ""
-    return time.monotonic() - start, p.stdout.decode("ascii", "replace")
+    return out
 
 
 def main(argv):
@@ -64,33 +56,32 @@ def main(argv):
     if "--timeout" in args:
         timeout = int(args[args.index("--timeout") + 1])
 
-    runner = [os.path.join(SHARED, "run.sh"), quarn, "--timeout", str(timeout)]
+    runner = [sys.executable, os.path.join(HERE, "run_families.py"), quarn, "--timeout", str(timeout)]
     for f in FAMILIES:
         runner += ["-f", f]
     if not full:
         runner.append("--quick")
     subprocess.run(runner)
 
-    sys.path.insert(0, SHARED)
-    import to_clingo  # noqa: E402
     print("\n%-22s %9s %9s %8s  %s" % ("threshold colouring", "peer", "quarn", "t-ratio", "agree"))
     with tempfile.TemporaryDirectory() as work:
         program, translated = os.path.join(work, "p.dl"), os.path.join(work, "p.lp")
         for n in THRESHOLD_SIZES:
             for seed in THRESHOLD_SEEDS:
+                lines = threshold_colouring(n, seed)
                 with open(program, "w") as f:
-                    f.write(threshold_colouring(n, seed))
+                    f.write("\n".join(lines) + "\n")
                 with open(translated, "w") as f:
-                    f.write(to_clingo.translate_file(program)[1])
-                ps, pout = timed(["clingo", translated], timeout)
-                qs, qout = timed([quarn, "-silent", "-n=1"] + extra + [program], timeout)
-                peer_sat = "UNSATISFIABLE" not in pout
-                quarn_sat = "{" in qout
+                    f.write(to_peer(lines))
+                ps, _, pout = timed(["clingo", translated], timeout)
+                qs, _, qout = timed([quarn, "-silent", "-n=1"] + extra + [program], timeout)
+                peer_sat = peer_answer(pout)[0] is not None
+                quarn_sat = quarn_answer(qout)[0] is not None
                 agree = "-" if ps is None or qs is None else ("yes" if peer_sat == quarn_sat else "NO")
                 show = lambda s: ">%ds" % timeout if s is None else "%.2fs" % s
                 ratio = "-" if ps is None or qs is None else "%.2f" % (qs / max(ps, 0.01))
                 print("%-22s %9s %9s %8s  %s %s" % ("n=%d seed=%d" % (n, seed), show(ps), show(qs), ratio,
-                                                    agree, "sat" if peer_sat else "unsat"))
+                                                    agree, "sat" if peer_sat else "unsat"), flush=True)
 
 
 if __name__ == "__main__":
