@@ -24,6 +24,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import gen_colouring  # noqa: E402
+import gen_gridpath  # noqa: E402
 import gen_hamcycle  # noqa: E402
 import gen_qbf2  # noqa: E402
 import gen_queens  # noqa: E402
@@ -37,6 +38,7 @@ from run_peer import timed  # noqa: E402
 # (name, generator, sizes) in the order they run.
 FAMILIES = [
     ("colouring", gen_colouring, ["5000", "10000", "20000"]),
+    ("gridpath", gen_gridpath, ["7", "8", "9"]),
     ("hamcycle", gen_hamcycle, ["600", "1200", "2000"]),
     ("qbf2", gen_qbf2, ["40", "80", "100"]),
     ("queens", gen_queens, ["80", "160", "240"]),

@@ -9,6 +9,7 @@ defaults; both under /usr/bin/time -v):
   colouring-beside  the same beside a positive loop and a count constraint, 5000 / 20000
   strategic     strategic companies, 3000 / 12000
   vertexcover   minimum vertex cover by weak constraints, 55 / 65 nodes (the optimum)
+  gridpath      cheapest grid path by weak constraints, 7 / 8 / 9 cells wide (the optimum)
   qbf2          2QBF by saturation, 60 / 80 / 100 / 120 universal variables
   hamcycle      planted Hamiltonian cycle, 60 / 100 / 140 / 200 nodes, seeds 1-5
 One line per instance: wall time and peak memory of both, the ratios
@@ -29,6 +30,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import gen_colouring  # noqa: E402
+import gen_gridpath  # noqa: E402
 import gen_hamcycle  # noqa: E402
 import gen_qbf2  # noqa: E402
 import gen_strategic  # noqa: E402
@@ -50,6 +52,7 @@ FAMILIES = [
     ("colouring-beside", colouring_beside, [5000, 20000], [1]),
     ("strategic", gen_strategic.generate, [3000, 12000], [1]),
     ("vertexcover", gen_vertexcover.generate, [55, 65], [1]),
+    ("gridpath", gen_gridpath.generate, [7, 8, 9], [1]),
     ("qbf2", gen_qbf2.generate, [60, 80, 100, 120], [1]),
     ("hamcycle", gen_hamcycle.generate, [60, 100, 140, 200], [1, 2, 3, 4, 5]),
 ]
