@@ -1,5 +1,6 @@
-"""What the instance generators of bench/ share: the peer's syntax, the
-command line of a generator, and the answer sets read back from either solver.
+"""What the instance generators of bench/ and their runners share: the peer's
+syntax, the command line of a generator, the instance files, the answer sets
+read back from either solver, and the peer as the checkers' oracle.
 
 A generator module gen_NAME.py has
   generate(size, seed) -> the instance in quarn's language, a list of lines
@@ -9,7 +10,9 @@ A generator module gen_NAME.py has
 and ends with "main(__doc__, generate, peer)"; the same size and seed give
 the same instance.
 """
+import os
 import re
+import subprocess
 import sys
 
 
@@ -34,6 +37,17 @@ def peer_text(module, size, seed):
     if hasattr(module, "peer"):
         return module.peer(size, seed)
     return to_peer(module.generate(size, seed))
+
+
+def write_instance(module, size, seed, directory):
+    """The instance of a generator module in both languages, as files p.dl
+    (quarn's) and p.lp (the peer's) in directory; returns their paths."""
+    dl, lp = os.path.join(directory, "p.dl"), os.path.join(directory, "p.lp")
+    with open(dl, "w") as f:
+        f.write("\n".join(module.generate(size, seed)) + "\n")
+    with open(lp, "w") as f:
+        f.write(peer_text(module, size, seed))
+    return dl, lp
 
 
 def main(doc, generate, peer=None):
@@ -82,6 +96,17 @@ def peer_answer(out):
     if not re.search(r"^(SATISFIABLE|OPTIMUM FOUND)$", out, re.M) or not answers:
         return None, None
     return answers[-1].split(), int(cost[-1]) if cost else None
+
+
+def problem_if_peer_finds(program, problem):
+    """For a checker that reduces its question to a program (lines in the
+    peer's syntax) whose answer sets are counterexamples: problem when the
+    peer finds one, None when it shows there is none."""
+    run = subprocess.run(["clingo", "-q", "-W", "none"], input="\n".join(program) + "\n", capture_output=True,
+                         text=True)
+    if run.returncode not in (10, 20):
+        return "the check did not run: %s" % run.stderr.strip()[:80]
+    return problem if run.returncode == 10 else None
 
 
 def arguments(atom):

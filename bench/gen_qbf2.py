@@ -6,9 +6,8 @@ existential ones (at most 12). Written to standard output.
 Usage: gen_qbf2.py N [SEED] [--clingo]
 """
 import random
-import subprocess
 
-from family import main
+from family import main, problem_if_peer_finds
 
 
 def shape(n):
@@ -49,11 +48,7 @@ def check(atoms, n, seed=1, cost=None):
         if all(x[i] == positive for kind, i, positive in term if kind == "x"):
             program.append(":- %s." % ", ".join(("" if positive else "not ") + "y(%d)" % i
                                                 for kind, i, positive in term if kind == "y"))
-    run = subprocess.run(["clingo", "-q", "-W", "none"], input="\n".join(program) + "\n", capture_output=True,
-                         text=True)
-    if run.returncode not in (10, 20):
-        return "the check did not run: %s" % run.stderr.strip()[:80]
-    return "some Y falsifies the formula under the chosen X" if run.returncode == 10 else None
+    return problem_if_peer_finds(program, "some Y falsifies the formula under the chosen X")
 
 
 if __name__ == "__main__":

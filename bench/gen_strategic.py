@@ -16,9 +16,8 @@ depend on each other, so the program is not head-cycle-free and every
 candidate needs a model check.
 """
 import random
-import subprocess
 
-from family import arguments, main
+from family import arguments, main, problem_if_peer_finds
 
 
 def relations(n, seed):
@@ -59,11 +58,7 @@ def check(atoms, n, seed=1, cost=None):
     program += [":- %s, not t(%d)." % (", ".join("t(%d)" % c for c in sorted(set(cs))), w)
                 for w, cs in controls if set(cs) <= chosen]
     program.append(":- %s." % ", ".join("t(%d)" % c for c in sorted(chosen)))
-    run = subprocess.run(["clingo", "-q", "-W", "none"], input="\n".join(program) + "\n", capture_output=True,
-                         text=True)
-    if run.returncode not in (10, 20):
-        return "the check did not run: %s" % run.stderr.strip()[:80]
-    return "not minimal" if run.returncode == 10 else None
+    return problem_if_peer_finds(program, "not minimal")
 
 
 if __name__ == "__main__":

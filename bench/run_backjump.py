@@ -31,7 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import gen_hamcycle  # noqa: E402
 import gen_queens  # noqa: E402
-from family import peer_answer, peer_text, quarn_answer  # noqa: E402
+from family import peer_answer, quarn_answer, write_instance  # noqa: E402
 from run_peer import timed  # noqa: E402
 
 FAMILIES = [
@@ -75,13 +75,8 @@ def main(argv):
             continue
         for size in sizes or family_sizes:
             for seed in seeds:
-                lines = module.generate(size, seed)
                 with tempfile.TemporaryDirectory() as d:
-                    dl, lp = os.path.join(d, "p.dl"), os.path.join(d, "p.lp")
-                    with open(dl, "w") as f:
-                        f.write("\n".join(lines) + "\n")
-                    with open(lp, "w") as f:
-                        f.write(peer_text(module, size, seed))
+                    dl, lp = write_instance(module, size, seed, d)
                     pt, _, pout = timed(["clingo", "-W", "none", lp], timeout)
                     nt, _, _ = timed(["clingo", "-W", "none", "--no-lookback", lp], timeout)
                     qtimes, btimes, qout, bout = [], [], "", ""

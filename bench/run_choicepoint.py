@@ -45,7 +45,7 @@ import gen_queens  # noqa: E402
 import gen_strategic  # noqa: E402
 import gen_subsetsum  # noqa: E402
 import gen_vertexcover  # noqa: E402
-from family import peer_answer, peer_text, quarn_answer  # noqa: E402
+from family import peer_answer, quarn_answer, write_instance  # noqa: E402
 from run_peer import timed  # noqa: E402
 
 # (name, generator, sizes, seeds)
@@ -132,11 +132,7 @@ def main(argv):
         for size in sizes:
             for seed in seeds:
                 with tempfile.TemporaryDirectory() as d:
-                    dl, lp = os.path.join(d, "p.dl"), os.path.join(d, "p.lp")
-                    with open(dl, "w") as f:
-                        f.write("\n".join(module.generate(size, seed)) + "\n")
-                    with open(lp, "w") as f:
-                        f.write(peer_text(module, size, seed))
+                    dl, lp = write_instance(module, size, seed, d)
                     pt, pkb, pout = timed(["clingo", "-W", "none", lp], timeout)
                     new = Run(quarn, dl, timeout)
                     old = Run(baseline, dl, timeout) if baseline else None

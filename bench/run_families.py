@@ -32,7 +32,7 @@ import gen_reach  # noqa: E402
 import gen_strategic  # noqa: E402
 import gen_subsetsum  # noqa: E402
 import gen_vertexcover  # noqa: E402
-from family import peer_answer, peer_text, quarn_answer  # noqa: E402
+from family import peer_answer, quarn_answer, write_instance  # noqa: E402
 from run_peer import timed  # noqa: E402
 
 # (name, generator, sizes) in the order they run.
@@ -53,11 +53,7 @@ NAMES = [name for name, _, _ in FAMILIES]
 def run_one(quarn, module, size, seed, timeout):
     """(peer seconds or None, KB, quarn seconds or None, KB, notes) of one instance."""
     with tempfile.TemporaryDirectory() as d:
-        dl, lp = os.path.join(d, "p.dl"), os.path.join(d, "p.lp")
-        with open(dl, "w") as f:
-            f.write("\n".join(module.generate(size, seed)) + "\n")
-        with open(lp, "w") as f:
-            f.write(peer_text(module, size, seed))
+        dl, lp = write_instance(module, size, seed, d)
         pt, pkb, pout = timed(["clingo", "-W", "none", lp], timeout)
         qt, qkb, qout = timed([quarn, "-silent", "-n=1", "-stats", dl], timeout)
     notes = []
