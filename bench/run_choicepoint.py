@@ -6,7 +6,9 @@ Usage: bench/run_choicepoint.py QUARN_BINARY [--baseline OLD_QUARN] [--timeout S
 
 Quarn runs as "-silent -n=1 -stats" (the first answer set, or with weak
 constraints the best model), the peer with its defaults, both under
-/usr/bin/time -v; the times are wall times to the end of the run. Families:
+/usr/bin/time -v; each time is the wall time to the end of the run and the
+processor time (user and system), which depends less on what else a shared
+machine runs. Families:
   colouring    planted 3-colouring, seed 7, 5000 / 20000 / 40000 nodes
   strategic    strategic companies, 3000 / 6000 / 12000 companies
   hamcycle     planted Hamiltonian cycle, 60 / 100 / 140 / 200 nodes, seeds 1-5
@@ -46,7 +48,7 @@ import gen_strategic  # noqa: E402
 import gen_subsetsum  # noqa: E402
 import gen_vertexcover  # noqa: E402
 from family import peer_answer, quarn_answer, write_instance  # noqa: E402
-from run_peer import timed  # noqa: E402
+from run_peer import timed_with_cpu  # noqa: E402
 
 # (name, generator, sizes, seeds)
 FAMILIES = [
@@ -61,20 +63,26 @@ FAMILIES = [
 ]
 PROFILED = [("colouring", gen_colouring, 20000, 7), ("strategic", gen_strategic, 12000, 1)]
 QUARN_OPTIONS = ["-silent", "-n=1", "-stats"]
-ROW = "%-11s %-6s | %8s %8s | %8s %8s | %7s | %-5s | %8s %9s"
-BASELINE_ROW = " | %8s %8s %9s | %7s %7s"
+CLOCKS = [("wall", "seconds"), ("cpu", "cpu")]
+ROW = "%-11s %-6s | %7s %7s %7s | %7s %7s %7s | %6s %6s | %-5s | %7s %7s %7s"
+BASELINE_ROW = " | %7s %7s %7s %7s | %6s %6s %6s"
 
 
 class Run:
-    """One binary on one instance: seconds (None when it did not finish), peak KB, choice points."""
+    """One solver on one instance: wall and processor seconds (None when it did
+    not finish), peak KB, the answer and (of quarn) the choice points."""
 
-    def __init__(self, binary, program, timeout):
-        self.seconds, self.kb, out = timed([binary] + QUARN_OPTIONS + [program], timeout)
-        self.atoms, self.cost, self.choices = quarn_answer(out)
+    def __init__(self, command, timeout, quarn=True):
+        self.seconds, self.cpu, self.kb, out = timed_with_cpu(command, timeout)
+        if quarn:
+            self.atoms, self.cost, self.choices = quarn_answer(out)
+        else:
+            (self.atoms, self.cost), self.choices = peer_answer(out), 0
 
-    def per_choice(self):
-        """Milliseconds per choice point, or None."""
-        return 1000 * self.seconds / self.choices if self.seconds is not None and self.choices else None
+    def per_choice(self, clock):
+        """Milliseconds per choice point on the clock "seconds" or "cpu", or None."""
+        spent = getattr(self, clock)
+        return 1000 * spent / self.choices if spent is not None and self.choices else None
 
 
 def show(value, digits=2, timeout=None):
@@ -121,11 +129,12 @@ def main(argv):
         else:
             only = args[i + 1].split(",")
         i += 2
-    header = ROW % ("family", "size", "peer", "KB", "quarn", "KB", "q/peer", "agree", "choices", "ms/choice")
+    header = ROW % ("family", "size", "peer", "cpu", "KB", "quarn", "cpu", "KB", "q/peer", "cpu", "agree",
+                    "choices", "ms/ch", "cpu")
     if baseline:
-        header += BASELINE_ROW % ("before", "KB", "ms/choice", "t new/old", "m new/old")
+        header += BASELINE_ROW % ("before", "cpu", "KB", "cpu ms", "new/old", "cpu", "memory")
     print(header, flush=True)
-    results = {}  # family -> [(size, seed, peer seconds, Run, baseline Run or None)]
+    results = {}  # family -> [(size, seed, peer Run, new Run, baseline Run or None)]
     for name, module, sizes, seeds in FAMILIES:
         if only and name not in only:
             continue
@@ -133,19 +142,21 @@ def main(argv):
             for seed in seeds:
                 with tempfile.TemporaryDirectory() as d:
                     dl, lp = write_instance(module, size, seed, d)
-                    pt, pkb, pout = timed(["clingo", "-W", "none", lp], timeout)
-                    new = Run(quarn, dl, timeout)
-                    old = Run(baseline, dl, timeout) if baseline else None
-                patoms, pcost = peer_answer(pout)
-                agree = "-" if new.seconds is None or pt is None else \
-                    "yes" if (new.atoms is None, new.cost) == (patoms is None, pcost) else "NO"
-                results.setdefault(name, []).append((size, seed, pt, new, old))
-                label = "%d%s" % (size, "s%d" % seed if len(seeds) > 1 else "")
-                line = ROW % (name, label, show(pt, 2, timeout), pkb, show(new.seconds, 2, timeout), new.kb,
-                              show(ratio(new.seconds, pt)), agree, new.choices, show(new.per_choice(), 3))
+                    peer = Run(["clingo", "-W", "none", lp], timeout, quarn=False)
+                    new = Run([quarn] + QUARN_OPTIONS + [dl], timeout)
+                    old = Run([baseline] + QUARN_OPTIONS + [dl], timeout) if baseline else None
+                agree = "-" if new.seconds is None or peer.seconds is None else \
+                    "yes" if (new.atoms is None, new.cost) == (peer.atoms is None, peer.cost) else "NO"
+                results.setdefault(name, []).append((size, seed, peer, new, old))
+                line = ROW % (name, "%d%s" % (size, "s%d" % seed if len(seeds) > 1 else ""),
+                              show(peer.seconds, 2, timeout), show(peer.cpu), peer.kb,
+                              show(new.seconds, 2, timeout), show(new.cpu), new.kb,
+                              show(ratio(new.seconds, peer.seconds)), show(ratio(new.cpu, peer.cpu)), agree,
+                              new.choices, show(new.per_choice("seconds"), 3), show(new.per_choice("cpu"), 3))
                 if old:
-                    line += BASELINE_ROW % (show(old.seconds, 2, timeout), old.kb, show(old.per_choice(), 3),
-                                            show(ratio(new.seconds, old.seconds)), show(ratio(new.kb, old.kb)))
+                    line += BASELINE_ROW % (show(old.seconds, 2, timeout), show(old.cpu), old.kb,
+                                            show(old.per_choice("cpu"), 3), show(ratio(new.seconds, old.seconds)),
+                                            show(ratio(new.cpu, old.cpu)), show(ratio(new.kb, old.kb)))
                 print(line, flush=True)
     summary(results, baseline is not None)
     if profiled:
@@ -158,9 +169,13 @@ def main(argv):
 
 
 def summary(results, with_baseline):
-    """Rows of results are (size, seed, peer seconds, new Run, baseline Run or None)."""
-    print("\nSummary", flush=True)
+    """Rows of results are (size, seed, peer Run, new Run, baseline Run or None)."""
+    print("\nSummary (wall time; processor time in brackets)", flush=True)
     sides = [("new", 3)] + ([("before", 4)] if with_baseline else [])
+
+    def both(figure, digits=2):
+        return "%s [%s]" % (show(figure("seconds"), digits), show(figure("cpu"), digits))
+
     for name in ("colouring", "strategic"):
         rows = results.get(name)
         if not rows:
@@ -168,20 +183,24 @@ def summary(results, with_baseline):
         sizes = " / ".join(str(row[0]) for row in rows)
         for side, index in sides:
             runs = [row[index] for row in rows]
+            ratios = " / ".join(both(lambda clock, run=run, row=row: ratio(getattr(run, clock), getattr(row[2], clock)))
+                                for run, row in zip(runs, rows))
+            growth = both(lambda clock: ratio(runs[-1].per_choice(clock), runs[0].per_choice(clock)))
             print("  %-11s %-6s %s quarn/peer %s; time per choice point, %d over %d: %s" % (
-                name, side, sizes, " / ".join(show(ratio(run.seconds, row[2])) for run, row in zip(runs, rows)),
-                rows[-1][0], rows[0][0], show(ratio(runs[-1].per_choice(), runs[0].per_choice()))))
+                name, side, sizes, ratios, rows[-1][0], rows[0][0], growth))
     for name, rows in results.items():
         finished = [row for row in rows
                     if row[3].seconds is not None and (row[4] is None or row[4].seconds is not None)]
-        total, choices = sum(row[3].seconds for row in finished), sum(row[3].choices for row in finished)
-        line = "  %-11s summed over the %d of %d instances that finished: %.2f s, %s ms per choice point" % (
-            name, len(finished), len(rows), total, show(ratio(1000 * total, choices), 3))
-        if with_baseline:
-            before, old_choices = sum(row[4].seconds for row in finished), sum(row[4].choices for row in finished)
-            line += "; before %.2f s, %s ms; new/old %s" % (
-                before, show(ratio(1000 * before, old_choices), 3), show(ratio(total, before)))
-        print(line)
+        for side, index in sides:
+            total = {clock: sum(getattr(row[index], clock) for row in finished) for _, clock in CLOCKS}
+            choices = sum(row[index].choices for row in finished)
+            line = "  %-11s %-6s summed over the %d of %d instances that finished on every binary: %s s, %s ms" \
+                " per choice point" % (name, side, len(finished), len(rows), both(lambda clock: total[clock]),
+                                       both(lambda clock: ratio(1000 * total[clock], choices), 3))
+            if side == "before":
+                line += "; new/old %s" % both(lambda clock: ratio(sum(getattr(row[3], clock) for row in finished),
+                                                                  total[clock]))
+            print(line)
     if with_baseline:
         memory = [(ratio(new.kb, old.kb), name, size, seed) for name, rows in results.items()
                   for size, seed, _, new, old in rows if new.seconds is not None and old.seconds is not None]

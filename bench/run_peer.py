@@ -59,9 +59,16 @@ FAMILIES = [
 
 
 def timed(cmd, timeout):
-    """(seconds or None, peak KB, standard output and error) of one run under /usr/bin/time -v.
-    The seconds are the wall time measured here: /usr/bin/time reports it in
-    hundredths, too coarse for the ratios of runs that take a few of them."""
+    """(seconds or None, peak KB, standard output and error) of one run under /usr/bin/time -v."""
+    seconds, _, kb, out = timed_with_cpu(cmd, timeout)
+    return seconds, kb, out
+
+
+def timed_with_cpu(cmd, timeout):
+    """(wall seconds or None, processor seconds, peak KB, standard output and error) of one run
+    under /usr/bin/time -v. The wall time is measured here: /usr/bin/time reports it in
+    hundredths, too coarse for the ratios of runs that take a few of them. The processor
+    seconds (user and system) depend less on what else the machine runs."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
         try:
             started = time.perf_counter()
@@ -70,11 +77,13 @@ def timed(cmd, timeout):
                                timeout=timeout + 30)
             elapsed = time.perf_counter() - started
         except subprocess.TimeoutExpired:
-            return None, 0, ""
+            return None, None, 0, ""
         text = t.read()
     kb = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
-    seconds = elapsed if p.returncode in (0, 10, 20, 30) else None
-    return seconds, int(kb.group(1)) if kb else 0, p.stdout.decode("ascii", "replace")
+    cpu = sum(float(x) for x in re.findall(r"(?:User|System) time \(seconds\): ([\d.]+)", text))
+    finished = p.returncode in (0, 10, 20, 30)
+    return (elapsed if finished else None, cpu if finished else None, int(kb.group(1)) if kb else 0,
+            p.stdout.decode("ascii", "replace"))
 
 
 def main(argv):
