@@ -96,13 +96,12 @@ void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE
                       const INTERPRETATION* model, bool numberGroundAtoms) {
     out << "{";
     const AtomSelection selection = answerSelection();
-    bool printed = facts && facts->print(out, selection, false);
-    if (derivedTrue) printed = derivedTrue->print(out, selection, printed);
-    if (model) {
-        AtomWriter writer(out, selection, printed);
+    AtomWriter writer(out, selection, false);
+    if (facts) writer.writeStore(*facts);
+    if (derivedTrue) writer.writeStore(*derivedTrue);
+    if (model)
         for (uint32_t a = 0; a < model->value.size(); ++a)
             if (model->isTrue(a)) writer.writeGround(a, numberGroundAtoms);
-    }
     out << "}";
 }
 

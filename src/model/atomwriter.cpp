@@ -10,8 +10,19 @@ bool AtomSelection::shows(uint32_t predicate) const {
     return filter.count(negated ? name.substr(1) : name) || (!negated && pfilter.count(name));
 }
 
+bool AtomsShownWithoutObject::firstShowing(uint32_t predicate, std::span<const TERM> arguments) {
+    std::span<const TERM> shown = argumentsWithoutObject(predicate, arguments);
+    return shown_.insert(ATOM::fromPredicate(predicate, std::vector<TERM>(shown.begin(), shown.end())))
+        .second;
+}
+
+bool AtomWriter::writes(uint32_t predicate, std::span<const TERM> arguments) {
+    if (!selection_.shows(predicate)) return false;
+    return !selection_.withoutObject || writtenWithoutObject_.firstShowing(predicate, arguments);
+}
+
 void AtomWriter::write(const ATOM& atom) {
-    if (!selection_.shows(atom.predicate)) return;
+    if (!writes(atom.predicate, atom.arguments)) return;
     separate();
     if (selection_.withoutObject)
         atom.printWithoutObject(out_);
@@ -20,12 +31,15 @@ void AtomWriter::write(const ATOM& atom) {
 }
 
 void AtomWriter::writeGround(uint32_t index, bool numbered) {
-    if (!selection_.shows(groundAtoms.predicate(index))) return;
+    const uint32_t predicate = groundAtoms.predicate(index);
+    if (groundAtoms.isAggregate(index) ? !selection_.shows(predicate)
+                                       : !writes(predicate, groundAtoms.arguments(index)))
+        return;
     separate();
     if (numbered && !groundAtoms.isAggregate(index))
         out_ << index;
-    else if (selection_.withoutObject)
-        groundAtoms.atom(index).printWithoutObject(out_);
+    else if (selection_.withoutObject && !groundAtoms.isAggregate(index))
+        printAtom(out_, predicate, argumentsWithoutObject(predicate, groundAtoms.arguments(index)));
     else
         groundAtoms.print(out_, index);
 }

@@ -1,6 +1,7 @@
 // Writing the atoms that an answer shows. Atoms of internal predicates and
 // those that the selection's filters leave out are skipped; with objects the
-// object argument is not written; ", " goes between written atoms only.
+// object argument is not written, and an atom that holds in several objects
+// is written once, where it comes first; ", " goes between written atoms only.
 //
 //   AtomSelection  the -filter and -pfilter names and whether objects exist
 //   AtomWriter     writes non-ground atoms, stores and ground atoms by number
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 
 #include "model/atomstore.h"
@@ -21,6 +23,18 @@ struct AtomSelection {
     bool withoutObject = false;
 
     bool shows(uint32_t predicate) const;
+};
+
+// The atoms an answer has shown with objects, without their object
+// argument: an atom that holds in several objects shows once.
+class AtomsShownWithoutObject {
+  public:
+    // Records the atom as shown; false when it was shown before, in this or
+    // another object.
+    bool firstShowing(uint32_t predicate, std::span<const TERM> arguments);
+
+  private:
+    std::set<ATOM, AtomLess> shown_;
 };
 
 class AtomWriter {
@@ -37,8 +51,12 @@ class AtomWriter {
     bool printed() const { return printed_; }
 
   private:
+    // Whether the atom is to be written: shown by the selection and, with
+    // objects, not written before in another object.
+    bool writes(uint32_t predicate, std::span<const TERM> arguments);
     void separate();
     std::ostream& out_;
     const AtomSelection& selection_;
     bool printed_;
+    AtomsShownWithoutObject writtenWithoutObject_;
 };
