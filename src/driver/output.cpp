@@ -107,7 +107,7 @@ void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE
 
 void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     printAnswerAtoms(out, printFacts ? &EDB : nullptr, derivedTrue, model, false);
-    runExportsOnce({model, printFacts ? &EDB : nullptr, derivedTrue, nullptr});
+    runExportsOnce({model, printFacts ? &EDB : nullptr, derivedTrue, nullptr, objectsPresent});
 }
 
 void printCostLine(std::ostream& out, const COST& cost) {
@@ -173,7 +173,7 @@ void printQueryAnswers(std::ostream& out, const ATOMSTORE& derivedTrue, const IN
     for (const std::vector<TERM>& row : rows) printArguments(out, row);
     // "#exportQueryResult" writes these rows; "#export" the facts and the
     // atoms true in every answer set.
-    runExportsOnce({nullptr, printFacts ? &EDB : nullptr, &derivedTrue, &rows});
+    runExportsOnce({nullptr, printFacts ? &EDB : nullptr, &derivedTrue, &rows, objectsPresent});
 }
 
 void printFinalVerdict(const ATOMSTORE& derivedTrue) {
