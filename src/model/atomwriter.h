@@ -3,11 +3,13 @@
 // object argument is not written, and an atom that holds in several objects
 // is written once, where it comes first; ", " goes between written atoms only.
 //
-//   AtomSelection  the -filter and -pfilter names and whether objects exist
-//   AtomWriter     writes non-ground atoms, stores and ground atoms by number
+//   AtomSelection            the -filter and -pfilter names and whether objects exist
+//   AtomsShownWithoutObject  the atoms an answer has shown without object argument
+//   AtomWriter               writes non-ground atoms, stores and ground atoms by number
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <span>
@@ -29,9 +31,9 @@ struct AtomSelection {
 // argument: an atom that holds in several objects shows once.
 class AtomsShownWithoutObject {
   public:
-    // Records the atom as shown; false when it was shown before, in this or
-    // another object.
-    bool firstShowing(uint32_t predicate, std::span<const TERM> arguments);
+    // The atom's arguments as shown, or none when it was shown before, in
+    // this or another object.
+    std::optional<std::span<const TERM>> show(uint32_t predicate, std::span<const TERM> arguments);
 
   private:
     std::set<ATOM, AtomLess> shown_;
@@ -51,9 +53,6 @@ class AtomWriter {
     bool printed() const { return printed_; }
 
   private:
-    // Whether the atom is to be written: shown by the selection and, with
-    // objects, not written before in another object.
-    bool writes(uint32_t predicate, std::span<const TERM> arguments);
     void separate();
     std::ostream& out_;
     const AtomSelection& selection_;

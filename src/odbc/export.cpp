@@ -27,8 +27,9 @@ std::vector<Row> collectRows(const std::string& predicate, const EXPORTSOURCES& 
     AtomsShownWithoutObject shown;
     auto add = [&](std::span<const TERM> arguments) {
         if (sources.withoutObject) {
-            if (!shown.firstShowing(p, arguments)) return;
-            arguments = argumentsWithoutObject(p, arguments);
+            std::optional<std::span<const TERM>> shownArguments = shown.show(p, arguments);
+            if (!shownArguments) return;
+            arguments = *shownArguments;
         }
         rows.emplace_back(arguments.begin(), arguments.end());
     };
