@@ -96,19 +96,18 @@ void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE
                       const INTERPRETATION* model, bool numberGroundAtoms) {
     out << "{";
     const AtomSelection selection = answerSelection();
-    bool printed = facts && facts->print(out, selection, false);
-    if (derivedTrue) printed = derivedTrue->print(out, selection, printed);
-    if (model) {
-        AtomWriter writer(out, selection, printed);
+    AtomWriter writer(out, selection, false);
+    if (facts) writer.writeStore(*facts);
+    if (derivedTrue) writer.writeStore(*derivedTrue);
+    if (model)
         for (uint32_t a = 0; a < model->value.size(); ++a)
             if (model->isTrue(a)) writer.writeGround(a, numberGroundAtoms);
-    }
     out << "}";
 }
 
 void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     printAnswerAtoms(out, printFacts ? &EDB : nullptr, derivedTrue, model, false);
-    runExportsOnce({model, printFacts ? &EDB : nullptr, derivedTrue, nullptr});
+    runExportsOnce({model, printFacts ? &EDB : nullptr, derivedTrue, nullptr, objectsPresent});
 }
 
 void printCostLine(std::ostream& out, const COST& cost) {
@@ -174,7 +173,7 @@ void printQueryAnswers(std::ostream& out, const ATOMSTORE& derivedTrue, const IN
     for (const std::vector<TERM>& row : rows) printArguments(out, row);
     // "#exportQueryResult" writes these rows; "#export" the facts and the
     // atoms true in every answer set.
-    runExportsOnce({nullptr, printFacts ? &EDB : nullptr, &derivedTrue, &rows});
+    runExportsOnce({nullptr, printFacts ? &EDB : nullptr, &derivedTrue, &rows, objectsPresent});
 }
 
 void printFinalVerdict(const ATOMSTORE& derivedTrue) {

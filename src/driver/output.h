@@ -28,7 +28,8 @@ void printModel(std::ostream& out, const ATOMSTORE* derivedTrue, const INTERPRET
 // "{", the atoms of the facts (when given), of the derived true atoms and the
 // true atoms of the interpretation, each source in its order, "}". Atoms of
 // internal predicates and those that -filter and -pfilter leave out are
-// skipped; with objects the object argument is not written. With
+// skipped; with objects the object argument is not written, and an atom
+// that holds in several objects is written once, where it first comes. With
 // `numberGroundAtoms` the interpretation's atoms, aggregate atoms apart, are
 // written as their numbers.
 void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE* derivedTrue,

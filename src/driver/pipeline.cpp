@@ -219,13 +219,15 @@ int runQuarn(int argc, char** argv) {
     if (planning) translatePlanningProgram();
     addTrueNegationConstraints();
     if (!processQuery()) terminate(1);
-    if (objectsPresent && !rewriteObjects(objects)) terminate(1);
-    timers[TIMER_PARSING].stop();
-
+    // Imported rows are facts of the default object: the object rewriting
+    // gives them their object argument as it does to the facts written there.
     if (!importDirectives.empty()) {
         if (!odbcImportAll()) terminate(1);
         addTrueNegationConstraints();
     }
+    if (objectsPresent && !rewriteObjects(objects)) terminate(1);
+    timers[TIMER_PARSING].stop();
+
     timers[TIMER_REWRITING_BASIC].start();
     // The aggregates report is for the model generator's construction.
     BasicRewritingReport rewriting = rewriteBasic(IDB, constraints, weakConstraints);

@@ -35,15 +35,17 @@ static void storeRule(const RULE& rule) {
     for (const ATOM& atom : rule.head) markOverriddenByCurrentObject(atom);
 }
 
+// A fact of a predicate that has rules already is a rule without body, of the
+// object it is written in like any other of its statements.
 static void storeFact(ATOM fact) {
     int kind = PREDICATES::kind(fact.predicate);
+    markOverriddenByCurrentObject(fact);
     if (kind != KIND_OPEN && kind != KIND_EDB) {
         PREDICATES::setKind(fact.predicate, KIND_IDB);
-        IDB.emplace_back(std::vector<ATOM>{std::move(fact)}, std::nullopt);
+        currentRules().emplace_back(std::vector<ATOM>{std::move(fact)}, std::nullopt);
         return;
     }
     PREDICATES::setKind(fact.predicate, KIND_EDB);
-    markOverriddenByCurrentObject(fact);
     currentFacts().add(std::move(fact));
 }
 

@@ -92,17 +92,21 @@ std::string toggleStrongNegation(std::string_view name) {
     return name.starts_with('-') ? std::string(name.substr(1)) : "-" + std::string(name);
 }
 
+bool hasComplementPredicate(uint32_t predicate) {
+    return PREDICATES::find(toggleStrongNegation(PREDICATES::name(predicate))) >= 0;
+}
+
+std::span<const TERM> argumentsWithoutObject(uint32_t predicate, std::span<const TERM> arguments) {
+    if (arguments.empty() || !hasComplementPredicate(predicate)) return arguments;
+    return arguments.subspan(1);
+}
+
 bool ATOM::hasComplement() const {
-    return PREDICATES::find(toggleStrongNegation(name())) >= 0;
+    return hasComplementPredicate(predicate);
 }
 
 std::ostream& ATOM::printWithoutObject(std::ostream& out) const {
-    out << name();
-    if (arguments.empty()) return out;
-    const TERM* first = arguments.data();
-    if (hasComplement()) ++first;
-    printArguments(out, first, arguments.data() + arguments.size());
-    return out;
+    return printAtom(out, predicate, argumentsWithoutObject(predicate, arguments));
 }
 
 void ATOM::prependArgument(TERM term) {

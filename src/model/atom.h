@@ -100,6 +100,11 @@ struct AtomLess {
 
 // The name of the complementary predicate: "p" for "-p", "-p" for "p".
 std::string toggleStrongNegation(std::string_view name);
+// True when the complement of the predicate's name is registered.
+bool hasComplementPredicate(uint32_t predicate);
+// The arguments an atom shows once objects are compiled away: without the
+// first (object) argument when its predicate has a complement.
+std::span<const TERM> argumentsWithoutObject(uint32_t predicate, std::span<const TERM> arguments);
 
 // Three-way comparison of argument vectors: count first, then term by term.
 int compareArguments(const std::vector<TERM>& a, const std::vector<TERM>& b);

@@ -1,14 +1,18 @@
 // Writing the atoms that an answer shows. Atoms of internal predicates and
 // those that the selection's filters leave out are skipped; with objects the
-// object argument is not written; ", " goes between written atoms only.
+// object argument is not written, and an atom that holds in several objects
+// is written once, where it comes first; ", " goes between written atoms only.
 //
-//   AtomSelection  the -filter and -pfilter names and whether objects exist
-//   AtomWriter     writes non-ground atoms, stores and ground atoms by number
+//   AtomSelection            the -filter and -pfilter names and whether objects exist
+//   AtomsShownWithoutObject  the atoms an answer has shown without object argument
+//   AtomWriter               writes non-ground atoms, stores and ground atoms by number
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 
 #include "model/atomstore.h"
@@ -21,6 +25,18 @@ struct AtomSelection {
     bool withoutObject = false;
 
     bool shows(uint32_t predicate) const;
+};
+
+// The atoms an answer has shown with objects, without their object
+// argument: an atom that holds in several objects shows once.
+class AtomsShownWithoutObject {
+  public:
+    // The atom's arguments as shown, or none when it was shown before, in
+    // this or another object.
+    std::optional<std::span<const TERM>> show(uint32_t predicate, std::span<const TERM> arguments);
+
+  private:
+    std::set<ATOM, AtomLess> shown_;
 };
 
 class AtomWriter {
@@ -41,4 +57,5 @@ class AtomWriter {
     std::ostream& out_;
     const AtomSelection& selection_;
     bool printed_;
+    AtomsShownWithoutObject writtenWithoutObject_;
 };

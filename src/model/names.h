@@ -107,6 +107,8 @@ class PREDICATES {
     static unsigned arity(unsigned p) { return table().arities[p]; }
     static void setArity(unsigned p, unsigned arity) { table().arities[p] = arity; }
     static bool isInternal(unsigned p) { return table().internal[p]; }
+    // For predicates a rewriting makes up under names a user could have written.
+    static void markInternal(unsigned p) { table().internal[p] = true; }
     static unsigned count() { return (unsigned)table().names.size(); }
     // The number of a predicate, or -1 when it is not registered.
     static long find(std::string_view name);

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <span>
 
+#include "model/atomwriter.h"
 #include "model/ground.h"
 #include "model/interpretation.h"
 #include "odbc/connection.h"
@@ -12,25 +13,33 @@ namespace {
 
 using Row = std::vector<TERM>;
 
-// The rows of a predicate, in the order of EXPORTSOURCES; a row found in two
-// sources is written twice.
+// The rows of a predicate, in the order of EXPORTSOURCES, each as the answer
+// shows its atom.
 std::vector<Row> collectRows(const std::string& predicate, const EXPORTSOURCES& sources) {
     std::vector<Row> rows;
     if (predicate.empty()) {
         if (sources.queryAnswers) rows = *sources.queryAnswers;
         return rows;
     }
-    long p = PREDICATES::find(predicate);
-    if (p < 0) return rows;
+    long found = PREDICATES::find(predicate);
+    if (found < 0) return rows;
+    const uint32_t p = (uint32_t)found;
+    AtomsShownWithoutObject shown;
+    auto add = [&](std::span<const TERM> arguments) {
+        if (sources.withoutObject) {
+            std::optional<std::span<const TERM>> shownArguments = shown.show(p, arguments);
+            if (!shownArguments) return;
+            arguments = *shownArguments;
+        }
+        rows.emplace_back(arguments.begin(), arguments.end());
+    };
     if (const INTERPRETATION* model = sources.model)
         for (uint32_t a = 0; a < model->value.size() && a < groundAtoms.size(); ++a)
-            if (model->isTrue(a) && !groundAtoms.isAggregate(a) && groundAtoms.predicate(a) == (uint32_t)p) {
-                std::span<const TERM> arguments = groundAtoms.arguments(a);
-                rows.emplace_back(arguments.begin(), arguments.end());
-            }
+            if (model->isTrue(a) && !groundAtoms.isAggregate(a) && groundAtoms.predicate(a) == p)
+                add(groundAtoms.arguments(a));
     for (const ATOMSTORE* store : {sources.facts, sources.derivedTrue})
         if (store)
-            for (const ATOM& atom : store->predicateRange((uint32_t)p)) rows.push_back(atom.arguments);
+            for (const ATOM& atom : store->predicateRange(p)) add(atom.arguments);
     return rows;
 }
 

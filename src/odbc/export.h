@@ -28,6 +28,9 @@ struct EXPORTSOURCES {
     const ATOMSTORE* facts = nullptr;  // none with -nofacts
     const ATOMSTORE* derivedTrue = nullptr;
     const std::vector<std::vector<TERM>>* queryAnswers = nullptr;
+    // Objects are present: rows are written as the answer shows the atoms,
+    // without the object argument, and an atom of several objects once.
+    bool withoutObject = false;
 };
 
 // Runs every export directive in order; false when one of them failed (each

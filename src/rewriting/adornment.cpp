@@ -114,9 +114,13 @@ std::string adornmentOf(const ATOM& adorned) {
     return mark == std::string::npos ? std::string() : name.substr(mark + 1);
 }
 
+// Adorned and magic predicates are the rewriting's own: answers show the
+// query rules' atoms under the user's names instead.
 ATOM makeAdornedAtom(const LITERAL& literal, const std::string& adornment) {
-    return ATOM(literal.atom.name() + "#" + adornment, literal.atom.arguments,
-                PREDICATES::kind(literal.atom.predicate));
+    ATOM adorned(literal.atom.name() + "#" + adornment, literal.atom.arguments,
+                 PREDICATES::kind(literal.atom.predicate));
+    PREDICATES::markInternal(adorned.predicate);
+    return adorned;
 }
 
 ATOM makeMagicAtom(const ATOM& adorned) {
@@ -124,7 +128,9 @@ ATOM makeMagicAtom(const ATOM& adorned) {
     std::vector<TERM> arguments;
     for (size_t i = 0; i < adorned.arguments.size() && i < adornment.size(); ++i)
         if (adornment[i] == 'b') arguments.push_back(adorned.arguments[i]);
-    return ATOM("_" + adorned.name(), arguments, PREDICATES::kind(adorned.predicate));
+    ATOM magic("_" + adorned.name(), arguments, PREDICATES::kind(adorned.predicate));
+    PREDICATES::markInternal(magic.predicate);
+    return magic;
 }
 
 void adornLiteral(const LITERAL& literal, std::vector<LITERAL>& body, ADORNMENTSCHEDULE& schedule,

@@ -49,10 +49,14 @@ bool negationIsStratified() {
 
 }  // namespace
 
+// A rule whose head has no bound argument still asks for the bound values of
+// its body literals, without a magic atom of its own to restrict them: more
+// values than the query needs, but none it needs is missing.
 std::vector<RULE> generateMagicRules(const std::vector<ADORNEDRULE>& adorned) {
     std::vector<RULE> magic;
     for (const ADORNEDRULE& rule : adorned) {
-        if (!isRestricted(rule.head) || !rule.body) continue;
+        if (!rule.body) continue;
+        const bool restricted = isRestricted(rule.head);
         const std::vector<LITERAL>& body = *rule.body;
         for (size_t i = 0; i < body.size(); ++i) {
             const LITERAL& c = body[i];
@@ -60,9 +64,13 @@ std::vector<RULE> generateMagicRules(const std::vector<ADORNEDRULE>& adorned) {
                 !hasBoundPosition(c.atom) || c.atom == rule.head)
                 continue;
             CONJUNCTION magicBody;
-            magicBody.add(LITERAL(makeMagicAtom(rule.head), false));
+            if (restricted) magicBody.add(LITERAL(makeMagicAtom(rule.head), false));
             for (size_t j = 0; j < i && !(body[j] == c); ++j) magicBody.add(body[j]);
-            magic.emplace_back(std::vector<ATOM>{makeMagicAtom(c.atom)}, std::move(magicBody));
+            std::vector<ATOM> head{makeMagicAtom(c.atom)};
+            if (magicBody.empty())
+                magic.emplace_back(std::move(head), std::nullopt);
+            else
+                magic.emplace_back(std::move(head), std::move(magicBody));
         }
     }
     return magic;

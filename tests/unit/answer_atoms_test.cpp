@@ -112,3 +112,29 @@ TEST(AnswerAtoms, ObjectArgumentIsLeftOutInEverySource) {
     printAnswerAtoms(numbered, &facts, &derived, &model, true);
     EXPECT_EQ(numbered.str(), "{objm(1), objm(2), " + std::to_string(a) + "}");
 }
+
+// An atom that holds in several objects shows once, where it comes first,
+// across the sources and also as a number; atoms of a predicate without
+// complement keep their first argument and stay apart.
+TEST(AnswerAtoms, AtomOfSeveralObjectsShowsOnce) {
+    OutputSettings restore;
+    const TERM o1 = c("dupo1"), o2 = c("dupo2"), o3 = c("dupo3");
+    ATOM("-dupm", nullptr, KIND_UNCHECKED);
+    const ATOMSTORE facts = storeOf({ATOM("dupm", std::vector<TERM>{o1, n(1)}, KIND_UNCHECKED),
+                                     ATOM("dups", std::vector<TERM>{o1, n(1)}, KIND_UNCHECKED),
+                                     ATOM("dups", std::vector<TERM>{o2, n(1)}, KIND_UNCHECKED)});
+    const ATOMSTORE derived = storeOf({ATOM("dupm", std::vector<TERM>{o2, n(1)}, KIND_UNCHECKED),
+                                       ATOM("dupm", std::vector<TERM>{o1, n(2)}, KIND_UNCHECKED)});
+    const uint32_t again = groundAtoms.intern(ATOM("dupm", std::vector<TERM>{o3, n(2)}, KIND_UNCHECKED));
+    const uint32_t fresh = groundAtoms.intern(ATOM("dupm", std::vector<TERM>{o3, n(4)}, KIND_UNCHECKED));
+    INTERPRETATION model(groundAtoms.size(), 0);
+    model.value[again] = VALUE_TRUE;
+    model.value[fresh] = VALUE_TRUE;
+    objectsPresent = true;
+    std::ostringstream out, numbered;
+    printAnswerAtoms(out, &facts, &derived, &model, false);
+    EXPECT_EQ(out.str(), "{dupm(1), dups(dupo1,1), dups(dupo2,1), dupm(2), dupm(4)}");
+    printAnswerAtoms(numbered, &facts, &derived, &model, true);
+    EXPECT_EQ(numbered.str(),
+              "{dupm(1), dups(dupo1,1), dups(dupo2,1), dupm(2), " + std::to_string(fresh) + "}");
+}

@@ -1,14 +1,13 @@
 // Differential test of the magic-sets rewriting through the cautious route:
 // seeded random normal programs without constraints, positive and then with
 // stratified negation, are solved by the quarn binary with the query
-// "q(c), u?" (u undefined, so basic rewriting deletes the query's constraint
-// and the rewriting runs), with and without -OMS; q(c) must be in the
-// evidence exactly when it is without the rewriting. Each kind runs 120
-// programs in the release build and 24 under the sanitizers.
-//
-// Rule bodies hold variables only, and every head has arguments: a constant
-// in the body of a rule whose head has no bound argument asks the magic rules
-// for values they never derive, a shape the rewriting does not cover.
+// "q(c), t, p(a,b), u?" (u undefined, so basic rewriting deletes the query's
+// constraint and the rewriting runs), with and without -OMS; the verdict and
+// the query atoms in the evidence must be the same. Bodies mix constants
+// with variables, and heads may be propositional or take only constants, so
+// that rules whose head has no bound argument still ask the magic rules for
+// the values of their body literals. Each kind runs 120 programs in the
+// release build and 24 under the sanitizers.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -32,9 +31,11 @@ bool inEvidence(const std::string& out, const std::string& atom) {
     return set.find(", " + atom + ",") != std::string::npos;
 }
 
-// Predicates q, p, r, s (arities 1, 2, 1, 2) are defined by rules, e1 and e2
-// by facts over a..d. With `negation`, each defined predicate has a stratum
-// and may use the ones below it negatively.
+const char* const queryAtoms[] = {"q(c)", "t", "p(a,b)"};
+
+// Predicates q, p, r, s, t (arities 1, 2, 1, 2, 0) are defined by rules, e1
+// and e2 by facts over a..d. With `negation`, each defined predicate has a
+// stratum and may use the ones below it negatively.
 std::string randomProgram(std::mt19937& rng, bool negation) {
     auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
     const char* constants[] = {"a", "b", "c", "d"};
@@ -43,22 +44,22 @@ std::string randomProgram(std::mt19937& rng, bool negation) {
         int arity;
     };
     const Predicate edb[] = {{"e1", 1}, {"e2", 2}};
-    const Predicate idb[] = {{"q", 1}, {"p", 2}, {"r", 1}, {"s", 2}};
+    const Predicate idb[] = {{"q", 1}, {"p", 2}, {"r", 1}, {"s", 2}, {"t", 0}};
+    constexpr int idbCount = 5;
+    // The arguments of an atom, each taken by `argument`.
+    auto atomWith = [](const Predicate& p, auto argument) {
+        std::string a = p.name;
+        for (int k = 0; k < p.arity; ++k) a += std::string(k ? "," : "(") + argument();
+        return p.arity ? a + ")" : a;
+    };
     std::string text;
-    for (int i = 0, n = 3 + pick(6); i < n; ++i) {
-        const Predicate& e = edb[pick(2)];
-        text += std::string(e.name) + "(" + constants[pick(4)];
-        if (e.arity == 2) text += std::string(",") + constants[pick(4)];
-        text += "). ";
-    }
-    int stratum[4];
+    for (int i = 0, n = 3 + pick(6); i < n; ++i)
+        text += atomWith(edb[pick(2)], [&] { return std::string(constants[pick(4)]); }) + ". ";
+    int stratum[idbCount];
     for (int& s : stratum) s = pick(3);
     const char* variables[] = {"X", "Y", "Z", "W"};
-    auto atom = [&](const Predicate& p) {
-        std::string a = std::string(p.name) + "(" + variables[pick(4)];
-        if (p.arity == 2) a += std::string(",") + variables[pick(4)];
-        return a + ")";
-    };
+    // A body argument: a variable, or one time in four a constant.
+    auto bodyArgument = [&] { return std::string(pick(4) == 0 ? constants[pick(4)] : variables[pick(4)]); };
     auto variablesOf = [&](const std::string& a) {
         std::vector<char> found;
         for (char ch : a)
@@ -66,39 +67,43 @@ std::string randomProgram(std::mt19937& rng, bool negation) {
         return found;
     };
     for (int i = 0, n = 4 + pick(6); i < n; ++i) {
-        const int head = i < 2 ? 0 : pick(4);
+        const int head = i < 2 ? 0 : pick(idbCount);
         // Positive recursion is free; with negation a positive literal stays
         // within the strata up to the head's.
         std::vector<int> allowed;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < idbCount; ++k)
             if (!negation || stratum[k] <= stratum[head]) allowed.push_back(k);
         std::vector<std::string> positive;
         for (int j = 0, m = 1 + pick(3); j < m; ++j)
-            positive.push_back(pick(2) == 0 ? atom(edb[pick(2)])
-                                            : atom(idb[allowed[(size_t)pick((int)allowed.size())]]));
+            positive.push_back(atomWith(
+                pick(2) == 0 ? edb[pick(2)] : idb[allowed[(size_t)pick((int)allowed.size())]], bodyArgument));
         std::string bound;
         for (const std::string& a : positive)
             for (char v : variablesOf(a)) bound += v;
-        // The head takes only variables the positive body binds.
-        const Predicate& h = idb[head];
-        std::string headAtom = std::string(h.name) + "(" + bound[pick((int)bound.size())];
-        if (h.arity == 2) headAtom += std::string(",") + bound[pick((int)bound.size())];
-        headAtom += ")";
+        // The head and the negative literal take only variables the positive
+        // body binds, or constants.
+        auto boundArgument = [&] {
+            return bound.empty() || pick(4) == 0 ? std::string(constants[pick(4)])
+                                                 : std::string(1, bound[(size_t)pick((int)bound.size())]);
+        };
         std::string body;
         for (const std::string& a : positive) body += (body.empty() ? "" : ", ") + a;
         if (negation && pick(2) == 0) {
             std::vector<int> lower;
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < idbCount; ++k)
                 if (stratum[k] < stratum[head]) lower.push_back(k);
             const Predicate& n =
                 lower.empty() || pick(3) == 0 ? edb[pick(2)] : idb[lower[(size_t)pick((int)lower.size())]];
-            std::string negated = std::string(n.name) + "(" + bound[pick((int)bound.size())];
-            if (n.arity == 2) negated += std::string(",") + bound[pick((int)bound.size())];
-            body += ", not " + negated + ")";
+            body += ", not " + atomWith(n, boundArgument);
         }
-        text += headAtom + " :- " + body + ". ";
+        text += atomWith(idb[head], boundArgument) + " :- " + body + ". ";
     }
-    return text + "q(c), u?\n";
+    return text + "q(c), t, p(a,b), u?\n";
+}
+
+// The verdict: the line up to the evidence, or the whole line without one.
+std::string verdictOf(const std::string& out) {
+    return out.substr(0, out.find(" evidenced by "));
 }
 
 void compareOn(bool negation, unsigned seed, int programs) {
@@ -116,8 +121,10 @@ void compareOn(bool negation, unsigned seed, int programs) {
         EXPECT_EQ(magic.err, "") << program;
         EXPECT_NE(plain.out.find("is cautiously false, evidenced by {"), std::string::npos)
             << program << plain.out;
-        EXPECT_EQ(inEvidence(magic.out, "q(c)"), inEvidence(plain.out, "q(c)"))
-            << program << "\nwithout -OMS: " << plain.out << "with -OMS: " << magic.out;
+        EXPECT_EQ(verdictOf(magic.out), verdictOf(plain.out)) << program;
+        for (const char* atom : queryAtoms)
+            EXPECT_EQ(inEvidence(magic.out, atom), inEvidence(plain.out, atom))
+                << atom << " in " << program << "\nwithout -OMS: " << plain.out << "with -OMS: " << magic.out;
     }
     std::remove((std::string(directory) + "/p.dl").c_str());
     std::remove((std::string(directory) + "/err").c_str());

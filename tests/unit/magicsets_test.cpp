@@ -172,8 +172,9 @@ TEST(MagicSetsAdornment, AdornedAndMagicAtoms) {
     ATOM magic = makeMagicAtom(adorned);
     EXPECT_EQ(withoutPrefix(printed(magic), prefix), "_@p#fbb(k,_2)");
     EXPECT_EQ(PREDICATES::kind(magic.predicate), KIND_IDB);
-    EXPECT_FALSE(PREDICATES::isInternal(magic.predicate));
-    EXPECT_FALSE(PREDICATES::isInternal(adorned.predicate));
+    // Answers never show them.
+    EXPECT_TRUE(PREDICATES::isInternal(magic.predicate));
+    EXPECT_TRUE(PREDICATES::isInternal(adorned.predicate));
     BOUNDSET bound = 0;
     collectBoundVariables(adorned, bound);
     EXPECT_EQ(bound, variables({2}));

@@ -58,9 +58,11 @@ TEST(ObjectMarks, ComplementIsMarkedWhereAncestorsDefineItUpToRenaming) {
         // A parent that has the mark already is skipped with its ancestors only.
         {"a7 { p7(1). } b7 { p7(1). } c7 : a7 { -p7(1). } d7 : a7, b7 { -p7(1). }", "p7(1) ", "p7(1) "},
         {"a8 { p8(1). } b8 : a8 { } c8 : b8 { -p8(1). } d8 : b8, a8 { -p8(1). }", "p8(1) ", ""},
-        // Without a parent list nothing is marked; a fact of an IDB predicate marks nothing.
+        // Without a parent list nothing is marked. A fact of an IDB predicate is
+        // a rule of its object, marked like any other.
         {"a9 { p9(1). } b9 { -p9(1). }", "", ""},
-        {"p10(X) :- q10(X). a10 { p10(1). } b10 : a10 { -p10(1). } c10 : a10 { -p10(X) :- q10(X). }", "", ""},
+        {"p10(X) :- q10(X). a10 { p10(1). } b10 : a10 { -p10(1). } c10 : a10 { -p10(X) :- q10(X). }",
+         "p10(1) ", ""},
     };
     for (const Case& c : cases) {
         size_t first = objects.size();
