@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <iostream>
 #include <system_error>
 #include <thread>
 
@@ -46,9 +45,12 @@ FlushingState& flushing() {
     return *state;
 }
 
-// With the output lock held.
+// With the output lock held. Standard output's stream writes through to the
+// C stream (it is synchronised with C input and output, the default), whose
+// buffer this flushes; the flushing thread never touches the stream itself,
+// whose buffer the caller may have replaced for a while.
 void flushHeld(FlushingState& s, Clock::time_point now) {
-    std::cout.flush();
+    std::fflush(stdout);
     s.lastFlush = now;
     s.pending = false;
 }
