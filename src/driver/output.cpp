@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "driver/answer_flushing.h"
 #include "driver/options.h"
 #include "driver/query.h"
 #include "model/atomwriter.h"
@@ -41,6 +42,7 @@ void printQueryLiterals(std::ostream& out) {
 // cautious: a counter-example).
 int reportWitness(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model,
                   const char* verdict, bool blankLine) {
+    AnswerOutput answer;
     printQueryLiterals(std::cout);
     std::cout << verdict;
     printModel(std::cout, derivedTrue, model);
@@ -122,6 +124,7 @@ void printCostLine(std::ostream& out, const COST& cost) {
 }
 
 int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+    AnswerOutput answer;
     if (!silent && generator && generator->modelsPrinted > 0) std::cout << "\n";
     bool weighted = generator && (generator->weakConstraintsMatter || generator->hasWeakConstraints);
     if (weighted) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "driver/answer_flushing.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/program_printer.h"
@@ -101,6 +102,7 @@ bool groundBodyHolds(const GCONJUNCTION& body) {
         if (c.body.positive().empty()) terminate(0);
     timers[TIMER_TOTAL].stop();
     if (frontEndState == FRONTEND_NORMAL) {
+        AnswerOutput answer;
         bool weighted = !weakConstraints.empty();
         bool violated = !violatedWeakConstraints.empty();
         for (const GWEAKCONSTRAINT& w : groundWeakConstraints)
@@ -188,12 +190,16 @@ COST costUpperBound(const RunSettings& run) {
     MODELGENERATOR generator(settings);
     if (run.detOnly) {
         INTERPRETATION consequences;
-        if (generator.computeDeterministicConsequences(consequences)) {
-            printAnswerAtoms(std::cout, printFacts ? &EDB : nullptr, &derivedAtoms.trueAtoms, &consequences,
-                             satlike);
-            std::cout << "\n";
-        } else {
-            std::cout << "Inconsistency!\n";
+        const bool consistent = generator.computeDeterministicConsequences(consequences);
+        {
+            AnswerOutput answer;
+            if (consistent) {
+                printAnswerAtoms(std::cout, printFacts ? &EDB : nullptr, &derivedAtoms.trueAtoms,
+                                 &consequences, satlike);
+                std::cout << "\n";
+            } else {
+                std::cout << "Inconsistency!\n";
+            }
         }
         if (statsLevel) printTimings(&generator);
         terminate(0);
@@ -286,6 +292,7 @@ int runQuarn(int argc, char** argv) {
 }  // namespace
 
 int quarnMain(int argc, char** argv) {
+    bufferAnswers();
     std::set_new_handler(outOfMemory);
     try {
         return runQuarn(argc, argv);

@@ -1,5 +1,8 @@
 #include "driver/reading.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <iostream>
 
@@ -35,12 +38,27 @@ static void parseByEnding(const std::string& name, FILE* file) {
     parseRuleFile(file);
 }
 
-// A file that cannot be opened counts as an input error: the other inputs are
-// still read, but the run must not answer a program with a part missing.
+// A directory opens like a file, and a closed or write-only standard input
+// is there as a stream: neither can be read, which the scanners would find
+// only on their first read, as a fatal error.
+static bool readable(FILE* file) {
+    const int descriptor = fileno(file);
+    struct stat status;
+    if (descriptor < 0 || fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) return false;
+    const int mode = fcntl(descriptor, F_GETFL);
+    return mode != -1 && (mode & O_ACCMODE) != O_WRONLY;
+}
+
+// An input that cannot be opened counts as an input error: the other inputs
+// are still read, but the run must not answer a program with a part missing.
 static void readFile(const std::string& name) {
     currentFileName = name;
     lineNumber = 0;
     FILE* file = std::fopen(name.c_str(), "r");
+    if (file && !readable(file)) {
+        std::fclose(file);
+        file = nullptr;
+    }
     if (!file) {
         reportInputError("can't open input");
         return;
@@ -57,8 +75,13 @@ void readInputs(const RunSettings& run) {
     for (const std::string& name : run.inputFiles) readFile(name);
     if (run.readStandardInput) {
         currentFileName = "";
-        lineNumber = 1;
-        parseRuleFile(stdin);
+        lineNumber = 0;
+        if (readable(stdin)) {
+            lineNumber = 1;
+            parseRuleFile(stdin);
+        } else {
+            reportInputError("can't open input");
+        }
     }
     internalParserInvocation = true;
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "driver/answer_flushing.h"
 #include "driver/output.h"
 #include "frontends/diagnosis/diagnosis_input.h"
 #include "model/exit.h"
@@ -18,6 +19,7 @@ static void printHypothesisOf(TERM solArgument) {
 }
 
 int onModelDiagnosis(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+    AnswerOutput answer;
     std::cout << "Diagnosis:";
     long sol = PREDICATES::find("_sol");
     if (sol >= 0) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "driver/answer_flushing.h"
 #include "driver/output.h"
 #include "frontends/planning/plan_checks.h"
 #include "frontends/planning/statements.h"
@@ -156,6 +157,9 @@ void printStepAtoms(std::ostream& out, const std::vector<STEPATOM>& atoms,
 int printPlan(const ATOMSTORE* derivedTrue, const INTERPRETATION* model, bool blankLine, bool withCost) {
     const bool secure = planningMode & PLANNING_SECURE;
     if (secure && !printedPlans.insert(planKeyOf(model)).second) return 0;
+    // The security checks run a search of their own, before the output is held.
+    const char* label = planLabel(model);
+    AnswerOutput answer;
     PLANSTEPS steps;
     if (!secure && derivedTrue) collectDerivedStates(*derivedTrue, steps);
     if (model) collectModel(*model, secure, steps);
@@ -173,7 +177,7 @@ int printPlan(const ATOMSTORE* derivedTrue, const INTERPRETATION* model, bool bl
             out << "\n";
         }
     }
-    out << planLabel(model);
+    out << label;
     for (size_t i = 0; i < steps.actions.size(); ++i) {
         if (i > 0) out << "; ";
         printActions(out, steps.actions[i], steps.costs);
