@@ -140,7 +140,7 @@ void printVerdict() {
 bool knownHeadCycleFree() {
     if (groundRules.size() <= 3 * IDB.size()) return false;
     static const std::vector<CONSTRAINT> noConstraints;
-    return ProgramGraph(IDB, noConstraints, 1).isHCF();
+    return ProgramGraph(IDB, noConstraints, DepGraphBase::NAMES_ONLY).isHCF();
 }
 
 // Per level the -costbound value in thousandths; unbounded levels hold all ones.

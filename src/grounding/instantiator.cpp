@@ -198,7 +198,7 @@ void INSTANTIATOR::instantiateRule(const RULE& rule, bool exitMode, int iteratio
     ORDEREDBODY body(const_cast<CONJUNCTION&>(*rule.body), index_, extensionSizes_.data(), newCounts_.data(),
                      complete_.data(), deterministic_.data(), exitMode, iteration);
     if (body.hasError()) {
-        status = 2;
+        status = MatchStatus::ERROR;
         return;
     }
     if (exitMode && body.isEmpty()) return;
@@ -220,7 +220,7 @@ void INSTANTIATOR::instantiateStatement(const STATEMENT& statement, StatementKin
     ORDEREDBODY body(const_cast<CONJUNCTION&>(statement.body), index_, extensionSizes_.data(), nullptr,
                      complete_.data(), deterministic_.data(), true, 1);
     if (body.hasError()) {
-        status = 2;
+        status = MatchStatus::ERROR;
         return;
     }
     if (body.isEmpty()) return;
@@ -286,12 +286,12 @@ static void resetAggregates(const CONJUNCTION& body) {
 bool INSTANTIATOR::reportError(std::ostream& (*printStatement)(std::ostream&, const void*),
                                const void* statement, const CONJUNCTION* body, bool* error) {
     *error = false;
-    if (status == 2) {
+    if (status == MatchStatus::ERROR) {
         if (body) resetAggregates(*body);
         *error = true;
         std::cout.flush();
         std::cerr << "Error occurs in \n";
         printStatement(std::cerr, statement) << std::endl;
     }
-    return status != 0;
+    return status != MatchStatus::FINE;
 }
