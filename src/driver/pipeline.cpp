@@ -23,7 +23,6 @@
 #include "grounding/instantiator.h"
 #include "grounding/propositional.h"
 #include "language/objects.h"
-#include "language/registration.h"
 #include "model/depgraph.h"
 #include "model/exit.h"
 #include "model/names.h"
@@ -226,6 +225,7 @@ int runQuarn(int argc, char** argv) {
         if (!odbcImportAll()) terminate(1);
         addTrueNegationConstraints();
     }
+    const ProgramGroundness ground = programGroundness();
     timers[TIMER_REWRITING_BASIC].start();
     // The aggregates report is for the model generator's construction.
     BasicRewritingReport rewriting = rewriteBasic(IDB, constraints, weakConstraints);
@@ -233,8 +233,8 @@ int runQuarn(int argc, char** argv) {
     timers[TIMER_REWRITING_BASIC].stop();
     if (ORp) {
         timers[TIMER_REWRITING_PROJECTION].start();
-        if (!allRulesGround) projectRules();
-        if (!allConstraintsGround) projectConstraints();
+        if (!ground.rules) projectRules();
+        if (!ground.constraints) projectConstraints();
         renameInternalPredicates();
         timers[TIMER_REWRITING_PROJECTION].stop();
     }
@@ -250,8 +250,7 @@ int runQuarn(int argc, char** argv) {
     timers[TIMER_INSTANTIATION].start();
     bool consistent;
     bool groundingError = false;
-    if (OGp && allRulesGround && allConstraintsGround && allWeakConstraintsGround && queryGround &&
-        !usesBuiltins)
+    if (OGp && ground.rules && ground.constraints && ground.weakConstraints && !usesBuiltins)
         consistent =
             groundPropositionalProgram(IDB, constraints, weakConstraints, EDB, groundRules, groundConstraints,
                                        groundWeakConstraints, violatedWeakConstraints, run.instantiateOnly);
@@ -262,7 +261,7 @@ int runQuarn(int argc, char** argv) {
 
     COST initialCost = initialCostWithin(run);
     groundAtoms.freeze();
-    if (statsLevel) printStatistics();
+    if (statsLevel) printStatistics(ground);
     if (run.depgraphOnly) {
         printDependencyGraphs(IDB, constraints, groundRules, groundConstraints);
         std::cout.flush();

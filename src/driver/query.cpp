@@ -6,7 +6,6 @@
 #include <set>
 
 #include "driver/options.h"
-#include "language/registration.h"
 #include "language/terms.h"
 #include "model/exit.h"
 #include "model/rule.h"
@@ -44,7 +43,6 @@ void addTrueNegationConstraints() {
             clash = true;
             continue;
         }
-        if (arity > 0) allConstraintsGround = false;
         if (PREDICATES::kind(negated) == KIND_OPEN || p < 0 || PREDICATES::kind((unsigned)p) == KIND_OPEN)
             continue;
         if (arity > MAX_STATEMENT_VARIABLES) {
@@ -103,7 +101,6 @@ bool processQuery() {
     std::vector<ATOM> head;
     head.push_back(ATOM::fromPredicate(predicate, variablesUpTo(arity)));
     IDB.emplace_back(std::move(head), *query);
-    allRulesGround = false;
     return true;
 }
 
