@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -216,14 +217,15 @@ int runQuarn(int argc, char** argv) {
     MODELCALLBACK callback = modelCallbackFor(frontEndState);
     const bool planning = frontEndState == FRONTEND_PLAN_C || frontEndState == FRONTEND_PLAN_Q;
     if (planning) translatePlanningProgram();
-    addTrueNegationConstraints();
+    std::set<unsigned> constrainedComplements;
+    addTrueNegationConstraints(constrainedComplements);
     if (!processQuery()) terminate(1);
     if (objectsPresent && !rewriteObjects(objects)) terminate(1);
     timers[TIMER_PARSING].stop();
 
     if (!importDirectives.empty()) {
         if (!odbcImportAll()) terminate(1);
-        addTrueNegationConstraints();
+        addTrueNegationConstraints(constrainedComplements);
     }
     const ProgramGroundness ground = programGroundness();
     timers[TIMER_REWRITING_BASIC].start();

@@ -28,8 +28,7 @@ static void addGeneratedConstraint(CONJUNCTION body) {
     constraints.push_back({std::move(body), true});
 }
 
-void addTrueNegationConstraints() {
-    static std::set<unsigned> constrained;
+void addTrueNegationConstraints(std::set<unsigned>& constrained) {
     bool clash = false;
     for (unsigned negated : trueNegatedPredicates) {
         if (constrained.count(negated)) continue;
