@@ -26,7 +26,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <memory>
 #include <span>
 #include <vector>
@@ -73,8 +72,8 @@ class INSTANTIATOR : public MatchContext {
     void mergeNewAtoms(DERIVEDATOMS& store, std::vector<int32_t>& counts);
     // After a statement: true when grounding must stop; an error (status ERROR)
     // is reported with the statement.
-    bool reportError(std::ostream& (*printStatement)(std::ostream&, const void*), const void* statement,
-                     const CONJUNCTION* body, bool* error);
+    template <class STATEMENT>
+    bool reportError(const STATEMENT& statement, const CONJUNCTION* body, bool* error);
 
     // Ground program construction.
     void groundBody(GCONJUNCTION& out, const CONJUNCTION& body, const DERIVEDATOMS* fresh);
