@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -24,7 +25,6 @@
 #include "grounding/instantiator.h"
 #include "grounding/propositional.h"
 #include "language/objects.h"
-#include "language/registration.h"
 #include "model/depgraph.h"
 #include "model/exit.h"
 #include "model/names.h"
@@ -142,7 +142,7 @@ void printVerdict() {
 bool knownHeadCycleFree() {
     if (groundRules.size() <= 3 * IDB.size()) return false;
     static const std::vector<CONSTRAINT> noConstraints;
-    return ProgramGraph(IDB, noConstraints, 1).isHCF();
+    return ProgramGraph(IDB, noConstraints, DepGraphBase::NAMES_ONLY).isHCF();
 }
 
 // Per level the -costbound value in thousandths; unbounded levels hold all ones.
@@ -223,17 +223,19 @@ int runQuarn(int argc, char** argv) {
     MODELCALLBACK callback = modelCallbackFor(frontEndState);
     const bool planning = frontEndState == FRONTEND_PLAN_C || frontEndState == FRONTEND_PLAN_Q;
     if (planning) translatePlanningProgram();
-    addTrueNegationConstraints();
+    std::set<unsigned> constrainedComplements;
+    addTrueNegationConstraints(constrainedComplements);
     if (!processQuery()) terminate(1);
     // Imported rows are facts of the default object: the object rewriting
     // gives them their object argument as it does to the facts written there.
     if (!importDirectives.empty()) {
         if (!odbcImportAll()) terminate(1);
-        addTrueNegationConstraints();
+        addTrueNegationConstraints(constrainedComplements);
     }
     if (objectsPresent && !rewriteObjects(objects)) terminate(1);
     timers[TIMER_PARSING].stop();
 
+    const ProgramGroundness ground = programGroundness();
     timers[TIMER_REWRITING_BASIC].start();
     // The aggregates report is for the model generator's construction.
     BasicRewritingReport rewriting = rewriteBasic(IDB, constraints, weakConstraints);
@@ -241,8 +243,8 @@ int runQuarn(int argc, char** argv) {
     timers[TIMER_REWRITING_BASIC].stop();
     if (ORp) {
         timers[TIMER_REWRITING_PROJECTION].start();
-        if (!allRulesGround) projectRules();
-        if (!allConstraintsGround) projectConstraints();
+        if (!ground.rules) projectRules();
+        if (!ground.constraints) projectConstraints();
         renameInternalPredicates();
         timers[TIMER_REWRITING_PROJECTION].stop();
     }
@@ -258,8 +260,7 @@ int runQuarn(int argc, char** argv) {
     timers[TIMER_INSTANTIATION].start();
     bool consistent;
     bool groundingError = false;
-    if (OGp && allRulesGround && allConstraintsGround && allWeakConstraintsGround && queryGround &&
-        !usesBuiltins)
+    if (OGp && ground.rules && ground.constraints && ground.weakConstraints && !usesBuiltins)
         consistent =
             groundPropositionalProgram(IDB, constraints, weakConstraints, EDB, groundRules, groundConstraints,
                                        groundWeakConstraints, violatedWeakConstraints, run.instantiateOnly);
@@ -270,7 +271,7 @@ int runQuarn(int argc, char** argv) {
 
     COST initialCost = initialCostWithin(run);
     groundAtoms.freeze();
-    if (statsLevel) printStatistics();
+    if (statsLevel) printStatistics(ground);
     if (run.depgraphOnly) {
         printDependencyGraphs(IDB, constraints, groundRules, groundConstraints);
         std::cout.flush();

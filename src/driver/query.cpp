@@ -6,7 +6,6 @@
 #include <set>
 
 #include "driver/options.h"
-#include "language/registration.h"
 #include "language/terms.h"
 #include "model/exit.h"
 #include "model/rule.h"
@@ -29,8 +28,7 @@ static void addGeneratedConstraint(CONJUNCTION body) {
     constraints.push_back({std::move(body), true});
 }
 
-void addTrueNegationConstraints() {
-    static std::set<unsigned> constrained;
+void addTrueNegationConstraints(std::set<unsigned>& constrained) {
     bool clash = false;
     for (unsigned negated : trueNegatedPredicates) {
         if (constrained.count(negated)) continue;
@@ -44,7 +42,6 @@ void addTrueNegationConstraints() {
             clash = true;
             continue;
         }
-        if (arity > 0) allConstraintsGround = false;
         if (PREDICATES::kind(negated) == KIND_OPEN || p < 0 || PREDICATES::kind((unsigned)p) == KIND_OPEN)
             continue;
         if (arity > MAX_STATEMENT_VARIABLES) {
@@ -103,7 +100,6 @@ bool processQuery() {
     std::vector<ATOM> head;
     head.push_back(ATOM::fromPredicate(predicate, variablesUpTo(arity)));
     IDB.emplace_back(std::move(head), *query);
-    allRulesGround = false;
     return true;
 }
 

@@ -3,13 +3,16 @@
 // rule collecting answers in "#query", and the magic-sets preconditions.
 #pragma once
 
+#include <set>
+
 // The query has no variable.
 extern bool queryGround;
 
 // Adds ":- p(_0,..), -p(_0,..)." for every p whose complement -p is defined
-// too; ends the run with status 1 after reporting every arity clash. A later
+// too and that is not in `constrained` yet, and enters -p there; ends the run
+// with status 1 after reporting every arity clash. With the same set a later
 // call covers only the pairs completed since (by the import).
-void addTrueNegationConstraints();
+void addTrueNegationConstraints(std::set<unsigned>& constrained);
 // Turns the query into constraints and the "#query" rule; false after an
 // error message.
 bool processQuery();

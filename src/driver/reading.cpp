@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "driver/output.h"
+#include "driver/query.h"
 #include "frontends/diagnosis/diagnosis_input.h"
 #include "frontends/planning/planning_input.h"
 #include "frontends/sql/sql_input.h"
@@ -14,6 +15,7 @@
 #include "language/parse_error.h"
 #include "language/registration.h"
 #include "language/rule_input.h"
+#include "language/terms.h"
 #include "model/exit.h"
 
 [[noreturn]] static void frontEndNotSelected(const char* message) {
@@ -85,18 +87,15 @@ void readInputs(const RunSettings& run) {
     }
     internalParserInvocation = true;
 
-    if (parseErrorCount != 0) {
-        std::cout.flush();
-        endWithError("Aborting due to parser errors.");
-    }
+    if (parseErrorCount != 0) endWithError("Aborting due to parser errors.");
     objectsPresent = objects.size() > 1;
-    if (strictRulesSeen && !objectsPresent) {
-        std::cout.flush();
-        endWithError("Error: Strict rules used without objects.");
-    }
-    if (frontEndState >= FRONTEND_ABDUCTIVE || objectsPresent) {
-        allRulesGround = false;
-        allConstraintsGround = false;
-        allWeakConstraintsGround = false;
-    }
+    if (strictRulesSeen && !objectsPresent) endWithError("Error: Strict rules used without objects.");
+}
+
+ProgramGroundness programGroundness() {
+    if (frontEndState >= FRONTEND_ABDUCTIVE || objectsPresent) return {false, false, false};
+    bool negationWithArguments = false;
+    for (unsigned negated : trueNegatedPredicates) negationWithArguments |= PREDICATES::arity(negated) > 0;
+    return {allRulesGround && queryGround, allConstraintsGround && !negationWithArguments,
+            allWeakConstraintsGround};
 }

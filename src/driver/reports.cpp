@@ -5,7 +5,6 @@
 
 #include "driver/options.h"
 #include "frontends/planning/plan_checks.h"
-#include "language/registration.h"
 #include "model/timer.h"
 
 static uint32_t power(uint32_t n, size_t exponent) {
@@ -69,7 +68,7 @@ uint32_t structuralSize(const std::vector<GRULE>& rules, const std::vector<GCONS
     return size;
 }
 
-void printStatistics() {
+void printStatistics(const ProgramGroundness& ground) {
     std::ostream& err = std::cerr;
     err << "\n\nOptions: "
         << "  ORb = " << ORb << "  ORp = " << ORp << "  ORdr = " << ORdr << "  OMS = " << OMS
@@ -90,11 +89,11 @@ void printStatistics() {
             << "|Residual Herbrand Base|  : " << groundAtomCount << "\n"
             << "Facts (EDB)               : " << facts << "\n"
             << "Rules (IDB)               : " << IDB.size() << "\n"
-            << " are ground?              : " << (allRulesGround ? "yes" : "no") << "\n"
+            << " are ground?              : " << (ground.rules ? "yes" : "no") << "\n"
             << " full grounding           : " << rulesGroundingSize(IDB, universe) << "\n"
             << " actual grounding         : " << groundRules.size() << "\n"
             << "Constraints               : " << constraints.size() << "\n"
-            << " are ground?              : " << (allConstraintsGround ? "yes" : "no") << "\n"
+            << " are ground?              : " << (ground.constraints ? "yes" : "no") << "\n"
             << " full grounding           : " << constraintsGroundingSize(constraints, universe) << "\n"
             << " actual grounding         : " << groundConstraints.size() << "\n"
             << "Weak Constraints          : " << weakConstraints.size() << "\n"

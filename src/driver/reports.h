@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/reading.h"
 #include "generator/modelgenerator.h"
 #include "model/ground.h"
 #include "model/rule.h"
 
-void printStatistics();
+void printStatistics(const ProgramGroundness& ground);
 // With no generator, an empty one stands in for the generator's lines.
 void printTimings(const MODELGENERATOR* generator);
 

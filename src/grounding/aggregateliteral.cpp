@@ -69,7 +69,7 @@ bool checkAggregateGuards(const LITERAL& literal, MatchContext& context) {
                     << "Aggregate function cannot be applied on disjunctive or unstratified predicates, if "
                        "it is used in an assignment with an unbounded variable."
                     << std::endl;
-                context.status = 2;
+                context.status = MatchStatus::ERROR;
                 return false;
             }
             s.bind((unsigned)aggregate.lowerGuard.value, TERM::integer(function.lower));

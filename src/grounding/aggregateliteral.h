@@ -11,7 +11,7 @@
 #include "grounding/literalstate.h"
 
 void computeAggregateLiteral(const LITERAL& literal, MatchContext& context);
-// True when the literal certainly does not hold. Sets context.status to 2 for
+// True when the literal certainly does not hold. Sets context.status to ERROR for
 // an assignment over a predicate that is not deterministic; a guard that is no
 // integer ends the run with status 1.
 bool checkAggregateGuards(const LITERAL& literal, MatchContext& context);

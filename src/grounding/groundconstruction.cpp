@@ -133,7 +133,7 @@ void INSTANTIATOR::groundConstraint(const CONSTRAINT& constraint) {
         groundConstraints.push_back(std::move(ground));
         return;
     }
-    status = 1;
+    status = MatchStatus::CONSTRAINT_VIOLATED;
     if (!printGrounding_) return;
     std::cout << "% The following constraint will always be violated\n"
               << "% " << constraint << "\n"

@@ -40,17 +40,6 @@ INSTANTIATOR::INSTANTIATOR(const ProgramGraph& graph, bool printGrounding)
 
 INSTANTIATOR::~INSTANTIATOR() = default;
 
-// Statement printers for the -stats-grounding++ lines and the error reports.
-static std::ostream& printRule(std::ostream& out, const void* s) {
-    return out << *(const RULE*)s;
-}
-static std::ostream& printConstraint(std::ostream& out, const void* s) {
-    return out << *(const CONSTRAINT*)s;
-}
-static std::ostream& printWeak(std::ostream& out, const void* s) {
-    return out << *(const WEAKCONSTRAINT*)s;
-}
-
 void printInstantiationTime() {
     const TIMER& t = timers[TIMER_GROUNDING_RULE];
     if (t.seconds < 0 || t.microseconds < 0)
@@ -62,12 +51,10 @@ void printInstantiationTime() {
 }
 
 // Runs one statement's grounding, framed by its -stats-grounding++ block.
-template <class F>
-static void timedStatement(std::ostream& (*print)(std::ostream&, const void*), const void* statement,
-                           F&& ground) {
+template <class STATEMENT, class F>
+static void timedStatement(const STATEMENT& statement, F&& ground) {
     if (statsGrounding) {
-        std::cerr << "               ";
-        print(std::cerr, statement) << '\n';
+        std::cerr << "               " << statement << '\n';
         timers[TIMER_GROUNDING_RULE].start();
     }
     ground();
@@ -102,8 +89,8 @@ bool INSTANTIATOR::instantiate(bool* error) {
     timers[TIMER_CONSTRAINTS].start();
     for (const CONSTRAINT& c : constraints) {
         if (isConstraintImpliedByDisjunction(c)) continue;
-        timedStatement(printConstraint, &c, [&] { instantiateStatement(c, STATEMENT_CONSTRAINT); });
-        if (reportError(printConstraint, &c, &c.body, error)) {
+        timedStatement(c, [&] { instantiateStatement(c, STATEMENT_CONSTRAINT); });
+        if (reportError(c, &c.body, error)) {
             timers[TIMER_CONSTRAINTS].stop();
             return false;
         }
@@ -115,8 +102,8 @@ bool INSTANTIATOR::instantiate(bool* error) {
         // matcher finds no instance, as in the propositional grounder.
         if (w.level.type == TERM_INTEGER && isVariableFree(w.body))
             maxLevel = std::max(maxLevel, (uint32_t)w.level.number());
-        timedStatement(printWeak, &w, [&] { instantiateStatement(w, STATEMENT_WEAK_CONSTRAINT); });
-        if (reportError(printWeak, &w, &w.body, error)) return false;
+        timedStatement(w, [&] { instantiateStatement(w, STATEMENT_WEAK_CONSTRAINT); });
+        if (reportError(w, &w.body, error)) return false;
     }
     return true;
 }
@@ -139,8 +126,8 @@ bool INSTANTIATOR::groundComponent(uint32_t component, bool* error) {
                 return false;
             }
             if (belongsEarlier(*rule)) continue;
-            timedStatement(printRule, rule, [&] { instantiateRule(*rule, exitMode, iteration); });
-            if (reportError(printRule, rule, rule->body ? &*rule->body : nullptr, error)) return false;
+            timedStatement(*rule, [&] { instantiateRule(*rule, exitMode, iteration); });
+            if (reportError(*rule, rule->body ? &*rule->body : nullptr, error)) return false;
         }
         return true;
     };
@@ -198,7 +185,7 @@ void INSTANTIATOR::instantiateRule(const RULE& rule, bool exitMode, int iteratio
     ORDEREDBODY body(const_cast<CONJUNCTION&>(*rule.body), index_, extensionSizes_.data(), newCounts_.data(),
                      complete_.data(), deterministic_.data(), exitMode, iteration);
     if (body.hasError()) {
-        status = 2;
+        status = MatchStatus::ERROR;
         return;
     }
     if (exitMode && body.isEmpty()) return;
@@ -220,7 +207,7 @@ void INSTANTIATOR::instantiateStatement(const STATEMENT& statement, StatementKin
     ORDEREDBODY body(const_cast<CONJUNCTION&>(statement.body), index_, extensionSizes_.data(), nullptr,
                      complete_.data(), deterministic_.data(), true, 1);
     if (body.hasError()) {
-        status = 2;
+        status = MatchStatus::ERROR;
         return;
     }
     if (body.isEmpty()) return;
@@ -283,15 +270,15 @@ static void resetAggregates(const CONJUNCTION& body) {
         }
 }
 
-bool INSTANTIATOR::reportError(std::ostream& (*printStatement)(std::ostream&, const void*),
-                               const void* statement, const CONJUNCTION* body, bool* error) {
+template <class STATEMENT>
+bool INSTANTIATOR::reportError(const STATEMENT& statement, const CONJUNCTION* body, bool* error) {
     *error = false;
-    if (status == 2) {
+    if (status == MatchStatus::ERROR) {
         if (body) resetAggregates(*body);
         *error = true;
         std::cout.flush();
         std::cerr << "Error occurs in \n";
-        printStatement(std::cerr, statement) << std::endl;
+        std::cerr << statement << std::endl;
     }
-    return status != 0;
+    return status != MatchStatus::FINE;
 }

@@ -3,8 +3,9 @@
 // or undefined in derivedAtoms, maxLevel and the shared aggregate tables.
 //
 //   INSTANTIATOR(graph, printGrounding)   work data for one grounding over the
-//                                         program graph (flags 0x10001); creates
-//                                         the predicate index for its lifetime.
+//                                         program graph (NAMES_ONLY with the
+//                                         ORDERING_PASS); creates the predicate
+//                                         index for its lifetime.
 //   instantiate(error)                    grounds everything once. False when no
 //                                         answer set can exist: a constraint is
 //                                         violated whatever the model (*error
@@ -25,7 +26,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <memory>
 #include <span>
 #include <vector>
@@ -70,10 +70,10 @@ class INSTANTIATOR : public MatchContext {
     void onInstance(StatementKind kind, const void* statement);
     bool checkAggregateRecursion(const RULE& rule, uint32_t component) const;
     void mergeNewAtoms(DERIVEDATOMS& store, std::vector<int32_t>& counts);
-    // After a statement: true when grounding must stop; an error (status 2)
+    // After a statement: true when grounding must stop; an error (status ERROR)
     // is reported with the statement.
-    bool reportError(std::ostream& (*printStatement)(std::ostream&, const void*), const void* statement,
-                     const CONJUNCTION* body, bool* error);
+    template <class STATEMENT>
+    bool reportError(const STATEMENT& statement, const CONJUNCTION* body, bool* error);
 
     // Ground program construction.
     void groundBody(GCONJUNCTION& out, const CONJUNCTION& body, const DERIVEDATOMS* fresh);

@@ -25,6 +25,10 @@
 #include "grounding/substitution.h"
 #include "model/atom.h"
 
+// How grounding stands: a constraint found always violated ends the matching,
+// an error ends the grounding.
+enum class MatchStatus : uint8_t { FINE, CONSTRAINT_VIOLATED, ERROR };
+
 struct MatchContext {
     SUBSTITUTION substitution;
     const ATOMSTORE* facts = &EDB;
@@ -33,8 +37,8 @@ struct MatchContext {
     const uint8_t* deterministic = nullptr;
     const uint8_t* complete = nullptr;
     const int32_t* extensionSizes = nullptr;
-    PREDICATEINDEX* index = nullptr;      // the value indexes of the lookups
-    int status = 0;                       // 0 fine, 1 a constraint is always violated, 2 error
+    PREDICATEINDEX* index = nullptr;  // the value indexes of the lookups
+    MatchStatus status = MatchStatus::FINE;
     ATOM scratch;                         // ground instance of a lookup; its argument vector is reused
     std::vector<uint8_t> aggregateFlags;  // free flags of an aggregate's inner literal
 

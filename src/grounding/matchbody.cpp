@@ -123,7 +123,7 @@ BodyMatcher::Outcome BodyMatcher::runVariant() {
                 if (t == -1) return DONE;
                 continue;
             }
-            if (context_.status == 2) return ENDED;
+            if (context_.status == MatchStatus::ERROR) return ENDED;
             holds = true;
         } else if (l.negative) {
             holds = !isAtomCertainlyTrue(l, context_);
@@ -138,7 +138,7 @@ BodyMatcher::Outcome BodyMatcher::runVariant() {
                 continue;
             }
             onInstance_();
-            if (context_.status == 1) return ENDED;
+            if (context_.status == MatchStatus::CONSTRAINT_VIOLATED) return ENDED;
             bool more = backjumpAfterSolution();
             firstAttempt_ = false;
             if (!more) return DONE;

@@ -10,10 +10,10 @@
 //
 // Grounding driver usage:
 //   ORDEREDBODY body(rule.body, index, sizes, newCounts, complete, deterministic, exit, iteration);
-//   if (body.hasError()) -> status 2;  skip empty variants (see orderedbody.h);
+//   if (body.hasError()) -> status ERROR;  skip empty variants (see orderedbody.h);
 //   matchBody(body, context, STATEMENT_RULE, exit, &headVariables, [&] { groundRule(...); });
 // The callback reads the bindings from context.substitution; it may set
-// context.status (1 ends the matching). After a normal end every slot is unbound.
+// context.status (CONSTRAINT_VIOLATED ends the matching). After a normal end every slot is unbound.
 #pragma once
 
 #include <type_traits>

@@ -84,7 +84,7 @@ ORDEREDBODY::ORDEREDBODY(CONJUNCTION& body, PREDICATEINDEX& index, const int32_t
     for (unsigned i = 0; i < n; ++i) {
         const LITERAL& l = body[i];
         const uint32_t p = l.atom.predicate;
-        if (l.atom.isAggregate()) aggregateStatus_ = 1;
+        if (l.atom.isAggregate()) aggregates_ = Aggregates::SOME;
         int kind = PREDICATES::kind(p);
         if (exitMode || l.negative || kind == KIND_EDB || kind == KIND_BUILTIN || complete_[p]) continue;
         recursive_[i] = 1;

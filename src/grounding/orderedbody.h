@@ -47,8 +47,8 @@ class ORDEREDBODY {
 
     bool isEmpty() const { return empty_; }
     // A cyclic assignment dependency, or more variables than the substitution holds.
-    bool hasError() const { return aggregateStatus_ == 2 || tooManyVariables_; }
-    bool hasAggregateError() const { return aggregateStatus_ == 2; }
+    bool hasError() const { return aggregates_ == Aggregates::CYCLIC_ASSIGNMENT || tooManyVariables_; }
+    bool hasAggregateError() const { return aggregates_ == Aggregates::CYCLIC_ASSIGNMENT; }
     bool isLastDeltaLiteral() const;
     // Switches to the next semi-naive variant; only when !isLastDeltaLiteral().
     void nextDeltaLiteral();
@@ -104,7 +104,10 @@ class ORDEREDBODY {
     bool empty_ = false;
     bool exhausted_ = false;
     bool tooManyVariables_ = false;
-    int aggregateStatus_ = 0;  // 0 no aggregate literal, 1 some, 2 cyclic assignment dependency
+    // Whether the body has aggregate literals, and whether their assignments depend on each other
+    // in a cycle.
+    enum class Aggregates : uint8_t { NONE, SOME, CYCLIC_ASSIGNMENT };
+    Aggregates aggregates_ = Aggregates::NONE;
 };
 
 // The atom of an aggregate's inner literal.

@@ -128,7 +128,7 @@ void ORDEREDBODY::initDomainEstimates(Estimates& e) const {
 // binds a new variable, so there are at most as many such scans as variables.
 void ORDEREDBODY::reorder() {
     const unsigned rangeEnd = literalCount_ - endCount_;
-    if (aggregateStatus_ == 0 && rangeEnd <= 1) return;
+    if (aggregates_ == Aggregates::NONE && rangeEnd <= 1) return;
     Estimates e;
     initDomainEstimates(e);
     e.D = e.D0;
@@ -169,7 +169,7 @@ void ORDEREDBODY::reorder() {
                 std::cout.flush();
                 std::cerr << "Cyclic assignment dependency for _"
                           << (uint32_t)l.atom.aggregate->lowerGuard.value << " in " << l << std::endl;
-                aggregateStatus_ = 2;
+                aggregates_ = Aggregates::CYCLIC_ASSIGNMENT;
             }
             return;
         }

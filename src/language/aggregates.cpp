@@ -178,12 +178,6 @@ static std::string auxName(const std::vector<TERM>& variables, const CONJUNCTION
     return name + "|" + std::to_string(arity);
 }
 
-std::string auxPredicateName(const std::vector<TERM>& variables, const CONJUNCTION& extended,
-                             unsigned arity) {
-    std::vector<std::pair<int, unsigned>> renumbering;
-    return auxName(variables, extended, arity, renumbering);
-}
-
 // The shared variables: those of the conjunction as written, in order of first
 // occurrence, that are not aggregated and occur in the rest of the body.
 static std::vector<TERM> sharedVariables(const AGGREGATEATOM& aggregate, const CONJUNCTION& body) {

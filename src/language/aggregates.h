@@ -47,7 +47,6 @@ std::pair<CONJUNCTION, bool> extendAggregateConjunction(const CONJUNCTION& body,
                                                         const CONJUNCTION& conjunction);
 // The name part of a term under the renumbering of the name being built.
 std::string termKey(TERM term, std::vector<std::pair<int, unsigned>>& renumbering);
-std::string auxPredicateName(const std::vector<TERM>& variables, const CONJUNCTION& extended, unsigned arity);
 // Overwrites `target` with the auxiliary atom aux(shared, aggregated), its
 // predicate registered as IDB; answers whether the predicate is new.
 bool makeAuxiliaryAtom(const AGGREGATEATOM& aggregate, const CONJUNCTION& body, const CONJUNCTION& extended,

@@ -12,7 +12,8 @@
 
 #include "model/rule.h"
 
-// No statement of that sort stored so far has a variable.
+// No statement of that sort stored so far was read with a variable; the
+// driver's programGroundness decides on the whole program.
 extern bool allRulesGround, allConstraintsGround, allWeakConstraintsGround;
 
 // The weight and level of a weak constraint as parsed: the weight an integer

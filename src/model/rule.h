@@ -73,11 +73,6 @@ struct RULE {
     // A fact written as a rule; no empty optional is moved, which GCC 12 takes
     // for a read of uninitialised memory.
     RULE(std::vector<ATOM> head, std::nullopt_t) : head(std::move(head)) {}
-
-    // Whether this rule subsumes `other` (a greedy test that may miss a
-    // subsumption but never claims a false one); implemented with the
-    // subsumption check, rewriting/subsumption.cpp.
-    bool subsumes(const RULE& other) const;
 };
 
 struct CONSTRAINT {

@@ -7,11 +7,7 @@
 
 namespace {
 
-// A head atom (taken as a positive literal) or a body literal.
-struct ELEMENT {
-    const ATOM* atom;
-    bool negative;
-};
+using Element = SubsumptionTest::Element;
 
 // An element of the subsuming rule chosen to be matched next, the candidate in
 // the other rule it will be matched onto, and how many candidates it has.
@@ -69,7 +65,7 @@ void addSubstitutionPairs(TERMMAPPINGS& theta, const std::vector<TERM>& from, co
 
 // Aggregate literals match nothing; otherwise predicate, sign and argument
 // count must agree.
-bool sameShape(const ELEMENT& a, const ELEMENT& b) {
+bool sameShape(const Element& a, const Element& b) {
     return !a.atom->isAggregate() && !b.atom->isAggregate() && a.atom->predicate == b.atom->predicate &&
            a.negative == b.negative && a.atom->arguments.size() == b.atom->arguments.size();
 }
@@ -78,7 +74,7 @@ bool sameShape(const ELEMENT& a, const ELEMENT& b) {
 // set to the argument list the entries of the first way that fits come from:
 // b's own, or `exchanged`, b's with the first two exchanged. A symmetric
 // built-in is tried the second way under theta as the first way extends it.
-unsigned matchWays(const ELEMENT& a, const ELEMENT& b, const TERMMAPPINGS& theta,
+unsigned matchWays(const Element& a, const Element& b, const TERMMAPPINGS& theta,
                    std::array<TERM, 3>& exchanged, const TERM*& fit) {
     if (!sameShape(a, b)) return MATCH_NONE;
     const std::vector<TERM>& from = a.atom->arguments;
@@ -99,7 +95,7 @@ unsigned matchWays(const ELEMENT& a, const ELEMENT& b, const TERMMAPPINGS& theta
     return result;
 }
 
-unsigned matchElement(const ELEMENT& a, const ELEMENT& b, TERMMAPPINGS& theta) {
+unsigned matchElement(const Element& a, const Element& b, TERMMAPPINGS& theta) {
     std::array<TERM, 3> exchanged{};
     const TERM* fit = nullptr;
     unsigned result = matchWays(a, b, theta, exchanged, fit);
@@ -129,7 +125,7 @@ bool hasFewerUnboundVariables(const ATOM& a, const ATOM& b, const TERMMAPPINGS& 
 
 // The sum of the match results of `element` against every candidate, each
 // under theta as it stands, and the last candidate that matched.
-unsigned countMatches(const ELEMENT& element, std::span<const ELEMENT> candidates, const TERMMAPPINGS& theta,
+unsigned countMatches(const Element& element, std::span<const Element> candidates, const TERMMAPPINGS& theta,
                       size_t& lastMatch) {
     unsigned sum = 0;
     std::array<TERM, 3> exchanged{};
@@ -145,7 +141,7 @@ unsigned countMatches(const ELEMENT& element, std::span<const ELEMENT> candidate
 // The most constrained element: the fewest candidates, and among equal counts
 // the one with the most unmapped variables (the earlier one on a tie). A count
 // of 0 means that some element has no candidate at all.
-SELECTION selectElement(std::span<const ELEMENT> remaining, std::span<const ELEMENT> candidates,
+SELECTION selectElement(std::span<const Element> remaining, std::span<const Element> candidates,
                         const TERMMAPPINGS& theta) {
     SELECTION choice;
     for (size_t i = 0; i < remaining.size(); ++i) {
@@ -160,28 +156,28 @@ SELECTION selectElement(std::span<const ELEMENT> remaining, std::span<const ELEM
     return choice;
 }
 
-SELECTION selectHeadAtom(std::span<const ELEMENT> head, std::span<const ELEMENT> otherHead,
+SELECTION selectHeadAtom(std::span<const Element> head, std::span<const Element> otherHead,
                          const TERMMAPPINGS& theta) {
     return selectElement(head, otherHead, theta);
 }
 
-SELECTION selectBodyLiteral(std::span<const ELEMENT> body, std::span<const ELEMENT> otherBody,
+SELECTION selectBodyLiteral(std::span<const Element> body, std::span<const Element> otherBody,
                             const TERMMAPPINGS& theta) {
     return selectElement(body, otherBody, theta);
 }
 
-void collectHead(const RULE& rule, std::vector<ELEMENT>& out) {
+void collectHead(const RULE& rule, std::vector<Element>& out) {
     for (const ATOM& atom : rule.head) out.push_back({&atom, false});
 }
 
-void collectBody(const RULE& rule, std::vector<ELEMENT>& out) {
+void collectBody(const RULE& rule, std::vector<Element>& out) {
     if (rule.body)
         for (const LITERAL& literal : *rule.body) out.push_back({&literal.atom, literal.negative});
 }
 
 // What a rule needs of another before it can subsume it: every head predicate
 // of R among S's head predicates, every (predicate, sign) of R's body among
-// S's. A rule failing this fails the first step of RULE::subsumes, so testing it
+// S's. A rule failing this fails the first step of SubsumptionTest::subsumes, so testing it
 // first deletes exactly the same rules. The mask folds both lists into bits.
 struct RULESHAPE {
     uint64_t mask = 0;
@@ -229,41 +225,38 @@ unsigned matchLiteral(const LITERAL& from, const LITERAL& to, TERMMAPPINGS& thet
 // step matches the head atom or body literal with the fewest candidates in the
 // other rule onto the last candidate that fits, and never revisits a choice.
 // An element without candidates ends the test with false.
-bool RULE::subsumes(const RULE& other) const {
-    // Scratch kept between calls: the check runs for every pair of rules.
-    static std::vector<ELEMENT> head, body, otherHead, otherBody;
-    static TERMMAPPINGS theta;
-    head.clear();
-    body.clear();
-    otherHead.clear();
-    otherBody.clear();
-    theta.clear();
-    collectHead(*this, head);
-    collectBody(*this, body);
-    collectHead(other, otherHead);
-    collectBody(other, otherBody);
-    while (!head.empty() || !body.empty()) {
+bool SubsumptionTest::subsumes(const RULE& rule, const RULE& other) {
+    head_.clear();
+    body_.clear();
+    otherHead_.clear();
+    otherBody_.clear();
+    theta_.clear();
+    collectHead(rule, head_);
+    collectBody(rule, body_);
+    collectHead(other, otherHead_);
+    collectBody(other, otherBody_);
+    while (!head_.empty() || !body_.empty()) {
         SELECTION h, l;
-        if (!head.empty()) {
-            if (otherHead.empty()) return false;
-            h = selectHeadAtom(head, otherHead, theta);
+        if (!head_.empty()) {
+            if (otherHead_.empty()) return false;
+            h = selectHeadAtom(head_, otherHead_, theta_);
             if (h.count == 0) return false;
         }
-        if (!body.empty()) {
+        if (!body_.empty()) {
             if (!other.body) return false;
-            l = selectBodyLiteral(body, otherBody, theta);
+            l = selectBodyLiteral(body_, otherBody_, theta_);
             if (l.count == 0) return false;
         }
-        bool takeHead = !head.empty() &&
-                        (body.empty() || h.count < l.count ||
+        bool takeHead = !head_.empty() &&
+                        (body_.empty() || h.count < l.count ||
                          (h.count == l.count &&
-                          hasFewerUnboundVariables(*head[h.element].atom, *body[l.element].atom, theta)));
+                          hasFewerUnboundVariables(*head_[h.element].atom, *body_[l.element].atom, theta_)));
         if (takeHead) {
-            matchElement(head[h.element], otherHead[h.candidate], theta);
-            head.erase(head.begin() + (std::ptrdiff_t)h.element);
+            matchElement(head_[h.element], otherHead_[h.candidate], theta_);
+            head_.erase(head_.begin() + (std::ptrdiff_t)h.element);
         } else {
-            matchElement(body[l.element], otherBody[l.candidate], theta);
-            body.erase(body.begin() + (std::ptrdiff_t)l.element);
+            matchElement(body_[l.element], otherBody_[l.candidate], theta_);
+            body_.erase(body_.begin() + (std::ptrdiff_t)l.element);
         }
     }
     return true;
@@ -284,8 +277,9 @@ bool checkSubsumption(std::vector<RULE>& rules) {
         while (i < n && deleted[i]);
         return i;
     };
+    SubsumptionTest test;
     auto subsumes = [&](size_t r, size_t s) {
-        return mayHaveMatches(shapes[r], shapes[s]) && rules[r].subsumes(rules[s]);
+        return mayHaveMatches(shapes[r], shapes[s]) && test.subsumes(rules[r], rules[s]);
     };
     for (size_t first = 0; first < n; first = nextLive(first)) {
         for (size_t p = nextLive(first); p < n; p = nextLive(p)) {

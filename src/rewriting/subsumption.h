@@ -5,7 +5,7 @@
 //   checkSubsumption   erases every rule of the vector that another rule of it
 //                      subsumes, keeping the order of the rest; of two rules that
 //                      subsume each other the earlier goes. Returns true.
-//   RULE::subsumes     the greedy test (declared with RULE, model/rule.h).
+//   SubsumptionTest    the greedy test of one pair of rules.
 //   matchLiteral       maps one literal onto another, extending the
 //                      substitution; the result counts the ways it matched.
 #pragma once
@@ -28,6 +28,24 @@ using TERMMAPPINGS = std::vector<TERMMAPPING>;
 enum MatchResult : unsigned { MATCH_NONE = 0, MATCH_ONE = 1, MATCH_BOTH_ORDERS = 2 };
 
 bool checkSubsumption(std::vector<RULE>& rules);
+
+// Whether one rule subsumes another: a greedy test that may miss a
+// subsumption but never claims a false one. The object keeps its scratch
+// between tests, which run for every pair of rules.
+class SubsumptionTest {
+  public:
+    bool subsumes(const RULE& rule, const RULE& other);
+
+    // A head atom (taken as a positive literal) or a body literal.
+    struct Element {
+        const ATOM* atom;
+        bool negative;
+    };
+
+  private:
+    std::vector<Element> head_, body_, otherHead_, otherBody_;
+    TERMMAPPINGS theta_;
+};
 
 // Extends `theta` by the entries mapping `from` onto `to` (onto `to` with its
 // first two arguments exchanged when only that fits) and returns the result.

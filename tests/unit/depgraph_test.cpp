@@ -14,6 +14,10 @@
 namespace {
 
 using G = DepGraphBase;
+// The flag sets of the program graphs that the driver and the rewritings build.
+constexpr int PLAIN = G::NAMES_ONLY;
+constexpr int ORDERED = G::NAMES_ONLY | G::ORDERING_PASS;
+constexpr int NEGATIONS = G::NAMES_ONLY | G::WITH_NEGATIONS;
 
 // A propositional program written as text: "h1 v h2 :- b1, not b2." rules, ":- b." constraints,
 // and "#count{q}" for an aggregate over q. Every name gets a prefix unique to the fixture, and the
@@ -138,21 +142,21 @@ struct OrderCase {
 
 TEST(DependencyGraph, EvaluationOrder) {
     const std::vector<OrderCase> cases = {
-        {"chain", {"a", "b", "c"}, "a :- b. b :- c.", 0x10001, {"c", "b", "a"}},
-        {"mutual recursion", {"p", "q"}, "p :- q. q :- p.", 0x10001, {"p,q"}},
-        {"two unrelated parts", {"a", "b", "c", "d"}, "a :- b. c :- d.", 0x10001, {"d", "c", "b", "a"}},
-        {"negation, no ordering pass", {"q", "r", "p"}, "q :- r. p :- not q.", 0x1, {"p", "r", "q"}},
-        {"negation, ordering pass", {"q", "r", "p"}, "q :- r. p :- not q.", 0x10001, {"r", "q", "p"}},
-        {"negative cycle, a first", {"a", "b"}, "a :- not b. b :- not a.", 0x10001, {"b", "a"}},
-        {"negative cycle, b first", {"b", "a"}, "a :- not b. b :- not a.", 0x10001, {"b", "a"}},
-        {"negative cycle with negations", {"a", "b"}, "a :- not b. b :- not a.", 0x11, {"a,b"}},
-        {"negation as edge", {"q", "p"}, "p :- not q.", 0x11, {"q", "p"}},
-        {"disjunction with negations", {"p", "q", "r"}, "p v q :- r.", 0x11, {"r", "p,q"}},
-        {"disjunction without negations", {"p", "q", "r"}, "p v q :- r.", 0x1, {"r", "q", "p"}},
-        {"aggregate literal", {"p", "q", "r", "aux"}, "p :- #count{q}. q :- r.", 0x10001, {"r", "q", "p"}},
-        {"negative aggregate literal", {"p", "q"}, "p :- not #count{q}.", 0x1, {"q", "p"}},
-        {"constraints make no nodes", {"a", "b"}, ":- a. b.", 0x10001, {"b"}},
-        {"no rules", {"a"}, "", 0x10001, {}},
+        {"chain", {"a", "b", "c"}, "a :- b. b :- c.", ORDERED, {"c", "b", "a"}},
+        {"mutual recursion", {"p", "q"}, "p :- q. q :- p.", ORDERED, {"p,q"}},
+        {"two unrelated parts", {"a", "b", "c", "d"}, "a :- b. c :- d.", ORDERED, {"d", "c", "b", "a"}},
+        {"negation, no ordering pass", {"q", "r", "p"}, "q :- r. p :- not q.", PLAIN, {"p", "r", "q"}},
+        {"negation, ordering pass", {"q", "r", "p"}, "q :- r. p :- not q.", ORDERED, {"r", "q", "p"}},
+        {"negative cycle, a first", {"a", "b"}, "a :- not b. b :- not a.", ORDERED, {"b", "a"}},
+        {"negative cycle, b first", {"b", "a"}, "a :- not b. b :- not a.", ORDERED, {"b", "a"}},
+        {"negative cycle with negations", {"a", "b"}, "a :- not b. b :- not a.", NEGATIONS, {"a,b"}},
+        {"negation as edge", {"q", "p"}, "p :- not q.", NEGATIONS, {"q", "p"}},
+        {"disjunction with negations", {"p", "q", "r"}, "p v q :- r.", NEGATIONS, {"r", "p,q"}},
+        {"disjunction without negations", {"p", "q", "r"}, "p v q :- r.", PLAIN, {"r", "q", "p"}},
+        {"aggregate literal", {"p", "q", "r", "aux"}, "p :- #count{q}. q :- r.", ORDERED, {"r", "q", "p"}},
+        {"negative aggregate literal", {"p", "q"}, "p :- not #count{q}.", PLAIN, {"q", "p"}},
+        {"constraints make no nodes", {"a", "b"}, ":- a. b.", ORDERED, {"b"}},
+        {"no rules", {"a"}, "", ORDERED, {}},
     };
     int fixture = 0;
     for (const OrderCase& c : cases) {
@@ -163,7 +167,7 @@ TEST(DependencyGraph, EvaluationOrder) {
 
 TEST(DependencyGraph, NodesAndNumbering) {
     Program program("nn_", {"p", "unused", "q", "r"}, "p :- q. q :- r.");
-    ProgramGraph graph(program.rules, program.constraints, 0x10001);
+    ProgramGraph graph(program.rules, program.constraints, ORDERED);
     const uint32_t p = program.predicate("p"), unused = program.predicate("unused");
     // Every predicate number up to the largest one in a rule counts, the built-ins included.
     EXPECT_EQ(graph.nodeCount(), program.predicate("r") + 1);
@@ -182,7 +186,7 @@ TEST(DependencyGraph, NodesAndNumbering) {
 
 TEST(DependencyGraph, EdgeRecords) {
     Program program("er_", {"p", "q", "r", "s"}, "p v q :- r, not s.");
-    ProgramGraph plain(program.rules, program.constraints, 0x1);
+    ProgramGraph plain(program.rules, program.constraints, PLAIN);
     const int p = program.predicate("p"), q = program.predicate("q"), r = program.predicate("r"),
               s = program.predicate("s");
     ASSERT_EQ(plain.negativeEdges().size(), 2u);
@@ -200,7 +204,7 @@ TEST(DependencyGraph, EdgeRecords) {
     EXPECT_EQ(list(plain, r), (std::vector<uint32_t>{(uint32_t)p, (uint32_t)q}));
     EXPECT_TRUE(list(plain, s).empty());
     EXPECT_TRUE(list(plain, p).empty());
-    ProgramGraph full(program.rules, program.constraints, 0x11);
+    ProgramGraph full(program.rules, program.constraints, NEGATIONS);
     EXPECT_EQ(list(full, q), (std::vector<uint32_t>{(uint32_t)p}));
     EXPECT_EQ(list(full, p), (std::vector<uint32_t>{(uint32_t)q}));
     EXPECT_EQ(list(full, s), (std::vector<uint32_t>{(uint32_t)p, (uint32_t)q}));
@@ -213,8 +217,8 @@ struct ClassCase {
     bool cyclic, hcf, stronglyHcf;
 };
 
-// Whole-graph answers, for the program graph (flags 1) and for the ground graph of the same
-// propositional program (flags 0): they must agree.
+// Whole-graph answers, for the program graph (names only) and for the ground graph of the
+// same propositional program (no flags): they must agree.
 TEST(DependencyGraph, WholeGraphClassification) {
     const std::vector<ClassCase> cases = {
         {"no rules", {}, "", false, true, true},
@@ -230,7 +234,7 @@ TEST(DependencyGraph, WholeGraphClassification) {
     int fixture = 0;
     for (const ClassCase& c : cases) {
         Program program("wc" + std::to_string(fixture++) + "_", c.predicates, c.text);
-        ProgramGraph graph(program.rules, program.constraints, 0x1);
+        ProgramGraph graph(program.rules, program.constraints, PLAIN);
         GDG ground(program.groundRules, program.groundConstraints, 0);
         for (const DepGraphBase* g : {(const DepGraphBase*)&graph, (const DepGraphBase*)&ground}) {
             const char* kind = g == &graph ? " (program)" : " (ground)";
@@ -246,7 +250,7 @@ TEST(DependencyGraph, WholeGraphClassification) {
 TEST(DependencyGraph, ComponentClassification) {
     // With negations: a negative cycle is one unstratified component, a disjunction one disjunctive.
     Program program("cc_", {"a", "b", "p", "q", "r"}, "a :- not b. b :- not a. p v q :- a. r :- not p.");
-    ProgramGraph graph(program.rules, program.constraints, 0x11);
+    ProgramGraph graph(program.rules, program.constraints, NEGATIONS);
     ASSERT_EQ(program.order(graph), (Names{"a,b", "p,q", "r"}));
     EXPECT_FALSE(graph.isStratified(0));
     EXPECT_FALSE(graph.isDisjunctive(0));
@@ -261,7 +265,7 @@ TEST(DependencyGraph, ComponentClassification) {
     // Without negations the head pair of p v q :- p does not join p and q; q's component is still
     // marked self-recursive by the rule, so it is cyclic although q does not depend on itself.
     Program loop("cl_", {"p", "q"}, "p v q :- p.");
-    ProgramGraph plain(loop.rules, loop.constraints, 0x1);
+    ProgramGraph plain(loop.rules, loop.constraints, PLAIN);
     ASSERT_EQ(loop.order(plain), (Names{"p", "q"}));
     EXPECT_TRUE(plain.isSelfRecursive(1));
     EXPECT_TRUE(plain.isCyclic(1));
@@ -286,7 +290,7 @@ std::vector<std::pair<std::string, std::string>> rulesText(const GRAPH& graph) {
 TEST(DependencyGraph, RulesPerComponent) {
     Program program("rc_", {"p", "q", "r", "a", "b", "c"},
                     "p :- q. q :- p, r. r. a v b :- c. a :- b. b :- a. c :- not a.");
-    ProgramGraph graph(program.rules, program.constraints, 0x10001);
+    ProgramGraph graph(program.rules, program.constraints, ORDERED);
     ASSERT_EQ(program.order(graph), (Names{"r", "p,q", "c", "a,b"}));
     using Text = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(rulesText(graph), (Text{{"rc_r. ", ""},
@@ -297,20 +301,20 @@ TEST(DependencyGraph, RulesPerComponent) {
 
     // One disjunctive rule under two components: recursive in q's, exit in p's.
     Program split("rs_", {"p", "q", "r"}, "p v q :- q, r.");
-    ProgramGraph two(split.rules, split.constraints, 0x1);
+    ProgramGraph two(split.rules, split.constraints, PLAIN);
     ASSERT_EQ(split.order(two), (Names{"r", "q", "p"}));
     EXPECT_EQ(rulesText(two),
               (Text{{"", ""}, {"", "rs_p v rs_q :- rs_q, rs_r. "}, {"rs_p v rs_q :- rs_q, rs_r. ", ""}}));
 
     // An aggregate literal never makes a rule recursive, not even over its own component.
     Program aggregate("ra_", {"p", "q"}, "p :- #count{q}. q :- p.");
-    ProgramGraph withAggregate(aggregate.rules, aggregate.constraints, 0x10001);
+    ProgramGraph withAggregate(aggregate.rules, aggregate.constraints, ORDERED);
     ASSERT_EQ(aggregate.order(withAggregate), (Names{"p,q"}));
     EXPECT_EQ(withAggregate.componentRules(0).firstRecursive, 1u);
     EXPECT_EQ(withAggregate.componentRules(0).exitRules()[0], &aggregate.rules[0]);
 
     // The ground graph sorts ground rules the same way.
-    GDG ground(program.groundRules, program.groundConstraints, 0x10);
+    GDG ground(program.groundRules, program.groundConstraints, G::WITH_NEGATIONS);
     EXPECT_EQ(rulesText(ground).size(), ground.componentCount());
     EXPECT_EQ(ground.componentRules(ground.componentOf(program.groundAtom("p"))).recursiveRules().size(), 2u);
 }
@@ -318,9 +322,9 @@ TEST(DependencyGraph, RulesPerComponent) {
 TEST(DependencyGraph, ConstraintsPerComponent) {
     Program program("cp_", {"a", "b", "c", "p", "e"},
                     "a :- b. b :- c. p :- c. :- a, c. :- e, p. :- not e, p. :- not e. :- c, not e, b.");
-    for (int flags : {0x10001, 0x11}) {
+    for (int flags : {ORDERED, NEGATIONS}) {
         ProgramGraph graph(program.rules, program.constraints, flags);
-        GDG ground(program.groundRules, program.groundConstraints, flags & 0x10);
+        GDG ground(program.groundRules, program.groundConstraints, flags & G::WITH_NEGATIONS);
         auto listed = [](const auto& g, uint32_t node) {
             std::ostringstream text;
             for (const auto& constraint : g.componentConstraints(g.componentOf(node)))
@@ -371,7 +375,7 @@ TEST(DependencyGraph, PrintLayout) {
         matrixWithNegation += (v == q ? qRow : zeros) + "\n";
     }
     std::ostringstream without, with;
-    ProgramGraph(program.rules, program.constraints, 0x10001).print(without);
+    ProgramGraph(program.rules, program.constraints, ORDERED).print(without);
     EXPECT_EQ(without.str(), "DEPGRAPH: (" + std::to_string(size) +
                                  " atoms, 2 components)\n"
                                  "DEPGRAPH::isCyclic() : false\n"
@@ -387,7 +391,7 @@ TEST(DependencyGraph, PrintLayout) {
                                  "   { pl_p }\n"
                                  "   pl_p :- not pl_q.\n"
                                  "   :- pl_p.\n");
-    ProgramGraph(program.rules, program.constraints, 0x11).print(with);
+    ProgramGraph(program.rules, program.constraints, NEGATIONS).print(with);
     EXPECT_EQ(with.str(), "DEPGRAPH: (" + std::to_string(size) +
                               " atoms, 2 components)\n"
                               "\n"
@@ -404,7 +408,7 @@ TEST(DependencyGraph, PrintLayout) {
 
 TEST(DependencyGraph, PrintEmptyAndGround) {
     std::ostringstream empty;
-    ProgramGraph({}, {}, 0x10001).print(empty);
+    ProgramGraph({}, {}, ORDERED).print(empty);
     EXPECT_EQ(empty.str(),
               "DEPGRAPH: (0 atoms, 0 components)\n"
               "DEPGRAPH::isCyclic() : false\n"
@@ -416,7 +420,7 @@ TEST(DependencyGraph, PrintEmptyAndGround) {
     Program program("pg_", {"a", "b"}, "a v b.");
     std::vector<GRULE> rules = {program.groundRules.back()};
     const uint32_t a = program.groundAtom("a"), b = program.groundAtom("b");
-    GDG graph(rules, {}, 0x10);
+    GDG graph(rules, {}, G::WITH_NEGATIONS);
     std::ostringstream text;
     graph.print(text);
     const std::string out = text.str();
@@ -547,7 +551,8 @@ TEST(DependencyGraph, RandomDisjunctiveProgramsMatchPairwiseConstruction) {
             text += ". ";
         }
         Program program("rd" + std::to_string(round) + "_", names, text);
-        for (int flags : {0x0, 0x10, 0x10000, 0x10010}) {
+        for (int flags :
+             {0, int(G::WITH_NEGATIONS), int(G::ORDERING_PASS), G::ORDERING_PASS | G::WITH_NEGATIONS}) {
             const std::string where = text + " flags " + std::to_string(flags);
             GDG ground(program.groundRules, program.groundConstraints, flags);
             expectMatchesPairwise(ground, shapes<GDG>(program.groundRules), flags, where + " (ground)");

@@ -127,7 +127,7 @@ TEST(AggregateLiterals, AssignmentOverAnUndecidedPredicateIsAnError) {
                         w.deterministic.data(), true, 1);
     testing::internal::CaptureStderr();
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [] {});
-    EXPECT_EQ(c.status, 2);
+    EXPECT_EQ(c.status, MatchStatus::ERROR);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Aggregate function cannot be applied"),
               std::string::npos);
 }

@@ -267,7 +267,7 @@ TEST(Backjumping, AnInstanceCallbackSettingStatusOneEndsTheMatching) {
                         w.deterministic.data(), true, 1);
     int calls = 0;
     matchBody(ordered, c, STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
-        if (++calls == 2) c.status = 1;
+        if (++calls == 2) c.status = MatchStatus::CONSTRAINT_VIOLATED;
     });
     EXPECT_EQ(calls, 2);
 }

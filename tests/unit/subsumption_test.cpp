@@ -80,11 +80,12 @@ TEST(Subsumption, GreedyTestBetweenTwoRules) {
         {"@p(X) :- @e(X,Y), @e(Y,Z).", "@p(A) :- @e(A,B), @e(B,C), @e(A,D), @f(D).", false},
     };
     Setting<int> arithmetic(maxint, 10);
+    SubsumptionTest test;  // one for all cases: no scratch may leak from one test into the next
     for (const Case& c : cases) {
         loadPrefixedProgram(std::string(c.r) + " " + c.s);
         ASSERT_EQ(IDB.size(), 2u) << c.r << " " << c.s;
         std::string before = printedRules();
-        EXPECT_EQ(IDB[0].subsumes(IDB[1]), c.subsumes) << c.r << " / " << c.s;
+        EXPECT_EQ(test.subsumes(IDB[0], IDB[1]), c.subsumes) << c.r << " / " << c.s;
         EXPECT_EQ(printedRules(), before);
     }
 }
@@ -149,15 +150,16 @@ TEST(Subsumption, WalkDeletesTheEarlierOfMutuallySubsumingRules) {
 
 namespace {
 
-// The walk over the rule vector itself, each pair tested by RULE::subsumes
+// The walk over the rule vector itself, each pair tested by SubsumptionTest
 // alone: the reference for the marking walk with its predicate pre-test.
 void referenceWalk(std::vector<RULE>& rules) {
+    SubsumptionTest test;
     for (size_t first = 0; first < rules.size(); ++first) {
         for (size_t p = first + 1; p < rules.size();) {
-            if (rules[p].subsumes(rules[first])) {
+            if (test.subsumes(rules[p], rules[first])) {
                 rules.erase(rules.begin() + (std::ptrdiff_t)first);
                 p = first + 1;
-            } else if (rules[first].subsumes(rules[p])) {
+            } else if (test.subsumes(rules[first], rules[p])) {
                 rules.erase(rules.begin() + (std::ptrdiff_t)p);
             } else {
                 ++p;

@@ -34,12 +34,6 @@ struct Theory {
     size_t constraints;  // likewise for the constraints
 };
 
-[[noreturn]] void refuse(const std::string& message) {
-    std::cout.flush();
-    std::cerr << message << "\n";
-    terminate(1);
-}
-
 TERM variable(int32_t number) {
     return TERM::variable(number);
 }
@@ -122,7 +116,7 @@ TERM copyVariableFor(const std::vector<ATOM>& head, const CONJUNCTION& body, con
     for (const LITERAL& literal : body) scan(literal.atom);
     if (largest < COPY_VARIABLE) return variable(COPY_VARIABLE);
     if (largest + 1 >= MAX_STATEMENT_VARIABLES)
-        refuse(std::string(statement) + " contains too many variables for minimal diagnostic reasoning.");
+        endWithError(statement, " contains too many variables for minimal diagnostic reasoning.");
     return variable(largest + 1);
 }
 
@@ -154,7 +148,8 @@ void addSolutionGuess(std::vector<RULE>& rules, const std::vector<HYPOTHESIS>& h
 
 // _sol(1) v ... v _sol(n).
 void addSingleErrorGuess(std::vector<RULE>& rules, const std::vector<HYPOTHESIS>& hypotheses) {
-    if (hypotheses.empty()) refuse("Cannot perform single error diagnostic reasoning without hypotheses.");
+    if (hypotheses.empty())
+        endWithError("Cannot perform single error diagnostic reasoning without hypotheses.");
     std::vector<ATOM> head;
     for (size_t i = 1; i <= hypotheses.size(); ++i) head.push_back(sol(numberConstant(i)));
     addFact(rules, std::move(head));
@@ -319,7 +314,7 @@ void refuseAggregates(const std::vector<RULE>& rules, const std::vector<CONSTRAI
     for (size_t k = 0; k < theory.rules; ++k)
         found = found || (rules[k].body && hasAggregate(*rules[k].body));
     for (size_t k = 0; k < theory.constraints; ++k) found = found || hasAggregate(constraints[k].body);
-    if (found) refuse("Minimal diagnostic reasoning not yet implemented for theories with aggregates.");
+    if (found) endWithError("Minimal diagnostic reasoning not yet implemented for theories with aggregates.");
 }
 
 // Dropping one hypothesis can only shrink what a positive, non-disjunctive
@@ -329,7 +324,7 @@ void refuseForAbductiveMinimality(const std::vector<RULE>& rules, const std::vec
                                   const Theory& theory, const std::vector<LITERAL>& observations) {
     for (size_t k = 0; k < theory.rules; ++k)
         if (rules[k].head.size() > 1)
-            refuse(
+            endWithError(
                 "Cannot perform minimal diagnostic reasoning for disjunctive theories -- that task is "
                 "$Sigma^P_3$ hard!");
     bool negation = false;
@@ -339,7 +334,7 @@ void refuseForAbductiveMinimality(const std::vector<RULE>& rules, const std::vec
         negation = negation || !constraints[k].body.negative().empty();
     for (const LITERAL& o : observations) negation = negation || o.negative;
     if (negation)
-        refuse(
+        endWithError(
             "Minimal diagnostic reasoning not yet implemented for theories with negation or negative "
             "observations.");
     refuseAggregates(rules, constraints, theory);
@@ -354,34 +349,35 @@ void refuseForReiter(const std::vector<RULE>& rules, const std::vector<CONSTRAIN
     const bool minimal = diagnosisMode == DIAGNOSIS_SUBSET_MINIMAL;
     for (const HYPOTHESIS& h : hypotheses)
         if (!isAb(h.atom))
-            refuse(
+            endWithError(
                 "Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from "
                 "\"ab\".");
     for (size_t k = 0; k < theory.rules; ++k) {
         const RULE& rule = rules[k];
         if (minimal && rule.head.size() > 1)
-            refuse("Cannot perform Reiter subset minimal diagnostic reasoning on disjunctive theories.");
+            endWithError(
+                "Cannot perform Reiter subset minimal diagnostic reasoning on disjunctive theories.");
         for (const ATOM& atom : rule.head)
             if (minimal && isAb(atom))
-                refuse(
+                endWithError(
                     "\"ab\" may not be used as a head literal for Reiter subset minimal diagnostic "
                     "reasoning.");
         if (!rule.body) continue;
         for (const LITERAL& literal : rule.body->positive())
             if (minimal && isAb(literal.atom))
-                refuse(
+                endWithError(
                     "\"ab\" may not be used in the positive body for Reiter subset minimal diagnostic "
                     "reasoning.");
         for (const LITERAL& literal : rule.body->negative())
             if (!isAb(literal.atom))
-                refuse(
+                endWithError(
                     "Cannot perform Reiter diagnostic reasoning for theories with negative body literals "
                     "different from \"ab\".");
     }
     for (size_t k = 0; k < theory.constraints; ++k)
         for (const LITERAL& literal : constraints[k].body.negative())
             if (!isAb(literal.atom))
-                refuse(
+                endWithError(
                     "Cannot perform Reiter diagnostic reasoning for theories with constraints with negative "
                     "body literals different from \"ab\".");
     if (minimal) refuseAggregates(rules, constraints, theory);
@@ -423,7 +419,7 @@ void rewriteReiter(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constraint
 void rewriteDiagnosis(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constraints,
                       std::vector<WEAKCONSTRAINT>& weakConstraints, const std::vector<HYPOTHESIS>& hypotheses,
                       const std::vector<LITERAL>& observations) {
-    if (query) refuse("Cannot perform diagnostic reasoning in the presence of a query.");
+    if (query) endWithError("Cannot perform diagnostic reasoning in the presence of a query.");
     const Theory theory{rules.size(), constraints.size()};
     if (frontEndState == FRONTEND_ABDUCTIVE)
         rewriteAbductive(rules, constraints, weakConstraints, hypotheses, observations, theory);

@@ -16,14 +16,8 @@
 
 namespace {
 
-[[noreturn]] void limitsUntranslatable() {
-    std::cout.flush();
-    std::cerr << "Error while translating the limits on concurrent actions.\n";
-    terminate(1);
-}
-
 void parseLimits(std::ostringstream& text) {
-    if (!parseProgramText(text)) limitsUntranslatable();
+    if (!parseProgramText(text)) endWithError("Error while translating the limits on concurrent actions.");
 }
 
 // name(X<first>,X<first-2>,...,T): the variables from `first` down in steps of two.
@@ -88,11 +82,9 @@ std::string actionCountText(unsigned minimum, unsigned maximum) {
 void constrainActionsPerStep() {
     const unsigned minimum = planminactions, maximum = planmaxactions;
     if (minimum > 0 && maximum > 0 && maximum < minimum) {
-        std::cout.flush();
-        std::cerr
-            << "-planminactions: Minimum number of actions must be less than or equal to maximum number of "
-               "actions per time.\n";
-        terminate(1);
+        endWithError(
+            "-planminactions: Minimum number of actions must be less than or equal to maximum number of "
+            "actions per time.");
     }
     if (minimum == 0 && maximum == 0) return;
     if (minimum == 0 && maximum == 1) {

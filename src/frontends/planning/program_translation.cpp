@@ -20,12 +20,6 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* message) {
-    std::cout.flush();
-    std::cerr << message << "\n";
-    terminate(1);
-}
-
 void warn(const char* message) {
     std::cout.flush();
     std::cerr << message << "\n";
@@ -42,12 +36,13 @@ bool bodyHasAggregate(const CONJUNCTION& body) {
 }
 
 void checkBackgroundKnowledge() {
-    if (!weakConstraints.empty()) fail("Background knowledge must not contain weak constraints.");
+    if (!weakConstraints.empty()) endWithError("Background knowledge must not contain weak constraints.");
     for (const RULE& rule : IDB)
         if (rule.body && bodyHasAggregate(*rule.body))
-            fail("Background knowledge must not contain aggregates.");
+            endWithError("Background knowledge must not contain aggregates.");
     for (const CONSTRAINT& constraint : constraints)
-        if (bodyHasAggregate(constraint.body)) fail("Background knowledge must not contain aggregates.");
+        if (bodyHasAggregate(constraint.body))
+            endWithError("Background knowledge must not contain aggregates.");
 
     static const std::vector<CONSTRAINT> noConstraints;
     const ProgramGraph graph(IDB, noConstraints, DepGraphBase::NAMES_ONLY | DepGraphBase::WITH_NEGATIONS);
@@ -59,10 +54,10 @@ void checkBackgroundKnowledge() {
 
     for (unsigned f = 0; f < fluentTable.count(); ++f)
         if (PREDICATES::find(fluentTable.name(f)) >= 0)
-            fail("Predicate names used in the background knowledge can not be used as fluent names.");
+            endWithError("Predicate names used in the background knowledge can not be used as fluent names.");
     for (unsigned a = 0; a < actionTable.count(); ++a)
         if (PREDICATES::find(actionTable.name(a)) >= 0)
-            fail("Predicate names used in the background knowledge can not be used as action names.");
+            endWithError("Predicate names used in the background knowledge can not be used as action names.");
 }
 
 // The requires or where literals of a cost rule; fluents and actions take the
@@ -146,9 +141,10 @@ TERM goalTerm(const std::string& text) {
 // "$goal" holds when the goal literals hold at the last step, and every
 // answer set must contain it.
 void addGoal() {
-    if (planGoal.empty()) fail("No goal query has been specified.");
+    if (planGoal.empty()) endWithError("No goal query has been specified.");
     for (PLANBODYLITERAL& literal : planGoal) {
-        if (!isFluent(literal.literal.name)) fail("Only fluent literals allowed in planning goal queries.");
+        if (!isFluent(literal.literal.name))
+            endWithError("Only fluent literals allowed in planning goal queries.");
         literal.literal.arguments.push_back(std::to_string(planlength));
     }
     CONJUNCTION goalConstraint;

@@ -153,11 +153,7 @@ bool PLANSTATEMENT::writeRule(std::string& text) {
 void PLANSTATEMENT::translate() {
     const PLANSTATEMENT original = *this;
     std::string text;
-    if (!writeRule(text)) {
-        std::cout.flush();
-        std::cerr << "Actions must not be used in the if-part of causation rules.\n";
-        terminate(1);
-    }
+    if (!writeRule(text)) endWithError("Actions must not be used in the if-part of causation rules.");
     std::ostringstream stream;
     stream << text;
     if (!parseProgramText(stream)) {
