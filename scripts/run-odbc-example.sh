@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds quarn, creates an SQLite database from examples/flights.sql, writes a
+# Builds quarn, creates an SQLite database from examples/flights-database.script, writes a
 # data source list that names it "flights" (build/odbc-example/odbc.ini, found
 # by the driver manager through ODBCINI) and runs examples/flights.dl, which
 # imports the table.
@@ -11,7 +11,7 @@ cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
 dir="$PWD/build/odbc-example"
 rm -rf "$dir"
 mkdir -p "$dir"
-sqlite3 "$dir/flights.sqlite" <examples/flights.sql
+sqlite3 "$dir/flights.sqlite" <examples/flights-database.script
 cat >"$dir/odbc.ini" <<EOT
 [flights]
 Driver = SQLite3
