@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Builds quarn and runs it on the example program.
+# Builds quarn (scripts/build-quarn.sh: only the binary and the packages it
+# needs) and runs it on the example program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
+scripts/build-quarn.sh
 build/quarn examples/reach.dl

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# Builds quarn, creates an SQLite database from examples/flights.sql, writes a
-# data source list that names it "flights" (build/odbc-example/odbc.ini, found
-# by the driver manager through ODBCINI) and runs examples/flights.dl, which
-# imports the table.
+# Builds quarn, creates an SQLite database from the SQLite script
+# examples/flights-database.script, writes a data source list that names it
+# "flights" (build/odbc-example/odbc.ini, found by the driver manager through
+# ODBCINI) and runs examples/flights.dl, which imports the table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
+scripts/build-quarn.sh
 dir="$PWD/build/odbc-example"
 rm -rf "$dir"
 mkdir -p "$dir"
-sqlite3 "$dir/flights.sqlite" <examples/flights.sql
+sqlite3 "$dir/flights.sqlite" <examples/flights-database.script
 cat >"$dir/odbc.ini" <<EOT
 [flights]
 Driver = SQLite3

@@ -3,18 +3,19 @@
 # sanitizers) and runs the whole test suite on both builds: every ctest entry.
 # Checks the layer order of the includes and, when the Debian clang-format 14
 # is installed, the formatting.
-# Extra arguments go to cmake (CI passes -DQUARN_WERROR=ON).
+# Extra arguments go to cmake (CI passes -DQUARN_WERROR=ON); QUARN_JOBS sets
+# the number of parallel jobs (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUARN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 scripts/check-layers.sh
 if command -v clang-format-14 >/dev/null; then
     scripts/format.sh --check
 fi
 for variant in build:OFF build-asan:ON; do
     dir=${variant%%:*}
-    cmake -S . -B "$dir" -DQUARN_SANITIZE="${variant##*:}" "$@" >/dev/null
+    cmake -S . -B "$dir" -DQUARN_SANITIZE="${variant##*:}" -DQUARN_TESTS=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done

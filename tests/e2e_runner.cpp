@@ -29,7 +29,8 @@
 // banner line. Every case runs in a fresh directory, so file names in messages are stable.
 //
 //   e2e_runner QUARN_BINARY CASE_FILE [CASE_NAME]   CASE_NAME: run only that case
-// Setup and check scripts find the binary under test in $QUARN.
+// Setup and check scripts find the binary under test in $QUARN and the case
+// file in $QUARN_CASE_FILE (cases that read files of the source tree).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -282,6 +283,7 @@ int main(int argc, char** argv) {
     }
     std::string binary = fs::absolute(argv[1]).string();
     setenv("QUARN", binary.c_str(), 1);
+    setenv("QUARN_CASE_FILE", fs::absolute(argv[2]).c_str(), 1);
     std::vector<Case> cases = readCases(argv[2]);
     if (argc == 4) {
         std::erase_if(cases, [&](const Case& c) { return c.name != argv[3]; });
