@@ -241,6 +241,10 @@ int runQuarn(int argc, char** argv) {
     BasicRewritingReport rewriting = rewriteBasic(IDB, constraints, weakConstraints);
     bool usesBuiltins = rewriting.usesBuiltins;
     timers[TIMER_REWRITING_BASIC].stop();
+    if (rewriting.alwaysViolated) {
+        if (run.instantiateOnly) printAlwaysViolatedProgram();
+        terminate(0);
+    }
     if (ORp) {
         timers[TIMER_REWRITING_PROJECTION].start();
         if (!ground.rules) projectRules();

@@ -1,5 +1,6 @@
 #include "grounding/aggregateliteral.h"
 
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 
@@ -54,7 +55,12 @@ bool checkAggregateGuards(const LITERAL& literal, MatchContext& context) {
     AGGREGATEATOM& aggregate = *literal.atom.aggregate;
     AGGREGATEFUNCTION& function = aggregate.func();
     SUBSTITUTION& s = context.substitution;
-    if (function.hasNoValue()) return true;
+    if (function.hasNoValue()) {
+        // Nothing to assign; otherwise the value is the one the search gives a
+        // #min or #max whose elements all turned false.
+        if (aggregate.assignment && s.value(aggregate.lowerGuard) == SUBSTITUTION::UNBOUND) return true;
+        function.lower = function.upper = function.kind == AGGREGATE_MIN ? INT_MAX : INT_MIN;
+    }
     int64_t lower;
     if (aggregate.lowerGuard.isVariable()) {
         TERM value = s.value(aggregate.lowerGuard);

@@ -1,5 +1,7 @@
 #include "grounding/groundingresult.h"
 
+#include <iostream>
+
 DERIVEDATOMS derivedAtoms;
 uint32_t maxLevel = 0;
 uint32_t groundAggregateCount = 0;
@@ -16,4 +18,10 @@ uint32_t internGroundAtom(const ATOM& atom) {
         }
     }
     return index;
+}
+
+void printAlwaysViolatedProgram() {
+    std::cout << "% A constraint will always be violated, \n"
+              << "% so this program does not have any answer set.\n"
+              << ":- not a_Constant_Never_Occurring_In_Regular_Programs.\n";
 }

@@ -14,3 +14,7 @@ extern uint32_t groundAggregateCount;
 // Interns a ground atom; an aggregate atom's ground set and function are then
 // moved into the shared tables, so that equal aggregates share one function.
 uint32_t internGroundAtom(const ATOM& atom);
+
+// The -instantiate listing of a program with a constraint that every model
+// violates: comment lines and a constraint that reads back to no answer set.
+void printAlwaysViolatedProgram();

@@ -142,8 +142,7 @@ bool INSTANTIATOR::groundComponent(uint32_t component, bool* error) {
         delta = newAtoms_.get();
         if (!groundAll(rules.recursiveRules(), false, iteration)) return false;
         mergeNewAtoms(*newAtoms_, newCounts_);
-        for (uint32_t p = 0; p < complete_.size(); ++p)
-            if (!complete_[p]) index_.invalidate(p);
+        index_.invalidateGrowing(complete_.data());
         if (!changed_) break;
     }
     for (uint32_t p : graph_.componentNodes(component))
@@ -238,7 +237,7 @@ void INSTANTIATOR::onInstance(StatementKind kind, const void* statement) {
 // reads the store again before the next exchange empties it. The sizes only
 // estimate (an atom merged as undefined and later as true counts twice).
 void INSTANTIATOR::mergeNewAtoms(DERIVEDATOMS& store, std::vector<int32_t>& counts) {
-    for (uint32_t p = 0; p < store.trueAtoms.predicates(); ++p) {
+    for (uint32_t p : store.trueAtoms.usedPredicates()) {
         const size_t n = store.trueAtoms.size(p);
         if (n == 0) continue;
         extensionSizes_[p] += (int32_t)n;
@@ -250,7 +249,7 @@ void INSTANTIATOR::mergeNewAtoms(DERIVEDATOMS& store, std::vector<int32_t>& coun
         }
         derivedAtoms.trueAtoms.mergeFrom(store.trueAtoms, p);
     }
-    for (uint32_t p = 0; p < store.undefinedAtoms.predicates(); ++p) {
+    for (uint32_t p : store.undefinedAtoms.usedPredicates()) {
         const size_t n = store.undefinedAtoms.size(p);
         if (n == 0) continue;
         extensionSizes_[p] += (int32_t)n;

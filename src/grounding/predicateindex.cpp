@@ -86,14 +86,20 @@ void PREDICATEINDEX::growFor(uint32_t predicate) {
     prepared_.resize(wanted, 0);
     viewsBuilt_.resize(wanted, 0);
     statistics_.resize(wanted);
-    views_.resize(wanted * FAMILY_COUNT);
+    viewBlocks_.resize(wanted, NO_VIEWS);
 }
 
 FamilyView& PREDICATEINDEX::view(uint32_t predicate, AtomFamily family, const ATOMSTORE& store) {
     growFor(predicate);
-    FamilyView& v = views_[(size_t)predicate * FAMILY_COUNT + family];
+    uint32_t& block = viewBlocks_[predicate];
+    if (block == NO_VIEWS) {
+        block = (uint32_t)views_.size();
+        views_.resize(views_.size() + FAMILY_COUNT);
+    }
+    FamilyView& v = views_[block + family];
     if (!v.builtOn(store, predicate)) {
         v.build(store, predicate);
+        noteUse(predicate);
         viewsBuilt_[predicate] = 1;
     }
     return v;
@@ -122,6 +128,7 @@ void PREDICATEINDEX::countColumns(const ATOM& preparing, const ATOMSTORE::Tuples
 void PREDICATEINDEX::prepare(const ATOM& atom, bool notComplete, unsigned base, bool skipStatistics) {
     const uint32_t p = atom.predicate;
     growFor(p);
+    noteUse(p);
     prepared_[p] = 1;
     const unsigned arity = PREDICATES::arity(p);
     std::vector<double>& stats = statistics_[p];
@@ -150,9 +157,22 @@ void PREDICATEINDEX::reset() {
 }
 
 void PREDICATEINDEX::clear() {
+    used_.clear();
     std::fill(prepared_.begin(), prepared_.end(), 0);
     std::fill(viewsBuilt_.begin(), viewsBuilt_.end(), 0);
     for (FamilyView& v : views_) v.reset();
+}
+
+// Only a predicate that is prepared or has views needs invalidating; the first
+// of the two marks puts it on the list.
+void PREDICATEINDEX::noteUse(uint32_t predicate) {
+    if (!prepared_[predicate] && !viewsBuilt_[predicate]) used_.push_back(predicate);
+}
+
+void PREDICATEINDEX::invalidateGrowing(const uint8_t* complete) {
+    for (uint32_t p : used_)
+        if (!complete[p]) invalidate(p);
+    used_.clear();
 }
 
 void PREDICATEINDEX::invalidate(uint32_t predicate) {
@@ -160,6 +180,5 @@ void PREDICATEINDEX::invalidate(uint32_t predicate) {
     prepared_[predicate] = 0;
     if (!viewsBuilt_[predicate]) return;
     viewsBuilt_[predicate] = 0;
-    for (int f = FAMILY_TRUE; f <= FAMILY_NEW_UNDEFINED; ++f)
-        views_[(size_t)predicate * FAMILY_COUNT + f].reset();
+    for (int f = FAMILY_TRUE; f <= FAMILY_NEW_UNDEFINED; ++f) views_[viewBlocks_[predicate] + f].reset();
 }

@@ -13,13 +13,13 @@
 //                iterations and added to when a predicate is prepared again.
 //
 // Views are valid while the sets they cover do not change: the grounding driver
-// calls invalidate() for every predicate that is not complete after each
-// iteration's merge, and clear() after the components. As a safety net a view
-// is rebuilt when the store's version of its predicate differs from the one it
-// was built on.
+// calls invalidateGrowing() after each iteration's merge, and clear() after the
+// components. As a safety net a view is rebuilt when the store's version of its
+// predicate differs from the one it was built on.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -105,14 +105,26 @@ class PREDICATEINDEX {
     void reset();                         // unprepares everything and zeroes the statistics
     void clear();                         // unprepares everything and drops all views
     void invalidate(uint32_t predicate);  // unprepares it and drops its derived-atom views
+    // invalidate() of every predicate whose `complete` byte is 0, at the cost
+    // of the predicates prepared or viewed since the last such call.
+    void invalidateGrowing(const uint8_t* complete);
 
   private:
     void growFor(uint32_t predicate);
     void countColumns(const ATOM& preparing, const ATOMSTORE::Tuples& atoms);
 
+    void noteUse(uint32_t predicate);
+
     std::vector<uint8_t> prepared_;
+    std::vector<uint32_t> used_;       // prepared or viewed since the last invalidateGrowing(), perhaps twice
     std::vector<uint8_t> viewsBuilt_;  // some view of the predicate was built since its last invalidation
     std::vector<std::vector<double>> statistics_;  // per predicate, one value per argument column
     std::unordered_set<uint64_t> seenValues_;      // (value word, column) pairs of one preparation
-    std::vector<FamilyView> views_;                // predicate * FAMILY_COUNT + family
+    // The views of the predicates viewed so far, FAMILY_COUNT in a row from
+    // viewBlocks_[predicate] (NO_VIEWS for none): a program's many unviewed
+    // predicates cost a word each. A deque, as a matcher keeps the ranges of
+    // views while others are made.
+    static constexpr uint32_t NO_VIEWS = UINT32_MAX;
+    std::deque<FamilyView> views_;
+    std::vector<uint32_t> viewBlocks_;
 };

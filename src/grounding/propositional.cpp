@@ -45,9 +45,7 @@ bool groundPropositionalProgram(const std::vector<RULE>& rules, const std::vecto
         if (!groundPropositionalBody(constraint.body, facts, ground.body)) continue;
         if (ground.body.empty()) {
             if (printing) {
-                std::cout << "% A constraint will always be violated, \n"
-                          << "% so this program does not have any answer set.\n"
-                          << ":- not a_Constant_Never_Occurring_In_Regular_Programs.\n";
+                printAlwaysViolatedProgram();
                 outRules.clear();
                 outConstraints.clear();
             }

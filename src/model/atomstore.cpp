@@ -252,10 +252,24 @@ void ATOMSTORE::Family::compact() {
     rehash();
 }
 
+ATOMSTORE::Family& ATOMSTORE::familyOf(uint32_t predicate) {
+    if (slots_.size() <= predicate) slots_.resize((size_t)predicate + 1, NO_FAMILY);
+    if (slots_[predicate] == NO_FAMILY) {
+        slots_[predicate] = (uint32_t)families_.size();
+        families_.emplace_back();
+        used_.push_back(predicate);
+    }
+    return families_[slots_[predicate]];
+}
+
+void ATOMSTORE::clear() {
+    for (uint32_t p : used_) slots_[p] = NO_FAMILY;
+    used_.clear();
+    families_.clear();
+}
+
 ATOMSTORE::Family& ATOMSTORE::familyFor(uint32_t predicate, unsigned count) {
-    size_t wanted = std::max<size_t>(PREDICATES::count(), (size_t)predicate + 1);
-    if (families_.size() < wanted) families_.resize(wanted);
-    Family& family = families_[predicate];
+    Family& family = familyOf(predicate);
     if (family.live == 0 && family.arity != count) {
         family = Family();
         family.arity = count;
@@ -279,29 +293,30 @@ bool ATOMSTORE::add(uint32_t predicate, const TERM* arguments, unsigned count) {
 }
 
 bool ATOMSTORE::contains(uint32_t predicate, const TERM* arguments, unsigned count) const {
-    if (predicate >= families_.size()) return false;
-    const Family& family = families_[predicate];
-    if (family.live == 0 || family.arity != count) return false;
-    return family.find(arguments, hashTuple(arguments, count)) >= 0;
+    const Family* family = findFamily(predicate);
+    if (!family || family->live == 0 || family->arity != count) return false;
+    return family->find(arguments, hashTuple(arguments, count)) >= 0;
 }
 
 ATOMSTORE::Tuples ATOMSTORE::tuples(uint32_t predicate) const {
-    if (predicate >= families_.size() || families_[predicate].live == 0) return {};
-    Family& family = families_[predicate];
+    Family* found = const_cast<ATOMSTORE*>(this)->findFamily(predicate);
+    if (!found || found->live == 0) return {};
+    Family& family = *found;
     family.settle();
     return {family.terms.data(), family.order.data(), family.order.size(), family.arity};
 }
 
 void ATOMSTORE::clear(uint32_t predicate) {
-    if (predicate >= families_.size()) return;
-    families_[predicate] = Family();
-    touch(families_[predicate]);
+    Family* family = findFamily(predicate);
+    if (!family) return;
+    *family = Family();
+    touch(*family);
 }
 
 bool ATOMSTORE::erase(uint32_t predicate, const TERM* arguments, unsigned count) {
-    if (predicate >= families_.size()) return false;
-    Family& family = families_[predicate];
-    if (family.live == 0 || family.arity != count) return false;
+    Family* found = findFamily(predicate);
+    if (!found || found->live == 0 || found->arity != count) return false;
+    Family& family = *found;
     const uint64_t hash = hashTuple(arguments, count);
     const int64_t id = family.find(arguments, hash);
     if (id < 0) return false;
@@ -327,9 +342,9 @@ bool ATOMSTORE::erase(uint32_t predicate, const TERM* arguments, unsigned count)
 // Appends, in the source's order, every atom of `source` that this store
 // lacks; the source keeps only those this store had already.
 void ATOMSTORE::mergeFrom(ATOMSTORE& source, uint32_t predicate) {
-    if (&source == this || predicate >= source.families_.size() || source.families_[predicate].live == 0)
-        return;
-    Family& from = source.families_[predicate];
+    Family* found = source.findFamily(predicate);
+    if (&source == this || !found || found->live == 0) return;
+    Family& from = *found;
     Family& to = familyFor(predicate, from.arity);
     if (to.live == 0) {
         std::swap(to, from);

@@ -80,8 +80,7 @@ class ATOMSTORE {
     ATOMSTORE& operator=(ATOMSTORE&&) noexcept = default;
 
     // Inserts unless an equal atom is present; returns whether it was new.
-    // The store first grows to the current number of predicates. Aggregate
-    // atoms are never stored.
+    // The store grows to the atom's predicate. Aggregate atoms are never stored.
     bool add(const ATOM& atom);
     bool add(uint32_t predicate, const TERM* arguments, unsigned count);
     bool contains(const ATOM& atom) const {
@@ -94,7 +93,8 @@ class ATOMSTORE {
     Tuples tuples(uint32_t predicate) const;
     // Removes all atoms of one predicate.
     void clear(uint32_t predicate);
-    void clear() { families_.clear(); }
+    // Empties the store at a cost of the predicates it was given atoms of.
+    void clear();
     bool erase(const ATOM& atom) {
         return !atom.isAggregate() && erase(atom.predicate, atom.arguments.data(), atom.arity());
     }
@@ -104,16 +104,22 @@ class ATOMSTORE {
     void mergeFrom(ATOMSTORE& source, uint32_t predicate);
 
     // Number of predicate slots (not of atoms), of atoms overall and of one predicate's atoms.
-    size_t predicates() const { return families_.size(); }
+    size_t predicates() const { return slots_.size(); }
+    // The predicates given atoms since the last clear(), in the order they
+    // first got one; every other predicate has none. A walk over these costs
+    // what the store holds, not what the program declares.
+    std::span<const uint32_t> usedPredicates() const { return used_; }
     size_t size() const;
     size_t size(uint32_t predicate) const {
-        return predicate < families_.size() ? families_[predicate].live : 0;
+        const Family* family = findFamily(predicate);
+        return family ? family->live : 0;
     }
     bool empty() const { return size() == 0; }
     // A number that changes whenever the atoms of the predicate change; views
     // built over `tuples` are current while it stays the same.
     uint64_t version(uint32_t predicate) const {
-        return predicate < families_.size() ? families_[predicate].version : 0;
+        const Family* family = findFamily(predicate);
+        return family ? family->version : 0;
     }
 
     // Writes the atoms that an answer shows (model/atomwriter.h), each after
@@ -125,7 +131,7 @@ class ATOMSTORE {
     // Walks all atoms in predicate order, then atom order.
     template <class F>
     void forEach(F&& visit) const {
-        for (uint32_t p = 0; p < families_.size(); ++p)
+        for (uint32_t p = 0; p < slots_.size(); ++p)
             for (const ATOM& a : predicateRange(p)) visit(a);
     }
 
@@ -160,11 +166,27 @@ class ATOMSTORE {
         void compact();
         void settle();
     };
+    static constexpr uint32_t NO_FAMILY = UINT32_MAX;
+    const Family* findFamily(uint32_t predicate) const {
+        return predicate < slots_.size() && slots_[predicate] != NO_FAMILY ? &families_[slots_[predicate]]
+                                                                           : nullptr;
+    }
+    Family* findFamily(uint32_t predicate) {
+        return predicate < slots_.size() && slots_[predicate] != NO_FAMILY ? &families_[slots_[predicate]]
+                                                                           : nullptr;
+    }
+    // The family of the predicate, made empty when it has none.
+    Family& familyOf(uint32_t predicate);
     Family& familyFor(uint32_t predicate, unsigned count);
     static void touch(Family& family);
 
     // `mutable`: walking brings the order up to date, which changes no atom.
+    // The families of the predicates in usedPredicates(), in that order, so
+    // that a store costs what it holds; slots_ is a predicate's position in
+    // it (NO_FAMILY for none), the only thing kept per predicate.
     mutable std::vector<Family> families_;
+    std::vector<uint32_t> used_;
+    std::vector<uint32_t> slots_;
 };
 
 extern ATOMSTORE EDB;

@@ -167,35 +167,44 @@ std::ostream& printGAtom(std::ostream& out, uint32_t atom) {
 }
 
 const GLITERAL* printGLiterals(std::ostream& out, const GLITERAL* first, const GLITERAL* last,
-                               const char* separator) {
+                               const char* separator, const GAtomWriter& writeAtom) {
     for (const GLITERAL* l = first; l != last; ++l) {
         if (l != first) out << separator;
         if (l->negative) out << "not ";
-        printGAtom(out, l->atom);
+        writeAtom(out, l->atom);
     }
     return last;
 }
 
-static void printBody(std::ostream& out, const GCONJUNCTION& body) {
-    printGLiterals(out, body.literals().data(), body.literals().data() + body.size(), ", ");
+static void printBody(std::ostream& out, const GCONJUNCTION& body, const GAtomWriter& writeAtom) {
+    printGLiterals(out, body.literals().data(), body.literals().data() + body.size(), ", ", writeAtom);
 }
 
-std::ostream& operator<<(std::ostream& out, const GRULE& rule) {
+std::ostream& printGRule(std::ostream& out, const GRULE& rule, const GAtomWriter& writeAtom) {
     for (size_t i = 0; i < rule.head.size(); ++i) {
         if (i) out << " v ";
-        printGAtom(out, rule.head[i]);
+        writeAtom(out, rule.head[i]);
     }
     if (rule.hasBody) {
         out << " :- ";
-        printBody(out, rule.body);
+        printBody(out, rule.body, writeAtom);
     }
+    return out << '.';
+}
+
+std::ostream& operator<<(std::ostream& out, const GRULE& rule) {
+    return printGRule(out, rule, printGAtom);
+}
+
+std::ostream& printGConstraint(std::ostream& out, const GCONSTRAINT& constraint,
+                               const GAtomWriter& writeAtom) {
+    out << ":- ";
+    printBody(out, constraint.body, writeAtom);
     return out << '.';
 }
 
 std::ostream& operator<<(std::ostream& out, const GCONSTRAINT& constraint) {
-    out << ":- ";
-    printBody(out, constraint.body);
-    return out << '.';
+    return printGConstraint(out, constraint, printGAtom);
 }
 
 std::ostream& printThousandths(std::ostream& out, int64_t thousandths) {
@@ -210,9 +219,10 @@ std::ostream& printThousandths(std::ostream& out, int64_t thousandths) {
     return out;
 }
 
-std::ostream& operator<<(std::ostream& out, const GWEAKCONSTRAINT& constraint) {
+std::ostream& printGWeakConstraint(std::ostream& out, const GWEAKCONSTRAINT& constraint,
+                                   const GAtomWriter& writeAtom) {
     out << ":~ ";
-    printBody(out, constraint.body);
+    printBody(out, constraint.body, writeAtom);
     out << ". [";
     if (constraint.weight.type == TERM_INTEGER)
         printThousandths(out, constraint.weight.number());
@@ -224,10 +234,14 @@ std::ostream& operator<<(std::ostream& out, const GWEAKCONSTRAINT& constraint) {
     return out << ']';
 }
 
+std::ostream& operator<<(std::ostream& out, const GWEAKCONSTRAINT& constraint) {
+    return printGWeakConstraint(out, constraint, printGAtom);
+}
+
 void printGWeakConstraints(std::ostream& out, const std::vector<GWEAKCONSTRAINT>& constraints,
-                           const char* separator) {
+                           const char* separator, const GAtomWriter& writeAtom) {
     for (size_t i = 0; i < constraints.size(); ++i) {
         if (i) out << separator;
-        out << constraints[i];
+        printGWeakConstraint(out, constraints[i], writeAtom);
     }
 }

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -200,20 +201,27 @@ extern std::vector<GWEAKCONSTRAINT> violatedWeakConstraints;
 
 // A ground atom, or with -satlike its index unless it is an aggregate atom.
 std::ostream& printGAtom(std::ostream& out, uint32_t atom);
+// How the record printers below write each ground atom; printGAtom unless given.
+using GAtomWriter = std::function<std::ostream&(std::ostream&, uint32_t)>;
 // The literals of [first, last), `separator` between them, "not " before
 // negative ones; returns last.
 const GLITERAL* printGLiterals(std::ostream& out, const GLITERAL* first, const GLITERAL* last,
-                               const char* separator);
+                               const char* separator, const GAtomWriter& writeAtom = printGAtom);
 // a v b :- c, not d.
+std::ostream& printGRule(std::ostream& out, const GRULE& rule, const GAtomWriter& writeAtom);
 std::ostream& operator<<(std::ostream& out, const GRULE& rule);
 // :- c, not d.
+std::ostream& printGConstraint(std::ostream& out, const GCONSTRAINT& constraint,
+                               const GAtomWriter& writeAtom);
 std::ostream& operator<<(std::ostream& out, const GCONSTRAINT& constraint);
 // :~ a, not b. [2.500:1]   The weight is written so that reading it back gives
 // the same thousandths: whole units, and "." with three digits when there is a fraction.
+std::ostream& printGWeakConstraint(std::ostream& out, const GWEAKCONSTRAINT& constraint,
+                                   const GAtomWriter& writeAtom);
 std::ostream& operator<<(std::ostream& out, const GWEAKCONSTRAINT& constraint);
 // The weak constraints in order, `separator` between two of them.
 void printGWeakConstraints(std::ostream& out, const std::vector<GWEAKCONSTRAINT>& constraints,
-                           const char* separator);
+                           const char* separator, const GAtomWriter& writeAtom = printGAtom);
 // Writes a weight in thousandths as whole units and, when not whole, "."
 // and the three digits of the fraction (1500 -> "1.500", 5000 -> "5").
 std::ostream& printThousandths(std::ostream& out, int64_t thousandths);

@@ -1,6 +1,5 @@
 #include "rewriting/basic.h"
 
-#include "model/exit.h"
 #include "model/settings.h"
 
 namespace {
@@ -78,9 +77,10 @@ BasicRewritingReport rewriteBasic(std::vector<RULE>& rules, std::vector<CONSTRAI
     });
     compact(constraints, [&](CONSTRAINT& constraint) {
         if (!simplifyBody(constraint.body, report)) return false;
-        if (ORb && constraint.body.empty()) terminate(0);
+        if (ORb && constraint.body.empty()) report.alwaysViolated = true;
         return true;
     });
+    if (report.alwaysViolated) return report;
     // Weak constraints are never rewritten; a negated aggregate in one still
     // reaches the model generator, so it is reported like any other.
     for (const WEAKCONSTRAINT& w : weakConstraints)

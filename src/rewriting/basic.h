@@ -5,9 +5,9 @@
 //                  head atoms that also occur negated in the body, and turns rules
 //                  left without head into constraints; with -ORb and -ORdr also
 //                  deletes statements with a positive literal over an undefined
-//                  predicate. A constraint left without body ends the run
-//                  (status 0: no answer set). Always reports whether positive
-//                  built-in and aggregate literals remain.
+//                  predicate. A constraint left without body stops the
+//                  rewriting and is reported: no answer set exists. Always
+//                  reports whether positive built-in and aggregate literals remain.
 #pragma once
 
 #include <vector>
@@ -18,6 +18,7 @@
 struct BasicRewritingReport {
     bool usesBuiltins = false;    // a positive built-in literal occurs
     bool usesAggregates = false;  // an aggregate literal occurs
+    bool alwaysViolated = false;  // a constraint lost its whole body
 };
 
 // Rewrites the three containers in place, keeping the order of what stays;

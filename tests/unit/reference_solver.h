@@ -305,11 +305,10 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
             if (holds(a, m)) return false;
         return true;
     };
-    // Aggregates in p have conjunctions without aggregates. A #min or #max
-    // without a true element has no value: its literal fails, with or
-    // without "not" (nothing is returned).
-    auto aggregateHolds = [&](const GAGGREGATE& a, uint32_t m) -> std::optional<bool> {
-        int64_t count = 0, sum = 0, product = 1, least = INT64_MAX, greatest = INT64_MIN;
+    // Aggregates in p have conjunctions without aggregates. A #min without a
+    // true element is the largest 32-bit integer, a #max the smallest.
+    auto aggregateHolds = [&](const GAGGREGATE& a, uint32_t m) {
+        int64_t count = 0, sum = 0, product = 1, least = INT32_MAX, greatest = INT32_MIN;
         for (const auto& [tuple, conjunctions] : a.elements) {
             bool any = false;
             for (const GBODY& c : conjunctions) any |= conjunctionHolds(c, m);
@@ -324,10 +323,8 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
         int64_t value = count;
         if (a.kind == "#sum") value = sum;
         if (a.kind == "#times") value = product;
-        if (a.kind == "#min" || a.kind == "#max") {
-            if (count == 0) return std::nullopt;
-            value = a.kind == "#min" ? least : greatest;
-        }
+        if (a.kind == "#min") value = least;
+        if (a.kind == "#max") value = greatest;
         return (a.lower.strict ? a.lower.value < value : a.lower.value <= value) &&
                (a.upper.strict ? value < a.upper.value : value <= a.upper.value);
     };
@@ -339,8 +336,7 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
         for (int a : b.negative)
             if (holds(a, reductOf)) return false;
         for (auto [index, negated] : b.aggregates) {
-            const std::optional<bool> truth = aggregateHolds(g.aggregates[(size_t)index], reductOf);
-            if (!truth || *truth == negated) return false;
+            if (aggregateHolds(g.aggregates[(size_t)index], reductOf) == negated) return false;
         }
         return true;
     };

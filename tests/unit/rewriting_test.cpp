@@ -108,9 +108,11 @@ TEST(BasicRewriting, WeakConstraintsStayAsTheyAre) {
     EXPECT_EQ((std::ostringstream() << weakConstraints[0]).str(), withPrefix(":~ not @p. [1:1]", prefix));
 }
 
-TEST(BasicRewritingDeathTest, AConstraintLeftWithoutBodyEndsTheRunWithoutAnswer) {
+TEST(BasicRewriting, AConstraintLeftWithoutBodyIsReportedAsAlwaysViolated) {
     loadPrefixedProgram(":- not @p. :- @q.");
-    EXPECT_EXIT(rewriteBasic(IDB, constraints, weakConstraints), testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(rewriteBasic(IDB, constraints, weakConstraints).alwaysViolated);
+    loadPrefixedProgram(":- not @p, @q.");
+    EXPECT_FALSE(rewriteBasic(IDB, constraints, weakConstraints).alwaysViolated);
 }
 
 TEST(ProjectionRewriting, ProjectsSingleVariablesAndFoldsBuiltins) {

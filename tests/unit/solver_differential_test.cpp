@@ -37,7 +37,7 @@ unsigned environmentNumber(const char* name, unsigned fallback) {
 // The predicates by layer: facts e/1, f/2 (over a, b, c) and n/1 (over 1..3);
 // guessed and derived p/1, q/1, -p/1, r/2, s, t and the integers w/1 (with
 // their complement nw/1); above them h/1, g, k, whose rules may hold
-// aggregates over the layers below.
+// aggregates over the layers below, and over o/1, which has no atom.
 struct PREDICATE {
     const char* name;
     int arity;
@@ -94,6 +94,8 @@ class GENERATOR {
         }
         for (int i = 0, n = 2 + pick(5); i < n; ++i) p.rules.push_back(randomRule(false));
         for (int i = 0, n = pick(4); i < n; ++i) p.rules.push_back(randomRule(true));
+        // A ground head over a lone aggregate, whose truth the head then shows.
+        if (pick(2) == 0) p.rules.push_back(rule({atomOf(top[pick(3)], {})}, {aggregate({})}));
         for (int i = 0, n = pick(3); i < n; ++i) {
             RRULE r = randomRule(pick(2) == 0);
             r.head.clear();
@@ -221,20 +223,23 @@ class GENERATOR {
             a.conjunction = {positive({"w", {"Z"}})};
             if (pick(3) == 0) a.conjunction.push_back(negative({"p", {"a"}}));
         }
+        // Now and then over o, which has no atom at all: grounding finds no
+        // element and must decide the aggregate as the search decides one
+        // whose elements all turned false. #min and #max, whose value then
+        // lies outside every guard range, get it more often, and negated.
+        const bool extreme = kind == 3 || kind == 4;
+        const bool empty = pick(extreme ? 2 : 6) == 0;
+        if (empty) {
+            a.variables = {"Z"};
+            a.conjunction = {positive({"o", {"Z"}})};
+        }
         const int range = guardRange[kind];
         if (pick(3) != 0) a.lower = RGUARD{pick(range), pick(2) == 0};
         if (!a.lower || pick(2) == 0) a.upper = RGUARD{pick(range), pick(2) == 0};
         if (a.upper && a.upper->value == 0) a.upper->strict = false;  // "< 0" is refused
-        // A #min or #max without a true element fails when grounding finds no
-        // element at all, but lies outside the guards (below them, or above
-        // them when an upper guard is written) when its elements turned out
-        // false in the search. Only the forms on which both agree are made:
-        // positive literals, and #min with an upper guard.
-        const bool extreme = kind == 3 || kind == 4;
-        if (kind == 3 && !a.upper) a.upper = RGUARD{1 + pick(range - 1), pick(2) == 0};
         RLITERAL l;
         l.kind = RLITERAL::AGGREGATE;
-        l.negative = !extreme && pick(4) == 0;
+        l.negative = pick(empty && extreme ? 2 : 4) == 0;
         l.aggregate.push_back(std::move(a));
         return l;
     }
