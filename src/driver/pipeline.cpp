@@ -185,6 +185,7 @@ COST costUpperBound(const RunSettings& run) {
     settings.aggregateFunctionCount = (int)groundAggregateCount;
     settings.heuristicCriteria = heuristic;
     settings.combinationKinds = combineheuristic;
+    settings.options = generatorOptions();
     MODELGENERATOR generator(settings);
     if (run.detOnly) {
         INTERPRETATION consequences;

@@ -38,7 +38,7 @@ void LEVELSET::dropFrom(uint32_t level) {
 }
 
 void MODELGENERATOR::resetReasons() {
-    reasonsKept = backjumping && weakConstraints && weakConstraints->empty();
+    reasonsKept = options.tuning.backjumping && weakConstraints && weakConstraints->empty();
     trialWalks = trialNarrowed = 0;
     const uint32_t atoms = groundAtoms.size();
     assigned.assign(atoms, ASSIGNMENT{});

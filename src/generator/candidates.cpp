@@ -7,7 +7,6 @@
 
 #include "generator/modelgenerator.h"
 #include "model/exit.h"
-#include "model/settings.h"
 
 static int sign(int64_t x) {
     return x > 0 ? 1 : x < 0 ? -1 : 0;
@@ -272,7 +271,7 @@ void LOOKAHEAD::prepareKeys() {
     SHARED& shared = generator->candidateShared;
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
-    const bool keyable = generator->keyedComparisons && complpt;
+    const bool keyable = generator->options.tuning.keyedComparisons && generator->options.complementLookahead;
     if (!shared.laidOut || keyable != shared.keyable || levels != shared.levels ||
         criteria != shared.criteria || kinds != shared.kinds) {
         shared.laidOut = true;
@@ -422,7 +421,7 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
     if (keyed && n.hasKeys && e.hasKeys) return compareKeys(keysOf(n), keysOf(e));
-    if (complpt) {
+    if (generator->options.complementLookahead) {
         for (size_t i = 0; i < criteria.size() && i < kinds.size(); ++i)
             if (int r = compareCombinedCandidates(criteria, criteria[i], kinds[i], n, e, scratchNew,
                                                   scratchListed))

@@ -21,6 +21,7 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
       complementLookAheadValues(levelCount),
       heuristicCriteria(settings.heuristicCriteria),
       combinationKinds(settings.combinationKinds),
+      options(settings.options),
       flags(settings.flags),
       modelsToCompute(settings.modelsToCompute),
       optimumKnown(levelCount == 0),

@@ -25,7 +25,6 @@
 #include "generator/candidates.h"
 #include "generator/keptcandidates.h"
 #include "generator/modelgenerator.h"
-#include "model/settings.h"
 
 // Inline: every visit of a look-ahead pass marks its literal.
 [[gnu::always_inline]] inline void MODELGENERATOR::markLookaheadDone(uint32_t atom, bool negative) {
@@ -96,13 +95,13 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 // and popped between two look-aheads is no change.
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
-    const bool reusable = reuseLookaheads && OH;
+    const bool reusable = options.tuning.reuseLookaheads && options.lookahead;
     lookaheadCacheOn = reusable && weakConstraints->empty();
     lookaheadCacheTrial = {};
     lookaheadSynced = I.valueTrail.size();
     lookaheadDoneList.clear();
     twoOpenCountsWritten = false;
-    preselectionOn = reusable && reusePreselection && negpts;
+    preselectionOn = reusable && options.tuning.reusePreselection && options.negativeChoices;
     if (preselectionOn) preselection.reset((uint32_t)I.value.size());
     if (!lookaheadCacheOn) {
         if (preselectionOn) preselectionValues = I.value;
@@ -359,7 +358,7 @@ void MODELGENERATOR::writeTwoOpenCounts() {
 }
 
 bool MODELGENERATOR::negativeChoices() const {
-    return negpts || negativeFallback;
+    return options.negativeChoices || negativeFallback;
 }
 
 bool MODELGENERATOR::isBranchable(uint32_t atom, bool negative, const INTERPRETATION& I) const {
@@ -370,7 +369,7 @@ bool MODELGENERATOR::isBranchable(uint32_t atom, bool negative, const INTERPRETA
             if (statusOf(*r) == RULE_OPEN && count(state(*r), UNDEFINED_POSITIVE) == 0) return true;
         return false;
     }
-    if (negpts) return isPossiblyTrue(atom, I);
+    if (options.negativeChoices) return isPossiblyTrue(atom, I);
     for (const GRULE* r : headOccurrences.of(atom))
         if (statusOf(*r) == RULE_OPEN && count(state(*r), UNDEFINED_POSITIVE) == 0) return true;
     return false;
@@ -542,7 +541,8 @@ bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshol
 // pass the next few walk the kept preselection, and then the kept
 // candidates are built again.
 bool LOOKAHEAD::reusable() {
-    if (!generator->reuseCandidates || !generator->lookaheadCacheOn || !keyed || anyGuarded || levels != 0)
+    if (!generator->options.tuning.reuseCandidates || !generator->lookaheadCacheOn || !keyed || anyGuarded ||
+        levels != 0)
         return false;
     return !generator->keptCandidates.resting();
 }
@@ -674,7 +674,7 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
     HEURISTICVALUE& own = g.lookAheadValues;
-    HEURISTICVALUE* complement = complpt ? &g.complementLookAheadValues : nullptr;
+    HEURISTICVALUE* complement = g.options.complementLookahead ? &g.complementLookAheadValues : nullptr;
     if (droppedVisit(atom, negative, successes)) return true;
     g.markLookaheadDone(atom, negative);
     // The partner's candidate pairs the complement record with `own`, which
@@ -754,7 +754,8 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
 bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) {
     MODELGENERATOR& g = *generator;
     const INTERPRETATION& I = *interpretation;
-    if (!keyed || !complpt || !g.lookaheadCacheOn || length == 0 || length != capacity) return false;
+    if (!keyed || !g.options.complementLookahead || !g.lookaheadCacheOn || length == 0 || length != capacity)
+        return false;
     const CANDIDATE& last = best[order[length - 1]];
     auto ofLevels = [&](const HEURISTICVALUE& v) {
         return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;

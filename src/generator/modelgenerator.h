@@ -44,6 +44,7 @@
 
 #include "checker/modelcheck.h"
 #include "generator/candidates.h"
+#include "generator/generatorsettings.h"
 #include "generator/heuristicvalue.h"
 #include "generator/keptcandidates.h"
 #include "generator/lookaheadcache.h"
@@ -55,14 +56,6 @@
 #include "model/interpretation.h"
 #include "model/rule.h"
 #include "model/timer.h"
-
-class MODELGENERATOR;
-
-// Hands an answer set over: the generator (none when grounding decided the
-// program), the atoms grounding derived true, and the answer set (or none).
-// 0 ends the search; as a candidate filter 0 rejects the candidate.
-using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue,
-                              const INTERPRETATION* model);
 
 // The generator's per-atom occurrence lists, as columns of one table of
 // list bounds.
@@ -137,44 +130,6 @@ struct AtomOccurrences {
     }
 };
 
-// Bits of MODELGENERATOR::flags.
-enum GeneratorFlag : int {
-    GENERATOR_KNOWN_HCF = 1,     // the program is known to be head-cycle-free
-    GENERATOR_MODEL_CHECKS = 2,  // candidates are model-checked (not -OM-)
-    GENERATOR_GUS = 4,           // --GUS: the unfounded-set check of head-cycle-free components
-};
-
-// How the search goes on after a step.
-enum SearchStop : int {
-    SEARCH_GOES_ON = 0,
-    SEARCH_STOPS = 1,     // the run ends at once
-    BRANCH_REJECTED = 2,  // the current branch was rejected
-};
-
-// Everything a generator is built from. The program vectors must outlive the
-// generator, and the rules carry the search's counters while it runs. A
-// missing bound means no bound (every word at its maximum), a missing initial
-// cost means zero.
-struct GeneratorSettings {
-    std::vector<GRULE>* rules = nullptr;
-    std::vector<GCONSTRAINT>* constraints = nullptr;
-    std::vector<GWEAKCONSTRAINT>* weakConstraints = nullptr;
-    const ATOMSTORE* edbFacts = nullptr;      // handed to the callbacks
-    const ATOMSTORE* derivedAtoms = nullptr;  // the atoms grounding derived true
-    unsigned modelsToCompute = 0;             // -n; 0 for all
-    const COST* upperBound = nullptr;
-    const COST* initialCost = nullptr;
-    int flags = 0;  // GeneratorFlag bits
-    MODELCALLBACK modelCallback = nullptr, candidateFilter = nullptr;
-    bool hasAggregates = false;
-    bool weakConstraintsMatter = false;  // ground weak constraints, or ones the facts violate
-    bool hasWeakConstraints = false;     // the input has weak constraints
-    bool wctrace = false, costBoundGiven = false;
-    int levelCount = 0;
-    int aggregateFunctionCount = 0;
-    std::vector<unsigned> heuristicCriteria, combinationKinds;
-};
-
 // What forced an assignment of the search, read back when a conflict asks
 // which decision levels it depends on. `ref` names the rule, constraint,
 // aggregate function, atom or reason-pool entry of the kind.
@@ -220,7 +175,7 @@ constexpr uint8_t RULE_SUPPORTS_TRUE_HEAD = 4;
 class MODELGENERATOR {
   public:
     // An empty generator for the timing report: no program, no callbacks, no levels.
-    explicit MODELGENERATOR(int flags) : flags(flags) {}
+    MODELGENERATOR(int flags, const GeneratorOptions& options) : options(options), flags(flags) {}
     // Builds the generator over a ground program.
     explicit MODELGENERATOR(const GeneratorSettings& settings);
     MODELGENERATOR(const MODELGENERATOR&) = delete;
@@ -900,7 +855,6 @@ class MODELGENERATOR {
     LOOKAHEADCACHE lookaheadCache;
     uint32_t lookaheadStamp = 0;  // the cache's stamp of the last look-ahead's result, 0 when not kept
     KEPTKEYS keptKeys;            // the keys of candidates made of kept results
-    bool reuseLookaheads = true;  // off: every look-ahead is computed (the tests compare both)
     bool lookaheadCacheOn = false;
     // The cache's trial (judgeLookaheadCache): the look-ahead runs of the
     // search so far, the look-aheads performed before the second, and from
@@ -939,13 +893,10 @@ class MODELGENERATOR {
     // tell them).
     PRESELECTION preselection;
     std::vector<int32_t> preselectionValues;
-    bool reusePreselection = true;  // off: every pass recomputes it (the tests compare both)
     bool preselectionOn = false;
-    bool keyedComparisons = true;  // off: candidate lists compare merged records (the tests compare both)
     // The candidates of the first pass over the kept preselection, kept from
     // one pass to the next where candidates compare by keys alone.
     KEPTCANDIDATES keptCandidates;
-    bool reuseCandidates = true;  // off: every such pass visits every unit (the tests compare both)
     // The literals marked done since the last clearLookaheadMarks (2 * atom +
     // negative), and whether a pass wrote the two-open counters since.
     std::vector<uint32_t> lookaheadDoneList;
@@ -956,7 +907,6 @@ class MODELGENERATOR {
     // pool's size when level d opened is reasonPoolMarks[d]). The last
     // conflict, and the levels that the last failure depends on.
     static constexpr uint32_t NO_ATOM = UINT32_MAX;
-    bool backjumping = true;  // off: every failure depends on every level (the tests compare both)
     // Whether this run keeps reasons: with backjumping, and without weak
     // constraints, whose cost bound ties a failure to every level anyway;
     // until a trial of the first walks shows that failures hardly ever
@@ -991,6 +941,7 @@ class MODELGENERATOR {
     // Every level up to walkAllUpTo is in; markedAbove levels above it, up to walkComplete, are marked.
     uint32_t walkAllUpTo = 0, markedAbove = 0, walkComplete = 0;
 
+    const GeneratorOptions options;
     // Read by the model callbacks and the statistics.
     int flags = 0;  // GeneratorFlag bits
     bool wellFoundedInconsistent = false;

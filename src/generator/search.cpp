@@ -23,7 +23,6 @@
 
 #include "checker/modelcheck.h"
 #include "generator/modelgenerator.h"
-#include "model/settings.h"
 
 // The search recurses once per decision level, and a run can have as many
 // levels as atoms. A stack of this many bytes per atom holds the deepest
@@ -148,16 +147,16 @@ MODELGENERATOR::ChoiceLiteral MODELGENERATOR::choiceAt(const RuleScan& scan) con
 void MODELGENERATOR::search(INTERPRETATION& I) {
     if ((unsigned)level > deepestLevel) {
         deepestLevel = level;
-        if (statsLevel >= 2) levelReached.push_back(1);
-    } else if (statsLevel >= 2) {
+        if (options.statsLevel >= 2) levelReached.push_back(1);
+    } else if (options.statsLevel >= 2) {
         ++levelReached[level - 1];
     }
 
     // A partial check a third of the way from the last level that passed one
     // down to the last candidate prunes a failing subtree early.
     const unsigned passed = lastPassedCheckLevel, middle = passed + (lastCandidateLevel - passed) / 3;
-    if ((flags & GENERATOR_MODEL_CHECKS) && OPf && !markedAtoms.empty() && !groundGraph->isHCF() &&
-        passed != 0 && middle > passed && (unsigned)level == middle) {
+    if ((flags & GENERATOR_MODEL_CHECKS) && options.forwardChecks && !markedAtoms.empty() &&
+        !groundGraph->isHCF() && passed != 0 && middle > passed && (unsigned)level == middle) {
         ++forwardChecks;
         partialCheckTimer.start();
         const bool ok = modelCheck(I);
@@ -247,10 +246,11 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
 // ---- the choice of a level ----
 
 MODELGENERATOR::ChoiceResult MODELGENERATOR::firstChoice(LevelChoices& choices, INTERPRETATION& I) {
-    if (OH) {
+    if (options.lookahead) {
         if (candidateLists.size() < (size_t)level) candidateLists.resize(level);
         std::unique_ptr<LOOKAHEAD>& list = candidateLists[level - 1];
-        if (!list || list->limit() != ptcache) list = std::make_unique<LOOKAHEAD>(this, ptcache, levelCount);
+        if (!list || list->limit() != options.candidateLimit)
+            list = std::make_unique<LOOKAHEAD>(this, options.candidateLimit, levelCount);
         list->reset(&I);
         choices.candidates = list.get();
         return validCandidate(*list, I);
@@ -282,7 +282,7 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::scanChoice(LevelChoices& choices, b
     };
     const bool counted = first;
     bool found = scan();
-    if (!found && !negpts && I.mustBeTrueCount != 0) {
+    if (!found && !options.negativeChoices && I.mustBeTrueCount != 0) {
         negativeFallback = true;
         first = true;
         found = scan();
@@ -302,7 +302,7 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::validCandidate(LOOKAHEAD& candidate
         clearLookaheadMarks();
         negativeFallback = false;
         bool consistent = candidates.run();
-        if (consistent && candidates.empty() && !negpts && I.mustBeTrueCount != 0) {
+        if (consistent && candidates.empty() && !options.negativeChoices && I.mustBeTrueCount != 0) {
             negativeFallback = true;
             clearLookaheadMarks();
             consistent = candidates.run();
@@ -325,7 +325,7 @@ MODELGENERATOR::ChoiceLiteral MODELGENERATOR::currentChoice(const LevelChoices& 
 // The first criterion that tells the candidate's own look-ahead from its
 // complement's decides; a candidate without a complement record is taken itself.
 bool MODELGENERATOR::complementFirst(const LevelChoices& choices) const {
-    if (!choices.candidates || !canchoosecomplpt) return false;
+    if (!choices.candidates || !options.chooseComplement) return false;
     const CANDIDATE& c = choices.candidates->front();
     if (!c.hasComplement) return false;
     for (unsigned criterion : heuristicCriteria)
@@ -429,7 +429,7 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
 bool MODELGENERATOR::modelCheck(INTERPRETATION& I) {
     I.recording = false;
     const bool ok = isUnfoundedFree(I, *rules, flags & GENERATOR_KNOWN_HCF, *groundGraph, checkMarks,
-                                    modelChecker, &witness, &checkFailed);
+                                    options.checkRoute, modelChecker, &witness, &checkFailed);
     I.recording = true;
     return ok;
 }

@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "generator_fixture.h"
-#include "model/settings.h"
 #include "random_programs.h"
 #include "test_util.h"
 
@@ -440,12 +439,12 @@ int keep(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
     return 1;
 }
 
-// The answer sets handed over, in order, by one search (-n as given, a
-// second search for the optimal ones as the driver makes it); the choice
-// points in `choices`, and whether the search still kept reasons at its end
-// in `keptReasons`.
-std::string search(const std::string& text, bool backjumping, bool gus, unsigned limit, unsigned& choices,
-                   bool* keptReasons = nullptr) {
+// The answer sets handed over, in order, by one search (choosing by
+// look-ahead or by the rule scan, -n as given, a second search for the
+// optimal ones as the driver makes it); the choice points in `choices`, and
+// whether the search still kept reasons at its end in `keptReasons`.
+std::string search(const std::string& text, bool backjumping, bool lookahead, bool gus, unsigned limit,
+                   unsigned& choices, bool* keptReasons = nullptr) {
     GroundFixture p(text);
     std::vector<std::string> models;
     handedOver = &models;
@@ -456,8 +455,9 @@ std::string search(const std::string& text, bool backjumping, bool gus, unsigned
     settings.modelCallback = keep;
     settings.heuristicCriteria = criteria;
     settings.combinationKinds = kinds;
+    settings.options.lookahead = lookahead;
+    settings.options.tuning.backjumping = backjumping;
     MODELGENERATOR g(settings);
-    g.backjumping = backjumping;
     g.runToOptimum(limit == 1);
     choices = g.choicePoints;
     if (keptReasons) *keptReasons = g.reasonsKept;
@@ -486,10 +486,9 @@ TEST(SearchBackjumping, KeepsEveryAnswerSetAndTheirOrder) {
         // Every answer set of a colouring would be too many.
         const unsigned limit = std::vector<unsigned>{kind == 0 ? 20u : 0u, 1, 5}[rng() % 3];
         for (bool lookahead : {true, false}) {
-            Setting<bool> choice(OH, lookahead);
             unsigned on = 0, off = 0;
-            const std::string jumping = search(text, true, gus, limit, on);
-            const std::string chronological = search(text, false, gus, limit, off);
+            const std::string jumping = search(text, true, lookahead, gus, limit, on);
+            const std::string chronological = search(text, false, lookahead, gus, limit, off);
             ASSERT_EQ(jumping, chronological) << text << (gus ? " [GUS]" : "") << " -n=" << limit;
             with += on;
             without += off;
@@ -571,11 +570,10 @@ TEST(SearchBackjumping, StopsKeepingReasonsOnlyWhereFailuresHoldEveryLevel) {
     };
     for (const Case& c : cases) {
         for (bool lookahead : {true, false}) {
-            Setting<bool> choice(OH, lookahead);
             unsigned on = 0, off = 0;
             bool kept = false;
-            const std::string jumping = search(c.program, true, false, c.limit, on, &kept);
-            const std::string chronological = search(c.program, false, false, c.limit, off);
+            const std::string jumping = search(c.program, true, lookahead, false, c.limit, on, &kept);
+            const std::string chronological = search(c.program, false, lookahead, false, c.limit, off);
             const std::string where = std::string(c.name) + (lookahead ? " [look-ahead]" : " [rule scan]");
             EXPECT_EQ(jumping, chronological) << where;
             EXPECT_EQ(kept, c.keepsReasons) << where;

@@ -12,7 +12,6 @@
 #include <set>
 
 #include "generator_fixture.h"
-#include "model/settings.h"
 #include "random_programs.h"
 #include "test_util.h"
 
@@ -256,9 +255,12 @@ std::string randomText(std::mt19937& rng, int round) {
                           : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
 }
 
-std::string search(const std::string& text, bool reuse, const std::vector<unsigned>& criteria,
+std::string search(const std::string& text, bool reuse, int capacity, const std::vector<unsigned>& criteria,
                    const std::vector<unsigned>& kinds) {
-    return criteriaSearchTrace(text, criteria, kinds, [&](MODELGENERATOR& g) { g.reuseCandidates = reuse; });
+    GeneratorOptions options;
+    options.candidateLimit = capacity;
+    options.tuning.reuseCandidates = reuse;
+    return criteriaSearchTrace(text, criteria, kinds, options);
 }
 
 }  // namespace
@@ -278,8 +280,10 @@ TEST(KeptCandidates, ReuseKeepsTheSearch) {
     std::mt19937 rng(29);
     for (int round = 0; round < 160; ++round) {
         const CriteriaCase& c = cases[round % cases.size()];
-        Setting<int> capacity(ptcache, std::vector<int>{5, 1, 3, 12}[round / 4 % 4]);
+        const int capacity = std::vector<int>{5, 1, 3, 12}[round / 4 % 4];
         const std::string text = randomText(rng, round);
-        ASSERT_EQ(search(text, true, c.criteria, c.kinds), search(text, false, c.criteria, c.kinds)) << text;
+        ASSERT_EQ(search(text, true, capacity, c.criteria, c.kinds),
+                  search(text, false, capacity, c.criteria, c.kinds))
+            << text;
     }
 }

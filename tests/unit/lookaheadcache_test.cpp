@@ -213,12 +213,9 @@ std::string search(const std::string& text, bool reuse, bool gus, uint32_t trial
     settings.levelCount = p.levels;
     settings.heuristicCriteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
     settings.combinationKinds = std::vector<unsigned>(10, 0);
+    settings.options.tuning.reuseLookaheads = reuse;
     return searchTrace(
-        p, settings,
-        [&](MODELGENERATOR& g) {
-            g.reuseLookaheads = reuse;
-            g.lookaheadCacheTrialLength = trial;
-        },
+        p, settings, [&](MODELGENERATOR& g) { g.lookaheadCacheTrialLength = trial; },
         [&](const MODELGENERATOR& g) {
             if (gaveUp && g.lookaheadCacheTrial.judged && !g.lookaheadCacheOn) ++*gaveUp;
             if (answered) *answered = g.lookaheadCacheTrial.answered(g.lookAheadCount);

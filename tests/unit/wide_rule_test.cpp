@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "generator_fixture.h"
-#include "model/settings.h"
 #include "test_util.h"
 
 namespace {
@@ -56,12 +55,12 @@ int record(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
 // (the look-ahead would try every atom of the long parts at every choice).
 std::vector<std::string> answerSets(const std::string& text, const std::vector<std::string>& watched) {
     GroundAtomsRestored restore;
-    Setting<bool> ruleScan(OH, false);
     GroundFixture program(text);
     Seen s{&program, watched, {}};
     seen = &s;
     GeneratorSettings settings = program.settings(true);
     settings.modelCallback = record;
+    settings.options.lookahead = false;
     MODELGENERATOR g(settings);
     g.run();
     return s.models;

@@ -309,6 +309,9 @@ bool checkProgramHasNoModel(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>&
     restoreBounds(groundedBounds);
     int models;
     {
+        // The check asks only whether an answer set exists: its search runs
+        // with the default options and reports nothing, whatever the outer
+        // run was given.
         GeneratorSettings settings;
         settings.rules = &rules;
         settings.constraints = &constraints;
