@@ -15,12 +15,6 @@ std::unique_ptr<INTERPRETATION> answerAccumulator;
 // The database exports have not run yet.
 static bool exportPending = true;
 
-void countPrinted(MODELGENERATOR& generator) {
-    if (generator.modelsPrinted++ == 0) generator.firstAnswerTimer.stop();
-    if (generator.modelsToCompute != 0 && (unsigned)generator.modelsPrinted == generator.modelsToCompute)
-        generator.stopFlag = SEARCH_STOPS;
-}
-
 namespace {
 
 // What an answer shows under the -filter and -pfilter settings.
@@ -39,16 +33,16 @@ void printQueryLiterals(std::ostream& out) {
 
 // The answer of a ground query decided by an answer set (brave: a witness,
 // cautious: a counter-example).
-int reportWitness(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model,
-                  const char* verdict, bool blankLine) {
+bool reportWitness(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model,
+                   const char* verdict, bool blankLine) {
     printQueryLiterals(std::cout);
     std::cout << verdict;
     printModel(std::cout, derivedTrue, model);
     std::cout << "\n";
     if (blankLine && !silent) std::cout << "\n";
     witnessFound = true;
-    if (generator) countPrinted(*generator);
-    return 0;
+    if (generator) generator->notePrinted();
+    return false;
 }
 
 void createAccumulator(int32_t value) {
@@ -122,7 +116,7 @@ void printCostLine(std::ostream& out, const COST& cost) {
     out << ">\n";
 }
 
-int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+bool onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     if (!silent && generator && generator->modelsPrinted > 0) std::cout << "\n";
     bool weighted = generator && (generator->weakConstraintsMatter || generator->hasWeakConstraints);
     if (weighted) {
@@ -133,30 +127,30 @@ int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTER
     }
     printModel(std::cout, derivedTrue, model);
     std::cout << "\n";
-    if (generator && generator->optimumKnown) countPrinted(*generator);
+    const bool goOn = !(generator && generator->optimumKnown) || generator->notePrinted();
     if (weighted && model) printCostLine(std::cout, model->cost);
-    return 1;
+    return goOn;
 }
 
-int onModelBrave(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+bool onModelBrave(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     if (queryGround)
         return reportWitness(generator, derivedTrue, model, " is bravely true, evidenced by ", true);
     if (!answerAccumulator) createAccumulator(VALUE_FALSE);
     if (generator && model)
         for (uint32_t a = 0; a < model->value.size(); ++a)
             if (model->isTrue(a)) answerAccumulator->value[a] = VALUE_TRUE_BY_CHOICE;
-    return 1;
+    return true;
 }
 
-int onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+bool onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     if (queryGround)
         return reportWitness(generator, derivedTrue, model, " is cautiously false, evidenced by ", false);
     if (!generator) {
         if (!answerAccumulator) createAccumulator(VALUE_FALSE);
-        return 1;
+        return true;
     }
     if (!answerAccumulator) createAccumulator(VALUE_TRUE_BY_CHOICE);
-    if (groundAtoms.size() == 0) return 0;
+    if (groundAtoms.size() == 0) return false;
     long queryPredicate = PREDICATES::find("#query");
     bool answerLeft = false;
     for (uint32_t a = 0; a < groundAtoms.size(); ++a) {
@@ -166,7 +160,7 @@ int onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, con
         else if (answerAccumulator->isTrue(a))
             answerLeft = true;
     }
-    return answerLeft ? 1 : 0;
+    return answerLeft;
 }
 
 void printQueryAnswers(std::ostream& out, const ATOMSTORE& derivedTrue, const INTERPRETATION* accumulator) {

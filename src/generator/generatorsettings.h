@@ -13,9 +13,10 @@ class MODELGENERATOR;
 
 // Hands an answer set over: the generator (none when grounding decided the
 // program), the atoms grounding derived true, and the answer set (or none).
-// 0 ends the search; as a candidate filter 0 rejects the candidate.
-using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue,
-                              const INTERPRETATION* model);
+// Returns whether the search goes on; as a candidate filter, whether the
+// candidate is accepted.
+using MODELCALLBACK = bool (*)(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue,
+                               const INTERPRETATION* model);
 
 // Bits of MODELGENERATOR::flags.
 enum GeneratorFlag : int {
@@ -79,4 +80,3 @@ struct GeneratorSettings {
     std::vector<unsigned> heuristicCriteria, combinationKinds;
     GeneratorOptions options;
 };
-

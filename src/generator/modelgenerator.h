@@ -474,6 +474,10 @@ class MODELGENERATOR {
     void candidateFound(INTERPRETATION& I);
     // Keeps the answer set as bestModel, counts it and calls the model callback.
     void modelFound(INTERPRETATION& I);
+    // For the model callbacks: counts an answer set they printed (the first
+    // stops the first-answer timer). False once -n answer sets are printed:
+    // the callback then ends the search.
+    bool notePrinted();
     // Whether the (possibly partial) interpretation is unfounded-free; a failed
     // check may leave an unfounded set in witness and set checkFailed.
     bool modelCheck(INTERPRETATION& I);

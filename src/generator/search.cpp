@@ -391,7 +391,7 @@ void MODELGENERATOR::candidateFound(INTERPRETATION& I) {
     }
     if (candidateFilter && stopFlag == SEARCH_GOES_ON) {
         callbackTimer.start();
-        if (candidateFilter(this, derivedAtoms, &I) == 0) stopFlag = BRANCH_REJECTED;
+        if (!candidateFilter(this, derivedAtoms, &I)) stopFlag = BRANCH_REJECTED;
         callbackTimer.stop();
         checkFailed = false;
     }
@@ -418,9 +418,14 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
     if (!modelCallback) return;
     if (weakConstraintsMatter && !optimumKnown && !wctrace && !costBoundGiven) return;
     callbackTimer.start();
-    const int result = modelCallback(this, derivedAtoms, weakConstraintsMatter ? bestModel.get() : &I);
+    const bool goOn = modelCallback(this, derivedAtoms, weakConstraintsMatter ? bestModel.get() : &I);
     callbackTimer.stop();
-    if (result == 0) stopFlag = SEARCH_STOPS;
+    if (!goOn) stopFlag = SEARCH_STOPS;
+}
+
+bool MODELGENERATOR::notePrinted() {
+    if (modelsPrinted++ == 0) firstAnswerTimer.stop();
+    return modelsToCompute == 0 || (unsigned)modelsPrinted != modelsToCompute;
 }
 
 // ---- the model check ----

@@ -429,14 +429,13 @@ std::vector<std::string>* handedOver = nullptr;
 GroundFixture* handedFixture = nullptr;
 unsigned handOverLimit = 0;
 
-int keep(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
+bool keep(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
     std::string m;
     for (const std::string& name : handedFixture->names)
         m += model->isTrue(handedFixture->atom(name)) ? '1' : '0';
     if (g->levelCount) m += " cost " + std::to_string(model->cost.words.back());
     handedOver->push_back(m);
-    if (handOverLimit && handedOver->size() == handOverLimit) g->stopFlag = SEARCH_STOPS;
-    return 1;
+    return !handOverLimit || handedOver->size() != handOverLimit;
 }
 
 // The answer sets handed over, in order, by one search (choosing by

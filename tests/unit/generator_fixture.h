@@ -195,13 +195,12 @@ inline std::string searchTrace(GroundFixture& p, GeneratorSettings settings,
     std::vector<std::string> models;
     seenModels = &models;
     seenFixture = &p;
-    settings.modelCallback = [](MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
+    settings.modelCallback = [](MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
         std::string m;
         for (const std::string& name : seenFixture->names)
             m += model->isTrue(seenFixture->atom(name)) ? '1' : '0';
         seenModels->push_back(m);
-        if (seenModels->size() == 30) g->stopFlag = SEARCH_STOPS;
-        return 1;
+        return seenModels->size() != 30;
     };
     MODELGENERATOR g(settings);
     if (configure) configure(g);

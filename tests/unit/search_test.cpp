@@ -24,16 +24,14 @@ Collected* collected = nullptr;
 
 // Counts like the driver's callbacks: only once the optimum is known, and
 // stops the search when -n is reached.
-int collect(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION* model) {
+bool collect(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION* model) {
     uint32_t mask = 0;
     for (uint32_t a = 0; a < collected->bit.size(); ++a)
         if (model->isTrue(a)) mask |= collected->bit[a];
     collected->models.push_back(mask);
     collected->costs.push_back(model->cost.words);
     if (generator->optimumKnown) ++generator->modelsPrinted;
-    if (collected->stopAfter != 0 && generator->modelsPrinted == collected->stopAfter)
-        generator->stopFlag = SEARCH_STOPS;
-    return 1;
+    return collected->stopAfter == 0 || generator->modelsPrinted != collected->stopAfter;
 }
 
 struct Options {
@@ -252,10 +250,9 @@ TEST(Search, RandomAggregateProgramsHandOverExactlyTheirAnswerSets) {
 
 namespace {
 
-int countOnly(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION*) {
+bool countOnly(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION*) {
     if (generator->optimumKnown) ++generator->modelsPrinted;
-    if (generator->modelsPrinted == 1) generator->stopFlag = SEARCH_STOPS;
-    return 1;
+    return generator->modelsPrinted != 1;
 }
 
 }  // namespace

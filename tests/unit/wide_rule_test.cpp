@@ -43,12 +43,12 @@ struct Seen {
 Seen* seen = nullptr;
 
 // Each answer set as the watched names true in it.
-int record(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
+bool record(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
     std::string m;
     for (const std::string& name : seen->watched)
         if (model->isTrue(seen->program->atom(name))) m += (m.empty() ? "" : " ") + name;
     seen->models.push_back("{" + m + "}");
-    return 1;
+    return true;
 }
 
 // The answer sets of the program in the order handed over, by the rule scan

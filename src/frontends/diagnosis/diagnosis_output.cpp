@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/output.h"
 #include "frontends/diagnosis/diagnosis_input.h"
 #include "model/exit.h"
 #include "model/ground.h"
@@ -17,7 +16,7 @@ static void printHypothesisOf(TERM solArgument) {
     std::cout << " " << hypotheses[number - 1].atom;
 }
 
-int onModelDiagnosis(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+bool onModelDiagnosis(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     std::cout << "Diagnosis:";
     long sol = PREDICATES::find("_sol");
     if (sol >= 0) {
@@ -31,6 +30,5 @@ int onModelDiagnosis(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, co
     }
     std::cout << "\n";
     if (!silent) std::cout << "\n";
-    if (generator) countPrinted(*generator);
-    return 1;
+    return !generator || generator->notePrinted();
 }

@@ -178,8 +178,8 @@ bool falseUnder(const GLITERAL& literal, const INTERPRETATION& model) {
 }
 
 // Only whether the check program has an answer set matters: the first one ends its search.
-int stopAtFirstModel(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION*) {
-    return 0;
+bool stopAtFirstModel(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION*) {
+    return false;
 }
 
 }  // namespace
@@ -330,11 +330,11 @@ bool checkProgramHasNoModel(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>&
     return models == 0;
 }
 
-int securePlanFilter(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
-    if (!(planningMode & PLANNING_SECURE) || !model) return 1;
+bool securePlanFilter(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
+    if (!(planningMode & PLANNING_SECURE) || !model) return true;
     if (FPsoundcheck >= 0 && checkPlanSecurity(*model, groundRules, groundConstraints, FPsoundcheck))
-        return 1;
+        return true;
     if (FPcompletecheck >= 0 && checkPlanSecurity(*model, groundRules, groundConstraints, FPcompletecheck))
-        return 1;
+        return true;
     return checkPlanSecurity(*model, groundRules, groundConstraints, FPcheck);
 }
