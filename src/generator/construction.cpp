@@ -429,8 +429,8 @@ void MODELGENERATOR::finish() {
     markedAtoms.clear();
     propagationQueue.clear();
     lookAheadQueue.clear();
-    lookaheadReasons.clear();
-    lookaheadReasonHead = 0;
+    backjump.lookaheadReasons.clear();
+    backjump.lookaheadReasonHead = 0;
     lookaheadDonePositive.clear();
     lookaheadDoneNegative.clear();
     twoOpenCountPositive.clear();

@@ -40,13 +40,13 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         syncLookaheadCache(I);
         LOOKAHEADCACHE::RESULT kept;
         // A failure is computed again for the levels it depends on.
-        if (lookaheadCache.find(key, kept) && !(kept.failed && reasonsKept)) {
+        if (lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept)) {
             runningCounters.setCounters(kept.counters);
             lookaheadStamp = kept.stamp;
             if (kept.failed) {
                 // What the failure depended on is not kept with the result.
                 lookAheadQueue.push(complement, atom);
-                lookaheadReasons.push_back({});
+                backjump.lookaheadReasons.push_back({});
             }
             return kept.failed;
         }
@@ -73,8 +73,8 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     undoLevel(I);
     if (failed) {
         lookAheadQueue.push(complement, atom);
-        failureLevels.dropFrom((uint32_t)level + 1);
-        lookaheadReasons.push_back(storeLevels(failureLevels));
+        backjump.failureLevels.dropFrom((uint32_t)level + 1);
+        backjump.lookaheadReasons.push_back(storeLevels(backjump.failureLevels));
     }
     return failed;
 }
@@ -282,7 +282,7 @@ bool MODELGENERATOR::applyLookaheadResults(INTERPRETATION& I) {
     bool consistent = true;
     while (consistent && !lookAheadQueue.empty()) {
         const QueuedAtom q = lookAheadQueue.pop();
-        const REASON why = lookaheadReasons[lookaheadReasonHead++];
+        const REASON why = backjump.lookaheadReasons[backjump.lookaheadReasonHead++];
         const int32_t v = I.value[q.atom];
         if (q.kind == VALUE_FALSE) {
             if (v == VALUE_UNDEFINED)
@@ -298,12 +298,12 @@ bool MODELGENERATOR::applyLookaheadResults(INTERPRETATION& I) {
         if (!consistent) noteConflict(why, {REASON_NONE, 0}, q.atom);
     }
     if (lookAheadQueue.empty()) {
-        lookaheadReasons.clear();
-        lookaheadReasonHead = 0;
+        backjump.lookaheadReasons.clear();
+        backjump.lookaheadReasonHead = 0;
     }
     if (!consistent) {
-        lookaheadReasons.clear();
-        lookaheadReasonHead = 0;
+        backjump.lookaheadReasons.clear();
+        backjump.lookaheadReasonHead = 0;
         lookAheadQueue.clear();
         propagationQueue.clear();
         return false;

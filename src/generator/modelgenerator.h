@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "checker/modelcheck.h"
+#include "generator/backjumping.h"
 #include "generator/candidates.h"
 #include "generator/generatorsettings.h"
 #include "generator/heuristicvalue.h"
@@ -127,42 +128,6 @@ struct AtomOccurrences {
         split.clear();
         items.clear();
         ids.clear();
-    }
-};
-
-// What forced an assignment of the search, read back when a conflict asks
-// which decision levels it depends on. `ref` names the rule, constraint,
-// aggregate function, atom or reason-pool entry of the kind.
-enum ReasonKind : uint8_t {
-    REASON_NONE,             // nothing (a conflict's missing second part)
-    REASON_ALL,              // every level up to the assignment's own
-    REASON_DECISION,         // the choice (or look-ahead assumption) that opened its level
-    REASON_RULE,             // the other literals of rule `ref`
-    REASON_CONSTRAINT,       // the other literals of constraint `ref`
-    REASON_SUPPORT,          // atom `ref` and what keeps every other rule from supporting it
-    REASON_AGGREGATE,        // the elements and aggregate atoms of aggregate function `ref`
-    REASON_AGGREGATE_LOWER,  // its aggregate atoms and true or must-be-true elements (#count, #sum)
-    REASON_AGGREGATE_UPPER,  // its aggregate atoms and false elements (#count, #sum)
-    REASON_UNFOUNDED,        // the unfounded set stored at reason-pool entry `ref`
-    REASON_LEVELS,           // the level set stored at reason-pool entry `ref`
-};
-struct REASON {
-    ReasonKind kind = REASON_ALL;
-    uint32_t ref = 0;
-};
-
-// A set of decision levels: every level from 1 to allUpTo, and the levels of
-// `above` (increasing, each above allUpTo).
-struct LEVELSET {
-    uint32_t allUpTo = 0;
-    std::vector<uint32_t> above;
-
-    bool contains(uint32_t level) const;
-    // The set without `level` and every level above it.
-    void dropFrom(uint32_t level);
-    void setAll(uint32_t upTo) {
-        allUpTo = upTo;
-        above.clear();
     }
 };
 
@@ -498,15 +463,6 @@ class MODELGENERATOR {
 
     // ---- backjumping.cpp ----
 
-    // Where an atom's value came from: its position on the value trail plus
-    // one (0 for the unrecorded values of the initial propagation), its
-    // decision level and its reason. `assigned` is the atom's first value,
-    // `resolved` the change of a must-be-true atom to true.
-    struct ASSIGNMENT {
-        uint32_t stamp = 0;
-        uint32_t level = 0;
-        REASON reason;
-    };
     // Empties the reason stores for a run.
     void resetReasons();
     // The reason of an inference of aggregate function `f` that reads its
@@ -516,17 +472,17 @@ class MODELGENERATOR {
         if (!aggregateStates[f].counted() || (lower && upper)) return {REASON_AGGREGATE, f};
         return {upper ? REASON_AGGREGATE_UPPER : REASON_AGGREGATE_LOWER, f};
     }
-    void noteAssignment(ASSIGNMENT& slot, const INTERPRETATION& I, REASON why) {
-        if (!reasonsKept) return;
+    void noteAssignment(Assignment& slot, const INTERPRETATION& I, REASON why) {
+        if (!backjump.reasonsKept) return;
         slot.stamp = I.recording ? (uint32_t)I.valueTrail.size() + 1 : 0;
         slot.level = (uint32_t)level;
         slot.reason = why;
     }
     // A conflict: what failed (and a second part, and an atom, where it has them).
     void noteConflict(REASON why, REASON also = {REASON_NONE, 0}, uint32_t atom = NO_ATOM) {
-        conflict = why;
-        conflictAlso = also;
-        conflictAtom = atom;
+        backjump.conflict = why;
+        backjump.conflictAlso = also;
+        backjump.conflictAtom = atom;
     }
     // The levels that the last conflict depends on, into failureLevels. The
     // walk may stop once every level up to `complete` is in: the caller
@@ -534,7 +490,7 @@ class MODELGENERATOR {
     void conflictLevels(const INTERPRETATION& I, uint32_t complete = UINT32_MAX);
     // failureLevels := every level up to the current one: a failure whose
     // reason is not narrowed (a model, a rejected candidate, the cost bound).
-    void failEveryLevel() { failureLevels.setAll((uint32_t)level); }
+    void failEveryLevel() { backjump.failureLevels.setAll((uint32_t)level); }
     // Stores a level set in the reason pool; the REASON_LEVELS reason for it.
     REASON storeLevels(const LEVELSET& levels);
     // Stores the unfounded set `atoms` in the reason pool (when the values are
@@ -543,10 +499,6 @@ class MODELGENERATOR {
     // The levels that `why`, explaining a value set at `stamp` on `level`
     // (skipping `except`), reaches: the walk behind conflictLevels.
     void walkReason(REASON why, uint32_t stamp, uint32_t level, uint32_t except, const INTERPRETATION& I);
-    // What a reason reads of a true atom: that it holds (true or
-    // must-be-true, which its first value gives) or that it is true (which
-    // a must-be-true atom became by its second).
-    enum AtomRead : uint8_t { READ_HOLDS, READ_TRUE };
     // Queues the reasons of the value of `atom` that were set before `stamp`
     // and that the read needs.
     void visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, const INTERPRETATION& I);
@@ -906,44 +858,9 @@ class MODELGENERATOR {
     std::vector<uint32_t> lookaheadDoneList;
     bool twoOpenCountsWritten = false;
 
-    // The reasons of the search's assignments, per atom; the reason pool
-    // (level sets and unfounded sets, dropped with their decision level; the
-    // pool's size when level d opened is reasonPoolMarks[d]). The last
-    // conflict, and the levels that the last failure depends on.
+    // Used where an atom is absent.
     static constexpr uint32_t NO_ATOM = UINT32_MAX;
-    // Whether this run keeps reasons: with backjumping, and without weak
-    // constraints, whose cost bound ties a failure to every level anyway;
-    // until a trial of the first walks shows that failures hardly ever
-    // leave a level out (conflictLevels).
-    bool reasonsKept = false;
-    static constexpr uint32_t REASON_TRIAL_WALKS = 1024, REASON_TRIAL_NARROWED = 32;
-    uint32_t trialWalks = 0, trialNarrowed = 0;
-    std::vector<ASSIGNMENT> assigned, resolved;
-    std::vector<uint32_t> reasonPool;
-    std::vector<size_t> reasonPoolMarks;
-    REASON conflict, conflictAlso;
-    uint32_t conflictAtom = NO_ATOM;
-    LEVELSET failureLevels;
-    // Per complement queued on lookAheadQueue: the reason of its failed look-ahead.
-    std::vector<REASON> lookaheadReasons;
-    size_t lookaheadReasonHead = 0;
-    // The walk of conflictLevels: pending reasons, atoms whose reasons were
-    // queued (bit 1 the first value, bit 2 the change to true), marked levels.
-    struct PENDINGREASON {
-        REASON reason;
-        uint32_t stamp, level, except;
-    };
-    std::vector<PENDINGREASON> pendingReasons;
-    std::vector<uint8_t> reasonVisited;
-    std::vector<uint32_t> visitedAtoms;
-    std::vector<uint8_t> unfoundedMember;  // the atoms of the unfounded set being walked
-    // Per atom, the unfounded set (pool entry plus one) whose walked part
-    // holds it; the atoms so marked, and the part being grown.
-    std::vector<uint32_t> explainedBy, explainedAtoms, unfoundedPart;
-    std::vector<uint8_t> levelMarked;
-    std::vector<uint32_t> markedLevels;
-    // Every level up to walkAllUpTo is in; markedAbove levels above it, up to walkComplete, are marked.
-    uint32_t walkAllUpTo = 0, markedAbove = 0, walkComplete = 0;
+    BackjumpState backjump;
 
     const GeneratorOptions options;
     // Read by the model callbacks and the statistics.

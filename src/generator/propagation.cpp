@@ -26,14 +26,14 @@
 // ---- assignment steps ----
 
 void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, REASON why) {
-    noteAssignment(assigned[atom], I, why);
+    noteAssignment(backjump.assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
     I.assign(atom, VALUE_FALSE);
     propagationQueue.push(VALUE_FALSE, atom);
 }
 
 void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why) {
-    noteAssignment(assigned[atom], I, why);
+    noteAssignment(backjump.assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
     ++runningCounters.mbtNew;
     if (supportCount[atom] == 2) ++runningCounters.mbtEntered2;
@@ -44,7 +44,7 @@ void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON w
 }
 
 void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why) {
-    noteAssignment(resolved[atom], I, why);
+    noteAssignment(backjump.resolved[atom], I, why);
     ++runningCounters.mbtResolved;
     if (supportCount[atom] == 2) ++runningCounters.mbtResolved2;
     if (supportCount[atom] == 3) ++runningCounters.mbtLeft3;
@@ -55,7 +55,7 @@ void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, 
 }
 
 void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, REASON why) {
-    noteAssignment(assigned[atom], I, why);
+    noteAssignment(backjump.assigned[atom], I, why);
     I.assign(atom, VALUE_TRUE_BY_CHOICE);
     propagationQueue.push(VALUE_TRUE_BY_CHOICE, atom);
     ++runningCounters.atomsAssigned;
@@ -81,14 +81,14 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
 void MODELGENERATOR::openLevel(INTERPRETATION& I) {
     I.openLevel();
     ++level;
-    if (reasonPoolMarks.size() <= (size_t)level) reasonPoolMarks.resize(level + 1);
-    reasonPoolMarks[level] = reasonPool.size();
+    if (backjump.reasonPoolMarks.size() <= (size_t)level) backjump.reasonPoolMarks.resize(level + 1);
+    backjump.reasonPoolMarks[level] = backjump.reasonPool.size();
 }
 
 void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
     if (lookaheadCacheOn) undoLookaheadCache(I);
     I.undoLevel();
-    reasonPool.resize(reasonPoolMarks[level]);
+    backjump.reasonPool.resize(backjump.reasonPoolMarks[level]);
     --level;
     counterTrail.undo(level);
     ruleCounterTrail.undo(level);

@@ -203,7 +203,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         // A failure that the branch's own choice took no part in holds at
         // this level already: its other choices, and the complement, would
         // fail the same way.
-        if (!failureLevels.contains((uint32_t)level + 1)) return;
+        if (!backjump.failureLevels.contains((uint32_t)level + 1)) return;
         // The branch may have lowered the bound below what this level already
         // costs: nothing cheaper can follow here. Otherwise the weak
         // constraints that the lower bound makes too expensive are forced,
@@ -227,8 +227,8 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
             return failEveryLevel();
         }
         // The complement holds by the levels the branch's failure depended on.
-        failureLevels.dropFrom((uint32_t)level + 1);
-        const REASON why = storeLevels(failureLevels);
+        backjump.failureLevels.dropFrom((uint32_t)level + 1);
+        const REASON why = storeLevels(backjump.failureLevels);
         if (v == VALUE_UNDEFINED) {
             if (complementFalse)
                 assignFalse(literal.atom, I, why);

@@ -53,8 +53,8 @@ struct Trial {
 // change of a must-be-true atom to true, when set before it.
 int32_t valueBefore(const Trial& run, uint32_t a, uint32_t stamp) {
     const int32_t v = run.I.value[a];
-    if (v == VALUE_UNDEFINED || run.generator->assigned[a].stamp >= stamp) return VALUE_UNDEFINED;
-    if (v == VALUE_TRUE && run.generator->resolved[a].stamp >= stamp) return VALUE_MUST_BE_TRUE;
+    if (v == VALUE_UNDEFINED || run.generator->backjump.assigned[a].stamp >= stamp) return VALUE_UNDEFINED;
+    if (v == VALUE_TRUE && run.generator->backjump.resolved[a].stamp >= stamp) return VALUE_MUST_BE_TRUE;
     return v;
 }
 bool trueOrMustBeTrue(int32_t v) {
@@ -111,11 +111,11 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
     for (uint32_t a = 0; a < run.I.value.size(); ++a) {
         const int32_t v = run.I.value[a];
         if (v == VALUE_UNDEFINED) continue;
-        for (const MODELGENERATOR::ASSIGNMENT* slot : {&g.assigned[a], &g.resolved[a]}) {
-            if (slot == &g.resolved[a] && v != VALUE_TRUE) break;
+        for (const Assignment* slot : {&g.backjump.assigned[a], &g.backjump.resolved[a]}) {
+            if (slot == &g.backjump.resolved[a] && v != VALUE_TRUE) break;
             if (slot->stamp == 0) continue;
             const uint32_t s = slot->stamp;
-            const bool holds = slot == &g.resolved[a] || v != VALUE_FALSE;
+            const bool holds = slot == &g.backjump.resolved[a] || v != VALUE_FALSE;
             const std::string at = where + " atom " + std::to_string(a) + " reason " +
                                    std::to_string(slot->reason.kind) + " value " + std::to_string(v);
             ++checked;
@@ -133,7 +133,7 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
                         forced &= l.negative ? b == VALUE_FALSE : trueOrMustBeTrue(b);
                     }
                     const bool inHead = std::find(r.head.begin(), r.head.end(), a) != r.head.end();
-                    if (slot == &g.resolved[a]) {
+                    if (slot == &g.backjump.resolved[a]) {
                         bool bodyTrue = true;
                         for (const GLITERAL& l : r.body)
                             bodyTrue &= l.negative ? valueBefore(run, l.atom, s) == VALUE_FALSE
@@ -180,9 +180,9 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
                     break;
                 }
                 case REASON_UNFOUNDED: {
-                    const uint32_t n = g.reasonPool[slot->reason.ref];
-                    const std::vector<uint32_t> set(g.reasonPool.begin() + slot->reason.ref + 1,
-                                                    g.reasonPool.begin() + slot->reason.ref + 1 + n);
+                    const uint32_t n = g.backjump.reasonPool[slot->reason.ref];
+                    const std::vector<uint32_t> set(g.backjump.reasonPool.begin() + slot->reason.ref + 1,
+                                                    g.backjump.reasonPool.begin() + slot->reason.ref + 1 + n);
                     EXPECT_TRUE(std::find(set.begin(), set.end(), a) != set.end() && !holds) << at;
                     for (uint32_t u : set)
                         for (const GRULE* r : g.headOccurrences.of(u))
@@ -219,7 +219,7 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
                     break;
                 }
                 case REASON_LEVELS:
-                    EXPECT_LE(g.reasonPool[slot->reason.ref], slot->level) << at;
+                    EXPECT_LE(g.backjump.reasonPool[slot->reason.ref], slot->level) << at;
                     break;
                 default:
                     break;
@@ -290,8 +290,8 @@ TEST(SearchBackjumping, EveryReasonForcesItsValueFromEarlierValues) {
             }
             checked += expectReasonsForce(run, trace);
             for (uint32_t x = 0; x < run.I.value.size(); ++x)
-                if (run.I.value[x] != VALUE_UNDEFINED && run.generator->assigned[x].stamp != 0)
-                    ++kinds[run.generator->assigned[x].reason.kind];
+                if (run.I.value[x] != VALUE_UNDEFINED && run.generator->backjump.assigned[x].stamp != 0)
+                    ++kinds[run.generator->backjump.assigned[x].reason.kind];
         }
     }
     EXPECT_GT(checked, 10000);
@@ -353,7 +353,7 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
                 if (run.choose(run.program.atom(name), v)) continue;
                 ++conflicts;
                 run.generator->conflictLevels(run.I);
-                const LEVELSET& levels = run.generator->failureLevels;
+                const LEVELSET& levels = run.generator->backjump.failureLevels;
                 // Only a walk that found every level in says so by allUpTo.
                 EXPECT_TRUE(levels.allUpTo <= 1 || levels.allUpTo == (uint32_t)run.generator->level) << text;
                 for (uint32_t l : levels.above)
@@ -417,7 +417,7 @@ TEST(SearchBackjumping, ConflictSetsLeaveOutValuesTheReasonsDoNotRead) {
         }
         expectReasonsForce(run, c.name);
         run.generator->conflictLevels(run.I);
-        const LEVELSET& levels = run.generator->failureLevels;
+        const LEVELSET& levels = run.generator->backjump.failureLevels;
         for (uint32_t l : c.in) EXPECT_TRUE(levels.contains(l)) << c.name << " level " << l;
         for (uint32_t l : c.out) EXPECT_FALSE(levels.contains(l)) << c.name << " level " << l;
     }
@@ -459,7 +459,7 @@ std::string search(const std::string& text, bool backjumping, bool lookahead, bo
     MODELGENERATOR g(settings);
     g.runToOptimum(limit == 1);
     choices = g.choicePoints;
-    if (keptReasons) *keptReasons = g.reasonsKept;
+    if (keptReasons) *keptReasons = g.backjump.reasonsKept;
     std::ostringstream out;
     for (const std::string& m : models) out << m << "\n";
     return out.str();
