@@ -306,8 +306,8 @@ void LOOKAHEAD::prepareKeys() {
     shared.scratchKeys.resize(keyCount);
     anyGuarded = shared.anyGuarded;
     mixedKinds = shared.mixedKinds;
-    if (keyed && generator->lookaheadCacheOn)
-        generator->keptKeys.prepare(2 * interpretation->value.size(), keyCount);
+    if (keyed && generator->reuse.lookaheadCacheOn)
+        generator->reuse.keptKeys.prepare(2 * interpretation->value.size(), keyCount);
 }
 
 // The keys of one criterion, the kind known when compiled. The records have
@@ -470,8 +470,8 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
 
 void LOOKAHEAD::candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
                               RECORDSTAMPS stamps, int64_t* keys) {
-    KEPTKEYS& kept = generator->keptKeys;
-    const uint32_t generation = generator->lookaheadCache.generation();
+    KEPTKEYS& kept = generator->reuse.keptKeys;
+    const uint32_t generation = generator->reuse.lookaheadCache.generation();
     if (!kept.find(literal, stamps, generation, keys)) {
         computeKeys(own, complement, keys);
         kept.store(literal, stamps, generation, keys);

@@ -435,9 +435,9 @@ void MODELGENERATOR::finish() {
     lookaheadDoneNegative.clear();
     twoOpenCountPositive.clear();
     twoOpenCountNegative.clear();
-    lookaheadCache.reset(0, 0);
-    lookaheadWatched.clear();
-    lookaheadCacheOn = false;
+    reuse.lookaheadCache.reset(0, 0);
+    reuse.lookaheadWatched.clear();
+    reuse.lookaheadCacheOn = false;
     if (gusActive) {
         std::fill(componentQueued.begin(), componentQueued.end(), 0);
         componentQueue.clear();

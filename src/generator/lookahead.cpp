@@ -35,14 +35,14 @@
 bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
     const uint32_t key = 3 * atom + (negative ? 1 : asTrue ? 0 : 2);
     const int32_t complement = negative ? VALUE_MUST_BE_TRUE : VALUE_FALSE;
-    lookaheadStamp = 0;
-    if (lookaheadCacheOn) {
+    reuse.lookaheadStamp = 0;
+    if (reuse.lookaheadCacheOn) {
         syncLookaheadCache(I);
         LOOKAHEADCACHE::RESULT kept;
         // A failure is computed again for the levels it depends on.
-        if (lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept)) {
+        if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept)) {
             runningCounters.setCounters(kept.counters);
-            lookaheadStamp = kept.stamp;
+            reuse.lookaheadStamp = kept.stamp;
             if (kept.failed) {
                 // What the failure depended on is not kept with the result.
                 lookAheadQueue.push(complement, atom);
@@ -50,10 +50,10 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
             }
             return kept.failed;
         }
-        ++lookaheadCacheTrial.computed;
+        ++reuse.lookaheadCacheTrial.computed;
     }
     const size_t trailStart = I.valueTrail.size();
-    const unsigned untrackedBefore = untrackedSteps;
+    const unsigned untrackedBefore = reuse.untrackedSteps;
     openLevel(I);
     runningCounters.reset();
     const REASON assumed{REASON_DECISION, 0};
@@ -68,8 +68,8 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     // the look-ahead's own.
     if (failed) conflictLevels(I, (uint32_t)level - 1);
     if (runningCounters.violatedCost.count()) runningCounters.violatedCost = I.cost;
-    if (lookaheadCacheOn && untrackedSteps == untrackedBefore)
-        lookaheadStamp = storeLookahead(key, failed, trailStart, I);
+    if (reuse.lookaheadCacheOn && reuse.untrackedSteps == untrackedBefore)
+        reuse.lookaheadStamp = storeLookahead(key, failed, trailStart, I);
     undoLevel(I);
     if (failed) {
         lookAheadQueue.push(complement, atom);
@@ -96,29 +96,30 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     const bool reusable = options.tuning.reuseLookaheads && options.lookahead;
-    lookaheadCacheOn = reusable && weakConstraints->empty();
-    lookaheadCacheTrial = {};
-    lookaheadSynced = I.valueTrail.size();
+    reuse.lookaheadCacheOn = reusable && weakConstraints->empty();
+    reuse.lookaheadCacheTrial = {};
+    reuse.lookaheadSynced = I.valueTrail.size();
     lookaheadDoneList.clear();
     twoOpenCountsWritten = false;
-    preselectionOn = reusable && options.tuning.reusePreselection && options.negativeChoices;
-    if (preselectionOn) preselection.reset((uint32_t)I.value.size());
-    if (!lookaheadCacheOn) {
-        if (preselectionOn) preselectionValues = I.value;
+    reuse.preselectionOn = reusable && options.tuning.reusePreselection && options.negativeChoices;
+    if (reuse.preselectionOn) reuse.preselection.reset((uint32_t)I.value.size());
+    if (!reuse.lookaheadCacheOn) {
+        if (reuse.preselectionOn) reuse.preselectionValues = I.value;
         return;
     }
-    lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
-    lookaheadWatched.assign(I.value.size(), 0);
+    reuse.lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
+    reuse.lookaheadWatched.assign(I.value.size(), 0);
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
-        if (headOccurrences.of(a).size() == 1) lookaheadWatched[a] = WATCH_ONE_RULE;
+        if (headOccurrences.of(a).size() == 1) reuse.lookaheadWatched[a] = reuse.WATCH_ONE_RULE;
     // An atom whose rules have only such head atoms adds no head atom to a result.
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a) {
         bool anyHead = false;
         for (const std::span<GRULE* const> rules :
              {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
             for (const GRULE* r : rules)
-                for (uint32_t h : r->head) anyHead = anyHead || !(lookaheadWatched[h] & WATCH_ONE_RULE);
-        if (!anyHead) lookaheadWatched[a] |= WATCH_NO_HEADS;
+                for (uint32_t h : r->head)
+                    anyHead = anyHead || !(reuse.lookaheadWatched[h] & reuse.WATCH_ONE_RULE);
+        if (!anyHead) reuse.lookaheadWatched[a] |= reuse.WATCH_NO_HEADS;
     }
 }
 
@@ -133,13 +134,13 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
 // without the cache. The rule reads counts only, so the search stays
 // deterministic.
 void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
-    LookaheadCacheTrial& t = lookaheadCacheTrial;
-    if (!lookaheadCacheOn || t.judged) return;
+    LookaheadReuse::LookaheadCacheTrial& t = reuse.lookaheadCacheTrial;
+    if (!reuse.lookaheadCacheOn || t.judged) return;
     if (++t.runs == 2) {
         t.computed = 0;
         t.performedBefore = lookAheadCount;
     }
-    if (t.runs < 2 || t.computed < lookaheadCacheTrialLength) return;
+    if (t.runs < 2 || t.computed < reuse.lookaheadCacheTrialLength) return;
     t.judged = true;
     // The kept results answer through the cache and through the kept
     // candidates built on it; both count as performed.
@@ -147,9 +148,9 @@ void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
     // The preselection has been told every change up to now, and from here
     // on finds them against the values of now.
     syncLookaheadCache(I);
-    lookaheadCacheOn = false;
-    if (preselectionOn) preselectionValues = I.value;
-    lookaheadCache.reset(0, 0);
+    reuse.lookaheadCacheOn = false;
+    if (reuse.preselectionOn) reuse.preselectionValues = I.value;
+    reuse.lookaheadCache.reset(0, 0);
 }
 
 template <class F>
@@ -178,10 +179,10 @@ void MODELGENERATOR::forEachAtomOfRecords(uint32_t atom, F touched) {
 // change makes stale.
 void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
     // The atom's own look-aheads are not asked for while it has a value.
-    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) lookaheadCache.forget(key);
+    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) reuse.lookaheadCache.forget(key);
     forEachAtomOfRecords(atom, [&](uint32_t a) {
-        lookaheadCache.changed(a);
-        if (preselectionOn) preselection.stale(a);
+        reuse.lookaheadCache.changed(a);
+        if (reuse.preselectionOn) reuse.preselection.stale(a);
     });
 }
 
@@ -194,22 +195,22 @@ void MODELGENERATOR::stalePreselectionOfChangedValues(const INTERPRETATION& I) {
     constexpr uint32_t BLOCK = 16;
     const uint32_t atoms = (uint32_t)I.value.size();
     const int32_t* now = I.value.data();
-    int32_t* seen = preselectionValues.data();
+    int32_t* seen = reuse.preselectionValues.data();
     for (uint32_t first = 0; first < atoms; first += BLOCK) {
         const uint32_t end = std::min(atoms, first + BLOCK);
         if (std::memcmp(now + first, seen + first, (end - first) * sizeof(int32_t)) == 0) continue;
         for (uint32_t a = first; a < end; ++a) {
             if (now[a] == seen[a]) continue;
             seen[a] = now[a];
-            forEachAtomOfRecords(a, [&](uint32_t b) { preselection.stale(b); });
+            forEachAtomOfRecords(a, [&](uint32_t b) { reuse.preselection.stale(b); });
         }
     }
 }
 
 void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
-    for (size_t i = lookaheadSynced; i < I.valueTrail.size(); ++i)
+    for (size_t i = reuse.lookaheadSynced; i < I.valueTrail.size(); ++i)
         if (I.valueTrail[i].atom >= 0) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
-    lookaheadSynced = I.valueTrail.size();
+    reuse.lookaheadSynced = I.valueTrail.size();
 }
 
 // The undone level's entries from its marker on; those below lookaheadSynced
@@ -217,40 +218,40 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
 // lookaheadSynced (a look-ahead's level opens right after a sync), the last
 // marker is at or above it: nothing to announce, nothing moves.
 void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
-    if (lookaheadSynced < I.valueTrail.size() && I.valueTrail[lookaheadSynced].atom < 0) return;
+    if (reuse.lookaheadSynced < I.valueTrail.size() && I.valueTrail[reuse.lookaheadSynced].atom < 0) return;
     size_t i = I.valueTrail.size();
     while (i-- > 0 && I.valueTrail[i].atom >= 0)
-        if (i < lookaheadSynced) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
-    lookaheadSynced = std::min(lookaheadSynced, i == SIZE_MAX ? 0 : i);
+        if (i < reuse.lookaheadSynced) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
+    reuse.lookaheadSynced = std::min(reuse.lookaheadSynced, i == SIZE_MAX ? 0 : i);
 }
 
 uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart,
                                         const INTERPRETATION& I) {
-    if (I.valueTrail.size() - trailStart > lookaheadCacheLimit) return 0;
-    lookaheadWatches.clear();
-    uint8_t* watched = lookaheadWatched.data();
+    if (I.valueTrail.size() - trailStart > reuse.lookaheadCacheLimit) return 0;
+    reuse.lookaheadWatches.clear();
+    uint8_t* watched = reuse.lookaheadWatched.data();
     for (size_t i = trailStart + 1; i < I.valueTrail.size(); ++i) {
         const uint32_t a = (uint32_t)I.valueTrail[i].atom;
-        if (!(watched[a] & WATCH_LISTED)) {
-            watched[a] |= WATCH_LISTED;
-            lookaheadWatches.push_back(a);
+        if (!(watched[a] & reuse.WATCH_LISTED)) {
+            watched[a] |= reuse.WATCH_LISTED;
+            reuse.lookaheadWatches.push_back(a);
         }
-        if (watched[a] & WATCH_NO_HEADS) continue;
+        if (watched[a] & reuse.WATCH_NO_HEADS) continue;
         for (const std::span<GRULE* const> rules :
              {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
             for (const GRULE* r : rules)
                 for (uint32_t h : r->head)
-                    if (!(watched[h] & (WATCH_LISTED | WATCH_ONE_RULE))) {
-                        watched[h] |= WATCH_LISTED;
-                        lookaheadWatches.push_back(h);
+                    if (!(watched[h] & (reuse.WATCH_LISTED | reuse.WATCH_ONE_RULE))) {
+                        watched[h] |= reuse.WATCH_LISTED;
+                        reuse.lookaheadWatches.push_back(h);
                     }
     }
-    for (uint32_t a : lookaheadWatches) watched[a] &= ~WATCH_LISTED;
-    if (lookaheadWatches.size() > lookaheadCacheLimit) return 0;
+    for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
+    if (reuse.lookaheadWatches.size() > reuse.lookaheadCacheLimit) return 0;
     LOOKAHEADCACHE::RESULT result;
     result.failed = failed;
     result.counters = runningCounters.counterValues();
-    return lookaheadCache.store(key, result, lookaheadWatches);
+    return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches);
 }
 
 bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,
@@ -266,7 +267,7 @@ bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATIO
             failed = true;
         } else {
             *record = runningCounters;
-            stamp = lookaheadStamp;
+            stamp = reuse.lookaheadStamp;
         }
     };
     if (own) evaluate(negative, true, own, stamps.own);
@@ -336,24 +337,24 @@ void MODELGENERATOR::countTwoOpenOccurrences(uint32_t atom, bool negative) {
 }
 
 void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {
-    if (lookaheadCacheOn)
+    if (reuse.lookaheadCacheOn)
         syncLookaheadCache(I);
     else
         stalePreselectionOfChangedValues(I);
-    for (uint32_t a : preselection.staleAtoms()) {
+    for (uint32_t a : reuse.preselection.staleAtoms()) {
         const bool positive = isBranchable(a, false, I), negative = isBranchable(a, true, I);
-        preselection.set(a, positive, negative, positive ? twoOpenOccurrences(a, false) : 0,
-                         negative ? twoOpenOccurrences(a, true) : 0,
-                         positive ? singleSupportPartner(a, I) : a);
+        reuse.preselection.set(a, positive, negative, positive ? twoOpenOccurrences(a, false) : 0,
+                               negative ? twoOpenOccurrences(a, true) : 0,
+                               positive ? singleSupportPartner(a, I) : a);
     }
-    preselection.clearStale();
+    reuse.preselection.clearStale();
 }
 
 void MODELGENERATOR::writeTwoOpenCounts() {
     twoOpenCountsWritten = true;
     for (uint32_t a = 0; a < (uint32_t)twoOpenCountPositive.size(); ++a) {
-        twoOpenCountPositive[a] = preselection.count(a, false);
-        twoOpenCountNegative[a] = preselection.count(a, true);
+        twoOpenCountPositive[a] = reuse.preselection.count(a, false);
+        twoOpenCountNegative[a] = reuse.preselection.count(a, true);
     }
 }
 
@@ -406,7 +407,7 @@ bool LOOKAHEAD::run() {
     prepareKeys();
     do {
         successes = failures = 0;
-        const bool kept = first && g.preselectionOn;
+        const bool kept = first && g.reuse.preselectionOn;
         consistent = !kept        ? fullPass(successes, failures)
                      : reusable() ? reusedPass(successes, failures)
                                   : keptPass(successes, failures);
@@ -493,7 +494,7 @@ bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
 // tested as in a full pass, against the counts of the entries.
 bool LOOKAHEAD::keptPass(unsigned& successes, unsigned& failures) {
     MODELGENERATOR& g = *generator;
-    const PRESELECTION& kept = g.preselection;
+    const PRESELECTION& kept = g.reuse.preselection;
     g.refreshPreselection(*interpretation);
     const uint64_t threshold = lookaheadThreshold(kept.sum(), kept.literals(), g.level);
     keptTrail = interpretation->valueTrail.size();
@@ -504,7 +505,7 @@ bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshol
                          unsigned& failures) {
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
-    const PRESELECTION& kept = g.preselection;
+    const PRESELECTION& kept = g.reuse.preselection;
     const uint32_t atoms = (uint32_t)I.value.size();
     const size_t trailAtStart = keptTrail;
     auto unchanged = [&] { return I.valueTrail.size() == trailAtStart; };
@@ -541,23 +542,23 @@ bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshol
 // pass the next few walk the kept preselection, and then the kept
 // candidates are built again.
 bool LOOKAHEAD::reusable() {
-    if (!generator->options.tuning.reuseCandidates || !generator->lookaheadCacheOn || !keyed || anyGuarded ||
-        levels != 0)
+    if (!generator->options.tuning.reuseCandidates || !generator->reuse.lookaheadCacheOn || !keyed ||
+        anyGuarded || levels != 0)
         return false;
-    return !generator->keptCandidates.resting();
+    return !generator->reuse.keptCandidates.resting();
 }
 
 bool LOOKAHEAD::positiveDone(uint32_t atom) const {
-    if (listing == Listing::KEPT_SLOTS) return generator->keptCandidates.positiveDoneBefore(atom, unit);
+    if (listing == Listing::KEPT_SLOTS) return generator->reuse.keptCandidates.positiveDoneBefore(atom, unit);
     return generator->lookaheadDonePositive[atom] != 0;
 }
 
 bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
-    KEPTCANDIDATES& kc = g.keptCandidates;
-    const PRESELECTION& kept = g.preselection;
-    LOOKAHEADCACHE& cache = g.lookaheadCache;
+    KEPTCANDIDATES& kc = g.reuse.keptCandidates;
+    const PRESELECTION& kept = g.reuse.preselection;
+    LOOKAHEADCACHE& cache = g.reuse.lookaheadCache;
     const uint32_t atoms = (uint32_t)I.value.size();
     g.syncLookaheadCache(I);
     if (!cache.reportsStale()) cache.reportStale(true);
@@ -620,7 +621,7 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
 void LOOKAHEAD::endReuse(unsigned& successes) {
     if (listing != Listing::KEPT_SLOTS) return;
     MODELGENERATOR& g = *generator;
-    KEPTCANDIDATES& kc = g.keptCandidates;
+    KEPTCANDIDATES& kc = g.reuse.keptCandidates;
     listing = Listing::LIST;
     uint64_t keptLookaheads = 0;
     for (uint32_t a = 0; a < unit; ++a) {
@@ -635,7 +636,7 @@ void LOOKAHEAD::endReuse(unsigned& successes) {
     countKeptLookaheads(keptLookaheads);
     kc.settleSlots(unit);
     listKept(3 * unit + 3);
-    const PRESELECTION& kept = g.preselection;
+    const PRESELECTION& kept = g.reuse.preselection;
     kc.interrupt(unit, kept.nextEligible(unit) == unit, kept.twoOpen(unit), unitOldMarks, unitOldPartner);
 }
 
@@ -643,8 +644,8 @@ void LOOKAHEAD::endReuse(unsigned& successes) {
 // slot below `end` belongs to a unit visited in this pass or to one none of
 // whose results was stored again since its visit.
 void LOOKAHEAD::listKept(uint32_t end) {
-    KEPTCANDIDATES& kc = generator->keptCandidates;
-    const LOOKAHEADCACHE& cache = generator->lookaheadCache;
+    KEPTCANDIDATES& kc = generator->reuse.keptCandidates;
+    const LOOKAHEADCACHE& cache = generator->reuse.lookaheadCache;
     KEPTCANDIDATES::Counters counters;
     auto recordInto = [&](KEPTCANDIDATES::RECORD r, HEURISTICVALUE& values) {
         if (r.stamp == 0) {
@@ -689,8 +690,9 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     listCandidate(atom, negative, own, complement, stamps, successes);
     if (!complement || negative) return true;
 
-    uint32_t b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
-                                                                      : g.singleSupportPartner(atom, I);
+    uint32_t b = g.reuse.preselectionOn && I.valueTrail.size() == keptTrail
+                     ? g.reuse.preselection.partner(atom)
+                     : g.singleSupportPartner(atom, I);
     if (b == atom) return true;
     if (listing == Listing::KEPT_SLOTS) unitPartner = b;
     if (positiveDone(b)) return true;
@@ -717,7 +719,7 @@ void LOOKAHEAD::listCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
         // A key beyond what the slots keep: the pass goes on as keptWalk,
         // and the next few passes do not keep candidates.
         endReuse(successes);
-        generator->keptCandidates.rest();
+        generator->reuse.keptCandidates.rest();
     }
     insertCandidate(atom, negative, own, complement, stamps);
 }
@@ -738,9 +740,9 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
                                                                : 3 * unit;
     std::vector<int64_t>& scratchKeys = g.candidateShared.scratchKeys;
     candidateKeys(2 * atom + negative, own, complement, stamps, scratchKeys.data());
-    if (!g.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
-                                  {complementKey, stamps.complement}, own.counterValues(),
-                                  complement.counterValues()))
+    if (!g.reuse.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
+                                        {complementKey, stamps.complement}, own.counterValues(),
+                                        complement.counterValues()))
         return false;
     unitUnkept = unitUnkept || stamps.own == 0 || stamps.complement == 0;
     return true;
@@ -754,7 +756,8 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
 bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) {
     MODELGENERATOR& g = *generator;
     const INTERPRETATION& I = *interpretation;
-    if (!keyed || !g.options.complementLookahead || !g.lookaheadCacheOn || length == 0 || length != capacity)
+    if (!keyed || !g.options.complementLookahead || !g.reuse.lookaheadCacheOn || length == 0 ||
+        length != capacity)
         return false;
     const CANDIDATE& last = best[order[length - 1]];
     auto ofLevels = [&](const HEURISTICVALUE& v) {
@@ -764,11 +767,11 @@ bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) 
         !ofLevels(g.complementLookAheadValues))
         return false;
     g.syncLookaheadCache(I);
-    const LOOKAHEADCACHE& cache = g.lookaheadCache;
+    const LOOKAHEADCACHE& cache = g.reuse.lookaheadCache;
     const uint32_t generation = cache.generation();
     const int64_t* lastKeys = keysOf(last);
     auto dropped = [&](uint32_t literal, RECORDSTAMPS stamps) {
-        const int32_t* keys = g.keptKeys.row(literal, stamps, generation);
+        const int32_t* keys = g.reuse.keptKeys.row(literal, stamps, generation);
         return keys && compareKeys(keys, lastKeys) < 0;
     };
     // The own look-ahead of a literal has key 3 * atom + negative, its complement's the next key.
@@ -777,8 +780,8 @@ bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) 
     if (!dropped(2 * atom + negative, stamps)) return false;
     uint32_t b = atom;
     if (!negative) {
-        b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
-                                                                 : g.singleSupportPartner(atom, I);
+        b = g.reuse.preselectionOn && I.valueTrail.size() == keptTrail ? g.reuse.preselection.partner(atom)
+                                                                       : g.singleSupportPartner(atom, I);
         if (b != atom && !g.lookaheadDonePositive[b]) {
             const uint32_t partnerStamp = g.supportCount[b] != 1 ? cache.successStamp(3 * b + 1) : stamps.own;
             if (!dropped(2 * b, {stamps.complement, partnerStamp})) return false;

@@ -47,9 +47,7 @@
 #include "generator/candidates.h"
 #include "generator/generatorsettings.h"
 #include "generator/heuristicvalue.h"
-#include "generator/keptcandidates.h"
-#include "generator/lookaheadcache.h"
-#include "generator/preselection.h"
+#include "generator/lookaheadreuse.h"
 #include "generator/trail.h"
 #include "model/atomstore.h"
 #include "model/depgraph.h"
@@ -804,55 +802,7 @@ class MODELGENERATOR {
     std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
     LOOKAHEAD::SHARED candidateShared;
     bool negativeFallback = false;  // --pospts offers negative literals for now
-    // Look-ahead results by literal key 3 * atom + (0 true, 1 false, 2
-    // must-be-true), each with the atoms it depends on. Only programs without
-    // weak constraints use it, and only look-aheads that take no untracked
-    // step and depend on at most lookaheadCacheLimit atoms are kept.
-    LOOKAHEADCACHE lookaheadCache;
-    uint32_t lookaheadStamp = 0;  // the cache's stamp of the last look-ahead's result, 0 when not kept
-    KEPTKEYS keptKeys;            // the keys of candidates made of kept results
-    bool lookaheadCacheOn = false;
-    // The cache's trial (judgeLookaheadCache): the look-ahead runs of the
-    // search so far, the look-aheads performed before the second, and from
-    // the second on those computed while the cache was on.
-    struct LookaheadCacheTrial {
-        uint32_t runs = 0;
-        uint32_t performedBefore = 0;
-        uint64_t computed = 0;
-        bool judged = false;
-        // Look-aheads performed since the second run and not computed: those
-        // the kept results answered.
-        uint64_t answered(unsigned performed) const { return performed - performedBefore - computed; }
-    } lookaheadCacheTrial;
-    uint32_t lookaheadCacheTrialLength = 2048;  // computed look-aheads before the judgement
-    size_t lookaheadSynced = 0;                 // value-trail entries below it are known to the cache
-    // A result that depends on more atoms is forgotten by more changes and
-    // costs more to keep; before the trial has judged, a program whose results
-    // are mostly so wide would fill the cache with them.
-    static constexpr size_t lookaheadCacheLimit = 128;
-    std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
-    // Per atom: WATCH_LISTED while in lookaheadWatches, WATCH_ONE_RULE when it
-    // is the head of exactly one rule (a head atom that a result does not
-    // depend on for that rule), WATCH_NO_HEADS when every head atom of its
-    // rules is such an atom (its rules add no head atom to a result).
-    std::vector<uint8_t> lookaheadWatched;
-    static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2, WATCH_NO_HEADS = 4;
-    // Steps whose reads the cache does not record (components queued for the
-    // unfounded-set check, updates of aggregates): a look-ahead that took one
-    // is not kept.
-    unsigned untrackedSteps = 0;
-    // The preselection of the first pass of every look-ahead, kept from one
-    // choice point to the next and recomputed only for the atoms whose rules
-    // or constraints changed. On with --negpts where the look-ahead cache is
-    // (it tells of the changes) or is off for weak constraints or given up by
-    // its trial (then the values at the last refresh, preselectionValues,
-    // tell them).
-    PRESELECTION preselection;
-    std::vector<int32_t> preselectionValues;
-    bool preselectionOn = false;
-    // The candidates of the first pass over the kept preselection, kept from
-    // one pass to the next where candidates compare by keys alone.
-    KEPTCANDIDATES keptCandidates;
+    LookaheadReuse reuse;
     // The literals marked done since the last clearLookaheadMarks (2 * atom +
     // negative), and whether a pass wrote the two-open counters since.
     std::vector<uint32_t> lookaheadDoneList;
@@ -912,7 +862,7 @@ class MODELGENERATOR {
     [[gnu::always_inline]] bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
         const uint8_t role = aggregateRole[atom];
         if (role == AGGREGATE_NO_ROLE) return true;
-        ++untrackedSteps;
+        ++reuse.untrackedSteps;
         switch (role) {
             case AGGREGATE_COUNTED_ELEMENT: {
                 const AggregateLink link = aggregateLinks[atom];

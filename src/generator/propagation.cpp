@@ -86,7 +86,7 @@ void MODELGENERATOR::openLevel(INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
-    if (lookaheadCacheOn) undoLookaheadCache(I);
+    if (reuse.lookaheadCacheOn) undoLookaheadCache(I);
     I.undoLevel();
     backjump.reasonPool.resize(backjump.reasonPoolMarks[level]);
     --level;

@@ -60,7 +60,7 @@ void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
     // A component the check examines is cyclic and head-cycle-free: of
     // queueComponent's tests only the queued mark is left. Most calls find
     // the component queued, and then call nothing.
-    ++untrackedSteps;
+    ++reuse.untrackedSteps;
     if (!componentQueued[component]) [[unlikely]]
         queueCheckedComponent(component);
     watchSource(atom, component);

@@ -215,10 +215,10 @@ std::string search(const std::string& text, bool reuse, bool gus, uint32_t trial
     settings.combinationKinds = std::vector<unsigned>(10, 0);
     settings.options.tuning.reuseLookaheads = reuse;
     return searchTrace(
-        p, settings, [&](MODELGENERATOR& g) { g.lookaheadCacheTrialLength = trial; },
+        p, settings, [&](MODELGENERATOR& g) { g.reuse.lookaheadCacheTrialLength = trial; },
         [&](const MODELGENERATOR& g) {
-            if (gaveUp && g.lookaheadCacheTrial.judged && !g.lookaheadCacheOn) ++*gaveUp;
-            if (answered) *answered = g.lookaheadCacheTrial.answered(g.lookAheadCount);
+            if (gaveUp && g.reuse.lookaheadCacheTrial.judged && !g.reuse.lookaheadCacheOn) ++*gaveUp;
+            if (answered) *answered = g.reuse.lookaheadCacheTrial.answered(g.lookAheadCount);
         });
 }
 

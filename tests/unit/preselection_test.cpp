@@ -24,7 +24,7 @@ std::string randomText(std::mt19937& rng, int round) {
 // preselection pass computes from scratch.
 void expectFresh(MODELGENERATOR& g, const INTERPRETATION& I) {
     g.refreshPreselection(I);
-    const PRESELECTION& kept = g.preselection;
+    const PRESELECTION& kept = g.reuse.preselection;
     uint64_t sum = 0, literals = 0;
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a) {
         uint32_t counts[2] = {0, 0};
@@ -64,7 +64,7 @@ TEST(Preselection, KeptEntriesEqualAFullRecomputation) {
         g->level = 1;
         I.recording = true;
         g->resetLookaheadCache(I);
-        if (!g->preselectionOn) {
+        if (!g->reuse.preselectionOn) {
             g->finish();
             continue;  // aggregates: nothing is kept
         }
