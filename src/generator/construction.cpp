@@ -63,11 +63,11 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
         }
     }
     if (gusActive) {
-        checkedComponentOf.assign(groundAtoms.size(), NO_COMPONENT);
+        sources.checkedComponentOf.assign(groundAtoms.size(), NO_COMPONENT);
         for (uint32_t a = 0; a < groundAtoms.size(); ++a) {
             const uint32_t c = groundGraph->componentOf(a);
             if (c != NO_COMPONENT && groundGraph->isCyclic(c) && !groundGraph->hasHeadEdge(c))
-                checkedComponentOf[a] = c;
+                sources.checkedComponentOf[a] = c;
         }
     }
 }
@@ -153,14 +153,14 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     });
     // What the unfounded-set check needs of each rule in the component of the
     // head atom it is listed for.
-    headInComponent.clear();
+    sources.headInComponent.clear();
     if (gusActive) {
-        headInComponent.resize(headOccurrences.items.size());
+        sources.headInComponent.resize(headOccurrences.items.size());
         for (uint32_t a = 0; a < atoms; ++a) {
             const uint32_t c = graph.componentOf(a);
             for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
                 for (uint32_t h : headOccurrences.items[i]->head)
-                    headInComponent[i].headOutside |= graph.componentOf(h) != c;
+                    sources.headInComponent[i].headOutside |= graph.componentOf(h) != c;
             }
         }
     }
@@ -168,23 +168,23 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.positive()) emit(l.atom, &r, isFront(r, l.atom));
     });
-    positiveFrontHead.clear();
+    sources.positiveFrontHead.clear();
     if (gusActive) {
-        sourceEntry.assign(atoms, NO_SOURCE);
-        nodePosition.assign(atoms, 0);
+        sources.sourceEntry.assign(atoms, sources.NO_SOURCE);
+        sources.nodePosition.assign(atoms, 0);
         for (uint32_t c = 0; c < graph.componentCount(); ++c) {
             const auto nodes = graph.componentNodes(c);
-            for (uint32_t k = 0; k < nodes.size(); ++k) nodePosition[nodes[k]] = k;
+            for (uint32_t k = 0; k < nodes.size(); ++k) sources.nodePosition[nodes[k]] = k;
         }
-        gusCandidate.assign(atoms, 0);
-        gusSourceEntry.assign(rules->size(), 0);
-        positiveFrontHead.resize(positiveOccurrences.items.size());
+        sources.gusCandidate.assign(atoms, 0);
+        sources.gusSourceEntry.assign(rules->size(), 0);
+        sources.positiveFrontHead.resize(positiveOccurrences.items.size());
         for (uint32_t a = 0; a < atoms; ++a) {
             const uint32_t c = graph.componentOf(a);
             for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i)
                 for (uint32_t h : positiveOccurrences.items[i]->head)
                     if (graph.componentOf(h) == c) {
-                        positiveFrontHead[i] = h;
+                        sources.positiveFrontHead[i] = h;
                         break;
                     }
         }
@@ -392,20 +392,20 @@ void MODELGENERATOR::markNonHCFRules() {
 
 void MODELGENERATOR::clearOccurrenceLists() {
     headOccurrences.clear();
-    headInComponent.clear();
-    positiveFrontHead.clear();
-    positiveFrontEntry.clear();
-    sourceEntry.clear();
-    sourceWatchAtoms.clear();
-    sourceWatchStart.clear();
-    sourceWatchCount.clear();
-    sourceWatched.clear();
-    sourceLink.clear();
-    nodePosition.clear();
-    gusCandidate.clear();
-    gusSourceEntry.clear();
-    sourceBodyStart.clear();
-    sourceBodyAtoms.clear();
+    sources.headInComponent.clear();
+    sources.positiveFrontHead.clear();
+    sources.positiveFrontEntry.clear();
+    sources.sourceEntry.clear();
+    sources.sourceWatchAtoms.clear();
+    sources.sourceWatchStart.clear();
+    sources.sourceWatchCount.clear();
+    sources.sourceWatched.clear();
+    sources.sourceLink.clear();
+    sources.nodePosition.clear();
+    sources.gusCandidate.clear();
+    sources.gusSourceEntry.clear();
+    sources.sourceBodyStart.clear();
+    sources.sourceBodyAtoms.clear();
     positiveOccurrences.clear();
     negativeOccurrences.clear();
     constraintPositiveOccurrences.clear();

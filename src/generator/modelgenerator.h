@@ -49,6 +49,7 @@
 #include "generator/heuristicvalue.h"
 #include "generator/lookaheadreuse.h"
 #include "generator/trail.h"
+#include "generator/unfounded.h"
 #include "model/atomstore.h"
 #include "model/depgraph.h"
 #include "model/ground.h"
@@ -214,7 +215,7 @@ class MODELGENERATOR {
     // looks at its source again. An atom outside the checked components
     // queues nothing, and the look-ahead that reached it reads no check.
     void queueComponentOf(uint32_t atom) {
-        const uint32_t c = checkedComponentOf[atom];
+        const uint32_t c = sources.checkedComponentOf[atom];
         if (c != NO_COMPONENT) queueComponentWatching(atom, c);
     }
     // queueComponent, and the atom's source watched (out of line, so that
@@ -290,17 +291,19 @@ class MODELGENERATOR {
     // The positive body atoms of the rule of head entry `entry` in the head
     // atom's component (aggregate atoms left out), for checked components.
     std::span<const uint32_t> sourceBody(uint32_t entry) const {
-        return {sourceBodyAtoms.data() + sourceBodyStart[entry],
-                sourceBodyAtoms.data() + sourceBodyStart[entry + 1]};
+        return {sources.sourceBodyAtoms.data() + sources.sourceBodyStart[entry],
+                sources.sourceBodyAtoms.data() + sources.sourceBodyStart[entry + 1]};
     }
     // The first head entry of `atom` whose rule can fire and whose body atoms
     // in the component have clear source chains; NO_SOURCE for none.
     uint32_t clearSourceOf(uint32_t atom, uint32_t component, const INTERPRETATION& I);
     // The next check of the component looks at the atom's source again.
     void watchSource(uint32_t atom, uint32_t component) {
-        if (sourceWatched[atom]) return;
-        sourceWatched[atom] = 1;
-        sourceWatchAtoms[sourceWatchStart[component] + sourceWatchCount[component]++] = atom;
+        if (sources.sourceWatched[atom]) return;
+        sources.sourceWatched[atom] = 1;
+        sources
+            .sourceWatchAtoms[sources.sourceWatchStart[component] + sources.sourceWatchCount[component]++] =
+            atom;
     }
     // At the start of a run no atom has a source: every one is watched.
     // Also fills positiveFrontEntry.
@@ -626,9 +629,6 @@ class MODELGENERATOR {
     size_t componentQueueHead = 0;
     AtomQueue supportedQueue;
     std::vector<uint8_t> componentQueued;
-    // With --GUS active, per atom: its component when that is cyclic and
-    // head-cycle-free (the ones the check examines), else NO_COMPONENT.
-    std::vector<uint32_t> checkedComponentOf;
 
     std::vector<AtomListBounds> occurrenceBounds;  // per atom, and one row past the last
     // Whether the atom stands with the sign in a constraint or a weak constraint.
@@ -664,47 +664,7 @@ class MODELGENERATOR {
     };
     std::vector<uint8_t> constraintSatisfied;
     std::vector<ConstraintCounts> constraintCounts;
-    // With --GUS active, per entry of headOccurrences: whether a head atom of
-    // the rule lies outside the component of the head atom it is listed for
-    // (its body atoms in that component are sourceBody).
-    struct HeadInComponent {
-        bool headOutside = false;
-    };
-    std::vector<HeadInComponent> headInComponent;
-    // With --GUS active, per front entry of positiveOccurrences: the rule's
-    // first head atom in the component of the body atom it is listed for,
-    // and the entry of headOccurrences that lists the rule for that atom.
-    std::vector<uint32_t> positiveFrontHead, positiveFrontEntry;
-    // With --GUS active, per atom of a checked component: the head entry of
-    // its source rule (NO_SOURCE for none) and its position in the
-    // component's node list; per rule, the head entry it supports while it
-    // waits in a check. The candidates of a check, their marks, and the rules
-    // waiting for body atoms.
-    static constexpr uint32_t NO_SOURCE = UINT32_MAX;
-    std::vector<uint32_t> sourceEntry, nodePosition, gusSourceEntry;
-    std::vector<uint32_t> gusCandidates;
-    std::vector<uint8_t> gusCandidate;
-    std::vector<GRULE*> gusActiveRules;
-    // With --GUS active, per atom: what a walk of sourceChainClear reads of
-    // its source, the one body atom in the component, SOURCE_LINK_ROOT for
-    // none, SOURCE_LINK_MANY for several; SOURCE_LINK_BROKEN while it has no
-    // source or is a candidate of the running check.
-    static constexpr uint32_t SOURCE_LINK_BROKEN = UINT32_MAX, SOURCE_LINK_MANY = UINT32_MAX - 1,
-                              SOURCE_LINK_ROOT = UINT32_MAX - 2;
-    std::vector<uint32_t> sourceLink;
-    // The body atoms a walk of sourceChainClear has still to follow.
-    static constexpr size_t CHAIN_WALK_LIMIT = 256;
-    std::vector<uint32_t> chainWalk;
-    // The atoms of a check that need a source, in the order they are looked at.
-    std::vector<uint32_t> gusLost;
-    // Per entry of headOccurrences, the list of sourceBody.
-    std::vector<uint32_t> sourceBodyStart, sourceBodyAtoms;
-    // With --GUS active, per checked component: the atoms whose source the
-    // next check looks at (see unfounded.cpp), sourceWatchCount[c] of them
-    // from sourceWatchStart[c] in sourceWatchAtoms, which has room for every
-    // atom of the component; per atom, whether it is listed.
-    std::vector<uint32_t> sourceWatchAtoms, sourceWatchStart, sourceWatchCount;
-    std::vector<uint8_t> sourceWatched;
+    UnfoundedSetSources sources;
     // Flat per-atom lists: the records of atom a are
     // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]).
     std::vector<uint32_t> aggregateOccurrenceStart;
