@@ -214,10 +214,10 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
                 return why.kind == REASON_AGGREGATE ||
                        (why.kind == REASON_AGGREGATE_LOWER) == (v != VALUE_FALSE && v != VALUE_UNDEFINED);
             };
-            const AggregateState& s = aggregateStates[why.ref];
-            for (uint32_t e : elementAtomsOf(s))
+            const AggregateState& s = aggregates.aggregateStates[why.ref];
+            for (uint32_t e : aggregates.elementAtomsOf(s))
                 if (e != except && reads(e)) visitAtom(e, stamp, READ_HOLDS, I);
-            for (const AggregateSlot& slot : slotsOf(s))
+            for (const AggregateSlot& slot : aggregates.slotsOf(s))
                 if (slot.atom != except) visitAtom(slot.atom, stamp, READ_HOLDS, I);
             return;
         }

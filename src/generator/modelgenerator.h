@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "checker/modelcheck.h"
+#include "generator/aggregates.h"
 #include "generator/backjumping.h"
 #include "generator/candidates.h"
 #include "generator/generatorsettings.h"
@@ -470,7 +471,7 @@ class MODELGENERATOR {
     // lower bound, its upper bound or both. The bounds of #count and #sum
     // follow the true and the false elements apart (values are not negative).
     REASON aggregateReason(uint32_t f, bool lower, bool upper) const {
-        if (!aggregateStates[f].counted() || (lower && upper)) return {REASON_AGGREGATE, f};
+        if (!aggregates.aggregateStates[f].counted() || (lower && upper)) return {REASON_AGGREGATE, f};
         return {upper ? REASON_AGGREGATE_UPPER : REASON_AGGREGATE_LOWER, f};
     }
     void noteAssignment(Assignment& slot, const INTERPRETATION& I, REASON why) {
@@ -522,13 +523,6 @@ class MODELGENERATOR {
 
     // ---- aggregates.cpp ----
 
-    // One ground aggregate set that an atom is an element of.
-    struct AggregateOccurrence {
-        uint32_t function;  // index into groundAggregateFunctions
-        int32_t position;   // the element's index in the ground set
-        int32_t weight;     // 1 for #count, else the element's value
-        bool counted;       // a #count or #sum, whose bounds the generator keeps
-    };
     // Registers the aggregate atoms of the program's bodies: the element
     // records of every atom and the aggregate atoms of every function.
     void initAggregates();
@@ -665,63 +659,7 @@ class MODELGENERATOR {
     std::vector<uint8_t> constraintSatisfied;
     std::vector<ConstraintCounts> constraintCounts;
     UnfoundedSetSources sources;
-    // Flat per-atom lists: the records of atom a are
-    // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]).
-    std::vector<uint32_t> aggregateOccurrenceStart;
-    std::vector<AggregateOccurrence> aggregateOccurrences;
-    // What the propagation reads of one ground aggregate function, in one
-    // record per function: for #count and #sum its bounds (the other kinds
-    // keep theirs in their function record) and their alarms, outside which
-    // an update must look at the aggregate atoms; the position in its ground
-    // set after which no element is undefined (all four trailed on
-    // aggregateTrail); its elements, entries elementStart .. elementEnd of the
-    // flat element arrays, and its aggregate atoms, aggregateSlots[slotStart
-    // .. slotEnd).
-    struct AggregateState {
-        int32_t lower = 0, upper = 0;
-        // While lower < lowerAlarm and upper > upperAlarm no aggregate atom
-        // of the function can be settled (see setAlarms).
-        int32_t lowerAlarm = INT32_MIN, upperAlarm = INT32_MAX;
-        int32_t undefinedTop = -1;
-        int32_t kind = AGGREGATE_COUNT;
-        uint32_t elementStart = 0, elementEnd = 0, slotStart = 0, slotEnd = 0;
-        int64_t total = 0;  // #count, #sum: the value with every element true
-        // #count and #sum: an element moves one bound by its weight alone.
-        bool counted() const { return kind == AGGREGATE_COUNT || kind == AGGREGATE_SUM; }
-    };
-    std::vector<AggregateState> aggregateStates;
-    // The elements of every ground set in set order: the atom, the weight (1
-    // for #count, else the value) and the largest weight of its set up to it.
-    std::vector<uint32_t> aggregateElementAtoms;
-    std::vector<int32_t> aggregateElementWeights, largestWeightUpTo;
-    // The program's aggregate atoms, grouped by function in registration
-    // order: the guards (strict ones moved inwards), the function, the atom
-    // and the largest weight of the function's set.
-    struct AggregateSlot {
-        int64_t lower, upper;
-        uint32_t function, atom;
-        int64_t largestWeight;
-    };
-    std::vector<AggregateSlot> aggregateSlots;
-    // What each atom is to the aggregates, read at every assignment. Aggregate
-    // atoms outside the program's bodies constrain nothing, whatever value
-    // they get, and count as AGGREGATE_NO_ROLE.
-    enum AggregateRole : uint8_t {
-        AGGREGATE_NO_ROLE,          // neither an element nor an aggregate atom of the program
-        AGGREGATE_COUNTED_ELEMENT,  // an element of exactly one ground set, a #count or #sum one
-        AGGREGATE_ELEMENT,          // an element of several ground sets, or of a #min, #max or #times one
-        AGGREGATE_ATOM_IN_BODY,     // an aggregate atom of the program's bodies
-    };
-    std::vector<uint8_t> aggregateRole;
-    // Per atom with a role, what its step reads first: for a counted element
-    // its function and its weight, for an aggregate atom its slot. An update
-    // of a counted element so reads one record before the function's state,
-    // instead of its occurrence list and then an occurrence.
-    struct AggregateLink {
-        uint32_t ref = 0;
-        int32_t weight = 0;
-    };
-    std::vector<AggregateLink> aggregateLinks;
+    AggregateTables aggregates;
 
     std::vector<GRULE>* rules = nullptr;
     std::vector<GCONSTRAINT>* constraints = nullptr;
@@ -797,17 +735,6 @@ class MODELGENERATOR {
 
   private:
     bool isAggregateAtom(uint32_t atom) const { return groundAtoms.isAggregate(atom); }
-    std::span<const AggregateOccurrence> aggregateOccurrencesOf(uint32_t atom) const {
-        if (aggregateOccurrenceStart.empty()) return {};
-        return {aggregateOccurrences.data() + aggregateOccurrenceStart[atom],
-                aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]};
-    }
-    std::span<const uint32_t> elementAtomsOf(const AggregateState& s) const {
-        return {aggregateElementAtoms.data() + s.elementStart, aggregateElementAtoms.data() + s.elementEnd};
-    }
-    std::span<const AggregateSlot> slotsOf(const AggregateState& s) const {
-        return {aggregateSlots.data() + s.slotStart, aggregateSlots.data() + s.slotEnd};
-    }
     // Records every bound word of a #min, #max or #times function that an
     // update of an element may change.
     void saveBounds(AGGREGATEFUNCTION& F);
@@ -820,18 +747,19 @@ class MODELGENERATOR {
     // Inlined: most atoms have no aggregate role, and most elements take the
     // few steps of updateCountedAggregate.
     [[gnu::always_inline]] bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
-        const uint8_t role = aggregateRole[atom];
+        const uint8_t role = aggregates.aggregateRole[atom];
         if (role == AGGREGATE_NO_ROLE) return true;
         ++reuse.untrackedSteps;
         switch (role) {
             case AGGREGATE_COUNTED_ELEMENT: {
-                const AggregateLink link = aggregateLinks[atom];
-                return updateCountedAggregate(aggregateStates[link.ref], link.weight, becameTrue, I);
+                const AggregateLink link = aggregates.aggregateLinks[atom];
+                return updateCountedAggregate(aggregates.aggregateStates[link.ref], link.weight, becameTrue,
+                                              I);
             }
             case AGGREGATE_ELEMENT:
                 return updateAggregates(atom, I, becameTrue);
             default:
-                return aggregateAtomDecided(aggregateLinks[atom].ref, becameTrue, I);
+                return aggregateAtomDecided(aggregates.aggregateLinks[atom].ref, becameTrue, I);
         }
     }
     // The aggregate atom of a slot became true or must-be-true, or false.
