@@ -457,14 +457,14 @@ template <class SETTLES>
     if (certainlyFalse(r, g)) {
         if (v == VALUE_FALSE) return true;
         const bool byUpper = !(g.U < r.lo) && r.hi < g.L;
-        const REASON why = aggregateReason(slot.function, !byUpper, byUpper);
+        const Reason why = aggregateReason(slot.function, !byUpper, byUpper);
         if (v != VALUE_UNDEFINED) return noteConflict(why), false;
         assignFalse(a, I, why);
         return true;
     }
     if (certainlyTrue(r, g)) {
         if (isTrueValue(v)) return true;
-        const REASON why = aggregateReason(slot.function, g.L > 0, s.total > g.U);
+        const Reason why = aggregateReason(slot.function, g.L > 0, s.total > g.U);
         if (v == VALUE_UNDEFINED)
             assignTrueFromUndefined(a, I, why);
         else if (v == VALUE_MUST_BE_TRUE)
@@ -557,7 +557,7 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHol
     auto reads = [&](bool lower, bool upper) { return aggregateReason(f, lower, upper); };
     auto readsGuards = [&] { return reads(g.L > 0, s.total > g.U); };
     if (certainlyTrue(now, g)) {
-        const REASON why = readsGuards();
+        const Reason why = readsGuards();
         if (mustHold && I.value[a] == VALUE_MUST_BE_TRUE) assignTrueFromMustBeTrue(a, I, why);
         if (!mustHold) noteConflict(why);
         return mustHold;
@@ -602,8 +602,8 @@ bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUAR
     const int32_t last = counted ? s.undefinedTop : (int32_t)(s.elementEnd - s.elementStart) - 1;
     // Holding, an element that cannot be true reads the lower bound, one
     // that cannot be false the upper; not holding, both may count.
-    const REASON notTrueWhy = mustHold ? reads(true, false) : readsGuards();
-    const REASON notFalseWhy = mustHold ? reads(false, true) : readsGuards();
+    const Reason notTrueWhy = mustHold ? reads(true, false) : readsGuards();
+    const Reason notFalseWhy = mustHold ? reads(false, true) : readsGuards();
     const bool isCount = s.kind == AGGREGATE_COUNT;
     int32_t leftUndefined = -1;
     for (int32_t i = 0; i <= last; ++i) {

@@ -28,11 +28,11 @@
 
 #include "generator/modelgenerator.h"
 
-bool LEVELSET::contains(uint32_t level) const {
+bool LevelSet::contains(uint32_t level) const {
     return level <= allUpTo || std::binary_search(above.begin(), above.end(), level);
 }
 
-void LEVELSET::dropFrom(uint32_t level) {
+void LevelSet::dropFrom(uint32_t level) {
     allUpTo = std::min(allUpTo, level - 1);
     while (!above.empty() && above.back() >= level) above.pop_back();
 }
@@ -57,7 +57,7 @@ void MODELGENERATOR::resetReasons() {
     noteConflict({});
 }
 
-REASON MODELGENERATOR::storeLevels(const LEVELSET& levels) {
+Reason MODELGENERATOR::storeLevels(const LevelSet& levels) {
     if (levels.above.empty() && levels.allUpTo == (uint32_t)level) return {REASON_ALL, 0};
     const uint32_t entry = (uint32_t)backjump.reasonPool.size();
     backjump.reasonPool.push_back(levels.allUpTo);
@@ -66,7 +66,7 @@ REASON MODELGENERATOR::storeLevels(const LEVELSET& levels) {
     return {REASON_LEVELS, entry};
 }
 
-REASON MODELGENERATOR::storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I) {
+Reason MODELGENERATOR::storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I) {
     if (!I.recording || !backjump.reasonsKept) return {REASON_ALL, 0};
     const uint32_t entry = (uint32_t)backjump.reasonPool.size();
     backjump.reasonPool.push_back((uint32_t)atoms.size());
@@ -147,7 +147,7 @@ bool MODELGENERATOR::madeTrue(uint32_t atom, uint32_t stamp, const INTERPRETATIO
            (v == VALUE_TRUE_BY_CHOICE && backjump.assigned[atom].stamp == stamp);
 }
 
-void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, uint32_t except,
+void MODELGENERATOR::walkReason(Reason why, uint32_t stamp, uint32_t atLevel, uint32_t except,
                                 const INTERPRETATION& I) {
     auto markLevel = [&](uint32_t l) {
         if (l <= backjump.walkAllUpTo) return;

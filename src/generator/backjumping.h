@@ -23,14 +23,14 @@ enum ReasonKind : uint8_t {
     REASON_UNFOUNDED,        // the unfounded set stored at reason-pool entry `ref`
     REASON_LEVELS,           // the level set stored at reason-pool entry `ref`
 };
-struct REASON {
+struct Reason {
     ReasonKind kind = REASON_ALL;
     uint32_t ref = 0;
 };
 
 // A set of decision levels: every level from 1 to allUpTo, and the levels of
 // `above` (increasing, each above allUpTo).
-struct LEVELSET {
+struct LevelSet {
     uint32_t allUpTo = 0;
     std::vector<uint32_t> above;
 
@@ -50,12 +50,12 @@ struct LEVELSET {
 struct Assignment {
     uint32_t stamp = 0;
     uint32_t level = 0;
-    REASON reason;
+    Reason reason;
 };
 // A reason waiting in the walk, explaining a value set at `stamp` on
 // `level` (skipping `except`).
 struct PendingReason {
-    REASON reason;
+    Reason reason;
     uint32_t stamp, level, except;
 };
 
@@ -79,11 +79,11 @@ struct BackjumpState {
     std::vector<Assignment> assigned, resolved;
     std::vector<uint32_t> reasonPool;
     std::vector<size_t> reasonPoolMarks;
-    REASON conflict, conflictAlso;
+    Reason conflict, conflictAlso;
     uint32_t conflictAtom = UINT32_MAX;  // none
-    LEVELSET failureLevels;
+    LevelSet failureLevels;
     // Per complement queued on lookAheadQueue: the reason of its failed look-ahead.
-    std::vector<REASON> lookaheadReasons;
+    std::vector<Reason> lookaheadReasons;
     size_t lookaheadReasonHead = 0;
     // The walk of conflictLevels: pending reasons, atoms whose reasons were
     // queued (bit 1 the first value, bit 2 the change to true), marked levels.

@@ -268,7 +268,7 @@ LOOKAHEAD::KeyShape LOOKAHEAD::shapeOf(const CriterionRow& row) {
 // (keyed false) when some merged quantity is not the candidate's alone.
 // Laid out again only when the lists or the switches changed since the last fill.
 void LOOKAHEAD::prepareKeys() {
-    SHARED& shared = generator->candidateShared;
+    Shared& shared = generator->candidateShared;
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
     const bool keyable = generator->options.tuning.keyedComparisons && generator->options.complementLookahead;
@@ -436,7 +436,7 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
 // The new candidate is built in the spare slot after the list and rotated
 // into place; a candidate pushed out of a full list becomes the spare slot.
 void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                                const HEURISTICVALUE* complement, RECORDSTAMPS stamps) {
+                                const HEURISTICVALUE* complement, RecordStamps stamps) {
     CANDIDATE& n = best[order[length]];
     const CANDIDATE& last = best[order[std::max(length, 1) - 1]];
     if (length == 0) prepareKeys();
@@ -469,8 +469,8 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
 }
 
 void LOOKAHEAD::candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
-                              RECORDSTAMPS stamps, int64_t* keys) {
-    KEPTKEYS& kept = generator->reuse.keptKeys;
+                              RecordStamps stamps, int64_t* keys) {
+    KeptKeys& kept = generator->reuse.keptKeys;
     const uint32_t generation = generator->reuse.lookaheadCache.generation();
     if (!kept.find(literal, stamps, generation, keys)) {
         computeKeys(own, complement, keys);
@@ -480,13 +480,13 @@ void LOOKAHEAD::candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const
 
 // ---- kept keys ----
 
-void KEPTKEYS::prepare(size_t literals, uint32_t keyCount) {
+void KeptKeys::prepare(size_t literals, uint32_t keyCount) {
     if (width == keyCount + 2 && words.size() == literals * width) return;
     width = keyCount + 2;
     words.assign(literals * width, 0);
 }
 
-void KEPTKEYS::store(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation, const int64_t* keys) {
+void KeptKeys::store(uint32_t literal, RecordStamps stamps, uint32_t generation, const int64_t* keys) {
     if (stamps.own == 0 || stamps.complement == 0) return;
     if (generation != stampsOf) {
         std::fill(words.begin(), words.end(), 0);

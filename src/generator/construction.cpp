@@ -84,12 +84,12 @@ void MODELGENERATOR::queueComponent(uint32_t c) {
 // entries stand first, in reverse order of registration; the others follow in
 // order. The bounds go to `column` of `bounds`, which has a row per atom and
 // one past the last.
-template <class RECORD, class WALK>
-static void buildOccurrences(AtomOccurrences<RECORD>& lists, std::vector<AtomListBounds>& bounds,
+template <class Record, class WALK>
+static void buildOccurrences(AtomOccurrences<Record>& lists, std::vector<AtomListBounds>& bounds,
                              OccurrenceColumn column, WALK walk) {
     const uint32_t atoms = (uint32_t)bounds.size() - 1;
     std::vector<uint32_t> total(atoms, 0), front(atoms, 0);
-    walk([&](uint32_t atom, RECORD*, bool isFront) {
+    walk([&](uint32_t atom, Record*, bool isFront) {
         ++total[atom];
         front[atom] += isFront;
     });
@@ -105,7 +105,7 @@ static void buildOccurrences(AtomOccurrences<RECORD>& lists, std::vector<AtomLis
     lists.items.assign(begin, nullptr);
     std::fill(total.begin(), total.end(), 0);
     std::fill(front.begin(), front.end(), 0);
-    walk([&](uint32_t atom, RECORD* record, bool isFront) {
+    walk([&](uint32_t atom, Record* record, bool isFront) {
         if (isFront)
             lists.items[lists.split[atom] - 1 - front[atom]++] = record;
         else
@@ -114,8 +114,8 @@ static void buildOccurrences(AtomOccurrences<RECORD>& lists, std::vector<AtomLis
 }
 
 // The index of every listed record in its array, which starts at `first`.
-template <class RECORD>
-static void numberOccurrences(AtomOccurrences<RECORD>& lists, const RECORD* first) {
+template <class Record>
+static void numberOccurrences(AtomOccurrences<Record>& lists, const Record* first) {
     lists.ids.resize(lists.items.size());
     for (size_t i = 0; i < lists.items.size(); ++i) lists.ids[i] = (uint32_t)(lists.items[i] - first);
 }
@@ -370,7 +370,7 @@ void MODELGENERATOR::initWeakConstraints(INTERPRETATION& I) {
     weakCosts.clear();
     largestWeakWeight.assign(levelCount, -1);
     for (GWEAKCONSTRAINT& c : *weakConstraints) {
-        const WEAKCOST cost{(unsigned)c.level.number(), (uint32_t)c.weight.number()};
+        const WeakCost cost{(unsigned)c.level.number(), (uint32_t)c.weight.number()};
         weakCosts.push_back(cost);
         if (largestWeakWeight.size() < cost.level) largestWeakWeight.resize(cost.level, -1);
         largestWeakWeight[cost.level - 1] = std::max<int64_t>(largestWeakWeight[cost.level - 1], cost.weight);

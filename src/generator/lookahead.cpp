@@ -12,7 +12,7 @@
 //    of rules and constraints with exactly two open literals.
 //  - The surviving literals go into the bounded candidate list of the level.
 //  - The eligibility and two-open counts of the first pass are kept from one
-//    choice point to the next (PRESELECTION) and recomputed only for atoms
+//    choice point to the next (Preselection) and recomputed only for atoms
 //    whose rules or constraints changed, so that a choice point does not walk
 //    every atom's occurrences.
 // Invariant: a look-ahead leaves the interpretation, the trails, the counters
@@ -38,7 +38,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     reuse.lookaheadStamp = 0;
     if (reuse.lookaheadCacheOn) {
         syncLookaheadCache(I);
-        LOOKAHEADCACHE::RESULT kept;
+        LookaheadCache::Result kept;
         // A failure is computed again for the levels it depends on.
         if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept)) {
             runningCounters.setCounters(kept.counters);
@@ -56,7 +56,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     const unsigned untrackedBefore = reuse.untrackedSteps;
     openLevel(I);
     runningCounters.reset();
-    const REASON assumed{REASON_DECISION, 0};
+    const Reason assumed{REASON_DECISION, 0};
     if (negative)
         assignFalse(atom, I, assumed);
     else if (asTrue)
@@ -248,14 +248,14 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     }
     for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
     if (reuse.lookaheadWatches.size() > reuse.lookaheadCacheLimit) return 0;
-    LOOKAHEADCACHE::RESULT result;
+    LookaheadCache::Result result;
     result.failed = failed;
     result.counters = runningCounters.counterValues();
     return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches);
 }
 
 bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,
-                                     HEURISTICVALUE* complement, RECORDSTAMPS& stamps) {
+                                     HEURISTICVALUE* complement, RecordStamps& stamps) {
     const size_t marked = markedAtoms.size();
     bool failed = false;
     stamps = {0, 0};
@@ -283,7 +283,7 @@ bool MODELGENERATOR::applyLookaheadResults(INTERPRETATION& I) {
     bool consistent = true;
     while (consistent && !lookAheadQueue.empty()) {
         const QueuedAtom q = lookAheadQueue.pop();
-        const REASON why = backjump.lookaheadReasons[backjump.lookaheadReasonHead++];
+        const Reason why = backjump.lookaheadReasons[backjump.lookaheadReasonHead++];
         const int32_t v = I.value[q.atom];
         if (q.kind == VALUE_FALSE) {
             if (v == VALUE_UNDEFINED)
@@ -494,7 +494,7 @@ bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
 // tested as in a full pass, against the counts of the entries.
 bool LOOKAHEAD::keptPass(unsigned& successes, unsigned& failures) {
     MODELGENERATOR& g = *generator;
-    const PRESELECTION& kept = g.reuse.preselection;
+    const Preselection& kept = g.reuse.preselection;
     g.refreshPreselection(*interpretation);
     const uint64_t threshold = lookaheadThreshold(kept.sum(), kept.literals(), g.level);
     keptTrail = interpretation->valueTrail.size();
@@ -505,7 +505,7 @@ bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshol
                          unsigned& failures) {
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
-    const PRESELECTION& kept = g.reuse.preselection;
+    const Preselection& kept = g.reuse.preselection;
     const uint32_t atoms = (uint32_t)I.value.size();
     const size_t trailAtStart = keptTrail;
     auto unchanged = [&] { return I.valueTrail.size() == trailAtStart; };
@@ -556,9 +556,9 @@ bool LOOKAHEAD::positiveDone(uint32_t atom) const {
 bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
-    KEPTCANDIDATES& kc = g.reuse.keptCandidates;
-    const PRESELECTION& kept = g.reuse.preselection;
-    LOOKAHEADCACHE& cache = g.reuse.lookaheadCache;
+    KeptCandidates& kc = g.reuse.keptCandidates;
+    const Preselection& kept = g.reuse.preselection;
+    LookaheadCache& cache = g.reuse.lookaheadCache;
     const uint32_t atoms = (uint32_t)I.value.size();
     g.syncLookaheadCache(I);
     if (!cache.reportsStale()) cache.reportStale(true);
@@ -568,11 +568,11 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
     } else {
         for (uint32_t a : kept.staleAtoms()) {
             kc.markPending(a);
-            kc.markReaders(a, KEPTCANDIDATES::NONE);
+            kc.markReaders(a, KeptCandidates::NONE);
         }
         for (uint32_t key : cache.staleKeys()) {
             kc.markPending(key / 3);
-            if (key % 3 == 1) kc.markReaders(key / 3, KEPTCANDIDATES::NONE);
+            if (key % 3 == 1) kc.markReaders(key / 3, KeptCandidates::NONE);
         }
         kc.markUnkeptPending();
     }
@@ -590,14 +590,14 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
         kc.leave(a, unitOldMarks, unitOldPartner);
         unit = a;
         unitMarks = 0;
-        unitPartner = KEPTCANDIDATES::NONE;
+        unitPartner = KeptCandidates::NONE;
         unitUnkept = false;
         const bool eligible = kept.nextEligible(a) == a;
         const unsigned lookaheadsBefore = g.lookAheadCount, successesBefore = successes;
         if (eligible && kept.twoOpen(a) >= threshold) {
             for (bool negative : {false, true}) {
                 if (!kept.eligible(a, negative) || (!negative && kc.positiveDoneBefore(a, a))) continue;
-                unitMarks |= negative ? KEPTCANDIDATES::MARK_NEGATIVE : KEPTCANDIDATES::MARK_POSITIVE;
+                unitMarks |= negative ? KeptCandidates::MARK_NEGATIVE : KeptCandidates::MARK_POSITIVE;
                 const bool consistent = offerLiteral(a, negative, successes, failures);
                 if (listing != Listing::KEPT_SLOTS)
                     return consistent && keptWalk(a, negative ? 2 : 1, threshold, successes, failures);
@@ -621,22 +621,22 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
 void LOOKAHEAD::endReuse(unsigned& successes) {
     if (listing != Listing::KEPT_SLOTS) return;
     MODELGENERATOR& g = *generator;
-    KEPTCANDIDATES& kc = g.reuse.keptCandidates;
+    KeptCandidates& kc = g.reuse.keptCandidates;
     listing = Listing::LIST;
     uint64_t keptLookaheads = 0;
     for (uint32_t a = 0; a < unit; ++a) {
         if (kc.visitedInPass(a)) continue;
-        const KEPTCANDIDATES::UNIT& u = kc.units[a];
+        const KeptCandidates::Unit& u = kc.units[a];
         keptLookaheads += u.lookaheads;
         successes += u.successes;
-        if (u.marks & KEPTCANDIDATES::MARK_POSITIVE) g.markLookaheadDone(a, false);
-        if (u.marks & KEPTCANDIDATES::MARK_NEGATIVE) g.markLookaheadDone(a, true);
-        if (u.marks & KEPTCANDIDATES::MARK_PARTNER) g.markLookaheadDone(u.partner, false);
+        if (u.marks & KeptCandidates::MARK_POSITIVE) g.markLookaheadDone(a, false);
+        if (u.marks & KeptCandidates::MARK_NEGATIVE) g.markLookaheadDone(a, true);
+        if (u.marks & KeptCandidates::MARK_PARTNER) g.markLookaheadDone(u.partner, false);
     }
     countKeptLookaheads(keptLookaheads);
     kc.settleSlots(unit);
     listKept(3 * unit + 3);
-    const PRESELECTION& kept = g.reuse.preselection;
+    const Preselection& kept = g.reuse.preselection;
     kc.interrupt(unit, kept.nextEligible(unit) == unit, kept.twoOpen(unit), unitOldMarks, unitOldPartner);
 }
 
@@ -644,10 +644,10 @@ void LOOKAHEAD::endReuse(unsigned& successes) {
 // slot below `end` belongs to a unit visited in this pass or to one none of
 // whose results was stored again since its visit.
 void LOOKAHEAD::listKept(uint32_t end) {
-    KEPTCANDIDATES& kc = generator->reuse.keptCandidates;
-    const LOOKAHEADCACHE& cache = generator->reuse.lookaheadCache;
-    KEPTCANDIDATES::Counters counters;
-    auto recordInto = [&](KEPTCANDIDATES::RECORD r, HEURISTICVALUE& values) {
+    KeptCandidates& kc = generator->reuse.keptCandidates;
+    const LookaheadCache& cache = generator->reuse.lookaheadCache;
+    KeptCandidates::Counters counters;
+    auto recordInto = [&](KeptCandidates::Record r, HEURISTICVALUE& values) {
         if (r.stamp == 0) {
             values.setCounters(kc.copy(r.key));
             return;
@@ -680,7 +680,7 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     g.markLookaheadDone(atom, negative);
     // The partner's candidate pairs the complement record with `own`, which
     // keeps the literal's own record unless the partner is looked ahead.
-    RECORDSTAMPS stamps, partnerStamps;
+    RecordStamps stamps, partnerStamps;
     if (!g.evaluateLiteral(atom, negative, I, &own, complement, stamps)) {
         endReuse(successes);
         ++failures;
@@ -698,7 +698,7 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     if (positiveDone(b)) return true;
     partnerStamps.complement = stamps.own;
     g.markLookaheadDone(b, false);
-    if (listing == Listing::KEPT_SLOTS) unitMarks |= KEPTCANDIDATES::MARK_PARTNER;
+    if (listing == Listing::KEPT_SLOTS) unitMarks |= KeptCandidates::MARK_PARTNER;
     if (g.supportCount[b] != 1) {
         if (g.evaluateLiteral(b, false, I, nullptr, &own, partnerStamps)) {
             ++successes;
@@ -713,7 +713,7 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
 }
 
 void LOOKAHEAD::listCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                              const HEURISTICVALUE* complement, RECORDSTAMPS stamps, unsigned& successes) {
+                              const HEURISTICVALUE* complement, RecordStamps stamps, unsigned& successes) {
     if (listing == Listing::KEPT_SLOTS) {
         if (keepCandidate(atom, negative, own, *complement, stamps)) return;
         // A key beyond what the slots keep: the pass goes on as keptWalk,
@@ -730,7 +730,7 @@ void LOOKAHEAD::listCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
 // for the partner b of the unit's positive literal the unit's atom false,
 // and b false where b has other supports, else the unit's atom true.
 bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                              const HEURISTICVALUE& complement, RECORDSTAMPS stamps) {
+                              const HEURISTICVALUE& complement, RecordStamps stamps) {
     MODELGENERATOR& g = *generator;
     const uint32_t slot = 3 * unit + (negative ? 2 : atom == unit ? 0 : 1);
     const bool partner = !negative && atom != unit;
@@ -767,16 +767,16 @@ bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) 
         !ofLevels(g.complementLookAheadValues))
         return false;
     g.syncLookaheadCache(I);
-    const LOOKAHEADCACHE& cache = g.reuse.lookaheadCache;
+    const LookaheadCache& cache = g.reuse.lookaheadCache;
     const uint32_t generation = cache.generation();
     const int64_t* lastKeys = keysOf(last);
-    auto dropped = [&](uint32_t literal, RECORDSTAMPS stamps) {
+    auto dropped = [&](uint32_t literal, RecordStamps stamps) {
         const int32_t* keys = g.reuse.keptKeys.row(literal, stamps, generation);
         return keys && compareKeys(keys, lastKeys) < 0;
     };
     // The own look-ahead of a literal has key 3 * atom + negative, its complement's the next key.
     const uint32_t ownKey = 3 * atom + negative;
-    const RECORDSTAMPS stamps{cache.successStamp(ownKey), cache.successStamp(ownKey + 1)};
+    const RecordStamps stamps{cache.successStamp(ownKey), cache.successStamp(ownKey + 1)};
     if (!dropped(2 * atom + negative, stamps)) return false;
     uint32_t b = atom;
     if (!negative) {

@@ -16,9 +16,9 @@ struct LookaheadReuse {
     // must-be-true), each with the atoms it depends on. Only programs without
     // weak constraints use it, and only look-aheads that take no untracked
     // step and depend on at most lookaheadCacheLimit atoms are kept.
-    LOOKAHEADCACHE lookaheadCache;
+    LookaheadCache lookaheadCache;
     uint32_t lookaheadStamp = 0;  // the cache's stamp of the last look-ahead's result, 0 when not kept
-    KEPTKEYS keptKeys;            // the keys of candidates made of kept results
+    KeptKeys keptKeys;            // the keys of candidates made of kept results
     bool lookaheadCacheOn = false;
     // The cache's trial (judgeLookaheadCache): the look-ahead runs of the
     // search so far, the look-aheads performed before the second, and from
@@ -55,10 +55,10 @@ struct LookaheadReuse {
     // (it tells of the changes) or is off for weak constraints or given up by
     // its trial (then the values at the last refresh, preselectionValues,
     // tell them).
-    PRESELECTION preselection;
+    Preselection preselection;
     std::vector<int32_t> preselectionValues;
     bool preselectionOn = false;
     // The candidates of the first pass over the kept preselection, kept from
     // one pass to the next where candidates compare by keys alone.
-    KEPTCANDIDATES keptCandidates;
+    KeptCandidates keptCandidates;
 };

@@ -100,7 +100,7 @@ class MODELGENERATOR {
     std::span<const uint32_t> headOf(const GRULESTATE& r) const {
         if (r.headSize <= GRULESTATE::INLINE_HEAD) return {r.head, r.headSize};
         if (r.wide) [[unlikely]] {
-            const WIDERULESTATE& w = wideRuleStates[r.head[0]];
+            const WideRuleState& w = wideRuleStates[r.head[0]];
             return {headPool.data() + w.headStart, w.headSize};
         }
         return {headPool.data() + r.head[0], r.headSize};
@@ -162,10 +162,10 @@ class MODELGENERATOR {
     // The assignment steps: each writes the value, records it when I is
     // recording, and queues the atom for propagation.
     // `why` is what forced it; by default every level up to the current one.
-    void assignFalse(uint32_t atom, INTERPRETATION& I, REASON why = {});
-    void assignMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why = {});
-    void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why = {});
-    void assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, REASON why = {});
+    void assignFalse(uint32_t atom, INTERPRETATION& I, Reason why = {});
+    void assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why = {});
+    void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why = {});
+    void assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, Reason why = {});
     // Requests the records of the atom's occurrences, and the head atoms of
     // the rules that the consequences of a value of `kind` walk, ahead of use.
     void prefetchRecords(uint32_t atom) const;
@@ -255,7 +255,7 @@ class MODELGENERATOR {
     // complement into `complement` (each when given); false when one failed.
     // `stamps` receives the cache's stamps of the records' results.
     bool evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,
-                         HEURISTICVALUE* complement, RECORDSTAMPS& stamps);
+                         HEURISTICVALUE* complement, RecordStamps& stamps);
     // Asserts the queued complements of failed look-aheads and propagates;
     // false on a conflict, the queue then empty.
     bool applyLookaheadResults(INTERPRETATION& I);
@@ -398,18 +398,18 @@ class MODELGENERATOR {
     // The reason of an inference of aggregate function `f` that reads its
     // lower bound, its upper bound or both. The bounds of #count and #sum
     // follow the true and the false elements apart (values are not negative).
-    REASON aggregateReason(uint32_t f, bool lower, bool upper) const {
+    Reason aggregateReason(uint32_t f, bool lower, bool upper) const {
         if (!aggregates.aggregateStates[f].counted() || (lower && upper)) return {REASON_AGGREGATE, f};
         return {upper ? REASON_AGGREGATE_UPPER : REASON_AGGREGATE_LOWER, f};
     }
-    void noteAssignment(Assignment& slot, const INTERPRETATION& I, REASON why) {
+    void noteAssignment(Assignment& slot, const INTERPRETATION& I, Reason why) {
         if (!backjump.reasonsKept) return;
         slot.stamp = I.recording ? (uint32_t)I.valueTrail.size() + 1 : 0;
         slot.level = (uint32_t)level;
         slot.reason = why;
     }
     // A conflict: what failed (and a second part, and an atom, where it has them).
-    void noteConflict(REASON why, REASON also = {REASON_NONE, 0}, uint32_t atom = NO_ATOM) {
+    void noteConflict(Reason why, Reason also = {REASON_NONE, 0}, uint32_t atom = NO_ATOM) {
         backjump.conflict = why;
         backjump.conflictAlso = also;
         backjump.conflictAtom = atom;
@@ -422,13 +422,13 @@ class MODELGENERATOR {
     // reason is not narrowed (a model, a rejected candidate, the cost bound).
     void failEveryLevel() { backjump.failureLevels.setAll((uint32_t)level); }
     // Stores a level set in the reason pool; the REASON_LEVELS reason for it.
-    REASON storeLevels(const LEVELSET& levels);
+    Reason storeLevels(const LevelSet& levels);
     // Stores the unfounded set `atoms` in the reason pool (when the values are
     // recorded); the REASON_UNFOUNDED reason for it.
-    REASON storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I);
+    Reason storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I);
     // The levels that `why`, explaining a value set at `stamp` on `level`
     // (skipping `except`), reaches: the walk behind conflictLevels.
-    void walkReason(REASON why, uint32_t stamp, uint32_t level, uint32_t except, const INTERPRETATION& I);
+    void walkReason(Reason why, uint32_t stamp, uint32_t level, uint32_t except, const INTERPRETATION& I);
     // Queues the reasons of the value of `atom` that were set before `stamp`
     // and that the read needs.
     void visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, const INTERPRETATION& I);
@@ -487,11 +487,11 @@ class MODELGENERATOR {
     // so when this is false no weak constraint exceeds the bound.
     bool anyWeakConstraintMayExceed(const COST& cost) const;
     // Level and weight of a weak constraint as plain integers.
-    struct WEAKCOST {
+    struct WeakCost {
         unsigned level;
         uint32_t weight;
     };
-    const WEAKCOST& weakCost(const GWEAKCONSTRAINT& w) const {
+    const WeakCost& weakCost(const GWEAKCONSTRAINT& w) const {
         return weakCosts[&w - weakConstraints->data()];
     }
 
@@ -542,7 +542,7 @@ class MODELGENERATOR {
         }
     };
     AtomQueue propagationQueue;
-    TRAIL<uint32_t> counterTrail;          // cells of WIDERULESTATE, ConstraintCounts, GWEAKCONSTRAINT
+    TRAIL<uint32_t> counterTrail;          // cells of WideRuleState, ConstraintCounts, GWEAKCONSTRAINT
     TRAIL<uint16_t> ruleCounterTrail;      // cells of GRULESTATE
     TRAIL<uint8_t> statusTrail;            // rule and constraint statuses
     TRAIL<uint32_t> supportTrail;          // support counts
@@ -572,7 +572,7 @@ class MODELGENERATOR {
     std::vector<uint8_t> ruleStatus;
     std::vector<uint32_t> supportedHead;  // valid while RULE_SUPPORTS_TRUE_HEAD is set
     std::vector<GRULESTATE> ruleStates;
-    std::vector<WIDERULESTATE> wideRuleStates;
+    std::vector<WideRuleState> wideRuleStates;
     static constexpr uint32_t NO_RULE = UINT32_MAX;
     std::vector<uint32_t> headPool;
     // Per constraint, whether one of its literals is false (a positive atom
@@ -611,7 +611,7 @@ class MODELGENERATOR {
     unsigned lastPassedCheckLevel = 0, lastCandidateLevel = 0;
     size_t openRuleFloor = 0;  // no rule before it is open at the current level
 
-    std::vector<WEAKCOST> weakCosts;         // per weak constraint, set by initWeakConstraints
+    std::vector<WeakCost> weakCosts;         // per weak constraint, set by initWeakConstraints
     std::vector<int64_t> largestWeakWeight;  // per level - 1: the largest weight at that level, -1 for none
     COST upperBound, initialCost, bestCost;
     unsigned bestCostChanges = 0;  // how often modelFound lowered bestCost
@@ -626,7 +626,7 @@ class MODELGENERATOR {
     // The candidate list of decision level d is candidateLists[d - 1], kept
     // from level to level and run to run so that no list is built twice.
     std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
-    LOOKAHEAD::SHARED candidateShared;
+    LOOKAHEAD::Shared candidateShared;
     bool negativeFallback = false;  // --pospts offers negative literals for now
     LookaheadReuse reuse;
     // The literals marked done since the last clearLookaheadMarks (2 * atom +
@@ -768,5 +768,5 @@ class MODELGENERATOR {
     }
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
-    void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, REASON why = {});
+    void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, Reason why = {});
 };

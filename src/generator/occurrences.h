@@ -53,11 +53,11 @@ struct OccurrenceStarts {
 // the front part (rules that reach a head atom of a's own component). For
 // rules and constraints, ids holds the same list as indices of the records
 // (what the propagation's loops read: half the bytes, and no record).
-template <class RECORD>
+template <class Record>
 struct AtomOccurrences {
     OccurrenceStarts start;
     std::vector<uint32_t> split;
-    std::vector<RECORD*> items;
+    std::vector<Record*> items;
     std::vector<uint32_t> ids;
 
     std::span<const uint32_t> idsOf(uint32_t atom) const {
@@ -65,11 +65,11 @@ struct AtomOccurrences {
         return {ids.data() + bounds.begin, ids.data() + bounds.end};
     }
 
-    std::span<RECORD* const> of(uint32_t atom) const {
+    std::span<Record* const> of(uint32_t atom) const {
         const auto& bounds = start.rows[atom].lists[start.column];
         return {items.data() + bounds.begin, items.data() + bounds.end};
     }
-    std::span<RECORD* const> front(uint32_t atom) const {
+    std::span<Record* const> front(uint32_t atom) const {
         return {items.data() + start[atom], items.data() + split[atom]};
     }
     void clear() {

@@ -228,7 +228,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         }
         // The complement holds by the levels the branch's failure depended on.
         backjump.failureLevels.dropFrom((uint32_t)level + 1);
-        const REASON why = storeLevels(backjump.failureLevels);
+        const Reason why = storeLevels(backjump.failureLevels);
         if (v == VALUE_UNDEFINED) {
             if (complementFalse)
                 assignFalse(literal.atom, I, why);
@@ -338,7 +338,7 @@ void MODELGENERATOR::branch(bool& consistentAtThisLevel, bool takeLiteral, Choic
     openLevel(I);
     const size_t marked = markedAtoms.size();
     const uint32_t a = literal.atom;
-    const REASON chosen{REASON_DECISION, 0};
+    const Reason chosen{REASON_DECISION, 0};
     if (literal.positive && takeLiteral) {
         assignTrueFromUndefined(a, I, chosen);
         checkMarks[a] = 1;

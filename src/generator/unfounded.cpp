@@ -291,7 +291,7 @@ bool MODELGENERATOR::falsifyUnfounded(INTERPRETATION& I) {
     std::sort(unfounded.begin(), unfounded.end(),
               [&](uint32_t a, uint32_t b) { return sources.nodePosition[a] < sources.nodePosition[b]; });
     if (unfounded.empty()) return true;
-    const REASON why = storeUnfoundedSet(unfounded, I);
+    const Reason why = storeUnfoundedSet(unfounded, I);
     for (uint32_t a : unfounded) {
         if (I.isTrueOrMustBeTrue(a)) return noteConflict(why, {REASON_NONE, 0}, a), false;
         if (I.value[a] == VALUE_UNDEFINED) assignFalse(a, I, why);

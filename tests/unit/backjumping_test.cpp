@@ -34,7 +34,7 @@ struct Trial {
     bool choose(uint32_t a, int32_t v) {
         generator->openLevel(I);
         decisions.push_back({a, v});
-        const REASON chosen{REASON_DECISION, 0};
+        const Reason chosen{REASON_DECISION, 0};
         if (v == VALUE_FALSE)
             generator->assignFalse(a, I, chosen);
         else if (v == VALUE_MUST_BE_TRUE)
@@ -325,7 +325,7 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
             for (const std::string& name : names) nameOf[run.program.atom(name)] = name;
             // The same program again, with the choices of the set's levels
             // only, leaving out level `skipped`: whether it meets a conflict.
-            auto replayFails = [&](const LEVELSET& levels, uint32_t skipped) {
+            auto replayFails = [&](const LevelSet& levels, uint32_t skipped) {
                 Trial again(text, gus);
                 EXPECT_TRUE(again.start());
                 bool failed = false;
@@ -353,7 +353,7 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
                 if (run.choose(run.program.atom(name), v)) continue;
                 ++conflicts;
                 run.generator->conflictLevels(run.I);
-                const LEVELSET& levels = run.generator->backjump.failureLevels;
+                const LevelSet& levels = run.generator->backjump.failureLevels;
                 // Only a walk that found every level in says so by allUpTo.
                 EXPECT_TRUE(levels.allUpTo <= 1 || levels.allUpTo == (uint32_t)run.generator->level) << text;
                 for (uint32_t l : levels.above)
@@ -417,7 +417,7 @@ TEST(SearchBackjumping, ConflictSetsLeaveOutValuesTheReasonsDoNotRead) {
         }
         expectReasonsForce(run, c.name);
         run.generator->conflictLevels(run.I);
-        const LEVELSET& levels = run.generator->backjump.failureLevels;
+        const LevelSet& levels = run.generator->backjump.failureLevels;
         for (uint32_t l : c.in) EXPECT_TRUE(levels.contains(l)) << c.name << " level " << l;
         for (uint32_t l : c.out) EXPECT_FALSE(levels.contains(l)) << c.name << " level " << l;
     }

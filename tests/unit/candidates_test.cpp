@@ -373,7 +373,7 @@ TEST(Candidates, KeyedListAgreesWithTheCriteria) {
 // they were stored in; a new generation forgets every row, and keys beyond
 // 32 bits are not kept.
 TEST(Candidates, KeptKeysHoldForTheirStampsAndGeneration) {
-    KEPTKEYS kept;
+    KeptKeys kept;
     kept.prepare(5, 2);
     const int64_t keys[] = {7, -3}, other[] = {1, 2}, wide[] = {1, int64_t{1} << 40};
     kept.store(1, {5, 6}, 1, keys);
@@ -381,7 +381,7 @@ TEST(Candidates, KeptKeysHoldForTheirStampsAndGeneration) {
     kept.store(4, {5, 6}, 1, wide);
     struct Case {
         uint32_t literal;
-        RECORDSTAMPS stamps;
+        RecordStamps stamps;
         uint32_t generation;
         bool found;
     };

@@ -24,7 +24,7 @@ std::string randomText(std::mt19937& rng, int round) {
 // preselection pass computes from scratch.
 void expectFresh(MODELGENERATOR& g, const INTERPRETATION& I) {
     g.refreshPreselection(I);
-    const PRESELECTION& kept = g.reuse.preselection;
+    const Preselection& kept = g.reuse.preselection;
     uint64_t sum = 0, literals = 0;
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a) {
         uint32_t counts[2] = {0, 0};
