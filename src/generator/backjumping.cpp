@@ -17,13 +17,6 @@
 //    level is not in the set; otherwise the complement of the branch is
 //    asserted with the set, without that level, as its reason. A failed
 //    look-ahead likewise gives its complement the set of its propagation.
-// Invariant: the decisions of the levels in a failure's set (with the
-// values of the initial propagation) leave no answer set: a skipped subtree
-// holds none, so answer sets and their order are those of the chronological
-// search. A branch that handed over an answer set, or was rejected by a
-// check, fails with every level, which is the chronological step. With weak
-// constraints the cost bound ties failures to every level, and no reasons
-// are kept: the search is chronological.
 #include <algorithm>
 
 #include "generator/modelgenerator.h"
@@ -294,6 +287,13 @@ void MODELGENERATOR::walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t 
             if (!partInBody(*r)) visitSupportBlocker(*r, u, stamp, mark, I);
 }
 
+// Invariants: the decisions of the levels in a failure's set (with the
+// values of the initial propagation) leave no answer set: a skipped subtree
+// holds none, so answer sets and their order are those of the chronological
+// search. A branch that handed over an answer set, or was rejected by a
+// check, fails with every level, which is the chronological step. With weak
+// constraints the cost bound ties failures to every level, and no reasons
+// are kept: the search is chronological.
 void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) {
     if (!backjump.reasonsKept) return failEveryLevel();
     const uint32_t current = (uint32_t)level;

@@ -11,7 +11,8 @@
 //   propagation.cpp    the propagation queue, the four assignment steps and the
 //                      consequences of false, must-be-true and true atoms, rule
 //                      inference and support counting, decision levels
-//   unfounded.cpp      the unfounded-set check of head-cycle-free components
+//   unfounded.cpp      the unfounded-set check of head-cycle-free components;
+//                      its state: `sources` (unfounded.h)
 //   wellfounded.cpp    computeWellFounded, the initial propagation of a run
 //   search.cpp         run, the depth-first search with its two ways of
 //                      choosing (look-ahead, rule scan), candidates, the model
@@ -20,11 +21,13 @@
 //   lookahead.cpp      the look-ahead on literals, its inferences, the pass
 //                      that fills a level's candidate list (candidates.cpp)
 //                      and the reuse of look-ahead results (lookaheadcache.h)
-//                      and of the preselection (preselection.h)
+//                      and of the preselection (preselection.h); the reuse
+//                      state: `reuse` (lookaheadreuse.h)
 //   deterministic.cpp  computeDeterministicConsequences (-det)
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
-//                      aggregate atoms and their elements
+//                      aggregate atoms and their elements; the tables:
+//                      `aggregates` (aggregates.h)
 //   optimisation.cpp   the cost bound of the branch and bound and the forcing
 //                      of weak constraints too expensive to violate
 //   consistency.cpp    recount of every counter from an interpretation (the
@@ -32,8 +35,11 @@
 //   searchstatistics.cpp  printStatistics, printTimings
 //   backjumping.cpp    the reason of every assignment, the decision levels a
 //                      conflict depends on, and the level sets that let a
-//                      failed branch return past choices that took no part
+//                      failed branch return past choices that took no part;
+//                      its state: `backjump` (backjumping.h)
 //
+// What a generator is built from, with its options, is generatorsettings.h;
+// the occurrence-list types are occurrences.h.
 // The model callbacks see the counters and flags of the last section.
 #pragma once
 

@@ -17,8 +17,6 @@
 //    the answer set to modelFound().
 //  - stopFlag SEARCH_STOPS ends the run at once; BRANCH_REJECTED marks a
 //    rejected branch that the levels above test again before they go on.
-// Invariant: when branch() returns without stopping, the interpretation, the
-// counters, the support counts and the check marks are as before it.
 #include <pthread.h>
 
 #include "checker/modelcheck.h"
@@ -333,6 +331,8 @@ bool MODELGENERATOR::complementFirst(const LevelChoices& choices) const {
     return false;
 }
 
+// Invariants: when it returns without stopping, the interpretation, the
+// counters, the support counts and the check marks are as before it.
 void MODELGENERATOR::branch(bool& consistentAtThisLevel, bool takeLiteral, ChoiceLiteral literal,
                             INTERPRETATION& I) {
     openLevel(I);

@@ -3,42 +3,18 @@
 //
 // Basic idea:
 //  - An atom of the component is supported when some rule for it can fire
-//    without the component's help: its body is not false, no head atom outside
-//    the component is (or must be) true, and every positive body atom inside
-//    the component is itself supported. Aggregate atoms never count as pending.
-//    What stays unsupported is the greatest unfounded set: undefined members
-//    become false, in node order; a true or must-be-true member is a conflict.
-//  - Every supported atom keeps the rule that supported it as its source. The
-//    sources form an acyclic graph: an atom gets a source only once the
-//    source's body atoms in the component are supported.
-//  - A check first drops the sources that can no longer fire. An atom that
-//    lost its source takes another rule that can fire when the source chains
-//    of its body atoms in the component (followed back to rules without such
-//    atoms) pass no candidate: the atom is a candidate, so the chains do not
-//    pass it and the sources stay acyclic, and its dependents keep theirs.
-//    Only candidates change their source, so a chain found clear stays clear
-//    while the check runs. An atom that finds no such rule becomes a
-//    candidate, and every atom whose source depends on it through a source
-//    body tries the same in turn. A chain longer than CHAIN_WALK_LIMIT counts
-//    as passing a candidate.
-//  - The atoms left with a source are supported. For the candidates, rules
-//    with no pending candidate body atom seed a queue of supported atoms;
-//    each supported atom lowers the pending count of the rules in the front
-//    part of its positive occurrences (the rules that lead back into the
-//    component), and a rule left with none becomes the source of its head
-//    atom in the component. Candidates without a source are unfounded.
-//  - A source that can fire in a state can fire in every state before it
-//    (undoing values only takes falsity and truth away), so sources stay valid
-//    when the search backtracks and are never undone; the greatest unfounded
-//    set does not depend on which sources are kept.
-//  - A check looks only at the watched atoms of the component. A source stops
-//    firing when its body becomes false or another head atom true, and both
-//    take support from the atom, which watches it (queueComponentOf). An atom
-//    stays watched while it has no source (false atoms included, so that they
-//    are looked at once backtracking makes them undefined) and while its
-//    source has a head atom outside the component, whose becoming
-//    must-be-true takes no support. A source that stops firing while its atom
-//    is false fires again once that atom is undefined: the trail undoes both.
+//    without the component's help (body not false, no head atom outside the
+//    component true or must-be-true, every positive body atom inside the
+//    component supported). The rest is the greatest unfounded set: undefined
+//    members become false in node order, a true or must-be-true one is a
+//    conflict. Aggregate atoms never count as pending.
+//  - Every supported atom keeps the rule that supported it as its source. A
+//    check looks only at the watched atoms: those that lost their source take
+//    another one whose source chains are clear, or become candidates, and so
+//    do the atoms whose sources depend on them.
+//  - For the candidates, a queue of supported atoms lowers the pending counts
+//    of the rules that lead back into the component; a rule left with none is
+//    the source of its head atom. Candidates without a source are unfounded.
 #include <algorithm>
 
 #include "generator/modelgenerator.h"
@@ -111,6 +87,12 @@ void MODELGENERATOR::watchEverySource() {
     }
 }
 
+// Invariants: the sources form an acyclic graph, since an atom takes a source
+// only when the chains of its body atoms in the component (followed back to
+// rules without such atoms) pass no candidate, and the atom is a candidate
+// while it looks: the chains do not pass it. Only candidates change their
+// source, so a chain found clear stays clear while the check runs. A chain
+// longer than CHAIN_WALK_LIMIT counts as passing a candidate.
 bool MODELGENERATOR::sourceChainClear(uint32_t atom) {
     // Most sources have one body atom in the component, which the link names:
     // such a step is one load, and the inner loop takes them. A source with
@@ -178,6 +160,17 @@ uint32_t MODELGENERATOR::clearSourceOf(uint32_t atom, uint32_t component, const 
     return sources.NO_SOURCE;
 }
 
+// Invariants: a source that can fire in a state can fire in every state
+// before it (undoing values only takes falsity and truth away), so sources
+// stay valid when the search backtracks and are never undone; the greatest
+// unfounded set does not depend on which sources are kept. A source stops
+// firing only when its body becomes false or another head atom true; both
+// take support from the atom, which watches it (queueComponentOf). An atom
+// stays watched while it has no source (false atoms included, so that they
+// are looked at once backtracking makes them undefined) and while its source
+// has a head atom outside the component, whose becoming must-be-true takes
+// no support. A source that stops firing while its atom is false fires again
+// once that atom is undefined: the trail undoes both.
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     std::vector<uint32_t>& lost = sources.gusLost;
     lost.clear();
