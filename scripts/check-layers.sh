@@ -12,9 +12,8 @@ declare -A below=(
     [grounding]="model"
     [checker]="model"
     [generator]="model checker"
-    # Driver and front ends form the top: the driver installs the front ends,
-    # which may print through the driver's output.
-    [frontends]="model odbc language rewriting grounding checker generator driver"
+    # The driver installs the front ends and forms the top.
+    [frontends]="model odbc language rewriting grounding checker generator"
     [driver]="model odbc language rewriting grounding checker generator frontends"
 )
 status=0

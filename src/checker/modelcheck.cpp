@@ -21,7 +21,6 @@
 #include "checker/satsolver.h"
 #include "model/exit.h"
 #include "model/names.h"
-#include "model/settings.h"
 
 double worstModelCheckTime = 0;
 double worstInnerCheckTime = 0;
@@ -287,10 +286,10 @@ bool isStillUnfounded(const std::vector<uint8_t>& set, const INTERPRETATION& I,
 namespace {
 
 bool runRoute(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF, const GDG& graph,
-              const std::vector<uint8_t>& marks, CheckReport report) {
+              const std::vector<uint8_t>& marks, int route, CheckReport report) {
     CheckRules& flat = report.checker->program;
     if (!flat.isBuiltFor(rules)) flat.build(rules);
-    switch (OMm) {
+    switch (route) {
         case 0:
             return checkProgram(graph, flat, I, marks, true,
                                 knownHCF || graph.isHCF() ? KIND_REMOVAL : KIND_SATISFIABILITY, report);
@@ -353,16 +352,16 @@ void ModelChecker::rememberPassedCheck(const CheckInputs& in, uint64_t key) {
 }
 
 bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
-                     const GDG& graph, const std::vector<uint8_t>& marks, ModelChecker& checker,
+                     const GDG& graph, const std::vector<uint8_t>& marks, int route, ModelChecker& checker,
                      std::vector<uint8_t>* witness, bool* failed) {
     WorstTime timer(worstModelCheckTime);
     if (failed) *failed = false;
-    const ModelChecker::CheckInputs inputs{I, rules, knownHCF, graph, marks, OMm};
+    const ModelChecker::CheckInputs inputs{I, rules, knownHCF, graph, marks, route};
     const uint64_t key = ModelChecker::keyOf(inputs);
     if (checker.repeatsPassedCheck(inputs, key)) return true;
     bool solverRan = false;
     const CheckReport report{&checker, witness, failed, &solverRan};
-    const bool passes = runRoute(I, rules, knownHCF, graph, marks, report);
+    const bool passes = runRoute(I, rules, knownHCF, graph, marks, route, report);
     // Only a check that reached the solver is worth the copy of its inputs.
     if (passes && solverRan) checker.rememberPassedCheck(inputs, key);
     return passes;

@@ -70,12 +70,12 @@ extern double worstInnerCheckTime;
 extern unsigned maxInnerCheckAtoms;
 
 // Whether no non-empty set of the true and must-be-true atoms is unfounded with respect to the
-// (possibly partial) interpretation I, by the -OMm route. `knownHCF` says the program is
+// (possibly partial) interpretation I, by `route` (-OMm: 0, 1, 5 or 9). `knownHCF` says the program is
 // head-cycle-free; `marks` are the atoms the search made true. A failed satisfiability stage sets
 // *failed and leaves an unfounded set in *witness; either may be absent. `checker` runs the
 // satisfiability stages and remembers the last check they passed.
 bool isUnfoundedFree(const INTERPRETATION& I, const std::vector<GRULE>& rules, bool knownHCF,
-                     const GDG& graph, const std::vector<uint8_t>& marks, ModelChecker& checker,
+                     const GDG& graph, const std::vector<uint8_t>& marks, int route, ModelChecker& checker,
                      std::vector<uint8_t>* witness, bool* failed);
 
 // A rule supports the set when it has a head atom in it, no true or must-be-true head atom

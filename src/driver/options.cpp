@@ -390,3 +390,16 @@ void fillDefaultHeuristics() {
     }
     if (cheuristic.empty()) cheuristic.push_back(6);
 }
+
+GeneratorOptions generatorOptions() {
+    GeneratorOptions options;
+    options.lookahead = OH;
+    options.candidateLimit = ptcache;
+    options.negativeChoices = negpts;
+    options.complementLookahead = complpt;
+    options.chooseComplement = canchoosecomplpt;
+    options.forwardChecks = OPf;
+    options.checkRoute = OMm;
+    options.statsLevel = statsLevel;
+    return options;
+}

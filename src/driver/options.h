@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/generatorsettings.h"
 #include "model/settings.h"
 
 // Bits of RunSettings::printSwitches.
@@ -57,3 +58,6 @@ WalkResult walkCommandLine(int argc, char** argv, RunSettings& run);
 // Fills the heuristic lists that are still empty with their defaults; ends the
 // run when --combineheuristic does not fit --heuristic.
 void fillDefaultHeuristics();
+
+// The options of the model generator as the command line set them.
+GeneratorOptions generatorOptions();

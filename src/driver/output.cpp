@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "driver/answer_flushing.h"
 #include "driver/options.h"
 #include "driver/query.h"
+#include "model/answer_flushing.h"
 #include "model/atomwriter.h"
 #include "model/exit.h"
 #include "model/ground.h"
@@ -15,12 +15,6 @@ bool witnessFound = false;
 std::unique_ptr<INTERPRETATION> answerAccumulator;
 // The database exports have not run yet.
 static bool exportPending = true;
-
-void countPrinted(MODELGENERATOR& generator) {
-    if (generator.modelsPrinted++ == 0) generator.firstAnswerTimer.stop();
-    if (generator.modelsToCompute != 0 && (unsigned)generator.modelsPrinted == generator.modelsToCompute)
-        generator.stopFlag = SEARCH_STOPS;
-}
 
 namespace {
 
@@ -40,8 +34,8 @@ void printQueryLiterals(std::ostream& out) {
 
 // The answer of a ground query decided by an answer set (brave: a witness,
 // cautious: a counter-example).
-int reportWitness(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model,
-                  const char* verdict, bool blankLine) {
+bool reportWitness(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model,
+                   const char* verdict, bool blankLine) {
     AnswerOutput answer;
     printQueryLiterals(std::cout);
     std::cout << verdict;
@@ -49,8 +43,8 @@ int reportWitness(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const
     std::cout << "\n";
     if (blankLine && !silent) std::cout << "\n";
     witnessFound = true;
-    if (generator) countPrinted(*generator);
-    return 0;
+    if (generator) generator->notePrinted();
+    return false;
 }
 
 void createAccumulator(int32_t value) {
@@ -123,7 +117,7 @@ void printCostLine(std::ostream& out, const COST& cost) {
     out << ">\n";
 }
 
-int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+bool onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     AnswerOutput answer;
     if (!silent && generator && generator->modelsPrinted > 0) std::cout << "\n";
     bool weighted = generator && (generator->weakConstraintsMatter || generator->hasWeakConstraints);
@@ -135,30 +129,30 @@ int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTER
     }
     printModel(std::cout, derivedTrue, model);
     std::cout << "\n";
-    if (generator && generator->optimumKnown) countPrinted(*generator);
+    const bool goOn = !(generator && generator->optimumKnown) || generator->notePrinted();
     if (weighted && model) printCostLine(std::cout, model->cost);
-    return 1;
+    return goOn;
 }
 
-int onModelBrave(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+bool onModelBrave(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     if (queryGround)
         return reportWitness(generator, derivedTrue, model, " is bravely true, evidenced by ", true);
     if (!answerAccumulator) createAccumulator(VALUE_FALSE);
     if (generator && model)
         for (uint32_t a = 0; a < model->value.size(); ++a)
             if (model->isTrue(a)) answerAccumulator->value[a] = VALUE_TRUE_BY_CHOICE;
-    return 1;
+    return true;
 }
 
-int onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+bool onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     if (queryGround)
         return reportWitness(generator, derivedTrue, model, " is cautiously false, evidenced by ", false);
     if (!generator) {
         if (!answerAccumulator) createAccumulator(VALUE_FALSE);
-        return 1;
+        return true;
     }
     if (!answerAccumulator) createAccumulator(VALUE_TRUE_BY_CHOICE);
-    if (groundAtoms.size() == 0) return 0;
+    if (groundAtoms.size() == 0) return false;
     long queryPredicate = PREDICATES::find("#query");
     bool answerLeft = false;
     for (uint32_t a = 0; a < groundAtoms.size(); ++a) {
@@ -168,7 +162,7 @@ int onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, con
         else if (answerAccumulator->isTrue(a))
             answerLeft = true;
     }
-    return answerLeft ? 1 : 0;
+    return answerLeft;
 }
 
 void printQueryAnswers(std::ostream& out, const ATOMSTORE& derivedTrue, const INTERPRETATION* accumulator) {

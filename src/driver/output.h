@@ -5,7 +5,6 @@
 //                     the first one printed runs the database exports
 //   printAnswerAtoms  the same from given sources, also for -det
 //   printCostLine     the cost line (thousandths as "5", "1.500": printThousandths)
-//   countPrinted      the -n count that every printing callback keeps
 //   onModel, onModelBrave, onModelCautious   the MODELCALLBACKs of modes 0-2
 //   printQueryAnswers the answers of a non-ground query, one line each; they
 //                     run the database exports when no answer set did
@@ -37,13 +36,9 @@ void printAnswerAtoms(std::ostream& out, const ATOMSTORE* facts, const ATOMSTORE
 // "Cost ([Weight:Level]): <[2:1],[0:2]>" and a line end; "<0>" without levels.
 void printCostLine(std::ostream& out, const COST& cost);
 
-// Counts an answer set that a callback printed (the first stops the
-// first-answer timer) and stops the search once -n answer sets are printed.
-void countPrinted(MODELGENERATOR& generator);
-
-int onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
-int onModelBrave(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
-int onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+bool onModel(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+bool onModelBrave(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+bool onModelCautious(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
 
 void printQueryAnswers(std::ostream& out, const ATOMSTORE& derivedTrue, const INTERPRETATION* accumulator);
 

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "driver/answer_flushing.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/program_printer.h"
@@ -25,6 +24,7 @@
 #include "grounding/instantiator.h"
 #include "grounding/propositional.h"
 #include "language/objects.h"
+#include "model/answer_flushing.h"
 #include "model/depgraph.h"
 #include "model/exit.h"
 #include "model/names.h"
@@ -187,6 +187,7 @@ COST costUpperBound(const RunSettings& run) {
     settings.aggregateFunctionCount = (int)groundAggregateCount;
     settings.heuristicCriteria = heuristic;
     settings.combinationKinds = combineheuristic;
+    settings.options = generatorOptions();
     MODELGENERATOR generator(settings);
     if (run.detOnly) {
         INTERPRETATION consequences;

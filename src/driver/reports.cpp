@@ -124,7 +124,7 @@ static void printAnswerTime(const char* label, const MODELGENERATOR* generator, 
 }
 
 void printTimings(const MODELGENERATOR* generator) {
-    MODELGENERATOR empty(GENERATOR_MODEL_CHECKS);
+    MODELGENERATOR empty(GENERATOR_MODEL_CHECKS, generatorOptions());
     if (generator) generator->printStatistics(std::cerr);
     printAnswerTime("Time for first answer set : ", generator,
                     generator ? &generator->firstAnswerTimer : nullptr);

@@ -67,7 +67,7 @@ bool settlesAgainst(const AggregateRange& r, AggregateGuards g, bool mustHold) {
     return mustHold ? certainlyFalse(r, g) : certainlyTrue(r, g);
 }
 
-using AggregateState = MODELGENERATOR::AggregateState;
+using AggregateState = AggregateState;
 
 // The bounds of function f with state s. The function records of #min and
 // #max already give an empty #min the value INT_MAX (upper = minTrue) and an
@@ -207,26 +207,26 @@ static uint32_t functionOf(const AGGREGATEATOM& A) {
 }
 
 void MODELGENERATOR::clearAggregateTables() {
-    aggregateOccurrenceStart.clear();
-    aggregateOccurrences.clear();
-    aggregateStates.clear();
-    aggregateElementAtoms.clear();
-    aggregateElementWeights.clear();
-    largestWeightUpTo.clear();
-    aggregateSlots.clear();
-    aggregateRole.clear();
-    aggregateLinks.clear();
+    aggregates.aggregateOccurrenceStart.clear();
+    aggregates.aggregateOccurrences.clear();
+    aggregates.aggregateStates.clear();
+    aggregates.aggregateElementAtoms.clear();
+    aggregates.aggregateElementWeights.clear();
+    aggregates.largestWeightUpTo.clear();
+    aggregates.aggregateSlots.clear();
+    aggregates.aggregateRole.clear();
+    aggregates.aggregateLinks.clear();
 }
 
 void MODELGENERATOR::initAggregates() {
     clearAggregateTables();
     const uint32_t atoms = groundAtoms.size();
-    aggregateRole.assign(atoms, AGGREGATE_NO_ROLE);
+    aggregates.aggregateRole.assign(atoms, AGGREGATE_NO_ROLE);
     std::vector<uint32_t> bodyAggregates;
     auto visit = [&](const GCONJUNCTION& body) {
         for (const GLITERAL& l : body)
-            if (isAggregateAtom(l.atom) && aggregateRole[l.atom] == AGGREGATE_NO_ROLE) {
-                aggregateRole[l.atom] = AGGREGATE_ATOM_IN_BODY;
+            if (isAggregateAtom(l.atom) && aggregates.aggregateRole[l.atom] == AGGREGATE_NO_ROLE) {
+                aggregates.aggregateRole[l.atom] = AGGREGATE_ATOM_IN_BODY;
                 bodyAggregates.push_back(l.atom);
             }
     };
@@ -251,52 +251,56 @@ void MODELGENERATOR::initAggregates() {
         for (uint32_t& c : count) sum += std::exchange(c, sum);
         return sum;
     };
-    aggregateSlots.resize(starts(atomCount));
-    aggregateOccurrences.resize(starts(elementCount));
-    aggregateOccurrenceStart = elementCount;
-    aggregateStates.assign(functions, AggregateState{});
+    aggregates.aggregateSlots.resize(starts(atomCount));
+    aggregates.aggregateOccurrences.resize(starts(elementCount));
+    aggregates.aggregateOccurrenceStart = elementCount;
+    aggregates.aggregateStates.assign(functions, AggregateState{});
     for (uint32_t f = 0; f < functions; ++f) {
-        aggregateStates[f].slotStart = atomCount[f];
-        aggregateStates[f].slotEnd = atomCount[f + 1];
+        aggregates.aggregateStates[f].slotStart = atomCount[f];
+        aggregates.aggregateStates[f].slotEnd = atomCount[f + 1];
     }
     std::fill(functionSeen.begin(), functionSeen.end(), 0);
-    aggregateLinks.assign(atoms, AggregateLink{});
+    aggregates.aggregateLinks.assign(atoms, AggregateLink{});
     // Each slot is filled in with its function's largest weight below.
     for (uint32_t a : bodyAggregates) {
         const AGGREGATEATOM& A = groundAtoms.aggregate(a);
         const AggregateGuards g = guardsOf(A);
         const uint32_t f = functionOf(A);
-        aggregateLinks[a].ref = atomCount[f];
-        aggregateSlots[atomCount[f]++] = {g.L, g.U, f, a, 0};
+        aggregates.aggregateLinks[a].ref = atomCount[f];
+        aggregates.aggregateSlots[atomCount[f]++] = {g.L, g.U, f, a, 0};
         if (functionSeen[f]++) continue;
         const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
-        AggregateState& s = aggregateStates[f];
+        AggregateState& s = aggregates.aggregateStates[f];
         s.kind = F.kind;
         s.lower = F.lower;
         s.upper = F.upper;
-        s.elementStart = (uint32_t)aggregateElementAtoms.size();
+        s.elementStart = (uint32_t)aggregates.aggregateElementAtoms.size();
         int32_t largest = INT32_MIN;
         for (const AGGREGATEELEMENT& e : F.set()) {
             // Only #count admits elements whose values are no numbers; it counts them all alike.
             const int32_t weight = F.kind == AGGREGATE_COUNT ? 1 : e.value.number();
-            aggregateOccurrences[elementCount[e.atom]++] = {
-                f, (int32_t)(aggregateElementAtoms.size() - s.elementStart), weight, s.counted()};
+            aggregates.aggregateOccurrences[elementCount[e.atom]++] = {
+                f, (int32_t)(aggregates.aggregateElementAtoms.size() - s.elementStart), weight, s.counted()};
             // An atom of one #count or #sum set keeps its function and weight at hand.
-            const bool lone = aggregateOccurrenceStart[e.atom + 1] - aggregateOccurrenceStart[e.atom] == 1;
-            aggregateRole[e.atom] = lone && s.counted() ? AGGREGATE_COUNTED_ELEMENT : AGGREGATE_ELEMENT;
-            aggregateLinks[e.atom] = {f, weight};
-            aggregateElementAtoms.push_back(e.atom);
-            aggregateElementWeights.push_back(weight);
+            const bool lone = aggregates.aggregateOccurrenceStart[e.atom + 1] -
+                                  aggregates.aggregateOccurrenceStart[e.atom] ==
+                              1;
+            aggregates.aggregateRole[e.atom] =
+                lone && s.counted() ? AGGREGATE_COUNTED_ELEMENT : AGGREGATE_ELEMENT;
+            aggregates.aggregateLinks[e.atom] = {f, weight};
+            aggregates.aggregateElementAtoms.push_back(e.atom);
+            aggregates.aggregateElementWeights.push_back(weight);
             largest = std::max(largest, weight);
-            largestWeightUpTo.push_back(largest);
+            aggregates.largestWeightUpTo.push_back(largest);
             if (s.counted()) s.total += weight;
         }
-        s.elementEnd = (uint32_t)aggregateElementAtoms.size();
+        s.elementEnd = (uint32_t)aggregates.aggregateElementAtoms.size();
         s.undefinedTop = (int32_t)F.set().size() - 1;
     }
-    for (AggregateSlot& slot : aggregateSlots) {
-        const AggregateState& s = aggregateStates[slot.function];
-        slot.largestWeight = s.elementEnd > s.elementStart ? largestWeightUpTo[s.elementEnd - 1] : 0;
+    for (AggregateSlot& slot : aggregates.aggregateSlots) {
+        const AggregateState& s = aggregates.aggregateStates[slot.function];
+        slot.largestWeight =
+            s.elementEnd > s.elementStart ? aggregates.largestWeightUpTo[s.elementEnd - 1] : 0;
     }
 }
 
@@ -374,7 +378,7 @@ void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
 // The largest weight among the elements up to position t of the function's set; 0 for none.
 [[gnu::always_inline]] inline int64_t MODELGENERATOR::largestWeightTo(const AggregateState& s,
                                                                       int32_t t) const {
-    return t < 0 ? 0 : largestWeightUpTo[s.elementStart + (uint32_t)t];
+    return t < 0 ? 0 : aggregates.largestWeightUpTo[s.elementStart + (uint32_t)t];
 }
 
 // Lowers undefinedTop to t; the alarms follow when the largest weight up to it shrinks.
@@ -387,7 +391,7 @@ void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I) {
-    const uint32_t* atoms = aggregateElementAtoms.data() + s.elementStart;
+    const uint32_t* atoms = aggregates.aggregateElementAtoms.data() + s.elementStart;
     int32_t t = s.undefinedTop;
     while (t >= 0 && I.value[atoms[t]] != VALUE_UNDEFINED) --t;
     if (t == s.undefinedTop) return;
@@ -406,7 +410,7 @@ void MODELGENERATOR::setAlarms(AggregateState& s, const INTERPRETATION& I) {
     const int64_t w = largestWeightTo(s, s.undefinedTop);
     const AggregateRange r{s.lower, s.upper};
     int64_t x = ALARM_NEVER, y = -ALARM_NEVER;
-    for (const AggregateSlot& slot : slotsOf(s)) {
+    for (const AggregateSlot& slot : aggregates.slotsOf(s)) {
         const AggregateAlarm a = alarmOf({slot.lower, slot.upper}, w, I.value[slot.atom], r);
         x = std::min(x, a.lower);
         y = std::max(y, a.upper);
@@ -437,15 +441,15 @@ template <class SETTLES>
     lowerUndefinedTop(s, I);
     const int32_t t = s.undefinedTop;
     if (t < 0) return false;
-    const int64_t v = largestWeightUpTo[s.elementStart + (uint32_t)t];
+    const int64_t v = aggregates.largestWeightUpTo[s.elementStart + (uint32_t)t];
     return settlesAgainst(countedWithElement(s, v, true)) || settlesAgainst(countedWithElement(s, v, false));
 }
 
 // ---- deciding aggregate atoms ----
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::settleAggregate(uint32_t slotIndex, INTERPRETATION& I) {
-    const AggregateSlot& slot = aggregateSlots[slotIndex];
-    AggregateState& s = aggregateStates[slot.function];
+    const AggregateSlot& slot = aggregates.aggregateSlots[slotIndex];
+    AggregateState& s = aggregates.aggregateStates[slot.function];
     const AggregateGuards g{slot.lower, slot.upper};
     const AggregateRange r = boundsOf(s, slot.function);
     const uint32_t a = slot.atom;
@@ -453,14 +457,14 @@ template <class SETTLES>
     if (certainlyFalse(r, g)) {
         if (v == VALUE_FALSE) return true;
         const bool byUpper = !(g.U < r.lo) && r.hi < g.L;
-        const REASON why = aggregateReason(slot.function, !byUpper, byUpper);
+        const Reason why = aggregateReason(slot.function, !byUpper, byUpper);
         if (v != VALUE_UNDEFINED) return noteConflict(why), false;
         assignFalse(a, I, why);
         return true;
     }
     if (certainlyTrue(r, g)) {
         if (isTrueValue(v)) return true;
-        const REASON why = aggregateReason(slot.function, g.L > 0, s.total > g.U);
+        const Reason why = aggregateReason(slot.function, g.L > 0, s.total > g.U);
         if (v == VALUE_UNDEFINED)
             assignTrueFromUndefined(a, I, why);
         else if (v == VALUE_MUST_BE_TRUE)
@@ -481,15 +485,15 @@ template <class SETTLES>
 }
 
 bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
-    for (uint32_t i = 0; i < aggregateSlots.size(); ++i)
+    for (uint32_t i = 0; i < aggregates.aggregateSlots.size(); ++i)
         if (!settleAggregate(i, I)) return false;
-    for (AggregateState& s : aggregateStates)
+    for (AggregateState& s : aggregates.aggregateStates)
         if (s.counted() && s.slotEnd > s.slotStart) setAlarms(s, I);
     return true;
 }
 
 bool MODELGENERATOR::aggregateAtomDecided(uint32_t slotIndex, bool mustHold, INTERPRETATION& I) {
-    AggregateState& s = aggregateStates[aggregateSlots[slotIndex].function];
+    AggregateState& s = aggregates.aggregateStates[aggregates.aggregateSlots[slotIndex].function];
     if (s.counted()) setAlarms(s, I);
     return propagateAggregateElements(slotIndex, mustHold, I);
 }
@@ -498,20 +502,22 @@ bool MODELGENERATOR::aggregateAtomDecided(uint32_t slotIndex, bool mustHold, INT
 // with the function's alarms; only an update outside them looks at the
 // function's aggregate atoms.
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
-    for (uint32_t i = aggregateOccurrenceStart[atom]; i < aggregateOccurrenceStart[atom + 1]; ++i) {
-        const AggregateOccurrence& o = aggregateOccurrences[i];
+    for (uint32_t i = aggregates.aggregateOccurrenceStart[atom];
+         i < aggregates.aggregateOccurrenceStart[atom + 1]; ++i) {
+        const AggregateOccurrence& o = aggregates.aggregateOccurrences[i];
         if (!o.counted) {
             if (!updateUncountedAggregate(o, I, becameTrue)) return false;
             continue;
         }
-        if (!updateCountedAggregate(aggregateStates[o.function], o.weight, becameTrue, I)) return false;
+        if (!updateCountedAggregate(aggregates.aggregateStates[o.function], o.weight, becameTrue, I))
+            return false;
     }
     return true;
 }
 
 bool MODELGENERATOR::settleCountedAggregates(const AggregateState& s, INTERPRETATION& I) {
     for (uint32_t i = s.slotStart; i < s.slotEnd; ++i) {
-        const AggregateSlot& slot = aggregateSlots[i];
+        const AggregateSlot& slot = aggregates.aggregateSlots[i];
         if (settlesNothing({slot.lower, slot.upper}, slot.largestWeight, I.value[slot.atom],
                            {s.lower, s.upper}))
             continue;
@@ -522,7 +528,7 @@ bool MODELGENERATOR::settleCountedAggregates(const AggregateState& s, INTERPRETA
 
 bool MODELGENERATOR::updateUncountedAggregate(const AggregateOccurrence& o, INTERPRETATION& I,
                                               bool becameTrue) {
-    const AggregateState& s = aggregateStates[o.function];
+    const AggregateState& s = aggregates.aggregateStates[o.function];
     AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
     saveBounds(F);
     refreshMinMaxBounds(o, I);
@@ -535,9 +541,9 @@ bool MODELGENERATOR::updateUncountedAggregate(const AggregateOccurrence& o, INTE
 // ---- element inferences ----
 
 bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHold, INTERPRETATION& I) {
-    const AggregateSlot& slot = aggregateSlots[slotIndex];
+    const AggregateSlot& slot = aggregates.aggregateSlots[slotIndex];
     const uint32_t a = slot.atom, f = slot.function;
-    AggregateState& s = aggregateStates[f];
+    AggregateState& s = aggregates.aggregateStates[f];
     const bool extreme = s.kind == AGGREGATE_MAX || s.kind == AGGREGATE_MIN;
     AggregateGuards g{slot.lower, slot.upper};
     AggregateExtremes x;
@@ -551,7 +557,7 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHol
     auto reads = [&](bool lower, bool upper) { return aggregateReason(f, lower, upper); };
     auto readsGuards = [&] { return reads(g.L > 0, s.total > g.U); };
     if (certainlyTrue(now, g)) {
-        const REASON why = readsGuards();
+        const Reason why = readsGuards();
         if (mustHold && I.value[a] == VALUE_MUST_BE_TRUE) assignTrueFromMustBeTrue(a, I, why);
         if (!mustHold) noteConflict(why);
         return mustHold;
@@ -573,8 +579,8 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHol
 template <class GUARDS, class EXTREMES>
 bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUARDS& g, const EXTREMES& x,
                                    INTERPRETATION& I) {
-    const uint32_t f = aggregateSlots[slotIndex].function;
-    AggregateState& s = aggregateStates[f];
+    const uint32_t f = aggregates.aggregateSlots[slotIndex].function;
+    AggregateState& s = aggregates.aggregateStates[f];
     const bool extreme = s.kind == AGGREGATE_MAX || s.kind == AGGREGATE_MIN;
     auto reads = [&](bool lower, bool upper) { return aggregateReason(f, lower, upper); };
     auto readsGuards = [&] { return reads(g.L > 0, s.total > g.U); };
@@ -591,13 +597,13 @@ bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUAR
     // A #count or #sum walk stops at the function's undefinedTop, and lowers
     // it to the last element it leaves undefined: the elements it decides are
     // queued and would otherwise be walked again by each other's updates.
-    const uint32_t* atoms = aggregateElementAtoms.data() + s.elementStart;
-    const int32_t* weights = aggregateElementWeights.data() + s.elementStart;
+    const uint32_t* atoms = aggregates.aggregateElementAtoms.data() + s.elementStart;
+    const int32_t* weights = aggregates.aggregateElementWeights.data() + s.elementStart;
     const int32_t last = counted ? s.undefinedTop : (int32_t)(s.elementEnd - s.elementStart) - 1;
     // Holding, an element that cannot be true reads the lower bound, one
     // that cannot be false the upper; not holding, both may count.
-    const REASON notTrueWhy = mustHold ? reads(true, false) : readsGuards();
-    const REASON notFalseWhy = mustHold ? reads(false, true) : readsGuards();
+    const Reason notTrueWhy = mustHold ? reads(true, false) : readsGuards();
+    const Reason notFalseWhy = mustHold ? reads(false, true) : readsGuards();
     const bool isCount = s.kind == AGGREGATE_COUNT;
     int32_t leftUndefined = -1;
     for (int32_t i = 0; i <= last; ++i) {

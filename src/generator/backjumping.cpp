@@ -17,80 +17,74 @@
 //    level is not in the set; otherwise the complement of the branch is
 //    asserted with the set, without that level, as its reason. A failed
 //    look-ahead likewise gives its complement the set of its propagation.
-// Invariant: the decisions of the levels in a failure's set (with the
-// values of the initial propagation) leave no answer set: a skipped subtree
-// holds none, so answer sets and their order are those of the chronological
-// search. A branch that handed over an answer set, or was rejected by a
-// check, fails with every level, which is the chronological step. With weak
-// constraints the cost bound ties failures to every level, and no reasons
-// are kept: the search is chronological.
 #include <algorithm>
 
 #include "generator/modelgenerator.h"
 
-bool LEVELSET::contains(uint32_t level) const {
+bool LevelSet::contains(uint32_t level) const {
     return level <= allUpTo || std::binary_search(above.begin(), above.end(), level);
 }
 
-void LEVELSET::dropFrom(uint32_t level) {
+void LevelSet::dropFrom(uint32_t level) {
     allUpTo = std::min(allUpTo, level - 1);
     while (!above.empty() && above.back() >= level) above.pop_back();
 }
 
 void MODELGENERATOR::resetReasons() {
-    reasonsKept = backjumping && weakConstraints && weakConstraints->empty();
-    trialWalks = trialNarrowed = 0;
+    backjump.reasonsKept = options.tuning.backjumping && weakConstraints && weakConstraints->empty();
+    backjump.trialWalks = backjump.trialNarrowed = 0;
     const uint32_t atoms = groundAtoms.size();
-    assigned.assign(atoms, ASSIGNMENT{});
-    resolved.assign(atoms, ASSIGNMENT{});
-    reasonVisited.assign(atoms, 0);
-    unfoundedMember.assign(atoms, 0);
-    explainedBy.assign(atoms, 0);
-    explainedAtoms.clear();
-    visitedAtoms.clear();
-    pendingReasons.clear();
-    reasonPool.clear();
-    reasonPoolMarks.assign(2, 0);
-    lookaheadReasons.clear();
-    lookaheadReasonHead = 0;
-    failureLevels.setAll(0);
+    backjump.assigned.assign(atoms, Assignment{});
+    backjump.resolved.assign(atoms, Assignment{});
+    backjump.reasonVisited.assign(atoms, 0);
+    backjump.unfoundedMember.assign(atoms, 0);
+    backjump.explainedBy.assign(atoms, 0);
+    backjump.explainedAtoms.clear();
+    backjump.visitedAtoms.clear();
+    backjump.pendingReasons.clear();
+    backjump.reasonPool.clear();
+    backjump.reasonPoolMarks.assign(2, 0);
+    backjump.lookaheadReasons.clear();
+    backjump.lookaheadReasonHead = 0;
+    backjump.failureLevels.setAll(0);
     noteConflict({});
 }
 
-REASON MODELGENERATOR::storeLevels(const LEVELSET& levels) {
+Reason MODELGENERATOR::storeLevels(const LevelSet& levels) {
     if (levels.above.empty() && levels.allUpTo == (uint32_t)level) return {REASON_ALL, 0};
-    const uint32_t entry = (uint32_t)reasonPool.size();
-    reasonPool.push_back(levels.allUpTo);
-    reasonPool.push_back((uint32_t)levels.above.size());
-    reasonPool.insert(reasonPool.end(), levels.above.begin(), levels.above.end());
+    const uint32_t entry = (uint32_t)backjump.reasonPool.size();
+    backjump.reasonPool.push_back(levels.allUpTo);
+    backjump.reasonPool.push_back((uint32_t)levels.above.size());
+    backjump.reasonPool.insert(backjump.reasonPool.end(), levels.above.begin(), levels.above.end());
     return {REASON_LEVELS, entry};
 }
 
-REASON MODELGENERATOR::storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I) {
-    if (!I.recording || !reasonsKept) return {REASON_ALL, 0};
-    const uint32_t entry = (uint32_t)reasonPool.size();
-    reasonPool.push_back((uint32_t)atoms.size());
-    reasonPool.insert(reasonPool.end(), atoms.begin(), atoms.end());
+Reason MODELGENERATOR::storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I) {
+    if (!I.recording || !backjump.reasonsKept) return {REASON_ALL, 0};
+    const uint32_t entry = (uint32_t)backjump.reasonPool.size();
+    backjump.reasonPool.push_back((uint32_t)atoms.size());
+    backjump.reasonPool.insert(backjump.reasonPool.end(), atoms.begin(), atoms.end());
     return {REASON_UNFOUNDED, entry};
 }
 
 void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, const INTERPRETATION& I) {
     const int32_t v = I.value[atom];
     if (v == VALUE_UNDEFINED) return;
-    uint8_t& visited = reasonVisited[atom];
-    if (visited == 0) visitedAtoms.push_back(atom);
-    const ASSIGNMENT& first = assigned[atom];
-    if (!(visited & 1) && first.stamp != 0 && first.stamp < stamp && first.level > walkAllUpTo) {
+    uint8_t& visited = backjump.reasonVisited[atom];
+    if (visited == 0) backjump.visitedAtoms.push_back(atom);
+    const Assignment& first = backjump.assigned[atom];
+    if (!(visited & 1) && first.stamp != 0 && first.stamp < stamp && first.level > backjump.walkAllUpTo) {
         visited |= 1;
         // An atom of an unfounded set whose part that was walked holds it has nothing more to walk.
-        if (first.reason.kind == REASON_UNFOUNDED && explainedBy[atom] == first.reason.ref + 1) return;
-        pendingReasons.push_back({first.reason, first.stamp, first.level, atom});
+        if (first.reason.kind == REASON_UNFOUNDED && backjump.explainedBy[atom] == first.reason.ref + 1)
+            return;
+        backjump.pendingReasons.push_back({first.reason, first.stamp, first.level, atom});
     }
     if (v != VALUE_TRUE || read == READ_HOLDS) return;
-    const ASSIGNMENT& second = resolved[atom];
-    if (!(visited & 2) && second.stamp != 0 && second.stamp < stamp && second.level > walkAllUpTo) {
+    const Assignment& second = backjump.resolved[atom];
+    if (!(visited & 2) && second.stamp != 0 && second.stamp < stamp && second.level > backjump.walkAllUpTo) {
         visited |= 2;
-        pendingReasons.push_back({second.reason, second.stamp, second.level, atom});
+        backjump.pendingReasons.push_back({second.reason, second.stamp, second.level, atom});
     }
 }
 
@@ -103,14 +97,16 @@ void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, con
 void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t stamp,
                                          uint32_t unfoundedMark, const INTERPRETATION& I) {
     const bool mustBeTrueHeadsBlock = unfoundedMark != 0;
-    auto inPart = [&](uint32_t a) { return mustBeTrueHeadsBlock && explainedBy[a] == unfoundedMark; };
+    auto inPart = [&](uint32_t a) {
+        return mustBeTrueHeadsBlock && backjump.explainedBy[a] == unfoundedMark;
+    };
     uint32_t best = NO_ATOM, bestLevel = UINT32_MAX;
     AtomRead bestRead = READ_HOLDS;
     // The level of the value `atom` has had since before `stamp`, if it has one that blocks.
-    auto consider = [&](uint32_t b, bool blocks, const ASSIGNMENT& when, AtomRead read = READ_HOLDS) {
+    auto consider = [&](uint32_t b, bool blocks, const Assignment& when, AtomRead read = READ_HOLDS) {
         if (!blocks || when.stamp >= stamp) return false;
         // Set by the initial propagation or on a level already in: nothing to walk.
-        if (when.stamp == 0 || when.level <= walkAllUpTo) return true;
+        if (when.stamp == 0 || when.level <= backjump.walkAllUpTo) return true;
         if (when.level < bestLevel) {
             best = b;
             bestLevel = when.level;
@@ -122,43 +118,44 @@ void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t
         if (h == atom || inPart(h)) continue;
         const int32_t v = I.value[h];
         if (mustBeTrueHeadsBlock) {
-            if (consider(h, I.isTrueOrMustBeTrue(h), assigned[h])) return;
-        } else if (consider(h, isTrueValue(v), v == VALUE_TRUE ? resolved[h] : assigned[h], READ_TRUE)) {
+            if (consider(h, I.isTrueOrMustBeTrue(h), backjump.assigned[h])) return;
+        } else if (consider(h, isTrueValue(v), v == VALUE_TRUE ? backjump.resolved[h] : backjump.assigned[h],
+                            READ_TRUE)) {
             return;
         }
     }
     for (const GLITERAL& l : r.body.positive()) {
         if (inPart(l.atom)) continue;
-        if (consider(l.atom, I.value[l.atom] == VALUE_FALSE, assigned[l.atom])) return;
+        if (consider(l.atom, I.value[l.atom] == VALUE_FALSE, backjump.assigned[l.atom])) return;
     }
     for (const GLITERAL& l : r.body.negative())
-        if (consider(l.atom, I.isTrueOrMustBeTrue(l.atom), assigned[l.atom])) return;
+        if (consider(l.atom, I.isTrueOrMustBeTrue(l.atom), backjump.assigned[l.atom])) return;
     if (best != NO_ATOM) visitAtom(best, stamp, bestRead, I);
 }
 
 bool MODELGENERATOR::madeTrue(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) const {
     if (atom == NO_ATOM) return false;
     const int32_t v = I.value[atom];
-    return (v == VALUE_TRUE && resolved[atom].stamp == stamp) ||
-           (v == VALUE_TRUE_BY_CHOICE && assigned[atom].stamp == stamp);
+    return (v == VALUE_TRUE && backjump.resolved[atom].stamp == stamp) ||
+           (v == VALUE_TRUE_BY_CHOICE && backjump.assigned[atom].stamp == stamp);
 }
 
-void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, uint32_t except,
+void MODELGENERATOR::walkReason(Reason why, uint32_t stamp, uint32_t atLevel, uint32_t except,
                                 const INTERPRETATION& I) {
     auto markLevel = [&](uint32_t l) {
-        if (l <= walkAllUpTo) return;
-        if (levelMarked.size() <= l) levelMarked.resize(l + 1, 0);
-        if (!levelMarked[l]) {
-            levelMarked[l] = 1;
-            markedLevels.push_back(l);
-            markedAbove += l <= walkComplete;
+        if (l <= backjump.walkAllUpTo) return;
+        if (backjump.levelMarked.size() <= l) backjump.levelMarked.resize(l + 1, 0);
+        if (!backjump.levelMarked[l]) {
+            backjump.levelMarked[l] = 1;
+            backjump.markedLevels.push_back(l);
+            backjump.markedAbove += l <= backjump.walkComplete;
         }
     };
     auto allUpTo = [&](uint32_t l) {
-        if (l <= walkAllUpTo) return;
-        walkAllUpTo = l;
-        markedAbove = 0;
-        for (uint32_t m : markedLevels) markedAbove += m > l && m <= walkComplete;
+        if (l <= backjump.walkAllUpTo) return;
+        backjump.walkAllUpTo = l;
+        backjump.markedAbove = 0;
+        for (uint32_t m : backjump.markedLevels) backjump.markedAbove += m > l && m <= backjump.walkComplete;
     };
     auto visitLiterals = [&](const GCONJUNCTION& body, AtomRead read) {
         for (const GLITERAL& l : body)
@@ -174,9 +171,9 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
             markLevel(atLevel);
             return;
         case REASON_LEVELS: {
-            allUpTo(reasonPool[why.ref]);
-            const uint32_t n = reasonPool[why.ref + 1];
-            for (uint32_t i = 0; i < n; ++i) markLevel(reasonPool[why.ref + 2 + i]);
+            allUpTo(backjump.reasonPool[why.ref]);
+            const uint32_t n = backjump.reasonPool[why.ref + 1];
+            for (uint32_t i = 0; i < n; ++i) markLevel(backjump.reasonPool[why.ref + 2 + i]);
             return;
         }
         case REASON_RULE: {
@@ -210,15 +207,15 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
                 return why.kind == REASON_AGGREGATE ||
                        (why.kind == REASON_AGGREGATE_LOWER) == (v != VALUE_FALSE && v != VALUE_UNDEFINED);
             };
-            const AggregateState& s = aggregateStates[why.ref];
-            for (uint32_t e : elementAtomsOf(s))
+            const AggregateState& s = aggregates.aggregateStates[why.ref];
+            for (uint32_t e : aggregates.elementAtomsOf(s))
                 if (e != except && reads(e)) visitAtom(e, stamp, READ_HOLDS, I);
-            for (const AggregateSlot& slot : slotsOf(s))
+            for (const AggregateSlot& slot : aggregates.slotsOf(s))
                 if (slot.atom != except) visitAtom(slot.atom, stamp, READ_HOLDS, I);
             return;
         }
         case REASON_UNFOUNDED:
-            walkUnfoundedPart(why.ref, stamp, except == NO_ATOM ? conflictAtom : except, I);
+            walkUnfoundedPart(why.ref, stamp, except == NO_ATOM ? backjump.conflictAtom : except, I);
             return;
     }
 }
@@ -237,35 +234,37 @@ void MODELGENERATOR::walkReason(REASON why, uint32_t stamp, uint32_t atLevel, ui
 void MODELGENERATOR::walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t atom,
                                        const INTERPRETATION& I) {
     const uint32_t mark = entry + 1;
-    const std::span<const uint32_t> set(reasonPool.data() + entry + 1, reasonPool[entry]);
-    for (uint32_t u : set) unfoundedMember[u] = 1;
-    std::vector<uint32_t>& part = unfoundedPart;
+    const std::span<const uint32_t> set(backjump.reasonPool.data() + entry + 1, backjump.reasonPool[entry]);
+    for (uint32_t u : set) backjump.unfoundedMember[u] = 1;
+    std::vector<uint32_t>& part = backjump.unfoundedPart;
     part.clear();
     auto include = [&](uint32_t a) {
-        if (explainedBy[a] == mark) return;
-        if (explainedBy[a] == 0) explainedAtoms.push_back(a);
-        explainedBy[a] = mark;
+        if (backjump.explainedBy[a] == mark) return;
+        if (backjump.explainedBy[a] == 0) backjump.explainedAtoms.push_back(a);
+        backjump.explainedBy[a] = mark;
         part.push_back(a);
     };
-    if (atom != NO_ATOM && unfoundedMember[atom])
+    if (atom != NO_ATOM && backjump.unfoundedMember[atom])
         include(atom);
     else
         for (uint32_t u : set) include(u);
     auto partInBody = [&](const GRULE& r) {
         for (const GLITERAL& l : r.body.positive())
-            if (explainedBy[l.atom] == mark) return true;
+            if (backjump.explainedBy[l.atom] == mark) return true;
         return false;
     };
     // Whether a value outside the set, set before `stamp`, stops the rule.
     auto stoppedFromOutside = [&](const GRULE& r, uint32_t u) {
         for (uint32_t h : r.head)
-            if (h != u && !unfoundedMember[h] && I.isTrueOrMustBeTrue(h) && assigned[h].stamp < stamp)
+            if (h != u && !backjump.unfoundedMember[h] && I.isTrueOrMustBeTrue(h) &&
+                backjump.assigned[h].stamp < stamp)
                 return true;
         for (const GLITERAL& l : r.body.positive())
-            if (!unfoundedMember[l.atom] && I.value[l.atom] == VALUE_FALSE && assigned[l.atom].stamp < stamp)
+            if (!backjump.unfoundedMember[l.atom] && I.value[l.atom] == VALUE_FALSE &&
+                backjump.assigned[l.atom].stamp < stamp)
                 return true;
         for (const GLITERAL& l : r.body.negative())
-            if (I.isTrueOrMustBeTrue(l.atom) && assigned[l.atom].stamp < stamp) return true;
+            if (I.isTrueOrMustBeTrue(l.atom) && backjump.assigned[l.atom].stamp < stamp) return true;
         return false;
     };
     for (size_t i = 0; i < part.size(); ++i) {
@@ -273,58 +272,65 @@ void MODELGENERATOR::walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t 
         for (const GRULE* r : headOccurrences.of(u)) {
             if (partInBody(*r) || stoppedFromOutside(*r, u)) continue;
             for (uint32_t h : r->head)
-                if (h != u && unfoundedMember[h]) include(h);
+                if (h != u && backjump.unfoundedMember[h]) include(h);
             for (const GLITERAL& l : r->body.positive())
-                if (unfoundedMember[l.atom]) {
+                if (backjump.unfoundedMember[l.atom]) {
                     include(l.atom);
                     break;
                 }
         }
     }
-    for (uint32_t u : set) unfoundedMember[u] = 0;
+    for (uint32_t u : set) backjump.unfoundedMember[u] = 0;
     // `part` may grow no more: the walks below visit atoms only.
     for (uint32_t u : part)
         for (const GRULE* r : headOccurrences.of(u))
             if (!partInBody(*r)) visitSupportBlocker(*r, u, stamp, mark, I);
 }
 
+// Invariants: the decisions of the levels in a failure's set (with the
+// values of the initial propagation) leave no answer set: a skipped subtree
+// holds none, so answer sets and their order are those of the chronological
+// search. A branch that handed over an answer set, or was rejected by a
+// check, fails with every level, which is the chronological step. With weak
+// constraints the cost bound ties failures to every level, and no reasons
+// are kept: the search is chronological.
 void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) {
-    if (!reasonsKept) return failEveryLevel();
+    if (!backjump.reasonsKept) return failEveryLevel();
     const uint32_t current = (uint32_t)level;
-    walkComplete = complete = std::min(complete, current);
+    backjump.walkComplete = complete = std::min(complete, current);
     // Level 1 was opened by no choice: nothing returns past it, so its
     // assignments need no walk.
-    walkAllUpTo = 1;
-    markedAbove = 0;
-    markedLevels.clear();
+    backjump.walkAllUpTo = 1;
+    backjump.markedAbove = 0;
+    backjump.markedLevels.clear();
     // A conflict atom holds where it must not: true or must-be-true alike.
-    if (conflictAtom != NO_ATOM) visitAtom(conflictAtom, UINT32_MAX, READ_HOLDS, I);
-    walkReason(conflict, UINT32_MAX, current, NO_ATOM, I);
-    walkReason(conflictAlso, UINT32_MAX, current, NO_ATOM, I);
+    if (backjump.conflictAtom != NO_ATOM) visitAtom(backjump.conflictAtom, UINT32_MAX, READ_HOLDS, I);
+    walkReason(backjump.conflict, UINT32_MAX, current, NO_ATOM, I);
+    walkReason(backjump.conflictAlso, UINT32_MAX, current, NO_ATOM, I);
     // Once every level up to `complete` is in, nothing can add to the set
     // (the caller drops the levels above it; no mark lies above the current level).
-    while (!pendingReasons.empty()) {
-        if (walkAllUpTo + markedAbove >= complete) {
-            walkAllUpTo = std::max(walkAllUpTo, complete);
+    while (!backjump.pendingReasons.empty()) {
+        if (backjump.walkAllUpTo + backjump.markedAbove >= complete) {
+            backjump.walkAllUpTo = std::max(backjump.walkAllUpTo, complete);
             break;
         }
-        const PENDINGREASON p = pendingReasons.back();
-        pendingReasons.pop_back();
+        const PendingReason p = backjump.pendingReasons.back();
+        backjump.pendingReasons.pop_back();
         walkReason(p.reason, p.stamp, p.level, p.except, I);
     }
-    pendingReasons.clear();
-    for (uint32_t a : visitedAtoms) reasonVisited[a] = 0;
-    visitedAtoms.clear();
-    for (uint32_t a : explainedAtoms) explainedBy[a] = 0;
-    explainedAtoms.clear();
-    const bool narrowed = walkAllUpTo + markedAbove < complete;
-    failureLevels.allUpTo = walkAllUpTo;
-    failureLevels.above.clear();
-    for (uint32_t l : markedLevels) {
-        levelMarked[l] = 0;
-        if (l > walkAllUpTo) failureLevels.above.push_back(l);
+    backjump.pendingReasons.clear();
+    for (uint32_t a : backjump.visitedAtoms) backjump.reasonVisited[a] = 0;
+    backjump.visitedAtoms.clear();
+    for (uint32_t a : backjump.explainedAtoms) backjump.explainedBy[a] = 0;
+    backjump.explainedAtoms.clear();
+    const bool narrowed = backjump.walkAllUpTo + backjump.markedAbove < complete;
+    backjump.failureLevels.allUpTo = backjump.walkAllUpTo;
+    backjump.failureLevels.above.clear();
+    for (uint32_t l : backjump.markedLevels) {
+        backjump.levelMarked[l] = 0;
+        if (l > backjump.walkAllUpTo) backjump.failureLevels.above.push_back(l);
     }
-    std::sort(failureLevels.above.begin(), failureLevels.above.end());
+    std::sort(backjump.failureLevels.above.begin(), backjump.failureLevels.above.end());
     // The trial: a set that holds every level up to its limit is the
     // chronological step, and its walk and the reasons behind it were paid
     // for nothing. Where fewer than REASON_TRIAL_NARROWED of the first
@@ -332,8 +338,10 @@ void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) 
     // reasons: from then on every failure depends on every level, which is
     // always sound (the reasons kept so far are never read again). The
     // rule reads counts only, so the search stays deterministic.
-    if (trialWalks < REASON_TRIAL_WALKS) {
-        trialNarrowed += narrowed;
-        if (++trialWalks == REASON_TRIAL_WALKS && trialNarrowed < REASON_TRIAL_NARROWED) reasonsKept = false;
+    if (backjump.trialWalks < backjump.REASON_TRIAL_WALKS) {
+        backjump.trialNarrowed += narrowed;
+        if (++backjump.trialWalks == backjump.REASON_TRIAL_WALKS &&
+            backjump.trialNarrowed < backjump.REASON_TRIAL_NARROWED)
+            backjump.reasonsKept = false;
     }
 }

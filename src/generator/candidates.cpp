@@ -7,7 +7,6 @@
 
 #include "generator/modelgenerator.h"
 #include "model/exit.h"
-#include "model/settings.h"
 
 static int sign(int64_t x) {
     return x > 0 ? 1 : x < 0 ? -1 : 0;
@@ -269,10 +268,10 @@ LOOKAHEAD::KeyShape LOOKAHEAD::shapeOf(const CriterionRow& row) {
 // (keyed false) when some merged quantity is not the candidate's alone.
 // Laid out again only when the lists or the switches changed since the last fill.
 void LOOKAHEAD::prepareKeys() {
-    SHARED& shared = generator->candidateShared;
+    Shared& shared = generator->candidateShared;
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
-    const bool keyable = generator->keyedComparisons && complpt;
+    const bool keyable = generator->options.tuning.keyedComparisons && generator->options.complementLookahead;
     if (!shared.laidOut || keyable != shared.keyable || levels != shared.levels ||
         criteria != shared.criteria || kinds != shared.kinds) {
         shared.laidOut = true;
@@ -307,8 +306,8 @@ void LOOKAHEAD::prepareKeys() {
     shared.scratchKeys.resize(keyCount);
     anyGuarded = shared.anyGuarded;
     mixedKinds = shared.mixedKinds;
-    if (keyed && generator->lookaheadCacheOn)
-        generator->keptKeys.prepare(2 * interpretation->value.size(), keyCount);
+    if (keyed && generator->reuse.lookaheadCacheOn)
+        generator->reuse.keptKeys.prepare(2 * interpretation->value.size(), keyCount);
 }
 
 // The keys of one criterion, the kind known when compiled. The records have
@@ -422,7 +421,7 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
     if (keyed && n.hasKeys && e.hasKeys) return compareKeys(keysOf(n), keysOf(e));
-    if (complpt) {
+    if (generator->options.complementLookahead) {
         for (size_t i = 0; i < criteria.size() && i < kinds.size(); ++i)
             if (int r = compareCombinedCandidates(criteria, criteria[i], kinds[i], n, e, scratchNew,
                                                   scratchListed))
@@ -437,7 +436,7 @@ int LOOKAHEAD::compare(const CANDIDATE& n, const CANDIDATE& e) {
 // The new candidate is built in the spare slot after the list and rotated
 // into place; a candidate pushed out of a full list becomes the spare slot.
 void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                                const HEURISTICVALUE* complement, RECORDSTAMPS stamps) {
+                                const HEURISTICVALUE* complement, RecordStamps stamps) {
     CANDIDATE& n = best[order[length]];
     const CANDIDATE& last = best[order[std::max(length, 1) - 1]];
     if (length == 0) prepareKeys();
@@ -470,9 +469,9 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
 }
 
 void LOOKAHEAD::candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
-                              RECORDSTAMPS stamps, int64_t* keys) {
-    KEPTKEYS& kept = generator->keptKeys;
-    const uint32_t generation = generator->lookaheadCache.generation();
+                              RecordStamps stamps, int64_t* keys) {
+    KeptKeys& kept = generator->reuse.keptKeys;
+    const uint32_t generation = generator->reuse.lookaheadCache.generation();
     if (!kept.find(literal, stamps, generation, keys)) {
         computeKeys(own, complement, keys);
         kept.store(literal, stamps, generation, keys);
@@ -481,13 +480,13 @@ void LOOKAHEAD::candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const
 
 // ---- kept keys ----
 
-void KEPTKEYS::prepare(size_t literals, uint32_t keyCount) {
+void KeptKeys::prepare(size_t literals, uint32_t keyCount) {
     if (width == keyCount + 2 && words.size() == literals * width) return;
     width = keyCount + 2;
     words.assign(literals * width, 0);
 }
 
-void KEPTKEYS::store(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation, const int64_t* keys) {
+void KeptKeys::store(uint32_t literal, RecordStamps stamps, uint32_t generation, const int64_t* keys) {
     if (stamps.own == 0 || stamps.complement == 0) return;
     if (generation != stampsOf) {
         std::fill(words.begin(), words.end(), 0);

@@ -8,7 +8,7 @@
 //   compareCombinedCandidates  two candidates by one criterion on merged values
 //   LOOKAHEAD                  the list, best first, at most `capacity` long; its
 //                              look-ahead pass (run, lookAheadLiteral) is in lookahead.cpp
-//   KEPTKEYS                   the keys of every literal's last candidate made of
+//   KeptKeys                   the keys of every literal's last candidate made of
 //                              kept look-ahead results, reused while both still hold
 //
 // The list keeps one spare slot beyond its capacity, and records are copied
@@ -68,10 +68,10 @@ int compareCombinedCandidates(const std::vector<unsigned>& criteria, unsigned cr
                               const CANDIDATE& a, const CANDIDATE& b, HEURISTICVALUE& scratchA,
                               HEURISTICVALUE& scratchB);
 
-// The look-ahead cache's stamps (LOOKAHEADCACHE::RESULT::stamp) of the
+// The look-ahead cache's stamps (LookaheadCache::Result::stamp) of the
 // results that a candidate's own and complement records hold; 0 for a record
 // that is no kept result.
-struct RECORDSTAMPS {
+struct RecordStamps {
     uint32_t own = 0, complement = 0;
 };
 
@@ -79,17 +79,17 @@ struct RECORDSTAMPS {
 // kept look-ahead results, with those results' stamps. While the cache finds
 // both results with the same stamps the records, and so the keys, are the
 // same. Literals are 2 * atom + negative; stamps hold within one generation
-// of the cache (LOOKAHEADCACHE::generation). One flat row of 32-bit words per
+// of the cache (LookaheadCache::generation). One flat row of 32-bit words per
 // literal, the two stamps and then the keys, so that a look-up mostly reads
 // one cache line; keys beyond 32 bits are not kept.
-class KEPTKEYS {
+class KeptKeys {
   public:
     // Rows for `literals` literals of `keyCount` keys; every row is
     // forgotten when that layout changes.
     void prepare(size_t literals, uint32_t keyCount);
     // Whether the literal has keys for these stamps; if so they are copied
     // to `keys`.
-    bool find(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation, int64_t* keys) const {
+    bool find(uint32_t literal, RecordStamps stamps, uint32_t generation, int64_t* keys) const {
         if (generation != stampsOf || stamps.own == 0 || stamps.complement == 0) return false;
         const uint32_t* row = words.data() + literal * width;
         if (row[0] != stamps.own || row[1] != stamps.complement) return false;
@@ -97,14 +97,14 @@ class KEPTKEYS {
         return true;
     }
     // The literal's kept keys for these stamps, or null when it has none.
-    const int32_t* row(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation) const {
+    const int32_t* row(uint32_t literal, RecordStamps stamps, uint32_t generation) const {
         if (generation != stampsOf || stamps.own == 0 || stamps.complement == 0) return nullptr;
         const uint32_t* row = words.data() + literal * width;
         if (row[0] != stamps.own || row[1] != stamps.complement) return nullptr;
         return reinterpret_cast<const int32_t*>(row + 2);
     }
     // Keeps the literal's keys for stamps that are both non-zero.
-    void store(uint32_t literal, RECORDSTAMPS stamps, uint32_t generation, const int64_t* keys);
+    void store(uint32_t literal, RecordStamps stamps, uint32_t generation, const int64_t* keys);
 
   private:
     size_t width = 2;       // words per row
@@ -114,7 +114,7 @@ class KEPTKEYS {
 
 class LOOKAHEAD {
   public:
-    struct SHARED;
+    struct Shared;
     LOOKAHEAD(MODELGENERATOR* generator, int capacity, unsigned levels);
 
     // Empties the list for a new use over `interpretation`.
@@ -124,9 +124,9 @@ class LOOKAHEAD {
     // better, so equal candidates end up newest first; a full list drops its
     // last candidate, and a candidate worse than a full list's last is dropped.
     // Keys of a literal whose records are the kept results of `stamps` are
-    // taken from the generator's KEPTKEYS when it has them.
+    // taken from the generator's KeptKeys when it has them.
     void insertCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                         const HEURISTICVALUE* complement, RECORDSTAMPS stamps = {});
+                         const HEURISTICVALUE* complement, RecordStamps stamps = {});
     // Positive when `n` is better than `e`: with --complpt on merged values
     // over the criterion and kind lists in step, otherwise on the own records.
     int compare(const CANDIDATE& n, const CANDIDATE& e);
@@ -160,7 +160,7 @@ class LOOKAHEAD {
     bool keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshold, unsigned& successes,
                   unsigned& failures);
     // The first pass over the kept preselection through the generator's
-    // KEPTCANDIDATES: the units whose candidates may have changed are
+    // KeptCandidates: the units whose candidates may have changed are
     // visited, the list is the best of the kept candidates. Used where
     // candidates compare by keys alone (keyed, no guarded criterion, no
     // cost levels).
@@ -179,12 +179,12 @@ class LOOKAHEAD {
     // visited unit's slot (keepCandidate, false when its keys do not fit
     // there), else into the list.
     void listCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                       const HEURISTICVALUE* complement, RECORDSTAMPS stamps, unsigned& successes);
+                       const HEURISTICVALUE* complement, RecordStamps stamps, unsigned& successes);
     bool keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                       const HEURISTICVALUE& complement, RECORDSTAMPS stamps);
-    // The keys of a candidate, from KEPTKEYS when it has them for the stamps.
+                       const HEURISTICVALUE& complement, RecordStamps stamps);
+    // The keys of a candidate, from KeptKeys when it has them for the stamps.
     void candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
-                       RECORDSTAMPS stamps, int64_t* keys);
+                       RecordStamps stamps, int64_t* keys);
     // lookAheadLiteral, counting the run's choice point before the first one.
     bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
     // The run's choice point, counted once.
@@ -258,7 +258,7 @@ class LOOKAHEAD {
     uint32_t unit = 0, unitPartner = 0, unitOldPartner = 0;
     uint8_t unitMarks = 0, unitOldMarks = 0;
     bool unitUnkept = false;
-    // The key layout of the last fill, copied from the generator's SHARED
+    // The key layout of the last fill, copied from the generator's Shared
     // (prepareKeys).
     bool keyed = false;
     std::span<const KeyedCriterion> keyedCriteria;
@@ -271,7 +271,7 @@ class LOOKAHEAD {
 // holds little beyond its candidates: the key layout, which depends only on
 // the generator's criterion and kind lists and switches and the level count,
 // and the scratch of a fill (one list fills at a time).
-struct LOOKAHEAD::SHARED {
+struct LOOKAHEAD::Shared {
     // What the layout was made for: the criterion and kind lists, whether
     // keys were allowed at all, and the cost levels of the records.
     bool laidOut = false, keyable = false;

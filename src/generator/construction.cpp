@@ -21,6 +21,7 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
       complementLookAheadValues(levelCount),
       heuristicCriteria(settings.heuristicCriteria),
       combinationKinds(settings.combinationKinds),
+      options(settings.options),
       flags(settings.flags),
       modelsToCompute(settings.modelsToCompute),
       optimumKnown(levelCount == 0),
@@ -62,11 +63,11 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
         }
     }
     if (gusActive) {
-        checkedComponentOf.assign(groundAtoms.size(), NO_COMPONENT);
+        sources.checkedComponentOf.assign(groundAtoms.size(), NO_COMPONENT);
         for (uint32_t a = 0; a < groundAtoms.size(); ++a) {
             const uint32_t c = groundGraph->componentOf(a);
             if (c != NO_COMPONENT && groundGraph->isCyclic(c) && !groundGraph->hasHeadEdge(c))
-                checkedComponentOf[a] = c;
+                sources.checkedComponentOf[a] = c;
         }
     }
 }
@@ -83,12 +84,12 @@ void MODELGENERATOR::queueComponent(uint32_t c) {
 // entries stand first, in reverse order of registration; the others follow in
 // order. The bounds go to `column` of `bounds`, which has a row per atom and
 // one past the last.
-template <class RECORD, class WALK>
-static void buildOccurrences(AtomOccurrences<RECORD>& lists, std::vector<AtomListBounds>& bounds,
+template <class Record, class WALK>
+static void buildOccurrences(AtomOccurrences<Record>& lists, std::vector<AtomListBounds>& bounds,
                              OccurrenceColumn column, WALK walk) {
     const uint32_t atoms = (uint32_t)bounds.size() - 1;
     std::vector<uint32_t> total(atoms, 0), front(atoms, 0);
-    walk([&](uint32_t atom, RECORD*, bool isFront) {
+    walk([&](uint32_t atom, Record*, bool isFront) {
         ++total[atom];
         front[atom] += isFront;
     });
@@ -104,7 +105,7 @@ static void buildOccurrences(AtomOccurrences<RECORD>& lists, std::vector<AtomLis
     lists.items.assign(begin, nullptr);
     std::fill(total.begin(), total.end(), 0);
     std::fill(front.begin(), front.end(), 0);
-    walk([&](uint32_t atom, RECORD* record, bool isFront) {
+    walk([&](uint32_t atom, Record* record, bool isFront) {
         if (isFront)
             lists.items[lists.split[atom] - 1 - front[atom]++] = record;
         else
@@ -113,8 +114,8 @@ static void buildOccurrences(AtomOccurrences<RECORD>& lists, std::vector<AtomLis
 }
 
 // The index of every listed record in its array, which starts at `first`.
-template <class RECORD>
-static void numberOccurrences(AtomOccurrences<RECORD>& lists, const RECORD* first) {
+template <class Record>
+static void numberOccurrences(AtomOccurrences<Record>& lists, const Record* first) {
     lists.ids.resize(lists.items.size());
     for (size_t i = 0; i < lists.items.size(); ++i) lists.ids[i] = (uint32_t)(lists.items[i] - first);
 }
@@ -152,14 +153,14 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     });
     // What the unfounded-set check needs of each rule in the component of the
     // head atom it is listed for.
-    headInComponent.clear();
+    sources.headInComponent.clear();
     if (gusActive) {
-        headInComponent.resize(headOccurrences.items.size());
+        sources.headInComponent.resize(headOccurrences.items.size());
         for (uint32_t a = 0; a < atoms; ++a) {
             const uint32_t c = graph.componentOf(a);
             for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
                 for (uint32_t h : headOccurrences.items[i]->head)
-                    headInComponent[i].headOutside |= graph.componentOf(h) != c;
+                    sources.headInComponent[i].headOutside |= graph.componentOf(h) != c;
             }
         }
     }
@@ -167,23 +168,23 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         for (GRULE& r : *rules)
             for (const GLITERAL& l : r.body.positive()) emit(l.atom, &r, isFront(r, l.atom));
     });
-    positiveFrontHead.clear();
+    sources.positiveFrontHead.clear();
     if (gusActive) {
-        sourceEntry.assign(atoms, NO_SOURCE);
-        nodePosition.assign(atoms, 0);
+        sources.sourceEntry.assign(atoms, sources.NO_SOURCE);
+        sources.nodePosition.assign(atoms, 0);
         for (uint32_t c = 0; c < graph.componentCount(); ++c) {
             const auto nodes = graph.componentNodes(c);
-            for (uint32_t k = 0; k < nodes.size(); ++k) nodePosition[nodes[k]] = k;
+            for (uint32_t k = 0; k < nodes.size(); ++k) sources.nodePosition[nodes[k]] = k;
         }
-        gusCandidate.assign(atoms, 0);
-        gusSourceEntry.assign(rules->size(), 0);
-        positiveFrontHead.resize(positiveOccurrences.items.size());
+        sources.gusCandidate.assign(atoms, 0);
+        sources.gusSourceEntry.assign(rules->size(), 0);
+        sources.positiveFrontHead.resize(positiveOccurrences.items.size());
         for (uint32_t a = 0; a < atoms; ++a) {
             const uint32_t c = graph.componentOf(a);
             for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i)
                 for (uint32_t h : positiveOccurrences.items[i]->head)
                     if (graph.componentOf(h) == c) {
-                        positiveFrontHead[i] = h;
+                        sources.positiveFrontHead[i] = h;
                         break;
                     }
         }
@@ -369,7 +370,7 @@ void MODELGENERATOR::initWeakConstraints(INTERPRETATION& I) {
     weakCosts.clear();
     largestWeakWeight.assign(levelCount, -1);
     for (GWEAKCONSTRAINT& c : *weakConstraints) {
-        const WEAKCOST cost{(unsigned)c.level.number(), (uint32_t)c.weight.number()};
+        const WeakCost cost{(unsigned)c.level.number(), (uint32_t)c.weight.number()};
         weakCosts.push_back(cost);
         if (largestWeakWeight.size() < cost.level) largestWeakWeight.resize(cost.level, -1);
         largestWeakWeight[cost.level - 1] = std::max<int64_t>(largestWeakWeight[cost.level - 1], cost.weight);
@@ -391,20 +392,20 @@ void MODELGENERATOR::markNonHCFRules() {
 
 void MODELGENERATOR::clearOccurrenceLists() {
     headOccurrences.clear();
-    headInComponent.clear();
-    positiveFrontHead.clear();
-    positiveFrontEntry.clear();
-    sourceEntry.clear();
-    sourceWatchAtoms.clear();
-    sourceWatchStart.clear();
-    sourceWatchCount.clear();
-    sourceWatched.clear();
-    sourceLink.clear();
-    nodePosition.clear();
-    gusCandidate.clear();
-    gusSourceEntry.clear();
-    sourceBodyStart.clear();
-    sourceBodyAtoms.clear();
+    sources.headInComponent.clear();
+    sources.positiveFrontHead.clear();
+    sources.positiveFrontEntry.clear();
+    sources.sourceEntry.clear();
+    sources.sourceWatchAtoms.clear();
+    sources.sourceWatchStart.clear();
+    sources.sourceWatchCount.clear();
+    sources.sourceWatched.clear();
+    sources.sourceLink.clear();
+    sources.nodePosition.clear();
+    sources.gusCandidate.clear();
+    sources.gusSourceEntry.clear();
+    sources.sourceBodyStart.clear();
+    sources.sourceBodyAtoms.clear();
     positiveOccurrences.clear();
     negativeOccurrences.clear();
     constraintPositiveOccurrences.clear();
@@ -428,15 +429,15 @@ void MODELGENERATOR::finish() {
     markedAtoms.clear();
     propagationQueue.clear();
     lookAheadQueue.clear();
-    lookaheadReasons.clear();
-    lookaheadReasonHead = 0;
+    backjump.lookaheadReasons.clear();
+    backjump.lookaheadReasonHead = 0;
     lookaheadDonePositive.clear();
     lookaheadDoneNegative.clear();
     twoOpenCountPositive.clear();
     twoOpenCountNegative.clear();
-    lookaheadCache.reset(0, 0);
-    lookaheadWatched.clear();
-    lookaheadCacheOn = false;
+    reuse.lookaheadCache.reset(0, 0);
+    reuse.lookaheadWatched.clear();
+    reuse.lookaheadCacheOn = false;
     if (gusActive) {
         std::fill(componentQueued.begin(), componentQueued.end(), 0);
         componentQueue.clear();

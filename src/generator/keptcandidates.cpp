@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-void KEPTCANDIDATES::reset(uint32_t atoms, uint32_t keyCount, uint32_t generation) {
+void KeptCandidates::reset(uint32_t atoms, uint32_t keyCount, uint32_t generation) {
     keyWidth = keyCount;
     generationOf = generation;
     const uint32_t slots = 3 * atoms;
@@ -13,7 +13,7 @@ void KEPTCANDIDATES::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
     // The keys and records of an empty slot are never read.
     slotKeys.resize((size_t)slots * keyCount);
     slotRecords.resize(2 * (size_t)slots);
-    units.assign(atoms, UNIT{});
+    units.assign(atoms, Unit{});
     readers.assign(atoms, NONE);
     unkeptUnits.clear();
     copies.clear();
@@ -32,7 +32,7 @@ void KEPTCANDIDATES::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
 
 // Larger keys first; of equal keys the later slot, as a list puts a new
 // candidate before the equal ones.
-bool KEPTCANDIDATES::better(uint32_t x, uint32_t y) const {
+bool KeptCandidates::better(uint32_t x, uint32_t y) const {
     if (y == NONE) return x != NONE;
     if (x == NONE) return false;
     const int32_t *a = keysOf(x), *b = keysOf(y);
@@ -41,7 +41,7 @@ bool KEPTCANDIDATES::better(uint32_t x, uint32_t y) const {
     return x > y;
 }
 
-void KEPTCANDIDATES::update(uint32_t slot) {
+void KeptCandidates::update(uint32_t slot) {
     uint32_t node = leaves + slot;
     winner[node] = slotAtom[slot] == NONE ? NONE : slot;
     if (deferred) return;
@@ -53,7 +53,7 @@ void KEPTCANDIDATES::update(uint32_t slot) {
     }
 }
 
-void KEPTCANDIDATES::build() {
+void KeptCandidates::build() {
     deferred = false;
     for (uint32_t node = leaves; node-- > 1;) {
         const uint32_t left = winner[2 * node], right = winner[2 * node + 1];
@@ -61,8 +61,8 @@ void KEPTCANDIDATES::build() {
     }
 }
 
-bool KEPTCANDIDATES::setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, RECORD own,
-                             RECORD complement, const Counters& ownValues, const Counters& complementValues) {
+bool KeptCandidates::setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, Record own,
+                             Record complement, const Counters& ownValues, const Counters& complementValues) {
     for (uint32_t k = 0; k < keyWidth; ++k)
         if (keys[k] < INT32_MIN || keys[k] > INT32_MAX) return false;
     int32_t* kept = slotKeys.data() + (size_t)slot * keyWidth;
@@ -70,10 +70,10 @@ bool KEPTCANDIDATES::setSlot(uint32_t slot, uint32_t atom, bool negative, const 
     const bool same = slotAtom[slot] != NONE && std::equal(keys, keys + keyWidth, kept);
     slotAtom[slot] = 2 * atom + negative;
     std::copy(keys, keys + keyWidth, kept);
-    auto keep = [&](RECORD r, const Counters& values) {
+    auto keep = [&](Record r, const Counters& values) {
         if (r.stamp != 0) return r;
         copies.push_back(values);
-        return RECORD{(uint32_t)copies.size() - 1, 0};
+        return Record{(uint32_t)copies.size() - 1, 0};
     };
     slotRecords[2 * (size_t)slot] = keep(own, ownValues);
     slotRecords[2 * (size_t)slot + 1] = keep(complement, complementValues);
@@ -82,13 +82,13 @@ bool KEPTCANDIDATES::setSlot(uint32_t slot, uint32_t atom, bool negative, const 
     return true;
 }
 
-void KEPTCANDIDATES::clearSlot(uint32_t slot) {
+void KeptCandidates::clearSlot(uint32_t slot) {
     if (slotAtom[slot] == NONE) return;
     slotAtom[slot] = NONE;
     update(slot);
 }
 
-void KEPTCANDIDATES::settleSlots(uint32_t atom) {
+void KeptCandidates::settleSlots(uint32_t atom) {
     for (uint32_t k = 0; k < 3; ++k)
         if (!slotSet[k]) clearSlot(3 * atom + k);
     slotSet = {true, true, true};
@@ -97,7 +97,7 @@ void KEPTCANDIDATES::settleSlots(uint32_t atom) {
 // Best first over the tree: the nodes that cover the slots below `end`
 // start the frontier; taking a node's winner replaces the node by the
 // siblings of the path down to that winner, which cover the rest of it.
-void KEPTCANDIDATES::best(uint32_t end, int count, std::vector<uint32_t>& out) {
+void KeptCandidates::best(uint32_t end, int count, std::vector<uint32_t>& out) {
     if (deferred) build();
     out.clear();
     frontier.clear();
@@ -125,11 +125,11 @@ void KEPTCANDIDATES::best(uint32_t end, int count, std::vector<uint32_t>& out) {
 
 // ---- the units ----
 
-void KEPTCANDIDATES::markPending(uint32_t atom) {
+void KeptCandidates::markPending(uint32_t atom) {
     pendingBits[atom / 64] |= uint64_t{1} << (atom % 64);
 }
 
-void KEPTCANDIDATES::markReaders(uint32_t partner, uint32_t after) {
+void KeptCandidates::markReaders(uint32_t partner, uint32_t after) {
     for (uint32_t u = readers[partner]; u != NONE; u = units[u].nextReader)
         if (after == NONE || u > after) markPending(u);
 }
@@ -137,7 +137,7 @@ void KEPTCANDIDATES::markReaders(uint32_t partner, uint32_t after) {
 // Pending units are set bits; within a pass only later units become
 // pending, so one scan from the last visited unit on finds them in order.
 // From the start of a sweep on every unit is visited, its bit cleared.
-bool KEPTCANDIDATES::nextPending(uint32_t& atom) {
+bool KeptCandidates::nextPending(uint32_t& atom) {
     const uint32_t size = (uint32_t)units.size(), marked = std::min(sweepFrom, size);
     for (size_t word = cursor / 64; word * 64 < marked; ++word) {
         const uint64_t bits =
@@ -160,13 +160,13 @@ bool KEPTCANDIDATES::nextPending(uint32_t& atom) {
     return false;
 }
 
-void KEPTCANDIDATES::markUnkeptPending() {
+void KeptCandidates::markUnkeptPending() {
     for (uint32_t a : unkeptUnits) markPending(a);
     unkeptUnits.clear();
 }
 
-void KEPTCANDIDATES::unlinkReader(uint32_t atom) {
-    UNIT& u = units[atom];
+void KeptCandidates::unlinkReader(uint32_t atom) {
+    Unit& u = units[atom];
     if (u.partner == NONE) return;
     if (u.previousReader != NONE)
         units[u.previousReader].nextReader = u.nextReader;
@@ -176,9 +176,9 @@ void KEPTCANDIDATES::unlinkReader(uint32_t atom) {
     u.nextReader = u.previousReader = NONE;
 }
 
-void KEPTCANDIDATES::leave(uint32_t atom, uint8_t& oldMarks, uint32_t& oldPartner) {
+void KeptCandidates::leave(uint32_t atom, uint8_t& oldMarks, uint32_t& oldPartner) {
     slotSet = {false, false, false};
-    UNIT& u = units[atom];
+    Unit& u = units[atom];
     unlinkReader(atom);
     oldMarks = u.marks;
     oldPartner = u.partner;
@@ -189,8 +189,8 @@ void KEPTCANDIDATES::leave(uint32_t atom, uint8_t& oldMarks, uint32_t& oldPartne
     u.lookaheads = u.successes = 0;
 }
 
-void KEPTCANDIDATES::file(uint32_t atom, bool eligible, uint32_t twoOpen) {
-    UNIT& u = units[atom];
+void KeptCandidates::file(uint32_t atom, bool eligible, uint32_t twoOpen) {
+    Unit& u = units[atom];
     const uint32_t bucket = std::min(twoOpen, BUCKETS - 1);
     if (u.bucketIndex != NONE) {
         if (eligible && std::min(u.twoOpen, BUCKETS - 1) == bucket) {
@@ -209,11 +209,11 @@ void KEPTCANDIDATES::file(uint32_t atom, bool eligible, uint32_t twoOpen) {
     buckets[bucket].push_back(atom);
 }
 
-void KEPTCANDIDATES::enter(uint32_t atom, uint8_t marks, uint32_t partner, uint32_t lookaheadCount,
+void KeptCandidates::enter(uint32_t atom, uint8_t marks, uint32_t partner, uint32_t lookaheadCount,
                            uint32_t successCount, bool unkept, bool eligible, uint32_t twoOpen,
                            uint8_t oldMarks, uint32_t oldPartner) {
     settleSlots(atom);
-    UNIT& u = units[atom];
+    Unit& u = units[atom];
     u.visited = passes;
     u.marks = marks;
     u.partner = partner;
@@ -242,21 +242,21 @@ void KEPTCANDIDATES::enter(uint32_t atom, uint8_t marks, uint32_t partner, uint3
     }
 }
 
-void KEPTCANDIDATES::interrupt(uint32_t atom, bool eligible, uint32_t twoOpen, uint8_t oldMarks,
+void KeptCandidates::interrupt(uint32_t atom, bool eligible, uint32_t twoOpen, uint8_t oldMarks,
                                uint32_t oldPartner) {
     enter(atom, 0, NONE, 0, 0, false, eligible, twoOpen, oldMarks, oldPartner);
     markPending(atom);
     if (sweepFrom != NONE) sweepFrom = std::max(sweepFrom, atom + 1);
 }
 
-bool KEPTCANDIDATES::positiveDoneBefore(uint32_t atom, uint32_t before) const {
+bool KeptCandidates::positiveDoneBefore(uint32_t atom, uint32_t before) const {
     if (atom < before && (units[atom].marks & MARK_POSITIVE)) return true;
     for (uint32_t u = readers[atom]; u != NONE; u = units[u].nextReader)
         if (u < before && (units[u].marks & MARK_PARTNER)) return true;
     return false;
 }
 
-void KEPTCANDIDATES::setThreshold(uint64_t to) {
+void KeptCandidates::setThreshold(uint64_t to) {
     if (to == threshold) return;
     const uint64_t low = std::min(to, threshold), high = std::max(to, threshold);
     threshold = to;

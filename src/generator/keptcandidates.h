@@ -1,4 +1,4 @@
-// KEPTCANDIDATES: the candidates of the first look-ahead pass of every choice
+// KeptCandidates: the candidates of the first look-ahead pass of every choice
 // point, kept from one pass to the next, so that a pass visits only the atoms
 // whose candidates may have changed (LOOKAHEAD::reusedPass in lookahead.cpp).
 //
@@ -34,14 +34,14 @@
 #include <cstdint>
 #include <vector>
 
-class KEPTCANDIDATES {
+class KeptCandidates {
   public:
     static constexpr uint32_t NONE = UINT32_MAX;
     static constexpr size_t COUNTERS = 12;
     using Counters = std::array<int32_t, COUNTERS>;
 
     // What a unit's visit in the last pass left.
-    struct UNIT {
+    struct Unit {
         uint32_t lookaheads = 0;                            // look-aheads it counted
         uint32_t successes = 0;                             // look-aheads of it that succeeded
         uint32_t partner = NONE;                            // the partner whose mark and results it read
@@ -83,14 +83,14 @@ class KEPTCANDIDATES {
 
     // Where a record of a slot is: the cache's result of `key` stored with
     // `stamp`; with stamp 0, `key` is the copy's place in the copies.
-    struct RECORD {
+    struct Record {
         uint32_t key = 0, stamp = 0;
     };
     // The records `own` and `complement` whose stamp is 0 are copied from
     // the values given. Keys are kept in 32 bits: false, with nothing set,
     // when one is beyond.
-    bool setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, RECORD own,
-                 RECORD complement, const Counters& ownValues, const Counters& complementValues);
+    bool setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, Record own,
+                 Record complement, const Counters& ownValues, const Counters& complementValues);
     void clearSlot(uint32_t slot);
     // Slot changes touch only the leaves until build(), which sets every node.
     void deferTree() { deferred = true; }
@@ -100,13 +100,13 @@ class KEPTCANDIDATES {
     uint32_t atomOf(uint32_t slot) const { return slotAtom[slot] >> 1; }
     bool negativeOf(uint32_t slot) const { return slotAtom[slot] & 1; }
     const int32_t* keysOf(uint32_t slot) const { return slotKeys.data() + (size_t)slot * keyWidth; }
-    RECORD ownOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot]; }
-    RECORD complementOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot + 1]; }
+    Record ownOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot]; }
+    Record complementOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot + 1]; }
     const Counters& copy(uint32_t index) const { return copies[index]; }
 
     // ---- the units ----
 
-    std::vector<UNIT> units;
+    std::vector<Unit> units;
     // Units to visit in the next pass, visited in atom order. A sweep visits
     // every unit from some unit on (all after a reset), so that the pending
     // marks only tell the units before it.
@@ -165,7 +165,7 @@ class KEPTCANDIDATES {
     std::vector<uint32_t> winner;  // node i: the best slot below it, NONE when none; leaves from `leaves` on
     std::vector<uint32_t> slotAtom;  // 2 * atom + negative, NONE when empty
     std::vector<int32_t> slotKeys;
-    std::vector<RECORD> slotRecords;                // own and complement record of each slot
+    std::vector<Record> slotRecords;                // own and complement record of each slot
     std::vector<Counters> copies;                   // the records of results the cache does not keep
     std::vector<uint32_t> frontier;                 // of best: nodes not yet taken apart
     std::array<bool, 3> slotSet{true, true, true};  // the slots of the unit being visited set since leave

@@ -12,7 +12,7 @@
 //    of rules and constraints with exactly two open literals.
 //  - The surviving literals go into the bounded candidate list of the level.
 //  - The eligibility and two-open counts of the first pass are kept from one
-//    choice point to the next (PRESELECTION) and recomputed only for atoms
+//    choice point to the next (Preselection) and recomputed only for atoms
 //    whose rules or constraints changed, so that a choice point does not walk
 //    every atom's occurrences.
 // Invariant: a look-ahead leaves the interpretation, the trails, the counters
@@ -25,7 +25,6 @@
 #include "generator/candidates.h"
 #include "generator/keptcandidates.h"
 #include "generator/modelgenerator.h"
-#include "model/settings.h"
 
 // Inline: every visit of a look-ahead pass marks its literal.
 [[gnu::always_inline]] inline void MODELGENERATOR::markLookaheadDone(uint32_t atom, bool negative) {
@@ -36,28 +35,28 @@
 bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
     const uint32_t key = 3 * atom + (negative ? 1 : asTrue ? 0 : 2);
     const int32_t complement = negative ? VALUE_MUST_BE_TRUE : VALUE_FALSE;
-    lookaheadStamp = 0;
-    if (lookaheadCacheOn) {
+    reuse.lookaheadStamp = 0;
+    if (reuse.lookaheadCacheOn) {
         syncLookaheadCache(I);
-        LOOKAHEADCACHE::RESULT kept;
+        LookaheadCache::Result kept;
         // A failure is computed again for the levels it depends on.
-        if (lookaheadCache.find(key, kept) && !(kept.failed && reasonsKept)) {
+        if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept)) {
             runningCounters.setCounters(kept.counters);
-            lookaheadStamp = kept.stamp;
+            reuse.lookaheadStamp = kept.stamp;
             if (kept.failed) {
                 // What the failure depended on is not kept with the result.
                 lookAheadQueue.push(complement, atom);
-                lookaheadReasons.push_back({});
+                backjump.lookaheadReasons.push_back({});
             }
             return kept.failed;
         }
-        ++lookaheadCacheTrial.computed;
+        ++reuse.lookaheadCacheTrial.computed;
     }
     const size_t trailStart = I.valueTrail.size();
-    const unsigned untrackedBefore = untrackedSteps;
+    const unsigned untrackedBefore = reuse.untrackedSteps;
     openLevel(I);
     runningCounters.reset();
-    const REASON assumed{REASON_DECISION, 0};
+    const Reason assumed{REASON_DECISION, 0};
     if (negative)
         assignFalse(atom, I, assumed);
     else if (asTrue)
@@ -69,13 +68,13 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     // the look-ahead's own.
     if (failed) conflictLevels(I, (uint32_t)level - 1);
     if (runningCounters.violatedCost.count()) runningCounters.violatedCost = I.cost;
-    if (lookaheadCacheOn && untrackedSteps == untrackedBefore)
-        lookaheadStamp = storeLookahead(key, failed, trailStart, I);
+    if (reuse.lookaheadCacheOn && reuse.untrackedSteps == untrackedBefore)
+        reuse.lookaheadStamp = storeLookahead(key, failed, trailStart, I);
     undoLevel(I);
     if (failed) {
         lookAheadQueue.push(complement, atom);
-        failureLevels.dropFrom((uint32_t)level + 1);
-        lookaheadReasons.push_back(storeLevels(failureLevels));
+        backjump.failureLevels.dropFrom((uint32_t)level + 1);
+        backjump.lookaheadReasons.push_back(storeLevels(backjump.failureLevels));
     }
     return failed;
 }
@@ -96,30 +95,31 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 // and popped between two look-aheads is no change.
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
-    const bool reusable = reuseLookaheads && OH;
-    lookaheadCacheOn = reusable && weakConstraints->empty();
-    lookaheadCacheTrial = {};
-    lookaheadSynced = I.valueTrail.size();
+    const bool reusable = options.tuning.reuseLookaheads && options.lookahead;
+    reuse.lookaheadCacheOn = reusable && weakConstraints->empty();
+    reuse.lookaheadCacheTrial = {};
+    reuse.lookaheadSynced = I.valueTrail.size();
     lookaheadDoneList.clear();
     twoOpenCountsWritten = false;
-    preselectionOn = reusable && reusePreselection && negpts;
-    if (preselectionOn) preselection.reset((uint32_t)I.value.size());
-    if (!lookaheadCacheOn) {
-        if (preselectionOn) preselectionValues = I.value;
+    reuse.preselectionOn = reusable && options.tuning.reusePreselection && options.negativeChoices;
+    if (reuse.preselectionOn) reuse.preselection.reset((uint32_t)I.value.size());
+    if (!reuse.lookaheadCacheOn) {
+        if (reuse.preselectionOn) reuse.preselectionValues = I.value;
         return;
     }
-    lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
-    lookaheadWatched.assign(I.value.size(), 0);
+    reuse.lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
+    reuse.lookaheadWatched.assign(I.value.size(), 0);
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
-        if (headOccurrences.of(a).size() == 1) lookaheadWatched[a] = WATCH_ONE_RULE;
+        if (headOccurrences.of(a).size() == 1) reuse.lookaheadWatched[a] = reuse.WATCH_ONE_RULE;
     // An atom whose rules have only such head atoms adds no head atom to a result.
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a) {
         bool anyHead = false;
         for (const std::span<GRULE* const> rules :
              {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
             for (const GRULE* r : rules)
-                for (uint32_t h : r->head) anyHead = anyHead || !(lookaheadWatched[h] & WATCH_ONE_RULE);
-        if (!anyHead) lookaheadWatched[a] |= WATCH_NO_HEADS;
+                for (uint32_t h : r->head)
+                    anyHead = anyHead || !(reuse.lookaheadWatched[h] & reuse.WATCH_ONE_RULE);
+        if (!anyHead) reuse.lookaheadWatched[a] |= reuse.WATCH_NO_HEADS;
     }
 }
 
@@ -134,13 +134,13 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
 // without the cache. The rule reads counts only, so the search stays
 // deterministic.
 void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
-    LookaheadCacheTrial& t = lookaheadCacheTrial;
-    if (!lookaheadCacheOn || t.judged) return;
+    LookaheadReuse::LookaheadCacheTrial& t = reuse.lookaheadCacheTrial;
+    if (!reuse.lookaheadCacheOn || t.judged) return;
     if (++t.runs == 2) {
         t.computed = 0;
         t.performedBefore = lookAheadCount;
     }
-    if (t.runs < 2 || t.computed < lookaheadCacheTrialLength) return;
+    if (t.runs < 2 || t.computed < reuse.lookaheadCacheTrialLength) return;
     t.judged = true;
     // The kept results answer through the cache and through the kept
     // candidates built on it; both count as performed.
@@ -148,9 +148,9 @@ void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
     // The preselection has been told every change up to now, and from here
     // on finds them against the values of now.
     syncLookaheadCache(I);
-    lookaheadCacheOn = false;
-    if (preselectionOn) preselectionValues = I.value;
-    lookaheadCache.reset(0, 0);
+    reuse.lookaheadCacheOn = false;
+    if (reuse.preselectionOn) reuse.preselectionValues = I.value;
+    reuse.lookaheadCache.reset(0, 0);
 }
 
 template <class F>
@@ -179,10 +179,10 @@ void MODELGENERATOR::forEachAtomOfRecords(uint32_t atom, F touched) {
 // change makes stale.
 void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
     // The atom's own look-aheads are not asked for while it has a value.
-    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) lookaheadCache.forget(key);
+    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) reuse.lookaheadCache.forget(key);
     forEachAtomOfRecords(atom, [&](uint32_t a) {
-        lookaheadCache.changed(a);
-        if (preselectionOn) preselection.stale(a);
+        reuse.lookaheadCache.changed(a);
+        if (reuse.preselectionOn) reuse.preselection.stale(a);
     });
 }
 
@@ -195,22 +195,22 @@ void MODELGENERATOR::stalePreselectionOfChangedValues(const INTERPRETATION& I) {
     constexpr uint32_t BLOCK = 16;
     const uint32_t atoms = (uint32_t)I.value.size();
     const int32_t* now = I.value.data();
-    int32_t* seen = preselectionValues.data();
+    int32_t* seen = reuse.preselectionValues.data();
     for (uint32_t first = 0; first < atoms; first += BLOCK) {
         const uint32_t end = std::min(atoms, first + BLOCK);
         if (std::memcmp(now + first, seen + first, (end - first) * sizeof(int32_t)) == 0) continue;
         for (uint32_t a = first; a < end; ++a) {
             if (now[a] == seen[a]) continue;
             seen[a] = now[a];
-            forEachAtomOfRecords(a, [&](uint32_t b) { preselection.stale(b); });
+            forEachAtomOfRecords(a, [&](uint32_t b) { reuse.preselection.stale(b); });
         }
     }
 }
 
 void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
-    for (size_t i = lookaheadSynced; i < I.valueTrail.size(); ++i)
+    for (size_t i = reuse.lookaheadSynced; i < I.valueTrail.size(); ++i)
         if (I.valueTrail[i].atom >= 0) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
-    lookaheadSynced = I.valueTrail.size();
+    reuse.lookaheadSynced = I.valueTrail.size();
 }
 
 // The undone level's entries from its marker on; those below lookaheadSynced
@@ -218,44 +218,44 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
 // lookaheadSynced (a look-ahead's level opens right after a sync), the last
 // marker is at or above it: nothing to announce, nothing moves.
 void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
-    if (lookaheadSynced < I.valueTrail.size() && I.valueTrail[lookaheadSynced].atom < 0) return;
+    if (reuse.lookaheadSynced < I.valueTrail.size() && I.valueTrail[reuse.lookaheadSynced].atom < 0) return;
     size_t i = I.valueTrail.size();
     while (i-- > 0 && I.valueTrail[i].atom >= 0)
-        if (i < lookaheadSynced) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
-    lookaheadSynced = std::min(lookaheadSynced, i == SIZE_MAX ? 0 : i);
+        if (i < reuse.lookaheadSynced) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
+    reuse.lookaheadSynced = std::min(reuse.lookaheadSynced, i == SIZE_MAX ? 0 : i);
 }
 
 uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart,
                                         const INTERPRETATION& I) {
-    if (I.valueTrail.size() - trailStart > lookaheadCacheLimit) return 0;
-    lookaheadWatches.clear();
-    uint8_t* watched = lookaheadWatched.data();
+    if (I.valueTrail.size() - trailStart > reuse.lookaheadCacheLimit) return 0;
+    reuse.lookaheadWatches.clear();
+    uint8_t* watched = reuse.lookaheadWatched.data();
     for (size_t i = trailStart + 1; i < I.valueTrail.size(); ++i) {
         const uint32_t a = (uint32_t)I.valueTrail[i].atom;
-        if (!(watched[a] & WATCH_LISTED)) {
-            watched[a] |= WATCH_LISTED;
-            lookaheadWatches.push_back(a);
+        if (!(watched[a] & reuse.WATCH_LISTED)) {
+            watched[a] |= reuse.WATCH_LISTED;
+            reuse.lookaheadWatches.push_back(a);
         }
-        if (watched[a] & WATCH_NO_HEADS) continue;
+        if (watched[a] & reuse.WATCH_NO_HEADS) continue;
         for (const std::span<GRULE* const> rules :
              {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
             for (const GRULE* r : rules)
                 for (uint32_t h : r->head)
-                    if (!(watched[h] & (WATCH_LISTED | WATCH_ONE_RULE))) {
-                        watched[h] |= WATCH_LISTED;
-                        lookaheadWatches.push_back(h);
+                    if (!(watched[h] & (reuse.WATCH_LISTED | reuse.WATCH_ONE_RULE))) {
+                        watched[h] |= reuse.WATCH_LISTED;
+                        reuse.lookaheadWatches.push_back(h);
                     }
     }
-    for (uint32_t a : lookaheadWatches) watched[a] &= ~WATCH_LISTED;
-    if (lookaheadWatches.size() > lookaheadCacheLimit) return 0;
-    LOOKAHEADCACHE::RESULT result;
+    for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
+    if (reuse.lookaheadWatches.size() > reuse.lookaheadCacheLimit) return 0;
+    LookaheadCache::Result result;
     result.failed = failed;
     result.counters = runningCounters.counterValues();
-    return lookaheadCache.store(key, result, lookaheadWatches);
+    return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches);
 }
 
 bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,
-                                     HEURISTICVALUE* complement, RECORDSTAMPS& stamps) {
+                                     HEURISTICVALUE* complement, RecordStamps& stamps) {
     const size_t marked = markedAtoms.size();
     bool failed = false;
     stamps = {0, 0};
@@ -267,7 +267,7 @@ bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATIO
             failed = true;
         } else {
             *record = runningCounters;
-            stamp = lookaheadStamp;
+            stamp = reuse.lookaheadStamp;
         }
     };
     if (own) evaluate(negative, true, own, stamps.own);
@@ -283,7 +283,7 @@ bool MODELGENERATOR::applyLookaheadResults(INTERPRETATION& I) {
     bool consistent = true;
     while (consistent && !lookAheadQueue.empty()) {
         const QueuedAtom q = lookAheadQueue.pop();
-        const REASON why = lookaheadReasons[lookaheadReasonHead++];
+        const Reason why = backjump.lookaheadReasons[backjump.lookaheadReasonHead++];
         const int32_t v = I.value[q.atom];
         if (q.kind == VALUE_FALSE) {
             if (v == VALUE_UNDEFINED)
@@ -299,12 +299,12 @@ bool MODELGENERATOR::applyLookaheadResults(INTERPRETATION& I) {
         if (!consistent) noteConflict(why, {REASON_NONE, 0}, q.atom);
     }
     if (lookAheadQueue.empty()) {
-        lookaheadReasons.clear();
-        lookaheadReasonHead = 0;
+        backjump.lookaheadReasons.clear();
+        backjump.lookaheadReasonHead = 0;
     }
     if (!consistent) {
-        lookaheadReasons.clear();
-        lookaheadReasonHead = 0;
+        backjump.lookaheadReasons.clear();
+        backjump.lookaheadReasonHead = 0;
         lookAheadQueue.clear();
         propagationQueue.clear();
         return false;
@@ -337,29 +337,29 @@ void MODELGENERATOR::countTwoOpenOccurrences(uint32_t atom, bool negative) {
 }
 
 void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {
-    if (lookaheadCacheOn)
+    if (reuse.lookaheadCacheOn)
         syncLookaheadCache(I);
     else
         stalePreselectionOfChangedValues(I);
-    for (uint32_t a : preselection.staleAtoms()) {
+    for (uint32_t a : reuse.preselection.staleAtoms()) {
         const bool positive = isBranchable(a, false, I), negative = isBranchable(a, true, I);
-        preselection.set(a, positive, negative, positive ? twoOpenOccurrences(a, false) : 0,
-                         negative ? twoOpenOccurrences(a, true) : 0,
-                         positive ? singleSupportPartner(a, I) : a);
+        reuse.preselection.set(a, positive, negative, positive ? twoOpenOccurrences(a, false) : 0,
+                               negative ? twoOpenOccurrences(a, true) : 0,
+                               positive ? singleSupportPartner(a, I) : a);
     }
-    preselection.clearStale();
+    reuse.preselection.clearStale();
 }
 
 void MODELGENERATOR::writeTwoOpenCounts() {
     twoOpenCountsWritten = true;
     for (uint32_t a = 0; a < (uint32_t)twoOpenCountPositive.size(); ++a) {
-        twoOpenCountPositive[a] = preselection.count(a, false);
-        twoOpenCountNegative[a] = preselection.count(a, true);
+        twoOpenCountPositive[a] = reuse.preselection.count(a, false);
+        twoOpenCountNegative[a] = reuse.preselection.count(a, true);
     }
 }
 
 bool MODELGENERATOR::negativeChoices() const {
-    return negpts || negativeFallback;
+    return options.negativeChoices || negativeFallback;
 }
 
 bool MODELGENERATOR::isBranchable(uint32_t atom, bool negative, const INTERPRETATION& I) const {
@@ -370,7 +370,7 @@ bool MODELGENERATOR::isBranchable(uint32_t atom, bool negative, const INTERPRETA
             if (statusOf(*r) == RULE_OPEN && count(state(*r), UNDEFINED_POSITIVE) == 0) return true;
         return false;
     }
-    if (negpts) return isPossiblyTrue(atom, I);
+    if (options.negativeChoices) return isPossiblyTrue(atom, I);
     for (const GRULE* r : headOccurrences.of(atom))
         if (statusOf(*r) == RULE_OPEN && count(state(*r), UNDEFINED_POSITIVE) == 0) return true;
     return false;
@@ -407,7 +407,7 @@ bool LOOKAHEAD::run() {
     prepareKeys();
     do {
         successes = failures = 0;
-        const bool kept = first && g.preselectionOn;
+        const bool kept = first && g.reuse.preselectionOn;
         consistent = !kept        ? fullPass(successes, failures)
                      : reusable() ? reusedPass(successes, failures)
                                   : keptPass(successes, failures);
@@ -494,7 +494,7 @@ bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
 // tested as in a full pass, against the counts of the entries.
 bool LOOKAHEAD::keptPass(unsigned& successes, unsigned& failures) {
     MODELGENERATOR& g = *generator;
-    const PRESELECTION& kept = g.preselection;
+    const Preselection& kept = g.reuse.preselection;
     g.refreshPreselection(*interpretation);
     const uint64_t threshold = lookaheadThreshold(kept.sum(), kept.literals(), g.level);
     keptTrail = interpretation->valueTrail.size();
@@ -505,7 +505,7 @@ bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshol
                          unsigned& failures) {
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
-    const PRESELECTION& kept = g.preselection;
+    const Preselection& kept = g.reuse.preselection;
     const uint32_t atoms = (uint32_t)I.value.size();
     const size_t trailAtStart = keptTrail;
     auto unchanged = [&] { return I.valueTrail.size() == trailAtStart; };
@@ -542,22 +542,23 @@ bool LOOKAHEAD::keptWalk(uint32_t from, unsigned firstLiteral, uint64_t threshol
 // pass the next few walk the kept preselection, and then the kept
 // candidates are built again.
 bool LOOKAHEAD::reusable() {
-    if (!generator->reuseCandidates || !generator->lookaheadCacheOn || !keyed || anyGuarded || levels != 0)
+    if (!generator->options.tuning.reuseCandidates || !generator->reuse.lookaheadCacheOn || !keyed ||
+        anyGuarded || levels != 0)
         return false;
-    return !generator->keptCandidates.resting();
+    return !generator->reuse.keptCandidates.resting();
 }
 
 bool LOOKAHEAD::positiveDone(uint32_t atom) const {
-    if (listing == Listing::KEPT_SLOTS) return generator->keptCandidates.positiveDoneBefore(atom, unit);
+    if (listing == Listing::KEPT_SLOTS) return generator->reuse.keptCandidates.positiveDoneBefore(atom, unit);
     return generator->lookaheadDonePositive[atom] != 0;
 }
 
 bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
-    KEPTCANDIDATES& kc = g.keptCandidates;
-    const PRESELECTION& kept = g.preselection;
-    LOOKAHEADCACHE& cache = g.lookaheadCache;
+    KeptCandidates& kc = g.reuse.keptCandidates;
+    const Preselection& kept = g.reuse.preselection;
+    LookaheadCache& cache = g.reuse.lookaheadCache;
     const uint32_t atoms = (uint32_t)I.value.size();
     g.syncLookaheadCache(I);
     if (!cache.reportsStale()) cache.reportStale(true);
@@ -567,11 +568,11 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
     } else {
         for (uint32_t a : kept.staleAtoms()) {
             kc.markPending(a);
-            kc.markReaders(a, KEPTCANDIDATES::NONE);
+            kc.markReaders(a, KeptCandidates::NONE);
         }
         for (uint32_t key : cache.staleKeys()) {
             kc.markPending(key / 3);
-            if (key % 3 == 1) kc.markReaders(key / 3, KEPTCANDIDATES::NONE);
+            if (key % 3 == 1) kc.markReaders(key / 3, KeptCandidates::NONE);
         }
         kc.markUnkeptPending();
     }
@@ -589,14 +590,14 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
         kc.leave(a, unitOldMarks, unitOldPartner);
         unit = a;
         unitMarks = 0;
-        unitPartner = KEPTCANDIDATES::NONE;
+        unitPartner = KeptCandidates::NONE;
         unitUnkept = false;
         const bool eligible = kept.nextEligible(a) == a;
         const unsigned lookaheadsBefore = g.lookAheadCount, successesBefore = successes;
         if (eligible && kept.twoOpen(a) >= threshold) {
             for (bool negative : {false, true}) {
                 if (!kept.eligible(a, negative) || (!negative && kc.positiveDoneBefore(a, a))) continue;
-                unitMarks |= negative ? KEPTCANDIDATES::MARK_NEGATIVE : KEPTCANDIDATES::MARK_POSITIVE;
+                unitMarks |= negative ? KeptCandidates::MARK_NEGATIVE : KeptCandidates::MARK_POSITIVE;
                 const bool consistent = offerLiteral(a, negative, successes, failures);
                 if (listing != Listing::KEPT_SLOTS)
                     return consistent && keptWalk(a, negative ? 2 : 1, threshold, successes, failures);
@@ -620,22 +621,22 @@ bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
 void LOOKAHEAD::endReuse(unsigned& successes) {
     if (listing != Listing::KEPT_SLOTS) return;
     MODELGENERATOR& g = *generator;
-    KEPTCANDIDATES& kc = g.keptCandidates;
+    KeptCandidates& kc = g.reuse.keptCandidates;
     listing = Listing::LIST;
     uint64_t keptLookaheads = 0;
     for (uint32_t a = 0; a < unit; ++a) {
         if (kc.visitedInPass(a)) continue;
-        const KEPTCANDIDATES::UNIT& u = kc.units[a];
+        const KeptCandidates::Unit& u = kc.units[a];
         keptLookaheads += u.lookaheads;
         successes += u.successes;
-        if (u.marks & KEPTCANDIDATES::MARK_POSITIVE) g.markLookaheadDone(a, false);
-        if (u.marks & KEPTCANDIDATES::MARK_NEGATIVE) g.markLookaheadDone(a, true);
-        if (u.marks & KEPTCANDIDATES::MARK_PARTNER) g.markLookaheadDone(u.partner, false);
+        if (u.marks & KeptCandidates::MARK_POSITIVE) g.markLookaheadDone(a, false);
+        if (u.marks & KeptCandidates::MARK_NEGATIVE) g.markLookaheadDone(a, true);
+        if (u.marks & KeptCandidates::MARK_PARTNER) g.markLookaheadDone(u.partner, false);
     }
     countKeptLookaheads(keptLookaheads);
     kc.settleSlots(unit);
     listKept(3 * unit + 3);
-    const PRESELECTION& kept = g.preselection;
+    const Preselection& kept = g.reuse.preselection;
     kc.interrupt(unit, kept.nextEligible(unit) == unit, kept.twoOpen(unit), unitOldMarks, unitOldPartner);
 }
 
@@ -643,10 +644,10 @@ void LOOKAHEAD::endReuse(unsigned& successes) {
 // slot below `end` belongs to a unit visited in this pass or to one none of
 // whose results was stored again since its visit.
 void LOOKAHEAD::listKept(uint32_t end) {
-    KEPTCANDIDATES& kc = generator->keptCandidates;
-    const LOOKAHEADCACHE& cache = generator->lookaheadCache;
-    KEPTCANDIDATES::Counters counters;
-    auto recordInto = [&](KEPTCANDIDATES::RECORD r, HEURISTICVALUE& values) {
+    KeptCandidates& kc = generator->reuse.keptCandidates;
+    const LookaheadCache& cache = generator->reuse.lookaheadCache;
+    KeptCandidates::Counters counters;
+    auto recordInto = [&](KeptCandidates::Record r, HEURISTICVALUE& values) {
         if (r.stamp == 0) {
             values.setCounters(kc.copy(r.key));
             return;
@@ -674,12 +675,12 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     MODELGENERATOR& g = *generator;
     INTERPRETATION& I = *interpretation;
     HEURISTICVALUE& own = g.lookAheadValues;
-    HEURISTICVALUE* complement = complpt ? &g.complementLookAheadValues : nullptr;
+    HEURISTICVALUE* complement = g.options.complementLookahead ? &g.complementLookAheadValues : nullptr;
     if (droppedVisit(atom, negative, successes)) return true;
     g.markLookaheadDone(atom, negative);
     // The partner's candidate pairs the complement record with `own`, which
     // keeps the literal's own record unless the partner is looked ahead.
-    RECORDSTAMPS stamps, partnerStamps;
+    RecordStamps stamps, partnerStamps;
     if (!g.evaluateLiteral(atom, negative, I, &own, complement, stamps)) {
         endReuse(successes);
         ++failures;
@@ -689,14 +690,15 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
     listCandidate(atom, negative, own, complement, stamps, successes);
     if (!complement || negative) return true;
 
-    uint32_t b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
-                                                                      : g.singleSupportPartner(atom, I);
+    uint32_t b = g.reuse.preselectionOn && I.valueTrail.size() == keptTrail
+                     ? g.reuse.preselection.partner(atom)
+                     : g.singleSupportPartner(atom, I);
     if (b == atom) return true;
     if (listing == Listing::KEPT_SLOTS) unitPartner = b;
     if (positiveDone(b)) return true;
     partnerStamps.complement = stamps.own;
     g.markLookaheadDone(b, false);
-    if (listing == Listing::KEPT_SLOTS) unitMarks |= KEPTCANDIDATES::MARK_PARTNER;
+    if (listing == Listing::KEPT_SLOTS) unitMarks |= KeptCandidates::MARK_PARTNER;
     if (g.supportCount[b] != 1) {
         if (g.evaluateLiteral(b, false, I, nullptr, &own, partnerStamps)) {
             ++successes;
@@ -711,13 +713,13 @@ bool LOOKAHEAD::lookAheadLiteral(uint32_t atom, bool negative, unsigned& success
 }
 
 void LOOKAHEAD::listCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                              const HEURISTICVALUE* complement, RECORDSTAMPS stamps, unsigned& successes) {
+                              const HEURISTICVALUE* complement, RecordStamps stamps, unsigned& successes) {
     if (listing == Listing::KEPT_SLOTS) {
         if (keepCandidate(atom, negative, own, *complement, stamps)) return;
         // A key beyond what the slots keep: the pass goes on as keptWalk,
         // and the next few passes do not keep candidates.
         endReuse(successes);
-        generator->keptCandidates.rest();
+        generator->reuse.keptCandidates.rest();
     }
     insertCandidate(atom, negative, own, complement, stamps);
 }
@@ -728,7 +730,7 @@ void LOOKAHEAD::listCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
 // for the partner b of the unit's positive literal the unit's atom false,
 // and b false where b has other supports, else the unit's atom true.
 bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
-                              const HEURISTICVALUE& complement, RECORDSTAMPS stamps) {
+                              const HEURISTICVALUE& complement, RecordStamps stamps) {
     MODELGENERATOR& g = *generator;
     const uint32_t slot = 3 * unit + (negative ? 2 : atom == unit ? 0 : 1);
     const bool partner = !negative && atom != unit;
@@ -738,9 +740,9 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
                                                                : 3 * unit;
     std::vector<int64_t>& scratchKeys = g.candidateShared.scratchKeys;
     candidateKeys(2 * atom + negative, own, complement, stamps, scratchKeys.data());
-    if (!g.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
-                                  {complementKey, stamps.complement}, own.counterValues(),
-                                  complement.counterValues()))
+    if (!g.reuse.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
+                                        {complementKey, stamps.complement}, own.counterValues(),
+                                        complement.counterValues()))
         return false;
     unitUnkept = unitUnkept || stamps.own == 0 || stamps.complement == 0;
     return true;
@@ -754,7 +756,9 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
 bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) {
     MODELGENERATOR& g = *generator;
     const INTERPRETATION& I = *interpretation;
-    if (!keyed || !complpt || !g.lookaheadCacheOn || length == 0 || length != capacity) return false;
+    if (!keyed || !g.options.complementLookahead || !g.reuse.lookaheadCacheOn || length == 0 ||
+        length != capacity)
+        return false;
     const CANDIDATE& last = best[order[length - 1]];
     auto ofLevels = [&](const HEURISTICVALUE& v) {
         return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
@@ -763,21 +767,21 @@ bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) 
         !ofLevels(g.complementLookAheadValues))
         return false;
     g.syncLookaheadCache(I);
-    const LOOKAHEADCACHE& cache = g.lookaheadCache;
+    const LookaheadCache& cache = g.reuse.lookaheadCache;
     const uint32_t generation = cache.generation();
     const int64_t* lastKeys = keysOf(last);
-    auto dropped = [&](uint32_t literal, RECORDSTAMPS stamps) {
-        const int32_t* keys = g.keptKeys.row(literal, stamps, generation);
+    auto dropped = [&](uint32_t literal, RecordStamps stamps) {
+        const int32_t* keys = g.reuse.keptKeys.row(literal, stamps, generation);
         return keys && compareKeys(keys, lastKeys) < 0;
     };
     // The own look-ahead of a literal has key 3 * atom + negative, its complement's the next key.
     const uint32_t ownKey = 3 * atom + negative;
-    const RECORDSTAMPS stamps{cache.successStamp(ownKey), cache.successStamp(ownKey + 1)};
+    const RecordStamps stamps{cache.successStamp(ownKey), cache.successStamp(ownKey + 1)};
     if (!dropped(2 * atom + negative, stamps)) return false;
     uint32_t b = atom;
     if (!negative) {
-        b = g.preselectionOn && I.valueTrail.size() == keptTrail ? g.preselection.partner(atom)
-                                                                 : g.singleSupportPartner(atom, I);
+        b = g.reuse.preselectionOn && I.valueTrail.size() == keptTrail ? g.reuse.preselection.partner(atom)
+                                                                       : g.singleSupportPartner(atom, I);
         if (b != atom && !g.lookaheadDonePositive[b]) {
             const uint32_t partnerStamp = g.supportCount[b] != 1 ? cache.successStamp(3 * b + 1) : stamps.own;
             if (!dropped(2 * b, {stamps.complement, partnerStamp})) return false;

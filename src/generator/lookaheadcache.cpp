@@ -5,10 +5,10 @@
 
 #include "model/coldgrowth.h"
 
-void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
+void LookaheadCache::reset(size_t keys, size_t atoms) {
     assert(keys < DROPPED);
     triples = (uint32_t)((keys + 2) / 3);
-    slots.assign(2 * (size_t)triples, SLOT{});
+    slots.assign(2 * (size_t)triples, Slot{});
     keyCounters.assign(2 * (size_t)triples, {});
     stamp.assign(atoms, 0);
     pool.clear();
@@ -18,7 +18,7 @@ void LOOKAHEADCACHE::reset(size_t keys, size_t atoms) {
     reportStale(false);
 }
 
-void LOOKAHEADCACHE::reportStale(bool on) {
+void LookaheadCache::reportStale(bool on) {
     reporting = on;
     stale.clear();
     dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
@@ -30,16 +30,16 @@ void LOOKAHEADCACHE::reportStale(bool on) {
 // Every atom's chain: the pool entries of kept results that hold it, linked
 // slot by slot (a store then puts its own at the heads). A change reports
 // the whole chain, so its order does not matter.
-void LOOKAHEADCACHE::linkDependents() {
+void LookaheadCache::linkDependents() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
     entryNext.resize(pool.size());
     entryHeader.resize(pool.size());
-    for (const SLOT& s : slots)
+    for (const Slot& s : slots)
         if (s.kept) linkEntries(s.start, s.start + s.length);
 }
 
 // [from, to) is a whole slice, its header at from - 1.
-void LOOKAHEADCACHE::linkEntries(uint32_t from, uint32_t to) {
+void LookaheadCache::linkEntries(uint32_t from, uint32_t to) {
     for (uint32_t i = from; i < to; ++i) {
         entryNext[i] = dependentHead[pool[i]];
         entryHeader[i] = (uint16_t)(i - from + 1);
@@ -47,7 +47,7 @@ void LOOKAHEADCACHE::linkEntries(uint32_t from, uint32_t to) {
     }
 }
 
-void LOOKAHEADCACHE::reportDependents(uint32_t atom) {
+void LookaheadCache::reportDependents(uint32_t atom) {
     for (uint32_t i = dependentHead[atom]; i != NO_ENTRY; i = entryNext[i]) {
         const uint32_t header = headerOf(i);
         if (header & DROPPED) continue;
@@ -60,10 +60,10 @@ void LOOKAHEADCACHE::reportDependents(uint32_t atom) {
     dependentHead[atom] = NO_ENTRY;
 }
 
-bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
+bool LookaheadCache::find(uint32_t key, Result& result) const {
     const uint32_t i = slotIndex(key);
     if (i >= slots.size()) return false;
-    const SLOT& s = slots[i];
+    const Slot& s = slots[i];
     if (!exact(s)) return false;
     result.failed = s.failed;
     std::copy(keyCounters[i].begin(), keyCounters[i].end(), result.counters.begin());
@@ -71,10 +71,10 @@ bool LOOKAHEADCACHE::find(uint32_t key, RESULT& result) const {
     return true;
 }
 
-void LOOKAHEADCACHE::forget(uint32_t key) {
+void LookaheadCache::forget(uint32_t key) {
     const uint32_t i = slotIndex(key);
     if (i >= slots.size()) return;
-    SLOT& s = slots[i];
+    Slot& s = slots[i];
     if (!s.kept) return;
     live -= s.length + 1;
     s.kept = false;
@@ -83,14 +83,14 @@ void LOOKAHEADCACHE::forget(uint32_t key) {
 
 // A change stamps the atom with the clock; a store moves the clock past it,
 // so the changes before a store are older than the result and later ones not.
-uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms) {
+uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<const uint32_t> atoms) {
     const uint32_t index = slotIndex(key);
     forget(key);
     bool fits = atoms.size() <= UINT16_MAX;
     for (int32_t c : result.counters) fits &= c >= INT16_MIN && c <= INT16_MAX;
     if (!fits) return 0;
     if (clock == UINT32_MAX) {
-        for (SLOT& s : slots) s.kept = false;
+        for (Slot& s : slots) s.kept = false;
         std::fill(stamp.begin(), stamp.end(), 0);
         std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
         pool.clear();
@@ -103,7 +103,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
         slots.resize(3 * (size_t)triples);
         keyCounters.resize(3 * (size_t)triples);
     }
-    SLOT& s = slots[index];
+    Slot& s = slots[index];
     s.kept = true;
     s.failed = result.failed;
     s.storedAt = ++clock;
@@ -130,7 +130,7 @@ uint32_t LOOKAHEADCACHE::store(uint32_t key, const RESULT& result, std::span<con
 // Moves the live slices down over the dropped ones, in place and in pool
 // order: a second pool would double the cache's memory for the moment of the
 // copy. A dropped slice's header holds its length, so the walk steps over it.
-void LOOKAHEADCACHE::compact() {
+void LookaheadCache::compact() {
     const uint32_t size = (uint32_t)pool.size();
     uint32_t to = 0;
     for (uint32_t header = 0; header < size;) {
@@ -139,7 +139,7 @@ void LOOKAHEADCACHE::compact() {
             header += 1 + (word & DROPPED_LENGTH);
             continue;
         }
-        SLOT& s = slots[slotIndex(word & ~HEADER)];
+        Slot& s = slots[slotIndex(word & ~HEADER)];
         const uint32_t end = header + 1 + s.length;
         std::copy(pool.begin() + header, pool.begin() + end, pool.begin() + to);
         s.start = to + 1;

@@ -1,4 +1,4 @@
-// LOOKAHEADCACHE: the last look-ahead result of every literal, kept while
+// LookaheadCache: the last look-ahead result of every literal, kept while
 // nothing that its propagation read has changed.
 //
 //   reset(keys, atoms)      every result forgotten; keys are literals
@@ -37,10 +37,10 @@
 #include <span>
 #include <vector>
 
-class LOOKAHEADCACHE {
+class LookaheadCache {
   public:
     static constexpr size_t COUNTERS = 12;
-    struct RESULT {
+    struct Result {
         bool failed = false;
         std::array<int32_t, COUNTERS> counters{};  // HEURISTICVALUE::counters, in their order
         // Set by find: the result's stamp, the same for two finds of one
@@ -49,13 +49,13 @@ class LOOKAHEADCACHE {
     };
 
     void reset(size_t keys, size_t atoms);
-    bool find(uint32_t key, RESULT& result) const;
+    bool find(uint32_t key, Result& result) const;
     // The stamp of the key's kept result if it is still exact and not a
     // failure; 0 otherwise.
     uint32_t successStamp(uint32_t key) const {
         const uint32_t i = slotIndex(key);
         if (i >= slots.size()) return 0;
-        const SLOT& s = slots[i];
+        const Slot& s = slots[i];
         return exact(s) && !s.failed ? s.storedAt : 0;
     }
     // The counters of the key's result stored with this stamp, kept or not,
@@ -68,7 +68,7 @@ class LOOKAHEADCACHE {
     }
     // A result with a counter beyond 16 bits, or with more than 65535 atoms,
     // is not kept. The stamp of the kept result; 0 when it is not kept.
-    uint32_t store(uint32_t key, const RESULT& result, std::span<const uint32_t> atoms);
+    uint32_t store(uint32_t key, const Result& result, std::span<const uint32_t> atoms);
     uint32_t generation() const { return generations; }
     void changed(uint32_t atom) {
         stamp[atom] = clock;
@@ -87,14 +87,14 @@ class LOOKAHEADCACHE {
   private:
     // What a look-up reads to tell whether the result is exact; its counters
     // lie apart, so that the slots of a literal's keys share a cache line.
-    struct SLOT {
+    struct Slot {
         uint32_t storedAt = 0;
         uint32_t start = 0;
         uint16_t length = 0;
         bool kept = false, failed = false;
     };
     // Whether the slot's result is kept and none of its atoms changed since its store.
-    bool exact(const SLOT& s) const {
+    bool exact(const Slot& s) const {
         if (!s.kept) return false;
         for (uint32_t i = s.start; i < s.start + s.length; ++i)
             if (stamp[pool[i]] >= s.storedAt) return false;
@@ -124,7 +124,7 @@ class LOOKAHEADCACHE {
     void linkEntries(uint32_t from, uint32_t to);
 
     uint32_t triples = 0;                                    // of keys
-    std::vector<SLOT> slots;                                 // per key, at slotIndex
+    std::vector<Slot> slots;                                 // per key, at slotIndex
     std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
     std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
     // A header entry: HEADER | key, or HEADER | DROPPED | length once its

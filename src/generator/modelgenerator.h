@@ -11,7 +11,8 @@
 //   propagation.cpp    the propagation queue, the four assignment steps and the
 //                      consequences of false, must-be-true and true atoms, rule
 //                      inference and support counting, decision levels
-//   unfounded.cpp      the unfounded-set check of head-cycle-free components
+//   unfounded.cpp      the unfounded-set check of head-cycle-free components;
+//                      its state: `sources` (unfounded.h)
 //   wellfounded.cpp    computeWellFounded, the initial propagation of a run
 //   search.cpp         run, the depth-first search with its two ways of
 //                      choosing (look-ahead, rule scan), candidates, the model
@@ -20,11 +21,13 @@
 //   lookahead.cpp      the look-ahead on literals, its inferences, the pass
 //                      that fills a level's candidate list (candidates.cpp)
 //                      and the reuse of look-ahead results (lookaheadcache.h)
-//                      and of the preselection (preselection.h)
+//                      and of the preselection (preselection.h); the reuse
+//                      state: `reuse` (lookaheadreuse.h)
 //   deterministic.cpp  computeDeterministicConsequences (-det)
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
-//                      aggregate atoms and their elements
+//                      aggregate atoms and their elements; the tables:
+//                      `aggregates` (aggregates.h)
 //   optimisation.cpp   the cost bound of the branch and bound and the forcing
 //                      of weak constraints too expensive to violate
 //   consistency.cpp    recount of every counter from an interpretation (the
@@ -32,8 +35,11 @@
 //   searchstatistics.cpp  printStatistics, printTimings
 //   backjumping.cpp    the reason of every assignment, the decision levels a
 //                      conflict depends on, and the level sets that let a
-//                      failed branch return past choices that took no part
+//                      failed branch return past choices that took no part;
+//                      its state: `backjump` (backjumping.h)
 //
+// What a generator is built from, with its options, is generatorsettings.h;
+// the occurrence-list types are occurrences.h.
 // The model callbacks see the counters and flags of the last section.
 #pragma once
 
@@ -43,173 +49,21 @@
 #include <vector>
 
 #include "checker/modelcheck.h"
+#include "generator/aggregates.h"
+#include "generator/backjumping.h"
 #include "generator/candidates.h"
+#include "generator/generatorsettings.h"
 #include "generator/heuristicvalue.h"
-#include "generator/keptcandidates.h"
-#include "generator/lookaheadcache.h"
-#include "generator/preselection.h"
+#include "generator/lookaheadreuse.h"
+#include "generator/occurrences.h"
 #include "generator/trail.h"
+#include "generator/unfounded.h"
 #include "model/atomstore.h"
 #include "model/depgraph.h"
 #include "model/ground.h"
 #include "model/interpretation.h"
 #include "model/rule.h"
 #include "model/timer.h"
-
-class MODELGENERATOR;
-
-// Hands an answer set over: the generator (none when grounding decided the
-// program), the atoms grounding derived true, and the answer set (or none).
-// 0 ends the search; as a candidate filter 0 rejects the candidate.
-using MODELCALLBACK = int (*)(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue,
-                              const INTERPRETATION* model);
-
-// The generator's per-atom occurrence lists, as columns of one table of
-// list bounds.
-enum OccurrenceColumn : uint32_t {
-    HEAD_COLUMN,
-    POSITIVE_COLUMN,
-    NEGATIVE_COLUMN,
-    CONSTRAINT_POSITIVE_COLUMN,
-    CONSTRAINT_NEGATIVE_COLUMN,
-    WEAK_POSITIVE_COLUMN,
-    WEAK_NEGATIVE_COLUMN,
-    OCCURRENCE_COLUMNS
-};
-
-// Bits of AtomListBounds::constraintSigns.
-enum ConstraintSign : uint8_t {
-    IN_CONSTRAINT_POSITIVE = 1,  // the atom stands positive in a constraint or a weak constraint
-    IN_CONSTRAINT_NEGATIVE = 2,  // ... negated
-};
-
-// Where an atom's list begins and ends in each occurrence list. Every step on
-// an atom walks its lists in nearly all of them, so the bounds of one atom
-// share one cache line instead of lying in one array per list. Most atoms of
-// most programs occur in no constraint: constraintSigns, in the same line,
-// lets the steps pass over the four constraint lists of one sign together.
-struct alignas(64) AtomListBounds {
-    struct {
-        uint32_t begin, end;
-    } lists[OCCURRENCE_COLUMNS];
-    uint8_t constraintSigns = 0;  // ConstraintSign bits
-
-    bool listed(OccurrenceColumn column) const { return lists[column].begin != lists[column].end; }
-};
-
-// One column of that table: start[a] is where the list of atom a begins, and
-// start[a + 1] where it ends (the table has a row past the last atom).
-struct OccurrenceStarts {
-    const AtomListBounds* rows = nullptr;
-    uint32_t column = 0;
-    uint32_t operator[](uint32_t atom) const { return rows[atom].lists[column].begin; }
-};
-
-// Per-atom lists of records in one flat array: the list of atom a is
-// items[start[a] .. start[a + 1]); its first `split[a] - start[a]` entries are
-// the front part (rules that reach a head atom of a's own component). For
-// rules and constraints, ids holds the same list as indices of the records
-// (what the propagation's loops read: half the bytes, and no record).
-template <class RECORD>
-struct AtomOccurrences {
-    OccurrenceStarts start;
-    std::vector<uint32_t> split;
-    std::vector<RECORD*> items;
-    std::vector<uint32_t> ids;
-
-    std::span<const uint32_t> idsOf(uint32_t atom) const {
-        const auto& bounds = start.rows[atom].lists[start.column];
-        return {ids.data() + bounds.begin, ids.data() + bounds.end};
-    }
-
-    std::span<RECORD* const> of(uint32_t atom) const {
-        const auto& bounds = start.rows[atom].lists[start.column];
-        return {items.data() + bounds.begin, items.data() + bounds.end};
-    }
-    std::span<RECORD* const> front(uint32_t atom) const {
-        return {items.data() + start[atom], items.data() + split[atom]};
-    }
-    void clear() {
-        start = {};
-        split.clear();
-        items.clear();
-        ids.clear();
-    }
-};
-
-// Bits of MODELGENERATOR::flags.
-enum GeneratorFlag : int {
-    GENERATOR_KNOWN_HCF = 1,     // the program is known to be head-cycle-free
-    GENERATOR_MODEL_CHECKS = 2,  // candidates are model-checked (not -OM-)
-    GENERATOR_GUS = 4,           // --GUS: the unfounded-set check of head-cycle-free components
-};
-
-// How the search goes on after a step.
-enum SearchStop : int {
-    SEARCH_GOES_ON = 0,
-    SEARCH_STOPS = 1,     // the run ends at once
-    BRANCH_REJECTED = 2,  // the current branch was rejected
-};
-
-// Everything a generator is built from. The program vectors must outlive the
-// generator, and the rules carry the search's counters while it runs. A
-// missing bound means no bound (every word at its maximum), a missing initial
-// cost means zero.
-struct GeneratorSettings {
-    std::vector<GRULE>* rules = nullptr;
-    std::vector<GCONSTRAINT>* constraints = nullptr;
-    std::vector<GWEAKCONSTRAINT>* weakConstraints = nullptr;
-    const ATOMSTORE* edbFacts = nullptr;      // handed to the callbacks
-    const ATOMSTORE* derivedAtoms = nullptr;  // the atoms grounding derived true
-    unsigned modelsToCompute = 0;             // -n; 0 for all
-    const COST* upperBound = nullptr;
-    const COST* initialCost = nullptr;
-    int flags = 0;  // GeneratorFlag bits
-    MODELCALLBACK modelCallback = nullptr, candidateFilter = nullptr;
-    bool hasAggregates = false;
-    bool weakConstraintsMatter = false;  // ground weak constraints, or ones the facts violate
-    bool hasWeakConstraints = false;     // the input has weak constraints
-    bool wctrace = false, costBoundGiven = false;
-    int levelCount = 0;
-    int aggregateFunctionCount = 0;
-    std::vector<unsigned> heuristicCriteria, combinationKinds;
-};
-
-// What forced an assignment of the search, read back when a conflict asks
-// which decision levels it depends on. `ref` names the rule, constraint,
-// aggregate function, atom or reason-pool entry of the kind.
-enum ReasonKind : uint8_t {
-    REASON_NONE,             // nothing (a conflict's missing second part)
-    REASON_ALL,              // every level up to the assignment's own
-    REASON_DECISION,         // the choice (or look-ahead assumption) that opened its level
-    REASON_RULE,             // the other literals of rule `ref`
-    REASON_CONSTRAINT,       // the other literals of constraint `ref`
-    REASON_SUPPORT,          // atom `ref` and what keeps every other rule from supporting it
-    REASON_AGGREGATE,        // the elements and aggregate atoms of aggregate function `ref`
-    REASON_AGGREGATE_LOWER,  // its aggregate atoms and true or must-be-true elements (#count, #sum)
-    REASON_AGGREGATE_UPPER,  // its aggregate atoms and false elements (#count, #sum)
-    REASON_UNFOUNDED,        // the unfounded set stored at reason-pool entry `ref`
-    REASON_LEVELS,           // the level set stored at reason-pool entry `ref`
-};
-struct REASON {
-    ReasonKind kind = REASON_ALL;
-    uint32_t ref = 0;
-};
-
-// A set of decision levels: every level from 1 to allUpTo, and the levels of
-// `above` (increasing, each above allUpTo).
-struct LEVELSET {
-    uint32_t allUpTo = 0;
-    std::vector<uint32_t> above;
-
-    bool contains(uint32_t level) const;
-    // The set without `level` and every level above it.
-    void dropFrom(uint32_t level);
-    void setAll(uint32_t upTo) {
-        allUpTo = upTo;
-        above.clear();
-    }
-};
 
 enum RuleStatus : int32_t { RULE_OPEN = 0, RULE_BODY_FALSE = 1, RULE_HEAD_TRUE = 2, RULE_STATUS_BITS = 3 };
 // Added to a status of RULE_HEAD_TRUE while the rule supports its only true
@@ -220,7 +74,7 @@ constexpr uint8_t RULE_SUPPORTS_TRUE_HEAD = 4;
 class MODELGENERATOR {
   public:
     // An empty generator for the timing report: no program, no callbacks, no levels.
-    explicit MODELGENERATOR(int flags) : flags(flags) {}
+    MODELGENERATOR(int flags, const GeneratorOptions& options) : options(options), flags(flags) {}
     // Builds the generator over a ground program.
     explicit MODELGENERATOR(const GeneratorSettings& settings);
     MODELGENERATOR(const MODELGENERATOR&) = delete;
@@ -252,7 +106,7 @@ class MODELGENERATOR {
     std::span<const uint32_t> headOf(const GRULESTATE& r) const {
         if (r.headSize <= GRULESTATE::INLINE_HEAD) return {r.head, r.headSize};
         if (r.wide) [[unlikely]] {
-            const WIDERULESTATE& w = wideRuleStates[r.head[0]];
+            const WideRuleState& w = wideRuleStates[r.head[0]];
             return {headPool.data() + w.headStart, w.headSize};
         }
         return {headPool.data() + r.head[0], r.headSize};
@@ -296,7 +150,7 @@ class MODELGENERATOR {
     // looks at its source again. An atom outside the checked components
     // queues nothing, and the look-ahead that reached it reads no check.
     void queueComponentOf(uint32_t atom) {
-        const uint32_t c = checkedComponentOf[atom];
+        const uint32_t c = sources.checkedComponentOf[atom];
         if (c != NO_COMPONENT) queueComponentWatching(atom, c);
     }
     // queueComponent, and the atom's source watched (out of line, so that
@@ -314,10 +168,10 @@ class MODELGENERATOR {
     // The assignment steps: each writes the value, records it when I is
     // recording, and queues the atom for propagation.
     // `why` is what forced it; by default every level up to the current one.
-    void assignFalse(uint32_t atom, INTERPRETATION& I, REASON why = {});
-    void assignMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why = {});
-    void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why = {});
-    void assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, REASON why = {});
+    void assignFalse(uint32_t atom, INTERPRETATION& I, Reason why = {});
+    void assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why = {});
+    void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why = {});
+    void assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, Reason why = {});
     // Requests the records of the atom's occurrences, and the head atoms of
     // the rules that the consequences of a value of `kind` walk, ahead of use.
     void prefetchRecords(uint32_t atom) const;
@@ -372,17 +226,19 @@ class MODELGENERATOR {
     // The positive body atoms of the rule of head entry `entry` in the head
     // atom's component (aggregate atoms left out), for checked components.
     std::span<const uint32_t> sourceBody(uint32_t entry) const {
-        return {sourceBodyAtoms.data() + sourceBodyStart[entry],
-                sourceBodyAtoms.data() + sourceBodyStart[entry + 1]};
+        return {sources.sourceBodyAtoms.data() + sources.sourceBodyStart[entry],
+                sources.sourceBodyAtoms.data() + sources.sourceBodyStart[entry + 1]};
     }
     // The first head entry of `atom` whose rule can fire and whose body atoms
     // in the component have clear source chains; NO_SOURCE for none.
     uint32_t clearSourceOf(uint32_t atom, uint32_t component, const INTERPRETATION& I);
     // The next check of the component looks at the atom's source again.
     void watchSource(uint32_t atom, uint32_t component) {
-        if (sourceWatched[atom]) return;
-        sourceWatched[atom] = 1;
-        sourceWatchAtoms[sourceWatchStart[component] + sourceWatchCount[component]++] = atom;
+        if (sources.sourceWatched[atom]) return;
+        sources.sourceWatched[atom] = 1;
+        sources
+            .sourceWatchAtoms[sources.sourceWatchStart[component] + sources.sourceWatchCount[component]++] =
+            atom;
     }
     // At the start of a run no atom has a source: every one is watched.
     // Also fills positiveFrontEntry.
@@ -405,7 +261,7 @@ class MODELGENERATOR {
     // complement into `complement` (each when given); false when one failed.
     // `stamps` receives the cache's stamps of the records' results.
     bool evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,
-                         HEURISTICVALUE* complement, RECORDSTAMPS& stamps);
+                         HEURISTICVALUE* complement, RecordStamps& stamps);
     // Asserts the queued complements of failed look-aheads and propagates;
     // false on a conflict, the queue then empty.
     bool applyLookaheadResults(INTERPRETATION& I);
@@ -519,6 +375,10 @@ class MODELGENERATOR {
     void candidateFound(INTERPRETATION& I);
     // Keeps the answer set as bestModel, counts it and calls the model callback.
     void modelFound(INTERPRETATION& I);
+    // For the model callbacks: counts an answer set they printed (the first
+    // stops the first-answer timer). False once -n answer sets are printed:
+    // the callback then ends the search.
+    bool notePrinted();
     // Whether the (possibly partial) interpretation is unfounded-free; a failed
     // check may leave an unfounded set in witness and set checkFailed.
     bool modelCheck(INTERPRETATION& I);
@@ -539,35 +399,26 @@ class MODELGENERATOR {
 
     // ---- backjumping.cpp ----
 
-    // Where an atom's value came from: its position on the value trail plus
-    // one (0 for the unrecorded values of the initial propagation), its
-    // decision level and its reason. `assigned` is the atom's first value,
-    // `resolved` the change of a must-be-true atom to true.
-    struct ASSIGNMENT {
-        uint32_t stamp = 0;
-        uint32_t level = 0;
-        REASON reason;
-    };
     // Empties the reason stores for a run.
     void resetReasons();
     // The reason of an inference of aggregate function `f` that reads its
     // lower bound, its upper bound or both. The bounds of #count and #sum
     // follow the true and the false elements apart (values are not negative).
-    REASON aggregateReason(uint32_t f, bool lower, bool upper) const {
-        if (!aggregateStates[f].counted() || (lower && upper)) return {REASON_AGGREGATE, f};
+    Reason aggregateReason(uint32_t f, bool lower, bool upper) const {
+        if (!aggregates.aggregateStates[f].counted() || (lower && upper)) return {REASON_AGGREGATE, f};
         return {upper ? REASON_AGGREGATE_UPPER : REASON_AGGREGATE_LOWER, f};
     }
-    void noteAssignment(ASSIGNMENT& slot, const INTERPRETATION& I, REASON why) {
-        if (!reasonsKept) return;
+    void noteAssignment(Assignment& slot, const INTERPRETATION& I, Reason why) {
+        if (!backjump.reasonsKept) return;
         slot.stamp = I.recording ? (uint32_t)I.valueTrail.size() + 1 : 0;
         slot.level = (uint32_t)level;
         slot.reason = why;
     }
     // A conflict: what failed (and a second part, and an atom, where it has them).
-    void noteConflict(REASON why, REASON also = {REASON_NONE, 0}, uint32_t atom = NO_ATOM) {
-        conflict = why;
-        conflictAlso = also;
-        conflictAtom = atom;
+    void noteConflict(Reason why, Reason also = {REASON_NONE, 0}, uint32_t atom = NO_ATOM) {
+        backjump.conflict = why;
+        backjump.conflictAlso = also;
+        backjump.conflictAtom = atom;
     }
     // The levels that the last conflict depends on, into failureLevels. The
     // walk may stop once every level up to `complete` is in: the caller
@@ -575,19 +426,15 @@ class MODELGENERATOR {
     void conflictLevels(const INTERPRETATION& I, uint32_t complete = UINT32_MAX);
     // failureLevels := every level up to the current one: a failure whose
     // reason is not narrowed (a model, a rejected candidate, the cost bound).
-    void failEveryLevel() { failureLevels.setAll((uint32_t)level); }
+    void failEveryLevel() { backjump.failureLevels.setAll((uint32_t)level); }
     // Stores a level set in the reason pool; the REASON_LEVELS reason for it.
-    REASON storeLevels(const LEVELSET& levels);
+    Reason storeLevels(const LevelSet& levels);
     // Stores the unfounded set `atoms` in the reason pool (when the values are
     // recorded); the REASON_UNFOUNDED reason for it.
-    REASON storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I);
+    Reason storeUnfoundedSet(std::span<const uint32_t> atoms, const INTERPRETATION& I);
     // The levels that `why`, explaining a value set at `stamp` on `level`
     // (skipping `except`), reaches: the walk behind conflictLevels.
-    void walkReason(REASON why, uint32_t stamp, uint32_t level, uint32_t except, const INTERPRETATION& I);
-    // What a reason reads of a true atom: that it holds (true or
-    // must-be-true, which its first value gives) or that it is true (which
-    // a must-be-true atom became by its second).
-    enum AtomRead : uint8_t { READ_HOLDS, READ_TRUE };
+    void walkReason(Reason why, uint32_t stamp, uint32_t level, uint32_t except, const INTERPRETATION& I);
     // Queues the reasons of the value of `atom` that were set before `stamp`
     // and that the read needs.
     void visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, const INTERPRETATION& I);
@@ -610,13 +457,6 @@ class MODELGENERATOR {
 
     // ---- aggregates.cpp ----
 
-    // One ground aggregate set that an atom is an element of.
-    struct AggregateOccurrence {
-        uint32_t function;  // index into groundAggregateFunctions
-        int32_t position;   // the element's index in the ground set
-        int32_t weight;     // 1 for #count, else the element's value
-        bool counted;       // a #count or #sum, whose bounds the generator keeps
-    };
     // Registers the aggregate atoms of the program's bodies: the element
     // records of every atom and the aggregate atoms of every function.
     void initAggregates();
@@ -653,11 +493,11 @@ class MODELGENERATOR {
     // so when this is false no weak constraint exceeds the bound.
     bool anyWeakConstraintMayExceed(const COST& cost) const;
     // Level and weight of a weak constraint as plain integers.
-    struct WEAKCOST {
+    struct WeakCost {
         unsigned level;
         uint32_t weight;
     };
-    const WEAKCOST& weakCost(const GWEAKCONSTRAINT& w) const {
+    const WeakCost& weakCost(const GWEAKCONSTRAINT& w) const {
         return weakCosts[&w - weakConstraints->data()];
     }
 
@@ -708,7 +548,7 @@ class MODELGENERATOR {
         }
     };
     AtomQueue propagationQueue;
-    TRAIL<uint32_t> counterTrail;          // cells of WIDERULESTATE, ConstraintCounts, GWEAKCONSTRAINT
+    TRAIL<uint32_t> counterTrail;          // cells of WideRuleState, ConstraintCounts, GWEAKCONSTRAINT
     TRAIL<uint16_t> ruleCounterTrail;      // cells of GRULESTATE
     TRAIL<uint8_t> statusTrail;            // rule and constraint statuses
     TRAIL<uint32_t> supportTrail;          // support counts
@@ -717,9 +557,6 @@ class MODELGENERATOR {
     size_t componentQueueHead = 0;
     AtomQueue supportedQueue;
     std::vector<uint8_t> componentQueued;
-    // With --GUS active, per atom: its component when that is cyclic and
-    // head-cycle-free (the ones the check examines), else NO_COMPONENT.
-    std::vector<uint32_t> checkedComponentOf;
 
     std::vector<AtomListBounds> occurrenceBounds;  // per atom, and one row past the last
     // Whether the atom stands with the sign in a constraint or a weak constraint.
@@ -741,7 +578,7 @@ class MODELGENERATOR {
     std::vector<uint8_t> ruleStatus;
     std::vector<uint32_t> supportedHead;  // valid while RULE_SUPPORTS_TRUE_HEAD is set
     std::vector<GRULESTATE> ruleStates;
-    std::vector<WIDERULESTATE> wideRuleStates;
+    std::vector<WideRuleState> wideRuleStates;
     static constexpr uint32_t NO_RULE = UINT32_MAX;
     std::vector<uint32_t> headPool;
     // Per constraint, whether one of its literals is false (a positive atom
@@ -755,104 +592,8 @@ class MODELGENERATOR {
     };
     std::vector<uint8_t> constraintSatisfied;
     std::vector<ConstraintCounts> constraintCounts;
-    // With --GUS active, per entry of headOccurrences: whether a head atom of
-    // the rule lies outside the component of the head atom it is listed for
-    // (its body atoms in that component are sourceBody).
-    struct HeadInComponent {
-        bool headOutside = false;
-    };
-    std::vector<HeadInComponent> headInComponent;
-    // With --GUS active, per front entry of positiveOccurrences: the rule's
-    // first head atom in the component of the body atom it is listed for,
-    // and the entry of headOccurrences that lists the rule for that atom.
-    std::vector<uint32_t> positiveFrontHead, positiveFrontEntry;
-    // With --GUS active, per atom of a checked component: the head entry of
-    // its source rule (NO_SOURCE for none) and its position in the
-    // component's node list; per rule, the head entry it supports while it
-    // waits in a check. The candidates of a check, their marks, and the rules
-    // waiting for body atoms.
-    static constexpr uint32_t NO_SOURCE = UINT32_MAX;
-    std::vector<uint32_t> sourceEntry, nodePosition, gusSourceEntry;
-    std::vector<uint32_t> gusCandidates;
-    std::vector<uint8_t> gusCandidate;
-    std::vector<GRULE*> gusActiveRules;
-    // With --GUS active, per atom: what a walk of sourceChainClear reads of
-    // its source, the one body atom in the component, SOURCE_LINK_ROOT for
-    // none, SOURCE_LINK_MANY for several; SOURCE_LINK_BROKEN while it has no
-    // source or is a candidate of the running check.
-    static constexpr uint32_t SOURCE_LINK_BROKEN = UINT32_MAX, SOURCE_LINK_MANY = UINT32_MAX - 1,
-                              SOURCE_LINK_ROOT = UINT32_MAX - 2;
-    std::vector<uint32_t> sourceLink;
-    // The body atoms a walk of sourceChainClear has still to follow.
-    static constexpr size_t CHAIN_WALK_LIMIT = 256;
-    std::vector<uint32_t> chainWalk;
-    // The atoms of a check that need a source, in the order they are looked at.
-    std::vector<uint32_t> gusLost;
-    // Per entry of headOccurrences, the list of sourceBody.
-    std::vector<uint32_t> sourceBodyStart, sourceBodyAtoms;
-    // With --GUS active, per checked component: the atoms whose source the
-    // next check looks at (see unfounded.cpp), sourceWatchCount[c] of them
-    // from sourceWatchStart[c] in sourceWatchAtoms, which has room for every
-    // atom of the component; per atom, whether it is listed.
-    std::vector<uint32_t> sourceWatchAtoms, sourceWatchStart, sourceWatchCount;
-    std::vector<uint8_t> sourceWatched;
-    // Flat per-atom lists: the records of atom a are
-    // aggregateOccurrences[aggregateOccurrenceStart[a] .. aggregateOccurrenceStart[a + 1]).
-    std::vector<uint32_t> aggregateOccurrenceStart;
-    std::vector<AggregateOccurrence> aggregateOccurrences;
-    // What the propagation reads of one ground aggregate function, in one
-    // record per function: for #count and #sum its bounds (the other kinds
-    // keep theirs in their function record) and their alarms, outside which
-    // an update must look at the aggregate atoms; the position in its ground
-    // set after which no element is undefined (all four trailed on
-    // aggregateTrail); its elements, entries elementStart .. elementEnd of the
-    // flat element arrays, and its aggregate atoms, aggregateSlots[slotStart
-    // .. slotEnd).
-    struct AggregateState {
-        int32_t lower = 0, upper = 0;
-        // While lower < lowerAlarm and upper > upperAlarm no aggregate atom
-        // of the function can be settled (see setAlarms).
-        int32_t lowerAlarm = INT32_MIN, upperAlarm = INT32_MAX;
-        int32_t undefinedTop = -1;
-        int32_t kind = AGGREGATE_COUNT;
-        uint32_t elementStart = 0, elementEnd = 0, slotStart = 0, slotEnd = 0;
-        int64_t total = 0;  // #count, #sum: the value with every element true
-        // #count and #sum: an element moves one bound by its weight alone.
-        bool counted() const { return kind == AGGREGATE_COUNT || kind == AGGREGATE_SUM; }
-    };
-    std::vector<AggregateState> aggregateStates;
-    // The elements of every ground set in set order: the atom, the weight (1
-    // for #count, else the value) and the largest weight of its set up to it.
-    std::vector<uint32_t> aggregateElementAtoms;
-    std::vector<int32_t> aggregateElementWeights, largestWeightUpTo;
-    // The program's aggregate atoms, grouped by function in registration
-    // order: the guards (strict ones moved inwards), the function, the atom
-    // and the largest weight of the function's set.
-    struct AggregateSlot {
-        int64_t lower, upper;
-        uint32_t function, atom;
-        int64_t largestWeight;
-    };
-    std::vector<AggregateSlot> aggregateSlots;
-    // What each atom is to the aggregates, read at every assignment. Aggregate
-    // atoms outside the program's bodies constrain nothing, whatever value
-    // they get, and count as AGGREGATE_NO_ROLE.
-    enum AggregateRole : uint8_t {
-        AGGREGATE_NO_ROLE,          // neither an element nor an aggregate atom of the program
-        AGGREGATE_COUNTED_ELEMENT,  // an element of exactly one ground set, a #count or #sum one
-        AGGREGATE_ELEMENT,          // an element of several ground sets, or of a #min, #max or #times one
-        AGGREGATE_ATOM_IN_BODY,     // an aggregate atom of the program's bodies
-    };
-    std::vector<uint8_t> aggregateRole;
-    // Per atom with a role, what its step reads first: for a counted element
-    // its function and its weight, for an aggregate atom its slot. An update
-    // of a counted element so reads one record before the function's state,
-    // instead of its occurrence list and then an occurrence.
-    struct AggregateLink {
-        uint32_t ref = 0;
-        int32_t weight = 0;
-    };
-    std::vector<AggregateLink> aggregateLinks;
+    UnfoundedSetSources sources;
+    AggregateTables aggregates;
 
     std::vector<GRULE>* rules = nullptr;
     std::vector<GCONSTRAINT>* constraints = nullptr;
@@ -876,7 +617,7 @@ class MODELGENERATOR {
     unsigned lastPassedCheckLevel = 0, lastCandidateLevel = 0;
     size_t openRuleFloor = 0;  // no rule before it is open at the current level
 
-    std::vector<WEAKCOST> weakCosts;         // per weak constraint, set by initWeakConstraints
+    std::vector<WeakCost> weakCosts;         // per weak constraint, set by initWeakConstraints
     std::vector<int64_t> largestWeakWeight;  // per level - 1: the largest weight at that level, -1 for none
     COST upperBound, initialCost, bestCost;
     unsigned bestCostChanges = 0;  // how often modelFound lowered bestCost
@@ -891,106 +632,19 @@ class MODELGENERATOR {
     // The candidate list of decision level d is candidateLists[d - 1], kept
     // from level to level and run to run so that no list is built twice.
     std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
-    LOOKAHEAD::SHARED candidateShared;
+    LOOKAHEAD::Shared candidateShared;
     bool negativeFallback = false;  // --pospts offers negative literals for now
-    // Look-ahead results by literal key 3 * atom + (0 true, 1 false, 2
-    // must-be-true), each with the atoms it depends on. Only programs without
-    // weak constraints use it, and only look-aheads that take no untracked
-    // step and depend on at most lookaheadCacheLimit atoms are kept.
-    LOOKAHEADCACHE lookaheadCache;
-    uint32_t lookaheadStamp = 0;  // the cache's stamp of the last look-ahead's result, 0 when not kept
-    KEPTKEYS keptKeys;            // the keys of candidates made of kept results
-    bool reuseLookaheads = true;  // off: every look-ahead is computed (the tests compare both)
-    bool lookaheadCacheOn = false;
-    // The cache's trial (judgeLookaheadCache): the look-ahead runs of the
-    // search so far, the look-aheads performed before the second, and from
-    // the second on those computed while the cache was on.
-    struct LookaheadCacheTrial {
-        uint32_t runs = 0;
-        uint32_t performedBefore = 0;
-        uint64_t computed = 0;
-        bool judged = false;
-        // Look-aheads performed since the second run and not computed: those
-        // the kept results answered.
-        uint64_t answered(unsigned performed) const { return performed - performedBefore - computed; }
-    } lookaheadCacheTrial;
-    uint32_t lookaheadCacheTrialLength = 2048;  // computed look-aheads before the judgement
-    size_t lookaheadSynced = 0;                 // value-trail entries below it are known to the cache
-    // A result that depends on more atoms is forgotten by more changes and
-    // costs more to keep; before the trial has judged, a program whose results
-    // are mostly so wide would fill the cache with them.
-    static constexpr size_t lookaheadCacheLimit = 128;
-    std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
-    // Per atom: WATCH_LISTED while in lookaheadWatches, WATCH_ONE_RULE when it
-    // is the head of exactly one rule (a head atom that a result does not
-    // depend on for that rule), WATCH_NO_HEADS when every head atom of its
-    // rules is such an atom (its rules add no head atom to a result).
-    std::vector<uint8_t> lookaheadWatched;
-    static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2, WATCH_NO_HEADS = 4;
-    // Steps whose reads the cache does not record (components queued for the
-    // unfounded-set check, updates of aggregates): a look-ahead that took one
-    // is not kept.
-    unsigned untrackedSteps = 0;
-    // The preselection of the first pass of every look-ahead, kept from one
-    // choice point to the next and recomputed only for the atoms whose rules
-    // or constraints changed. On with --negpts where the look-ahead cache is
-    // (it tells of the changes) or is off for weak constraints or given up by
-    // its trial (then the values at the last refresh, preselectionValues,
-    // tell them).
-    PRESELECTION preselection;
-    std::vector<int32_t> preselectionValues;
-    bool reusePreselection = true;  // off: every pass recomputes it (the tests compare both)
-    bool preselectionOn = false;
-    bool keyedComparisons = true;  // off: candidate lists compare merged records (the tests compare both)
-    // The candidates of the first pass over the kept preselection, kept from
-    // one pass to the next where candidates compare by keys alone.
-    KEPTCANDIDATES keptCandidates;
-    bool reuseCandidates = true;  // off: every such pass visits every unit (the tests compare both)
+    LookaheadReuse reuse;
     // The literals marked done since the last clearLookaheadMarks (2 * atom +
     // negative), and whether a pass wrote the two-open counters since.
     std::vector<uint32_t> lookaheadDoneList;
     bool twoOpenCountsWritten = false;
 
-    // The reasons of the search's assignments, per atom; the reason pool
-    // (level sets and unfounded sets, dropped with their decision level; the
-    // pool's size when level d opened is reasonPoolMarks[d]). The last
-    // conflict, and the levels that the last failure depends on.
+    // Used where an atom is absent.
     static constexpr uint32_t NO_ATOM = UINT32_MAX;
-    bool backjumping = true;  // off: every failure depends on every level (the tests compare both)
-    // Whether this run keeps reasons: with backjumping, and without weak
-    // constraints, whose cost bound ties a failure to every level anyway;
-    // until a trial of the first walks shows that failures hardly ever
-    // leave a level out (conflictLevels).
-    bool reasonsKept = false;
-    static constexpr uint32_t REASON_TRIAL_WALKS = 1024, REASON_TRIAL_NARROWED = 32;
-    uint32_t trialWalks = 0, trialNarrowed = 0;
-    std::vector<ASSIGNMENT> assigned, resolved;
-    std::vector<uint32_t> reasonPool;
-    std::vector<size_t> reasonPoolMarks;
-    REASON conflict, conflictAlso;
-    uint32_t conflictAtom = NO_ATOM;
-    LEVELSET failureLevels;
-    // Per complement queued on lookAheadQueue: the reason of its failed look-ahead.
-    std::vector<REASON> lookaheadReasons;
-    size_t lookaheadReasonHead = 0;
-    // The walk of conflictLevels: pending reasons, atoms whose reasons were
-    // queued (bit 1 the first value, bit 2 the change to true), marked levels.
-    struct PENDINGREASON {
-        REASON reason;
-        uint32_t stamp, level, except;
-    };
-    std::vector<PENDINGREASON> pendingReasons;
-    std::vector<uint8_t> reasonVisited;
-    std::vector<uint32_t> visitedAtoms;
-    std::vector<uint8_t> unfoundedMember;  // the atoms of the unfounded set being walked
-    // Per atom, the unfounded set (pool entry plus one) whose walked part
-    // holds it; the atoms so marked, and the part being grown.
-    std::vector<uint32_t> explainedBy, explainedAtoms, unfoundedPart;
-    std::vector<uint8_t> levelMarked;
-    std::vector<uint32_t> markedLevels;
-    // Every level up to walkAllUpTo is in; markedAbove levels above it, up to walkComplete, are marked.
-    uint32_t walkAllUpTo = 0, markedAbove = 0, walkComplete = 0;
+    BackjumpState backjump;
 
+    const GeneratorOptions options;
     // Read by the model callbacks and the statistics.
     int flags = 0;  // GeneratorFlag bits
     bool wellFoundedInconsistent = false;
@@ -1015,17 +669,6 @@ class MODELGENERATOR {
 
   private:
     bool isAggregateAtom(uint32_t atom) const { return groundAtoms.isAggregate(atom); }
-    std::span<const AggregateOccurrence> aggregateOccurrencesOf(uint32_t atom) const {
-        if (aggregateOccurrenceStart.empty()) return {};
-        return {aggregateOccurrences.data() + aggregateOccurrenceStart[atom],
-                aggregateOccurrences.data() + aggregateOccurrenceStart[atom + 1]};
-    }
-    std::span<const uint32_t> elementAtomsOf(const AggregateState& s) const {
-        return {aggregateElementAtoms.data() + s.elementStart, aggregateElementAtoms.data() + s.elementEnd};
-    }
-    std::span<const AggregateSlot> slotsOf(const AggregateState& s) const {
-        return {aggregateSlots.data() + s.slotStart, aggregateSlots.data() + s.slotEnd};
-    }
     // Records every bound word of a #min, #max or #times function that an
     // update of an element may change.
     void saveBounds(AGGREGATEFUNCTION& F);
@@ -1038,18 +681,19 @@ class MODELGENERATOR {
     // Inlined: most atoms have no aggregate role, and most elements take the
     // few steps of updateCountedAggregate.
     [[gnu::always_inline]] bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
-        const uint8_t role = aggregateRole[atom];
+        const uint8_t role = aggregates.aggregateRole[atom];
         if (role == AGGREGATE_NO_ROLE) return true;
-        ++untrackedSteps;
+        ++reuse.untrackedSteps;
         switch (role) {
             case AGGREGATE_COUNTED_ELEMENT: {
-                const AggregateLink link = aggregateLinks[atom];
-                return updateCountedAggregate(aggregateStates[link.ref], link.weight, becameTrue, I);
+                const AggregateLink link = aggregates.aggregateLinks[atom];
+                return updateCountedAggregate(aggregates.aggregateStates[link.ref], link.weight, becameTrue,
+                                              I);
             }
             case AGGREGATE_ELEMENT:
                 return updateAggregates(atom, I, becameTrue);
             default:
-                return aggregateAtomDecided(aggregateLinks[atom].ref, becameTrue, I);
+                return aggregateAtomDecided(aggregates.aggregateLinks[atom].ref, becameTrue, I);
         }
     }
     // The aggregate atom of a slot became true or must-be-true, or false.
@@ -1130,5 +774,5 @@ class MODELGENERATOR {
     }
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
-    void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, REASON why = {});
+    void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, Reason why = {});
 };

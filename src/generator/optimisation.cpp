@@ -19,7 +19,7 @@ bool MODELGENERATOR::tooExpensive(const COST& cost, unsigned level, uint32_t wei
 
 bool MODELGENERATOR::exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) const {
     if (w.undefinedPositive + w.undefinedNegative != 1) return false;
-    const WEAKCOST& c = weakCost(w);
+    const WeakCost& c = weakCost(w);
     return tooExpensive(cost, c.level, c.weight);
 }
 
@@ -35,11 +35,11 @@ bool MODELGENERATOR::anyWeakConstraintMayExceed(const COST& cost) const {
 // queued), so one verdict serves every weak constraint of the same level and
 // weight as the one before it.
 void MODELGENERATOR::forceExpensiveWeakConstraints(INTERPRETATION& I) {
-    WEAKCOST judged{0, 0};  // no weak constraint has level 0
+    WeakCost judged{0, 0};  // no weak constraint has level 0
     bool expensive = false;
     for (GWEAKCONSTRAINT& w : *weakConstraints) {
         if (w.satisfied || w.undefinedPositive + w.undefinedNegative != 1) continue;
-        const WEAKCOST& c = weakCost(w);
+        const WeakCost& c = weakCost(w);
         if (c.level != judged.level || c.weight != judged.weight) {
             judged = c;
             expensive = tooExpensive(I.cost, c.level, c.weight);

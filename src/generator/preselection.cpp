@@ -1,7 +1,7 @@
 #include "generator/preselection.h"
 
-void PRESELECTION::reset(uint32_t atoms) {
-    entries.assign(atoms, ENTRY{});
+void Preselection::reset(uint32_t atoms) {
+    entries.assign(atoms, Entry{});
     staleList.clear();
     for (uint32_t a = 0; a < atoms; ++a) stale(a);
     eligibleBits.assign((atoms + 63) / 64, 0);
@@ -10,10 +10,10 @@ void PRESELECTION::reset(uint32_t atoms) {
 
 // An atom's share: its positive literal adds its own count, its negative
 // literal the counts of both literals.
-void PRESELECTION::set(uint32_t atom, bool positive, bool negative, uint32_t positiveCount,
+void Preselection::set(uint32_t atom, bool positive, bool negative, uint32_t positiveCount,
                        uint32_t negativeCount, uint32_t partner) {
-    ENTRY& e = entries[atom];
-    auto share = [](const ENTRY& x) -> uint64_t {
+    Entry& e = entries[atom];
+    auto share = [](const Entry& x) -> uint64_t {
         return x.positive
                    ? (uint64_t)x.positiveCount * (x.negative ? 2 : 1) + (x.negative ? x.negativeCount : 0)
                    : (x.negative ? x.negativeCount : 0);

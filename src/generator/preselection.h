@@ -1,4 +1,4 @@
-// PRESELECTION: what the look-ahead's preselection finds for every atom, kept
+// Preselection: what the look-ahead's preselection finds for every atom, kept
 // from one choice point to the next.
 //
 //   reset(atoms)        every atom stale, nothing eligible
@@ -22,7 +22,7 @@
 #include <span>
 #include <vector>
 
-class PRESELECTION {
+class Preselection {
   public:
     void reset(uint32_t atoms);
     void stale(uint32_t atom) {
@@ -56,19 +56,19 @@ class PRESELECTION {
     uint32_t nextEligible(uint32_t from) const;
 
   private:
-    struct ENTRY {
+    struct Entry {
         uint32_t positiveCount = 0, negativeCount = 0;
         uint32_t partner = 0;
         uint8_t positive = 0, negative = 0, stale = 0;
     };
-    std::vector<ENTRY> entries;
+    std::vector<Entry> entries;
     std::vector<uint32_t> staleList;
     std::vector<uint64_t> eligibleBits;  // bit a: atom a has an eligible literal
     uint64_t shareSum = 0, literalCount = 0;
 };
 
 // Inline: a pass over the kept preselection asks for every eligible atom.
-inline uint32_t PRESELECTION::nextEligible(uint32_t from) const {
+inline uint32_t Preselection::nextEligible(uint32_t from) const {
     const uint32_t atoms = (uint32_t)entries.size();
     if (from >= atoms) return atoms;
     size_t word = from / 64;

@@ -25,15 +25,15 @@
 
 // ---- assignment steps ----
 
-void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, REASON why) {
-    noteAssignment(assigned[atom], I, why);
+void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, Reason why) {
+    noteAssignment(backjump.assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
     I.assign(atom, VALUE_FALSE);
     propagationQueue.push(VALUE_FALSE, atom);
 }
 
-void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why) {
-    noteAssignment(assigned[atom], I, why);
+void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why) {
+    noteAssignment(backjump.assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
     ++runningCounters.mbtNew;
     if (supportCount[atom] == 2) ++runningCounters.mbtEntered2;
@@ -43,8 +43,8 @@ void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON w
     propagationQueue.push(VALUE_MUST_BE_TRUE, atom);
 }
 
-void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, REASON why) {
-    noteAssignment(resolved[atom], I, why);
+void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why) {
+    noteAssignment(backjump.resolved[atom], I, why);
     ++runningCounters.mbtResolved;
     if (supportCount[atom] == 2) ++runningCounters.mbtResolved2;
     if (supportCount[atom] == 3) ++runningCounters.mbtLeft3;
@@ -54,8 +54,8 @@ void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, 
     if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
 
-void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, REASON why) {
-    noteAssignment(assigned[atom], I, why);
+void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, Reason why) {
+    noteAssignment(backjump.assigned[atom], I, why);
     I.assign(atom, VALUE_TRUE_BY_CHOICE);
     propagationQueue.push(VALUE_TRUE_BY_CHOICE, atom);
     ++runningCounters.atomsAssigned;
@@ -81,14 +81,14 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
 void MODELGENERATOR::openLevel(INTERPRETATION& I) {
     I.openLevel();
     ++level;
-    if (reasonPoolMarks.size() <= (size_t)level) reasonPoolMarks.resize(level + 1);
-    reasonPoolMarks[level] = reasonPool.size();
+    if (backjump.reasonPoolMarks.size() <= (size_t)level) backjump.reasonPoolMarks.resize(level + 1);
+    backjump.reasonPoolMarks[level] = backjump.reasonPool.size();
 }
 
 void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
-    if (lookaheadCacheOn) undoLookaheadCache(I);
+    if (reuse.lookaheadCacheOn) undoLookaheadCache(I);
     I.undoLevel();
-    reasonPool.resize(reasonPoolMarks[level]);
+    backjump.reasonPool.resize(backjump.reasonPoolMarks[level]);
     --level;
     counterTrail.undo(level);
     ruleCounterTrail.undo(level);
@@ -109,8 +109,8 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
 // counters of a rule that is closed for the step are left where they are.
 static constexpr size_t PREFETCHED_RECORDS = 32;
 
-template <class RECORD>
-static std::span<RECORD> firstRecords(std::span<RECORD> records) {
+template <class Record>
+static std::span<Record> firstRecords(std::span<Record> records) {
     return records.first(std::min(records.size(), PREFETCHED_RECORDS));
 }
 
@@ -206,7 +206,7 @@ static const GLITERAL* firstUndefined(std::span<const GLITERAL> literals, const 
 }
 
 void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I,
-                                  REASON why) {
+                                  Reason why) {
     const GLITERAL* l = firstUndefined(negativePart ? body.negative() : body.positive(), I);
     if (!l) return;
     if (negativePart)
@@ -234,7 +234,7 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
     uint32_t& count = negative ? c.undefinedNegative : c.undefinedPositive;
     set(count, count - 1);
     if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
-    const REASON why{REASON_CONSTRAINT, constraint};
+    const Reason why{REASON_CONSTRAINT, constraint};
     if (c.undefinedPositive == 0 && c.undefinedNegative == 0) return noteConflict(why), false;
     forceLiteral((*constraints)[constraint].body, c.undefinedPositive != 1, I, why);
     return true;
@@ -246,7 +246,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     uint32_t open = w.undefinedPositive + w.undefinedNegative;
     if (open == 1) forceWeakConstraint(w, I);
     if (open != 0) return true;
-    const WEAKCOST& c = weakCost(w);
+    const WeakCost& c = weakCost(w);
     const bool over = tooExpensive(I.cost, c.level, c.weight);
     I.addCost(c.level, c.weight);
     if (over) return false;
@@ -501,7 +501,7 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 bool MODELGENERATOR::propagateRule(uint32_t rule, INTERPRETATION& I) {
     const GRULESTATE& r = ruleStates[rule];
     const bool mustBeTrueBody = count(r, MUST_BE_TRUE_POSITIVE) != 0;
-    const REASON why{REASON_RULE, rule};
+    const Reason why{REASON_RULE, rule};
     if (count(r, UNDEFINED_HEAD) == 1) {
         for (uint32_t h : headOf(r)) {
             int32_t v = I.value[h];
@@ -541,7 +541,7 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
     const GCONJUNCTION& body = (*rules)[support].body;
     // The rule's literals are forced by the atom and by what keeps every
     // other rule from supporting it; a conflict also names the rule's literals.
-    const REASON why{REASON_SUPPORT, a};
+    const Reason why{REASON_SUPPORT, a};
     auto fail = [&] {
         noteConflict(why, {REASON_RULE, support});
         return false;

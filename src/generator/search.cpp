@@ -17,13 +17,10 @@
 //    the answer set to modelFound().
 //  - stopFlag SEARCH_STOPS ends the run at once; BRANCH_REJECTED marks a
 //    rejected branch that the levels above test again before they go on.
-// Invariant: when branch() returns without stopping, the interpretation, the
-// counters, the support counts and the check marks are as before it.
 #include <pthread.h>
 
 #include "checker/modelcheck.h"
 #include "generator/modelgenerator.h"
-#include "model/settings.h"
 
 // The search recurses once per decision level, and a run can have as many
 // levels as atoms. A stack of this many bytes per atom holds the deepest
@@ -148,16 +145,16 @@ MODELGENERATOR::ChoiceLiteral MODELGENERATOR::choiceAt(const RuleScan& scan) con
 void MODELGENERATOR::search(INTERPRETATION& I) {
     if ((unsigned)level > deepestLevel) {
         deepestLevel = level;
-        if (statsLevel >= 2) levelReached.push_back(1);
-    } else if (statsLevel >= 2) {
+        if (options.statsLevel >= 2) levelReached.push_back(1);
+    } else if (options.statsLevel >= 2) {
         ++levelReached[level - 1];
     }
 
     // A partial check a third of the way from the last level that passed one
     // down to the last candidate prunes a failing subtree early.
     const unsigned passed = lastPassedCheckLevel, middle = passed + (lastCandidateLevel - passed) / 3;
-    if ((flags & GENERATOR_MODEL_CHECKS) && OPf && !markedAtoms.empty() && !groundGraph->isHCF() &&
-        passed != 0 && middle > passed && (unsigned)level == middle) {
+    if ((flags & GENERATOR_MODEL_CHECKS) && options.forwardChecks && !markedAtoms.empty() &&
+        !groundGraph->isHCF() && passed != 0 && middle > passed && (unsigned)level == middle) {
         ++forwardChecks;
         partialCheckTimer.start();
         const bool ok = modelCheck(I);
@@ -204,7 +201,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         // A failure that the branch's own choice took no part in holds at
         // this level already: its other choices, and the complement, would
         // fail the same way.
-        if (!failureLevels.contains((uint32_t)level + 1)) return;
+        if (!backjump.failureLevels.contains((uint32_t)level + 1)) return;
         // The branch may have lowered the bound below what this level already
         // costs: nothing cheaper can follow here. Otherwise the weak
         // constraints that the lower bound makes too expensive are forced,
@@ -228,8 +225,8 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
             return failEveryLevel();
         }
         // The complement holds by the levels the branch's failure depended on.
-        failureLevels.dropFrom((uint32_t)level + 1);
-        const REASON why = storeLevels(failureLevels);
+        backjump.failureLevels.dropFrom((uint32_t)level + 1);
+        const Reason why = storeLevels(backjump.failureLevels);
         if (v == VALUE_UNDEFINED) {
             if (complementFalse)
                 assignFalse(literal.atom, I, why);
@@ -247,10 +244,11 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
 // ---- the choice of a level ----
 
 MODELGENERATOR::ChoiceResult MODELGENERATOR::firstChoice(LevelChoices& choices, INTERPRETATION& I) {
-    if (OH) {
+    if (options.lookahead) {
         if (candidateLists.size() < (size_t)level) candidateLists.resize(level);
         std::unique_ptr<LOOKAHEAD>& list = candidateLists[level - 1];
-        if (!list || list->limit() != ptcache) list = std::make_unique<LOOKAHEAD>(this, ptcache, levelCount);
+        if (!list || list->limit() != options.candidateLimit)
+            list = std::make_unique<LOOKAHEAD>(this, options.candidateLimit, levelCount);
         list->reset(&I);
         choices.candidates = list.get();
         return validCandidate(*list, I);
@@ -282,7 +280,7 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::scanChoice(LevelChoices& choices, b
     };
     const bool counted = first;
     bool found = scan();
-    if (!found && !negpts && I.mustBeTrueCount != 0) {
+    if (!found && !options.negativeChoices && I.mustBeTrueCount != 0) {
         negativeFallback = true;
         first = true;
         found = scan();
@@ -302,7 +300,7 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::validCandidate(LOOKAHEAD& candidate
         clearLookaheadMarks();
         negativeFallback = false;
         bool consistent = candidates.run();
-        if (consistent && candidates.empty() && !negpts && I.mustBeTrueCount != 0) {
+        if (consistent && candidates.empty() && !options.negativeChoices && I.mustBeTrueCount != 0) {
             negativeFallback = true;
             clearLookaheadMarks();
             consistent = candidates.run();
@@ -325,7 +323,7 @@ MODELGENERATOR::ChoiceLiteral MODELGENERATOR::currentChoice(const LevelChoices& 
 // The first criterion that tells the candidate's own look-ahead from its
 // complement's decides; a candidate without a complement record is taken itself.
 bool MODELGENERATOR::complementFirst(const LevelChoices& choices) const {
-    if (!choices.candidates || !canchoosecomplpt) return false;
+    if (!choices.candidates || !options.chooseComplement) return false;
     const CANDIDATE& c = choices.candidates->front();
     if (!c.hasComplement) return false;
     for (unsigned criterion : heuristicCriteria)
@@ -333,12 +331,14 @@ bool MODELGENERATOR::complementFirst(const LevelChoices& choices) const {
     return false;
 }
 
+// Invariants: when it returns without stopping, the interpretation, the
+// counters, the support counts and the check marks are as before it.
 void MODELGENERATOR::branch(bool& consistentAtThisLevel, bool takeLiteral, ChoiceLiteral literal,
                             INTERPRETATION& I) {
     openLevel(I);
     const size_t marked = markedAtoms.size();
     const uint32_t a = literal.atom;
-    const REASON chosen{REASON_DECISION, 0};
+    const Reason chosen{REASON_DECISION, 0};
     if (literal.positive && takeLiteral) {
         assignTrueFromUndefined(a, I, chosen);
         checkMarks[a] = 1;
@@ -391,7 +391,7 @@ void MODELGENERATOR::candidateFound(INTERPRETATION& I) {
     }
     if (candidateFilter && stopFlag == SEARCH_GOES_ON) {
         callbackTimer.start();
-        if (candidateFilter(this, derivedAtoms, &I) == 0) stopFlag = BRANCH_REJECTED;
+        if (!candidateFilter(this, derivedAtoms, &I)) stopFlag = BRANCH_REJECTED;
         callbackTimer.stop();
         checkFailed = false;
     }
@@ -418,9 +418,14 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
     if (!modelCallback) return;
     if (weakConstraintsMatter && !optimumKnown && !wctrace && !costBoundGiven) return;
     callbackTimer.start();
-    const int result = modelCallback(this, derivedAtoms, weakConstraintsMatter ? bestModel.get() : &I);
+    const bool goOn = modelCallback(this, derivedAtoms, weakConstraintsMatter ? bestModel.get() : &I);
     callbackTimer.stop();
-    if (result == 0) stopFlag = SEARCH_STOPS;
+    if (!goOn) stopFlag = SEARCH_STOPS;
+}
+
+bool MODELGENERATOR::notePrinted() {
+    if (modelsPrinted++ == 0) firstAnswerTimer.stop();
+    return modelsToCompute == 0 || (unsigned)modelsPrinted != modelsToCompute;
 }
 
 // ---- the model check ----
@@ -429,7 +434,7 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
 bool MODELGENERATOR::modelCheck(INTERPRETATION& I) {
     I.recording = false;
     const bool ok = isUnfoundedFree(I, *rules, flags & GENERATOR_KNOWN_HCF, *groundGraph, checkMarks,
-                                    modelChecker, &witness, &checkFailed);
+                                    options.checkRoute, modelChecker, &witness, &checkFailed);
     I.recording = true;
     return ok;
 }

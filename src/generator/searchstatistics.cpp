@@ -3,7 +3,6 @@
 
 #include "checker/modelcheck.h"
 #include "generator/modelgenerator.h"
-#include "model/settings.h"
 
 void MODELGENERATOR::printStatistics(std::ostream& out) const {
     out << "Maximum recursion level   : ";
@@ -13,7 +12,7 @@ void MODELGENERATOR::printStatistics(std::ostream& out) const {
         out << "n/a (initial partial model check failed)\n";
     } else {
         out << deepestLevel - 1 << "\n";
-        if (statsLevel >= 2) {
+        if (options.statsLevel >= 2) {
             unsigned consistent = 0;
             for (unsigned i = 1; i < deepestLevel; ++i) {
                 unsigned count = i < levelReached.size() ? levelReached[i] : 0;
@@ -25,7 +24,7 @@ void MODELGENERATOR::printStatistics(std::ostream& out) const {
         }
         out << "Choice Points             : " << choicePoints << "\n";
     }
-    if (statsLevel >= 2)
+    if (options.statsLevel >= 2)
         out << "Lookaheads performed      : " << lookAheadCount << "\n"
             << " Inconsistent lookaheads  : " << inconsistentLookAheads << "\n"
             << " Pruning lookaheads       : " << pruningLookAheads << "\n"
@@ -48,7 +47,7 @@ static TIMER minus(TIMER a, const TIMER& b) {
 void MODELGENERATOR::printTimings(std::ostream& out) const {
     out << "Model Generator time      : "
         << minus(minus(minus(generatorTimer, modelCheckTimer), partialCheckTimer), callbackTimer) << "\n";
-    if (statsLevel >= 2)
+    if (options.statsLevel >= 2)
         out << " DS Initialisation        : " << initTimer << "\n"
             << " Depgraph                 : " << depgraphTimer << "\n"
             << " Well-founded computation : " << wellFoundedTimer << "\n"
@@ -60,7 +59,7 @@ void MODELGENERATOR::printTimings(std::ostream& out) const {
     if (flags & GENERATOR_MODEL_CHECKS) {
         out << " Total Model Check time   : " << modelCheckTimer << "\n"
             << " Partial Model Check time : " << partialCheckTimer << "\n";
-        if (statsLevel >= 2) {
+        if (options.statsLevel >= 2) {
             out << "  Quick Partial Check time: " << quickCheckTimer << "\n";
             out.flush();
             printModelCheckStatistics();

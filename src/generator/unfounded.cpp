@@ -3,42 +3,18 @@
 //
 // Basic idea:
 //  - An atom of the component is supported when some rule for it can fire
-//    without the component's help: its body is not false, no head atom outside
-//    the component is (or must be) true, and every positive body atom inside
-//    the component is itself supported. Aggregate atoms never count as pending.
-//    What stays unsupported is the greatest unfounded set: undefined members
-//    become false, in node order; a true or must-be-true member is a conflict.
-//  - Every supported atom keeps the rule that supported it as its source. The
-//    sources form an acyclic graph: an atom gets a source only once the
-//    source's body atoms in the component are supported.
-//  - A check first drops the sources that can no longer fire. An atom that
-//    lost its source takes another rule that can fire when the source chains
-//    of its body atoms in the component (followed back to rules without such
-//    atoms) pass no candidate: the atom is a candidate, so the chains do not
-//    pass it and the sources stay acyclic, and its dependents keep theirs.
-//    Only candidates change their source, so a chain found clear stays clear
-//    while the check runs. An atom that finds no such rule becomes a
-//    candidate, and every atom whose source depends on it through a source
-//    body tries the same in turn. A chain longer than CHAIN_WALK_LIMIT counts
-//    as passing a candidate.
-//  - The atoms left with a source are supported. For the candidates, rules
-//    with no pending candidate body atom seed a queue of supported atoms;
-//    each supported atom lowers the pending count of the rules in the front
-//    part of its positive occurrences (the rules that lead back into the
-//    component), and a rule left with none becomes the source of its head
-//    atom in the component. Candidates without a source are unfounded.
-//  - A source that can fire in a state can fire in every state before it
-//    (undoing values only takes falsity and truth away), so sources stay valid
-//    when the search backtracks and are never undone; the greatest unfounded
-//    set does not depend on which sources are kept.
-//  - A check looks only at the watched atoms of the component. A source stops
-//    firing when its body becomes false or another head atom true, and both
-//    take support from the atom, which watches it (queueComponentOf). An atom
-//    stays watched while it has no source (false atoms included, so that they
-//    are looked at once backtracking makes them undefined) and while its
-//    source has a head atom outside the component, whose becoming
-//    must-be-true takes no support. A source that stops firing while its atom
-//    is false fires again once that atom is undefined: the trail undoes both.
+//    without the component's help (body not false, no head atom outside the
+//    component true or must-be-true, every positive body atom inside the
+//    component supported). The rest is the greatest unfounded set: undefined
+//    members become false in node order, a true or must-be-true one is a
+//    conflict. Aggregate atoms never count as pending.
+//  - Every supported atom keeps the rule that supported it as its source. A
+//    check looks only at the watched atoms: those that lost their source take
+//    another one whose source chains are clear, or become candidates, and so
+//    do the atoms whose sources depend on them.
+//  - For the candidates, a queue of supported atoms lowers the pending counts
+//    of the rules that lead back into the component; a rule left with none is
+//    the source of its head atom. Candidates without a source are unfounded.
 #include <algorithm>
 
 #include "generator/modelgenerator.h"
@@ -48,7 +24,7 @@ inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_
     const GRULESTATE& s = ruleStates[headOccurrences.ids[entry]];
     const int32_t status = statusOf(headOccurrences.ids[entry]);
     if (status & RULE_BODY_FALSE) return false;
-    if (!headInComponent[entry].headOutside ||
+    if (!sources.headInComponent[entry].headOutside ||
         !((status & RULE_HEAD_TRUE) || count(s, MUST_BE_TRUE_HEAD) != 0))
         return true;
     for (uint32_t h : headOf(s))
@@ -60,7 +36,7 @@ void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
     // A component the check examines is cyclic and head-cycle-free: of
     // queueComponent's tests only the queued mark is left. Most calls find
     // the component queued, and then call nothing.
-    ++untrackedSteps;
+    ++reuse.untrackedSteps;
     if (!componentQueued[component]) [[unlikely]]
         queueCheckedComponent(component);
     watchSource(atom, component);
@@ -73,62 +49,69 @@ void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
 
 void MODELGENERATOR::watchEverySource() {
     const uint32_t atoms = groundAtoms.size();
-    sourceLink.assign(atoms, SOURCE_LINK_BROKEN);
+    sources.sourceLink.assign(atoms, sources.SOURCE_LINK_BROKEN);
     const uint32_t components = groundGraph->componentCount();
-    sourceWatchStart.assign(components + 1, 0);
-    sourceWatchCount.assign(components, 0);
+    sources.sourceWatchStart.assign(components + 1, 0);
+    sources.sourceWatchCount.assign(components, 0);
     for (uint32_t a = 0; a < atoms; ++a)
-        if (checkedComponentOf[a] != NO_COMPONENT) ++sourceWatchStart[checkedComponentOf[a] + 1];
-    for (uint32_t c = 0; c < components; ++c) sourceWatchStart[c + 1] += sourceWatchStart[c];
-    sourceWatchAtoms.assign(sourceWatchStart[components], 0);
-    sourceWatched.assign(atoms, 0);
+        if (sources.checkedComponentOf[a] != NO_COMPONENT)
+            ++sources.sourceWatchStart[sources.checkedComponentOf[a] + 1];
+    for (uint32_t c = 0; c < components; ++c) sources.sourceWatchStart[c + 1] += sources.sourceWatchStart[c];
+    sources.sourceWatchAtoms.assign(sources.sourceWatchStart[components], 0);
+    sources.sourceWatched.assign(atoms, 0);
     for (uint32_t a = 0; a < atoms; ++a)
-        if (checkedComponentOf[a] != NO_COMPONENT) watchSource(a, checkedComponentOf[a]);
+        if (sources.checkedComponentOf[a] != NO_COMPONENT) watchSource(a, sources.checkedComponentOf[a]);
     // An entry that is not found matches no source.
-    positiveFrontEntry.assign(positiveFrontHead.size(), NO_SOURCE - 1);
+    sources.positiveFrontEntry.assign(sources.positiveFrontHead.size(), sources.NO_SOURCE - 1);
     for (uint32_t a = 0; a < atoms; ++a)
         for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i) {
-            const uint32_t h = positiveFrontHead[i];
+            const uint32_t h = sources.positiveFrontHead[i];
             for (uint32_t j = headOccurrences.start[h]; j < headOccurrences.start[h + 1]; ++j)
                 if (headOccurrences.items[j] == positiveOccurrences.items[i]) {
-                    positiveFrontEntry[i] = j;
+                    sources.positiveFrontEntry[i] = j;
                     break;
                 }
         }
     const uint32_t entries = headOccurrences.items.size();
-    sourceBodyStart.assign(entries + 1, 0);
-    sourceBodyAtoms.clear();
+    sources.sourceBodyStart.assign(entries + 1, 0);
+    sources.sourceBodyAtoms.clear();
     for (uint32_t a = 0; a < atoms; ++a) {
-        const uint32_t c = checkedComponentOf[a];
+        const uint32_t c = sources.checkedComponentOf[a];
         for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
             if (c != NO_COMPONENT)
                 for (const GLITERAL& l : headOccurrences.items[i]->body.positive())
-                    if (checkedComponentOf[l.atom] == c && !isAggregateAtom(l.atom))
-                        sourceBodyAtoms.push_back(l.atom);
-            sourceBodyStart[i + 1] = sourceBodyAtoms.size();
+                    if (sources.checkedComponentOf[l.atom] == c && !isAggregateAtom(l.atom))
+                        sources.sourceBodyAtoms.push_back(l.atom);
+            sources.sourceBodyStart[i + 1] = sources.sourceBodyAtoms.size();
         }
     }
 }
 
+// Invariants: the sources form an acyclic graph, since an atom takes a source
+// only when the chains of its body atoms in the component (followed back to
+// rules without such atoms) pass no candidate, and the atom is a candidate
+// while it looks: the chains do not pass it. Only candidates change their
+// source, so a chain found clear stays clear while the check runs. A chain
+// longer than CHAIN_WALK_LIMIT counts as passing a candidate.
 bool MODELGENERATOR::sourceChainClear(uint32_t atom) {
     // Most sources have one body atom in the component, which the link names:
     // such a step is one load, and the inner loop takes them. A source with
     // more body atoms stacks all but the first.
-    const uint32_t* linkOf = sourceLink.data();
-    std::vector<uint32_t>& stacked = chainWalk;
+    const uint32_t* linkOf = sources.sourceLink.data();
+    std::vector<uint32_t>& stacked = sources.chainWalk;
     stacked.clear();
-    size_t stepsLeft = CHAIN_WALK_LIMIT;
+    size_t stepsLeft = sources.CHAIN_WALK_LIMIT;
     uint32_t x = atom;
     for (;;) {
         uint32_t link = linkOf[x];
-        while (link < SOURCE_LINK_ROOT) {
+        while (link < sources.SOURCE_LINK_ROOT) {
             if (--stepsLeft == 0) return false;
             x = link;
             link = linkOf[x];
         }
-        if (link == SOURCE_LINK_BROKEN) return false;
-        if (link == SOURCE_LINK_MANY) [[unlikely]] {
-            const std::span<const uint32_t> body = sourceBody(sourceEntry[x]);
+        if (link == sources.SOURCE_LINK_BROKEN) return false;
+        if (link == sources.SOURCE_LINK_MANY) [[unlikely]] {
+            const std::span<const uint32_t> body = sourceBody(sources.sourceEntry[x]);
             stacked.insert(stacked.end(), body.begin() + 1, body.end());
             x = body[0];
         } else {
@@ -141,49 +124,62 @@ bool MODELGENERATOR::sourceChainClear(uint32_t atom) {
 }
 
 inline void MODELGENERATOR::setSource(uint32_t atom, uint32_t entry) {
-    sourceEntry[atom] = entry;
-    if (gusCandidate[atom]) return;
+    sources.sourceEntry[atom] = entry;
+    if (sources.gusCandidate[atom]) return;
     const std::span<const uint32_t> body = sourceBody(entry);
-    sourceLink[atom] = body.empty() ? SOURCE_LINK_ROOT : body.size() == 1 ? body[0] : SOURCE_LINK_MANY;
+    sources.sourceLink[atom] = body.empty()       ? sources.SOURCE_LINK_ROOT
+                               : body.size() == 1 ? body[0]
+                                                  : sources.SOURCE_LINK_MANY;
 }
 
 inline void MODELGENERATOR::dropSource(uint32_t atom) {
-    sourceEntry[atom] = NO_SOURCE;
-    sourceLink[atom] = SOURCE_LINK_BROKEN;
+    sources.sourceEntry[atom] = sources.NO_SOURCE;
+    sources.sourceLink[atom] = sources.SOURCE_LINK_BROKEN;
 }
 
 inline void MODELGENERATOR::markCandidate(uint32_t atom) {
-    gusCandidate[atom] = 1;
-    sourceLink[atom] = SOURCE_LINK_BROKEN;
+    sources.gusCandidate[atom] = 1;
+    sources.sourceLink[atom] = sources.SOURCE_LINK_BROKEN;
 }
 
 inline void MODELGENERATOR::unmarkCandidate(uint32_t atom) {
-    gusCandidate[atom] = 0;
-    if (sourceEntry[atom] != NO_SOURCE) setSource(atom, sourceEntry[atom]);
+    sources.gusCandidate[atom] = 0;
+    if (sources.sourceEntry[atom] != sources.NO_SOURCE) setSource(atom, sources.sourceEntry[atom]);
 }
 
 uint32_t MODELGENERATOR::clearSourceOf(uint32_t atom, uint32_t component, const INTERPRETATION& I) {
     // A body atom that is a candidate or has no source fails at once; only
     // rules without one are walked.
-    auto blocked = [&](uint32_t b) { return sourceLink[b] == SOURCE_LINK_BROKEN; };
+    auto blocked = [&](uint32_t b) { return sources.sourceLink[b] == sources.SOURCE_LINK_BROKEN; };
     for (uint32_t i = headOccurrences.start[atom]; i < headOccurrences.start[atom + 1]; ++i) {
         if (!sourceCanFire(atom, i, component, I)) continue;
         const std::span<const uint32_t> body = sourceBody(i);
         if (std::any_of(body.begin(), body.end(), blocked)) continue;
         if (std::all_of(body.begin(), body.end(), [&](uint32_t b) { return sourceChainClear(b); })) return i;
     }
-    return NO_SOURCE;
+    return sources.NO_SOURCE;
 }
 
+// Invariants: a source that can fire in a state can fire in every state
+// before it (undoing values only takes falsity and truth away), so sources
+// stay valid when the search backtracks and are never undone; the greatest
+// unfounded set does not depend on which sources are kept. A source stops
+// firing only when its body becomes false or another head atom true; both
+// take support from the atom, which watches it (queueComponentOf). An atom
+// stays watched while it has no source (false atoms included, so that they
+// are looked at once backtracking makes them undefined) and while its source
+// has a head atom outside the component, whose becoming must-be-true takes
+// no support. A source that stops firing while its atom is false fires again
+// once that atom is undefined: the trail undoes both.
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
-    std::vector<uint32_t>& lost = gusLost;
+    std::vector<uint32_t>& lost = sources.gusLost;
     lost.clear();
-    const std::span<uint32_t> watch(sourceWatchAtoms.data() + sourceWatchStart[component],
-                                    sourceWatchCount[component]);
+    const std::span<uint32_t> watch(sources.sourceWatchAtoms.data() + sources.sourceWatchStart[component],
+                                    sources.sourceWatchCount[component]);
     uint32_t kept = 0;
     for (uint32_t a : watch) {
         if (isAggregateAtom(a)) {
-            sourceWatched[a] = 0;
+            sources.sourceWatched[a] = 0;
             continue;
         }
         if (I.value[a] == VALUE_FALSE) {
@@ -191,12 +187,12 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
             watch[kept++] = a;
             continue;
         }
-        const uint32_t entry = sourceEntry[a];
-        if (entry != NO_SOURCE && sourceCanFire(a, entry, component, I)) {
-            if (headInComponent[entry].headOutside)
+        const uint32_t entry = sources.sourceEntry[a];
+        if (entry != sources.NO_SOURCE && sourceCanFire(a, entry, component, I)) {
+            if (sources.headInComponent[entry].headOutside)
                 watch[kept++] = a;
             else
-                sourceWatched[a] = 0;
+                sources.sourceWatched[a] = 0;
             continue;
         }
         dropSource(a);
@@ -204,29 +200,29 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         lost.push_back(a);
         watch[kept++] = a;
     }
-    sourceWatchCount[component] = kept;
+    sources.sourceWatchCount[component] = kept;
     if (lost.empty()) return true;
     // Each atom that lost its source, and each dependent of one that found
     // none, takes a rule whose source chains are clear, or else becomes a
     // candidate and passes the loss on to its own dependents. The atoms
     // looked at are marked as candidates until they find a source.
-    std::vector<uint32_t>& candidates = gusCandidates;
+    std::vector<uint32_t>& candidates = sources.gusCandidates;
     candidates.clear();
     for (size_t k = 0; k < lost.size(); ++k) {
         const uint32_t a = lost[k];
         const uint32_t entry = clearSourceOf(a, component, I);
-        if (entry != NO_SOURCE) {
-            gusCandidate[a] = 0;
+        if (entry != sources.NO_SOURCE) {
+            sources.gusCandidate[a] = 0;
             setSource(a, entry);
-            if (headInComponent[entry].headOutside) watchSource(a, component);
+            if (sources.headInComponent[entry].headOutside) watchSource(a, component);
             continue;
         }
         dropSource(a);
         watchSource(a, component);
         candidates.push_back(a);
         for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i) {
-            const uint32_t h = positiveFrontHead[i];
-            if (sourceEntry[h] != positiveFrontEntry[i] || gusCandidate[h]) continue;
+            const uint32_t h = sources.positiveFrontHead[i];
+            if (sources.sourceEntry[h] != sources.positiveFrontEntry[i] || sources.gusCandidate[h]) continue;
             if (I.value[h] == VALUE_FALSE) {
                 dropSource(h);
                 watchSource(h, component);
@@ -243,9 +239,9 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
             if (!sourceCanFire(a, i, component, I)) continue;
             int32_t pending = 0;
-            for (uint32_t b : sourceBody(i)) pending += gusCandidate[b];
+            for (uint32_t b : sourceBody(i)) pending += sources.gusCandidate[b];
             if (pending == 0) {
-                if (sourceEntry[a] == NO_SOURCE) {
+                if (sources.sourceEntry[a] == sources.NO_SOURCE) {
                     setSource(a, i);
                     supportedQueue.push(VALUE_TRUE_BY_CHOICE, a);
                 }
@@ -254,8 +250,8 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
             GRULE* r = headOccurrences.items[i];
             r->gusMark = 1;
             r->pendingSupport = pending;
-            gusSourceEntry[r - firstRule] = i;
-            gusActiveRules.push_back(r);
+            sources.gusSourceEntry[r - firstRule] = i;
+            sources.gusActiveRules.push_back(r);
         }
     }
     return falsifyUnfounded(I);
@@ -268,27 +264,27 @@ bool MODELGENERATOR::falsifyUnfounded(INTERPRETATION& I) {
         for (uint32_t i = positiveOccurrences.start[s]; i < positiveOccurrences.split[s]; ++i) {
             GRULE* r = positiveOccurrences.items[i];
             if (r->gusMark != 1 || --r->pendingSupport != 0) continue;
-            const uint32_t h = positiveFrontHead[i];
-            if (sourceEntry[h] == NO_SOURCE) {
-                setSource(h, gusSourceEntry[r - firstRule]);
+            const uint32_t h = sources.positiveFrontHead[i];
+            if (sources.sourceEntry[h] == sources.NO_SOURCE) {
+                setSource(h, sources.gusSourceEntry[r - firstRule]);
                 supportedQueue.push(VALUE_TRUE_BY_CHOICE, h);
             }
         }
     }
-    for (GRULE* r : gusActiveRules) r->gusMark = 0;
-    gusActiveRules.clear();
+    for (GRULE* r : sources.gusActiveRules) r->gusMark = 0;
+    sources.gusActiveRules.clear();
     // The unfounded candidates, in node order.
-    std::vector<uint32_t>& unfounded = gusCandidates;
+    std::vector<uint32_t>& unfounded = sources.gusCandidates;
     size_t kept = 0;
     for (uint32_t a : unfounded) {
         unmarkCandidate(a);
-        if (sourceEntry[a] == NO_SOURCE) unfounded[kept++] = a;
+        if (sources.sourceEntry[a] == sources.NO_SOURCE) unfounded[kept++] = a;
     }
     unfounded.resize(kept);
     std::sort(unfounded.begin(), unfounded.end(),
-              [&](uint32_t a, uint32_t b) { return nodePosition[a] < nodePosition[b]; });
+              [&](uint32_t a, uint32_t b) { return sources.nodePosition[a] < sources.nodePosition[b]; });
     if (unfounded.empty()) return true;
-    const REASON why = storeUnfoundedSet(unfounded, I);
+    const Reason why = storeUnfoundedSet(unfounded, I);
     for (uint32_t a : unfounded) {
         if (I.isTrueOrMustBeTrue(a)) return noteConflict(why, {REASON_NONE, 0}, a), false;
         if (I.value[a] == VALUE_UNDEFINED) assignFalse(a, I, why);

@@ -18,7 +18,7 @@ bool MODELGENERATOR::computeWellFounded(INTERPRETATION& I) {
                                !constraintPositiveOccurrences.of(a).empty() ||
                                !constraintNegativeOccurrences.of(a).empty() ||
                                !weakPositiveOccurrences.of(a).empty() ||
-                               !weakNegativeOccurrences.of(a).empty() || !aggregateOccurrencesOf(a).empty();
+                               !weakNegativeOccurrences.of(a).empty() || !aggregates.occurrencesOf(a).empty();
         if (mentioned)
             assignFalse(a, I);
         else

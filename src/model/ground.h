@@ -158,7 +158,7 @@ using RuleCounts = std::array<uint32_t, RULE_COUNTERS>;
 // apart, in the generator) does not show closed for the step, and never the
 // rule record. The counters are 16 bits wide; a rule with a head or a body
 // part of more than NARROW_PART atoms is wide: its counters, and its head's
-// start and length, stand in a WIDERULESTATE of the generator, which head[0]
+// start and length, stand in a WideRuleState of the generator, which head[0]
 // names, and the record's own counters are unused.
 struct alignas(32) GRULESTATE {
     static constexpr uint32_t INLINE_HEAD = 4;
@@ -175,7 +175,7 @@ struct alignas(32) GRULESTATE {
 };
 static_assert(sizeof(GRULESTATE) == 32);
 
-struct WIDERULESTATE {
+struct WideRuleState {
     RuleCounts count = {};
     uint32_t headSize = 0;
     uint32_t headStart = 0;  // into the head pool

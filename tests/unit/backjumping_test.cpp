@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "generator_fixture.h"
-#include "model/settings.h"
 #include "random_programs.h"
 #include "test_util.h"
 
@@ -35,7 +34,7 @@ struct Trial {
     bool choose(uint32_t a, int32_t v) {
         generator->openLevel(I);
         decisions.push_back({a, v});
-        const REASON chosen{REASON_DECISION, 0};
+        const Reason chosen{REASON_DECISION, 0};
         if (v == VALUE_FALSE)
             generator->assignFalse(a, I, chosen);
         else if (v == VALUE_MUST_BE_TRUE)
@@ -54,8 +53,8 @@ struct Trial {
 // change of a must-be-true atom to true, when set before it.
 int32_t valueBefore(const Trial& run, uint32_t a, uint32_t stamp) {
     const int32_t v = run.I.value[a];
-    if (v == VALUE_UNDEFINED || run.generator->assigned[a].stamp >= stamp) return VALUE_UNDEFINED;
-    if (v == VALUE_TRUE && run.generator->resolved[a].stamp >= stamp) return VALUE_MUST_BE_TRUE;
+    if (v == VALUE_UNDEFINED || run.generator->backjump.assigned[a].stamp >= stamp) return VALUE_UNDEFINED;
+    if (v == VALUE_TRUE && run.generator->backjump.resolved[a].stamp >= stamp) return VALUE_MUST_BE_TRUE;
     return v;
 }
 bool trueOrMustBeTrue(int32_t v) {
@@ -112,11 +111,11 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
     for (uint32_t a = 0; a < run.I.value.size(); ++a) {
         const int32_t v = run.I.value[a];
         if (v == VALUE_UNDEFINED) continue;
-        for (const MODELGENERATOR::ASSIGNMENT* slot : {&g.assigned[a], &g.resolved[a]}) {
-            if (slot == &g.resolved[a] && v != VALUE_TRUE) break;
+        for (const Assignment* slot : {&g.backjump.assigned[a], &g.backjump.resolved[a]}) {
+            if (slot == &g.backjump.resolved[a] && v != VALUE_TRUE) break;
             if (slot->stamp == 0) continue;
             const uint32_t s = slot->stamp;
-            const bool holds = slot == &g.resolved[a] || v != VALUE_FALSE;
+            const bool holds = slot == &g.backjump.resolved[a] || v != VALUE_FALSE;
             const std::string at = where + " atom " + std::to_string(a) + " reason " +
                                    std::to_string(slot->reason.kind) + " value " + std::to_string(v);
             ++checked;
@@ -134,7 +133,7 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
                         forced &= l.negative ? b == VALUE_FALSE : trueOrMustBeTrue(b);
                     }
                     const bool inHead = std::find(r.head.begin(), r.head.end(), a) != r.head.end();
-                    if (slot == &g.resolved[a]) {
+                    if (slot == &g.backjump.resolved[a]) {
                         bool bodyTrue = true;
                         for (const GLITERAL& l : r.body)
                             bodyTrue &= l.negative ? valueBefore(run, l.atom, s) == VALUE_FALSE
@@ -181,9 +180,9 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
                     break;
                 }
                 case REASON_UNFOUNDED: {
-                    const uint32_t n = g.reasonPool[slot->reason.ref];
-                    const std::vector<uint32_t> set(g.reasonPool.begin() + slot->reason.ref + 1,
-                                                    g.reasonPool.begin() + slot->reason.ref + 1 + n);
+                    const uint32_t n = g.backjump.reasonPool[slot->reason.ref];
+                    const std::vector<uint32_t> set(g.backjump.reasonPool.begin() + slot->reason.ref + 1,
+                                                    g.backjump.reasonPool.begin() + slot->reason.ref + 1 + n);
                     EXPECT_TRUE(std::find(set.begin(), set.end(), a) != set.end() && !holds) << at;
                     for (uint32_t u : set)
                         for (const GRULE* r : g.headOccurrences.of(u))
@@ -220,7 +219,7 @@ int expectReasonsForce(const Trial& run, const std::string& where) {
                     break;
                 }
                 case REASON_LEVELS:
-                    EXPECT_LE(g.reasonPool[slot->reason.ref], slot->level) << at;
+                    EXPECT_LE(g.backjump.reasonPool[slot->reason.ref], slot->level) << at;
                     break;
                 default:
                     break;
@@ -291,8 +290,8 @@ TEST(SearchBackjumping, EveryReasonForcesItsValueFromEarlierValues) {
             }
             checked += expectReasonsForce(run, trace);
             for (uint32_t x = 0; x < run.I.value.size(); ++x)
-                if (run.I.value[x] != VALUE_UNDEFINED && run.generator->assigned[x].stamp != 0)
-                    ++kinds[run.generator->assigned[x].reason.kind];
+                if (run.I.value[x] != VALUE_UNDEFINED && run.generator->backjump.assigned[x].stamp != 0)
+                    ++kinds[run.generator->backjump.assigned[x].reason.kind];
         }
     }
     EXPECT_GT(checked, 10000);
@@ -326,7 +325,7 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
             for (const std::string& name : names) nameOf[run.program.atom(name)] = name;
             // The same program again, with the choices of the set's levels
             // only, leaving out level `skipped`: whether it meets a conflict.
-            auto replayFails = [&](const LEVELSET& levels, uint32_t skipped) {
+            auto replayFails = [&](const LevelSet& levels, uint32_t skipped) {
                 Trial again(text, gus);
                 EXPECT_TRUE(again.start());
                 bool failed = false;
@@ -354,7 +353,7 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
                 if (run.choose(run.program.atom(name), v)) continue;
                 ++conflicts;
                 run.generator->conflictLevels(run.I);
-                const LEVELSET& levels = run.generator->failureLevels;
+                const LevelSet& levels = run.generator->backjump.failureLevels;
                 // Only a walk that found every level in says so by allUpTo.
                 EXPECT_TRUE(levels.allUpTo <= 1 || levels.allUpTo == (uint32_t)run.generator->level) << text;
                 for (uint32_t l : levels.above)
@@ -418,7 +417,7 @@ TEST(SearchBackjumping, ConflictSetsLeaveOutValuesTheReasonsDoNotRead) {
         }
         expectReasonsForce(run, c.name);
         run.generator->conflictLevels(run.I);
-        const LEVELSET& levels = run.generator->failureLevels;
+        const LevelSet& levels = run.generator->backjump.failureLevels;
         for (uint32_t l : c.in) EXPECT_TRUE(levels.contains(l)) << c.name << " level " << l;
         for (uint32_t l : c.out) EXPECT_FALSE(levels.contains(l)) << c.name << " level " << l;
     }
@@ -430,22 +429,21 @@ std::vector<std::string>* handedOver = nullptr;
 GroundFixture* handedFixture = nullptr;
 unsigned handOverLimit = 0;
 
-int keep(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
+bool keep(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
     std::string m;
     for (const std::string& name : handedFixture->names)
         m += model->isTrue(handedFixture->atom(name)) ? '1' : '0';
     if (g->levelCount) m += " cost " + std::to_string(model->cost.words.back());
     handedOver->push_back(m);
-    if (handOverLimit && handedOver->size() == handOverLimit) g->stopFlag = SEARCH_STOPS;
-    return 1;
+    return !handOverLimit || handedOver->size() != handOverLimit;
 }
 
-// The answer sets handed over, in order, by one search (-n as given, a
-// second search for the optimal ones as the driver makes it); the choice
-// points in `choices`, and whether the search still kept reasons at its end
-// in `keptReasons`.
-std::string search(const std::string& text, bool backjumping, bool gus, unsigned limit, unsigned& choices,
-                   bool* keptReasons = nullptr) {
+// The answer sets handed over, in order, by one search (choosing by
+// look-ahead or by the rule scan, -n as given, a second search for the
+// optimal ones as the driver makes it); the choice points in `choices`, and
+// whether the search still kept reasons at its end in `keptReasons`.
+std::string search(const std::string& text, bool backjumping, bool lookahead, bool gus, unsigned limit,
+                   unsigned& choices, bool* keptReasons = nullptr) {
     GroundFixture p(text);
     std::vector<std::string> models;
     handedOver = &models;
@@ -456,11 +454,12 @@ std::string search(const std::string& text, bool backjumping, bool gus, unsigned
     settings.modelCallback = keep;
     settings.heuristicCriteria = criteria;
     settings.combinationKinds = kinds;
+    settings.options.lookahead = lookahead;
+    settings.options.tuning.backjumping = backjumping;
     MODELGENERATOR g(settings);
-    g.backjumping = backjumping;
     g.runToOptimum(limit == 1);
     choices = g.choicePoints;
-    if (keptReasons) *keptReasons = g.reasonsKept;
+    if (keptReasons) *keptReasons = g.backjump.reasonsKept;
     std::ostringstream out;
     for (const std::string& m : models) out << m << "\n";
     return out.str();
@@ -486,10 +485,9 @@ TEST(SearchBackjumping, KeepsEveryAnswerSetAndTheirOrder) {
         // Every answer set of a colouring would be too many.
         const unsigned limit = std::vector<unsigned>{kind == 0 ? 20u : 0u, 1, 5}[rng() % 3];
         for (bool lookahead : {true, false}) {
-            Setting<bool> choice(OH, lookahead);
             unsigned on = 0, off = 0;
-            const std::string jumping = search(text, true, gus, limit, on);
-            const std::string chronological = search(text, false, gus, limit, off);
+            const std::string jumping = search(text, true, lookahead, gus, limit, on);
+            const std::string chronological = search(text, false, lookahead, gus, limit, off);
             ASSERT_EQ(jumping, chronological) << text << (gus ? " [GUS]" : "") << " -n=" << limit;
             with += on;
             without += off;
@@ -571,11 +569,10 @@ TEST(SearchBackjumping, StopsKeepingReasonsOnlyWhereFailuresHoldEveryLevel) {
     };
     for (const Case& c : cases) {
         for (bool lookahead : {true, false}) {
-            Setting<bool> choice(OH, lookahead);
             unsigned on = 0, off = 0;
             bool kept = false;
-            const std::string jumping = search(c.program, true, false, c.limit, on, &kept);
-            const std::string chronological = search(c.program, false, false, c.limit, off);
+            const std::string jumping = search(c.program, true, lookahead, false, c.limit, on, &kept);
+            const std::string chronological = search(c.program, false, lookahead, false, c.limit, off);
             const std::string where = std::string(c.name) + (lookahead ? " [look-ahead]" : " [rule scan]");
             EXPECT_EQ(jumping, chronological) << where;
             EXPECT_EQ(kept, c.keepsReasons) << where;

@@ -7,7 +7,6 @@
 #include <random>
 
 #include "generator_fixture.h"
-#include "model/settings.h"
 #include "test_util.h"
 
 namespace {
@@ -158,12 +157,20 @@ TEST(Candidates, AnInvalidCriterionEndsTheRun) {
 
 namespace {
 
+GeneratorOptions withComplements(bool complement) {
+    GeneratorOptions options;
+    options.complementLookahead = complement;
+    return options;
+}
+
 // A list over a generator that compares by criterion 9 (more mbtResolved is better).
 struct ListFixture {
     GroundFixture program{"a."};
-    std::unique_ptr<MODELGENERATOR> generator = program.generator();
+    std::unique_ptr<MODELGENERATOR> generator;
     LOOKAHEAD list;
-    explicit ListFixture(int capacity) : list(generator.get(), capacity, 0) {
+    // With `complement` the list's candidates carry complement records (--complpt).
+    explicit ListFixture(int capacity, bool complement = true)
+        : generator(program.generator(withComplements(complement))), list(generator.get(), capacity, 0) {
         generator->heuristicCriteria = {9};
         generator->combinationKinds = {0};
     }
@@ -178,8 +185,7 @@ struct ListFixture {
 
 TEST(Candidates, TheListKeepsTheBestFirstWithinItsCapacity) {
     for (bool complement : {true, false}) {
-        Setting<bool> merged(complpt, complement);
-        ListFixture f(5);
+        ListFixture f(5, complement);
         const HEURISTICVALUE* none = nullptr;
         auto insert = [&](uint32_t atom, int32_t score) {
             const HEURISTICVALUE v = resolved(score), zero;
@@ -217,8 +223,8 @@ struct LookaheadFixture {
     std::unique_ptr<MODELGENERATOR> g;
     INTERPRETATION I;
     LOOKAHEAD list;
-    explicit LookaheadFixture(const char* text)
-        : program(text), g(program.generator()), I(groundAtoms.size(), 0), list(g.get(), 5, 0) {
+    explicit LookaheadFixture(const char* text, const GeneratorOptions& options = {})
+        : program(text), g(program.generator(options)), I(groundAtoms.size(), 0), list(g.get(), 5, 0) {
         g->heuristicCriteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
         g->combinationKinds.assign(10, 0);
         EXPECT_TRUE(g->initialize(I));
@@ -284,8 +290,10 @@ TEST(Lookahead, OptionsChooseTheLiteralsLookedAhead) {
         {"--pospts --nocomplpt", false, false, {"a", "b", "c", "d"}, 4},
     };
     for (const Case& c : cases) {
-        Setting<bool> negative(negpts, c.negative), complement(complpt, c.complement);
-        LookaheadFixture f("a v b. c :- not d. d :- not c.");
+        GeneratorOptions options;
+        options.negativeChoices = c.negative;
+        options.complementLookahead = c.complement;
+        LookaheadFixture f("a v b. c :- not d. d :- not c.", options);
         ASSERT_TRUE(f.run()) << c.name;
         EXPECT_EQ(f.listed(), c.listed) << c.name;
         EXPECT_EQ(f.g->lookAheadCount, c.lookAheads) << c.name;
@@ -306,7 +314,6 @@ TEST(Lookahead, OptionsChooseTheLiteralsLookedAhead) {
 // over compareCombinedCandidates does: guarded, negated and cost criteria,
 // every kind that picks no record, records that tie often.
 TEST(Candidates, KeyedListAgreesWithTheCriteria) {
-    Setting<bool> merged(complpt, true);
     std::mt19937 rng(4711);
     constexpr unsigned LEVELS = 2;
     auto randomRecord = [&] {
@@ -366,7 +373,7 @@ TEST(Candidates, KeyedListAgreesWithTheCriteria) {
 // they were stored in; a new generation forgets every row, and keys beyond
 // 32 bits are not kept.
 TEST(Candidates, KeptKeysHoldForTheirStampsAndGeneration) {
-    KEPTKEYS kept;
+    KeptKeys kept;
     kept.prepare(5, 2);
     const int64_t keys[] = {7, -3}, other[] = {1, 2}, wide[] = {1, int64_t{1} << 40};
     kept.store(1, {5, 6}, 1, keys);
@@ -374,7 +381,7 @@ TEST(Candidates, KeptKeysHoldForTheirStampsAndGeneration) {
     kept.store(4, {5, 6}, 1, wide);
     struct Case {
         uint32_t literal;
-        RECORDSTAMPS stamps;
+        RecordStamps stamps;
         uint32_t generation;
         bool found;
     };

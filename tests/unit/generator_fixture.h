@@ -61,6 +61,12 @@ struct GroundFixture {
                                               bool costBoundGiven = false) {
         return std::make_unique<MODELGENERATOR>(settings(gus, bound, costBoundGiven));
     }
+    // A generator with --GUS as asked under the given options.
+    std::unique_ptr<MODELGENERATOR> generator(const GeneratorOptions& options, bool gus = false) {
+        GeneratorSettings s = settings(gus);
+        s.options = options;
+        return std::make_unique<MODELGENERATOR>(s);
+    }
     // The settings of that generator.
     GeneratorSettings settings(bool gus = false, const COST* bound = nullptr, bool costBoundGiven = false) {
         GeneratorSettings s;
@@ -179,26 +185,25 @@ struct GroundFixture {
 
 // The answer sets in order (at most the first 30, each as bits over p.names)
 // and the search counters of one run of a generator over the settings, after
-// `configure` has set the generator's switches: two runs that must search
-// alike give equal traces.
+// `configure` (when given) has set the generator's state: two runs that must
+// search alike give equal traces.
 inline std::string searchTrace(GroundFixture& p, GeneratorSettings settings,
-                               const std::function<void(MODELGENERATOR&)>& configure,
+                               const std::function<void(MODELGENERATOR&)>& configure = nullptr,
                                const std::function<void(const MODELGENERATOR&)>& inspect = nullptr) {
     static std::vector<std::string>* seenModels;
     static GroundFixture* seenFixture;
     std::vector<std::string> models;
     seenModels = &models;
     seenFixture = &p;
-    settings.modelCallback = [](MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
+    settings.modelCallback = [](MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
         std::string m;
         for (const std::string& name : seenFixture->names)
             m += model->isTrue(seenFixture->atom(name)) ? '1' : '0';
         seenModels->push_back(m);
-        if (seenModels->size() == 30) g->stopFlag = SEARCH_STOPS;
-        return 1;
+        return seenModels->size() != 30;
     };
     MODELGENERATOR g(settings);
-    configure(g);
+    if (configure) configure(g);
     g.run();
     if (inspect) inspect(g);
     std::ostringstream out;
@@ -211,14 +216,14 @@ inline std::string searchTrace(GroundFixture& p, GeneratorSettings settings,
 }
 
 // searchTrace of a program text under the given heuristic criteria and their
-// combination kinds.
+// combination kinds, and the options.
 inline std::string criteriaSearchTrace(const std::string& text, const std::vector<unsigned>& criteria,
-                                       const std::vector<unsigned>& kinds,
-                                       const std::function<void(MODELGENERATOR&)>& configure) {
+                                       const std::vector<unsigned>& kinds, const GeneratorOptions& options) {
     GroundFixture p(text);
     GeneratorSettings settings = p.settings(true);
     settings.levelCount = p.levels;
     settings.heuristicCriteria = criteria;
     settings.combinationKinds = kinds;
-    return searchTrace(p, settings, configure);
+    settings.options = options;
+    return searchTrace(p, settings);
 }

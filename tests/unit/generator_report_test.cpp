@@ -7,25 +7,23 @@
 #include <sstream>
 
 #include "generator/modelgenerator.h"
-#include "model/settings.h"
 
 namespace {
 
-struct StatsLevel {
-    explicit StatsLevel(int level) : saved(statsLevel) { statsLevel = level; }
-    ~StatsLevel() { statsLevel = saved; }
-    int saved;
-};
+// The options of a run with -stats (1) or -stats++ (2).
+GeneratorOptions reportAt(int level) {
+    GeneratorOptions options;
+    options.statsLevel = level;
+    return options;
+}
 
-std::string statisticsOf(const MODELGENERATOR& g, int level) {
-    StatsLevel set(level);
+std::string statisticsOf(const MODELGENERATOR& g) {
     std::ostringstream out;
     g.printStatistics(out);
     return out.str();
 }
 
-std::string timingsOf(const MODELGENERATOR& g, int level) {
-    StatsLevel set(level);
+std::string timingsOf(const MODELGENERATOR& g) {
     std::ostringstream out;
     g.printTimings(out);
     return out.str();
@@ -44,33 +42,8 @@ const char* const DETAIL_LINES_OF_ZERO =
     "Total model checks        : 0\n"
     "Answer sets computed      : 0\n\n";
 
-}  // namespace
-
-TEST(GeneratorReport, StatisticsWithoutASearch) {
-    MODELGENERATOR noSearch(GENERATOR_MODEL_CHECKS), inconsistent(GENERATOR_MODEL_CHECKS);
-    inconsistent.wellFoundedInconsistent = true;
-    inconsistent.deepestLevel = 3;  // a search of an earlier run does not count
-    inconsistent.choicePoints = 4;
-    struct Row {
-        const MODELGENERATOR* g;
-        int level;
-        std::string text;
-    } rows[] = {
-        {&noSearch, 1,
-         "Maximum recursion level   : n/a (initial partial model check failed)\n"
-         "Answer sets printed       : 0\n"},
-        {&inconsistent, 1,
-         "Maximum recursion level   : n/a (inconsistency in well-founded computation)\n"
-         "Answer sets printed       : 0\n"},
-        {&noSearch, 2,
-         std::string("Maximum recursion level   : n/a (initial partial model check failed)\n") +
-             DETAIL_LINES_OF_ZERO + "Answer sets printed       : 0\n"},
-    };
-    for (const Row& r : rows) EXPECT_EQ(statisticsOf(*r.g, r.level), r.text);
-}
-
-TEST(GeneratorReport, StatisticsOfASearch) {
-    MODELGENERATOR g(GENERATOR_MODEL_CHECKS);
+// Counters of a search, each its own value.
+void fillCounters(MODELGENERATOR& g) {
     g.deepestLevel = 12;
     g.levelReached = {1, 2, 2, 3, 3, 3, 3, 3, 3, 3, 7, 5};  // entry i: entries into level i + 1
     g.inconsistentChoices = 6;
@@ -87,11 +60,42 @@ TEST(GeneratorReport, StatisticsOfASearch) {
     g.modelCheckCount = 19;
     g.modelsComputed = 20;
     g.modelsPrinted = 21;
-    EXPECT_EQ(statisticsOf(g, 1),
+}
+
+}  // namespace
+
+TEST(GeneratorReport, StatisticsWithoutASearch) {
+    MODELGENERATOR noSearch(GENERATOR_MODEL_CHECKS, reportAt(1)),
+        inconsistent(GENERATOR_MODEL_CHECKS, reportAt(1)),
+        noSearchInDetail(GENERATOR_MODEL_CHECKS, reportAt(2));
+    inconsistent.wellFoundedInconsistent = true;
+    inconsistent.deepestLevel = 3;  // a search of an earlier run does not count
+    inconsistent.choicePoints = 4;
+    struct Row {
+        const MODELGENERATOR* g;
+        std::string text;
+    } rows[] = {
+        {&noSearch,
+         "Maximum recursion level   : n/a (initial partial model check failed)\n"
+         "Answer sets printed       : 0\n"},
+        {&inconsistent,
+         "Maximum recursion level   : n/a (inconsistency in well-founded computation)\n"
+         "Answer sets printed       : 0\n"},
+        {&noSearchInDetail,
+         std::string("Maximum recursion level   : n/a (initial partial model check failed)\n") +
+             DETAIL_LINES_OF_ZERO + "Answer sets printed       : 0\n"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(statisticsOf(*r.g), r.text);
+}
+
+TEST(GeneratorReport, StatisticsOfASearch) {
+    MODELGENERATOR g(GENERATOR_MODEL_CHECKS, reportAt(1)), detailed(GENERATOR_MODEL_CHECKS, reportAt(2));
+    for (MODELGENERATOR* each : {&g, &detailed}) fillCounters(*each);
+    EXPECT_EQ(statisticsOf(g),
               "Maximum recursion level   : 11\n"
               "Choice Points             : 9\n"
               "Answer sets printed       : 21\n");
-    EXPECT_EQ(statisticsOf(g, 2),
+    EXPECT_EQ(statisticsOf(detailed),
               "Maximum recursion level   : 11\n"
               "         Reached level   1: 2 times\n"
               "         Reached level   2: 2 times\n"
@@ -123,8 +127,9 @@ TEST(GeneratorReport, StatisticsOfASearch) {
 }
 
 TEST(GeneratorReport, TimingsByLevelAndModelChecks) {
-    MODELGENERATOR checks(GENERATOR_MODEL_CHECKS), noChecks(0);
-    for (MODELGENERATOR* g : {&checks, &noChecks}) {
+    MODELGENERATOR checks(GENERATOR_MODEL_CHECKS, reportAt(1)), noChecks(0, reportAt(1)),
+        checksInDetail(GENERATOR_MODEL_CHECKS, reportAt(2)), noChecksInDetail(0, reportAt(2));
+    for (MODELGENERATOR* g : {&checks, &noChecks, &checksInDetail, &noChecksInDetail}) {
         g->generatorTimer = {5, 100, false};
         g->modelCheckTimer = {1, 200, false};
         g->partialCheckTimer = {0, 500000, false};
@@ -148,21 +153,20 @@ TEST(GeneratorReport, TimingsByLevelAndModelChecks) {
     const std::string quickLine = "  Quick Partial Check time: 0.000009\n";
     struct Row {
         const MODELGENERATOR* g;
-        int level;
         std::string text;
     } rows[] = {
-        {&checks, 1, generatorLine + checkerLine + checkLines},
-        {&checks, 2, generatorLine + detail + checkerLine + checkLines + quickLine},
-        {&noChecks, 1, generatorLine + checkerLine},
-        {&noChecks, 2, generatorLine + detail + checkerLine},
+        {&checks, generatorLine + checkerLine + checkLines},
+        {&checksInDetail, generatorLine + detail + checkerLine + checkLines + quickLine},
+        {&noChecks, generatorLine + checkerLine},
+        {&noChecksInDetail, generatorLine + detail + checkerLine},
     };
-    for (const Row& r : rows) EXPECT_EQ(timingsOf(*r.g, r.level), r.text);
+    for (const Row& r : rows) EXPECT_EQ(timingsOf(*r.g), r.text);
 }
 
 TEST(GeneratorReport, RunningStopwatchPrintsTimingErrorAndTheReportGoesOn) {
-    MODELGENERATOR g(GENERATOR_MODEL_CHECKS);
+    MODELGENERATOR g(GENERATOR_MODEL_CHECKS, reportAt(1));
     g.modelCheckTimer.start();
-    const std::string text = timingsOf(g, 1);
+    const std::string text = timingsOf(g);
     g.modelCheckTimer.stop();
     EXPECT_NE(text.find(" Total Model Check time   : TIMING ERROR.\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" Partial Model Check time : 0.000000\n"), std::string::npos) << text;
@@ -172,9 +176,8 @@ TEST(GeneratorReport, RunningStopwatchPrintsTimingErrorAndTheReportGoesOn) {
 // character: the report's width-3 level numbers that follow are padded with
 // blanks.
 TEST(GeneratorReport, TimingsLeaveTheFillCharacter) {
-    MODELGENERATOR g(GENERATOR_MODEL_CHECKS);
+    MODELGENERATOR g(GENERATOR_MODEL_CHECKS, reportAt(2));
     g.generatorTimer = {1, 5, false};
-    StatsLevel set(2);
     std::ostringstream out;
     g.printTimings(out);
     out.str("");

@@ -12,7 +12,6 @@
 #include <set>
 
 #include "generator_fixture.h"
-#include "model/settings.h"
 #include "random_programs.h"
 #include "test_util.h"
 
@@ -37,7 +36,7 @@ TEST(KeptCandidates, TheTreeGivesTheBestSlotsOfEveryPrefix) {
     std::mt19937 rng(11);
     for (int round = 0; round < 40; ++round) {
         const uint32_t atoms = 1 + rng() % 50, slots = 3 * atoms, keyCount = 1 + rng() % 3;
-        KEPTCANDIDATES kept;
+        KeptCandidates kept;
         kept.reset(atoms, keyCount, 1);
         // Sweeps fill the leaves first and set the nodes on the first query.
         if (round % 2 == 0) kept.deferTree();
@@ -53,7 +52,7 @@ TEST(KeptCandidates, TheTreeGivesTheBestSlotsOfEveryPrefix) {
                 // Few distinct keys, so that ties between slots are common.
                 for (int64_t& k : keys[slot]) k = (int64_t)(rng() % 3) - 1;
                 // A record with stamp 0 is copied; others name a cache result.
-                KEPTCANDIDATES::Counters own{}, complement{};
+                KeptCandidates::Counters own{}, complement{};
                 own[0] = (int32_t)slot;
                 complement[11] = -(int32_t)slot;
                 const uint32_t stamp = rng() % 2 == 0 ? 0 : 1 + slot;
@@ -69,7 +68,7 @@ TEST(KeptCandidates, TheTreeGivesTheBestSlotsOfEveryPrefix) {
             for (uint32_t s : best) {
                 EXPECT_EQ(kept.atomOf(s), s / 3);
                 EXPECT_EQ(kept.negativeOf(s), s % 3 == 2);
-                const KEPTCANDIDATES::RECORD own = kept.ownOf(s), complement = kept.complementOf(s);
+                const KeptCandidates::Record own = kept.ownOf(s), complement = kept.complementOf(s);
                 if (own.stamp == 0)
                     EXPECT_EQ(kept.copy(own.key)[0], (int32_t)s);
                 else
@@ -85,7 +84,7 @@ TEST(KeptCandidates, TheTreeGivesTheBestSlotsOfEveryPrefix) {
 // A unit that marked an atom's positive literal done, as the partner of
 // its own positive literal, counts for the units after it only.
 TEST(KeptCandidates, DoneMarksCountForLaterUnits) {
-    KEPTCANDIDATES kept;
+    KeptCandidates kept;
     kept.reset(6, 1, 1);
     uint32_t atom;
     while (kept.nextPending(atom)) {
@@ -93,8 +92,8 @@ TEST(KeptCandidates, DoneMarksCountForLaterUnits) {
         uint32_t partner;
         kept.leave(atom, marks, partner);
         const bool second = atom == 2;
-        kept.enter(atom, second ? KEPTCANDIDATES::MARK_POSITIVE | KEPTCANDIDATES::MARK_PARTNER : 0,
-                   second ? 4 : KEPTCANDIDATES::NONE, second ? 2 : 0, second ? 2 : 0, false, second, 3, marks,
+        kept.enter(atom, second ? KeptCandidates::MARK_POSITIVE | KeptCandidates::MARK_PARTNER : 0,
+                   second ? 4 : KeptCandidates::NONE, second ? 2 : 0, second ? 2 : 0, false, second, 3, marks,
                    partner);
     }
     EXPECT_FALSE(kept.positiveDoneBefore(4, 2));
@@ -111,7 +110,7 @@ TEST(KeptCandidates, DoneMarksCountForLaterUnits) {
     uint32_t partner;
     kept.leave(atom, marks, partner);
     EXPECT_EQ(kept.lookaheads, 0u);
-    kept.enter(atom, KEPTCANDIDATES::MARK_POSITIVE, 4, 1, 1, false, true, 3, marks, partner);
+    kept.enter(atom, KeptCandidates::MARK_POSITIVE, 4, 1, 1, false, true, 3, marks, partner);
     ASSERT_TRUE(kept.nextPending(atom));
     EXPECT_EQ(atom, 4u);
     EXPECT_FALSE(kept.nextPending(atom));
@@ -122,7 +121,7 @@ TEST(KeptCandidates, DoneMarksCountForLaterUnits) {
 // so the later units that read them are visited again, and it is visited
 // again itself; a sweep goes on from it in the next pass.
 TEST(KeptCandidates, AnInterruptedVisitIsVisitedAgain) {
-    using K = KEPTCANDIDATES;
+    using K = KeptCandidates;
     // One pass: the pending units in order; unit 2 marks its positive
     // literal and its partner 5 done unless `unmarked`, the visit of
     // `interrupted` ends early.
@@ -186,7 +185,7 @@ TEST(KeptCandidates, AnInterruptedVisitIsVisitedAgain) {
 // and dense, and at the last units; a visited unit marks later units
 // pending, which the same pass visits, as a visit's changes do.
 TEST(KeptCandidates, PendingUnitsComeInOrder) {
-    using K = KEPTCANDIDATES;
+    using K = KeptCandidates;
     constexpr uint32_t atoms = 3 * 4096 + 70;
     std::mt19937 random(7);
     K kept;
@@ -227,7 +226,7 @@ TEST(KeptCandidates, PendingUnitsComeInOrder) {
 // twice as long as the last time when the pass after the sweep that built
 // them gives them up, up to LONGEST_REST.
 TEST(KeptCandidates, RestsGrowWhileTheBuiltUnitsDoNotPay) {
-    using K = KEPTCANDIDATES;
+    using K = KeptCandidates;
     struct Case {
         uint32_t passes;  // on the built units before they are given up
         uint32_t rest;    // the passes that rest then
@@ -256,9 +255,12 @@ std::string randomText(std::mt19937& rng, int round) {
                           : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
 }
 
-std::string search(const std::string& text, bool reuse, const std::vector<unsigned>& criteria,
+std::string search(const std::string& text, bool reuse, int capacity, const std::vector<unsigned>& criteria,
                    const std::vector<unsigned>& kinds) {
-    return criteriaSearchTrace(text, criteria, kinds, [&](MODELGENERATOR& g) { g.reuseCandidates = reuse; });
+    GeneratorOptions options;
+    options.candidateLimit = capacity;
+    options.tuning.reuseCandidates = reuse;
+    return criteriaSearchTrace(text, criteria, kinds, options);
 }
 
 }  // namespace
@@ -278,8 +280,10 @@ TEST(KeptCandidates, ReuseKeepsTheSearch) {
     std::mt19937 rng(29);
     for (int round = 0; round < 160; ++round) {
         const CriteriaCase& c = cases[round % cases.size()];
-        Setting<int> capacity(ptcache, std::vector<int>{5, 1, 3, 12}[round / 4 % 4]);
+        const int capacity = std::vector<int>{5, 1, 3, 12}[round / 4 % 4];
         const std::string text = randomText(rng, round);
-        ASSERT_EQ(search(text, true, c.criteria, c.kinds), search(text, false, c.criteria, c.kinds)) << text;
+        ASSERT_EQ(search(text, true, capacity, c.criteria, c.kinds),
+                  search(text, false, capacity, c.criteria, c.kinds))
+            << text;
     }
 }

@@ -16,8 +16,8 @@
 
 namespace {
 
-LOOKAHEADCACHE::RESULT result(int32_t first, bool failed = false) {
-    LOOKAHEADCACHE::RESULT r;
+LookaheadCache::Result result(int32_t first, bool failed = false) {
+    LookaheadCache::Result r;
     r.failed = failed;
     r.counters[0] = first;
     r.counters[11] = -first;
@@ -27,9 +27,9 @@ LOOKAHEADCACHE::RESULT result(int32_t first, bool failed = false) {
 }  // namespace
 
 TEST(LookaheadCache, AResultLastsUntilOneOfItsAtomsChanges) {
-    LOOKAHEADCACHE cache;
+    LookaheadCache cache;
     cache.reset(6, 10);
-    LOOKAHEADCACHE::RESULT r;
+    LookaheadCache::Result r;
     EXPECT_FALSE(cache.find(0, r));
     const std::vector<uint32_t> atoms0{1, 2}, atoms1{3}, none{};
     cache.changed(1);  // before the store: no effect on it
@@ -56,14 +56,14 @@ TEST(LookaheadCache, AResultLastsUntilOneOfItsAtomsChanges) {
 }
 
 TEST(LookaheadCache, ResultsBeyondItsFieldsAreNotKept) {
-    LOOKAHEADCACHE cache;
+    LookaheadCache cache;
     cache.reset(2, 4);
-    LOOKAHEADCACHE::RESULT r;
+    LookaheadCache::Result r;
     const std::vector<uint32_t> atoms{0};
     cache.store(0, result(5), atoms);
     cache.store(0, result(40000), atoms);  // replaces the kept result, and is not kept
     EXPECT_FALSE(cache.find(0, r));
-    LOOKAHEADCACHE::RESULT extremes;
+    LookaheadCache::Result extremes;
     extremes.counters[0] = -32768;
     extremes.counters[1] = 32767;
     cache.store(1, extremes, atoms);
@@ -77,7 +77,7 @@ TEST(LookaheadCache, ResultsBeyondItsFieldsAreNotKept) {
 TEST(LookaheadCache, CompactionKeepsTheLiveResults) {
     std::mt19937 rng(99);
     const uint32_t keys = 300, atoms = 50;
-    LOOKAHEADCACHE cache;
+    LookaheadCache cache;
     cache.reset(keys, atoms);
     std::vector<int> expected(keys, -1);                 // the kept value, -1 none
     std::vector<std::vector<uint32_t>> dependsOn(keys);  // its atoms
@@ -100,7 +100,7 @@ TEST(LookaheadCache, CompactionKeepsTheLiveResults) {
         dependsOn[key] = on;
         if (step % 997 == 0) {
             for (uint32_t k = 0; k < keys; ++k) {
-                LOOKAHEADCACHE::RESULT r;
+                LookaheadCache::Result r;
                 ASSERT_EQ(cache.find(k, r), expected[k] >= 0) << "key " << k << " at step " << step;
                 if (expected[k] >= 0) {
                     EXPECT_EQ(r.counters[0], expected[k]);
@@ -118,7 +118,7 @@ TEST(LookaheadCache, CompactionKeepsTheLiveResults) {
 TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
     std::mt19937 rng(7);
     const uint32_t keys = 200, atoms = 40;
-    LOOKAHEADCACHE cache;
+    LookaheadCache cache;
     cache.reset(keys, atoms);
     struct KEPT {
         std::vector<uint32_t> atoms;
@@ -173,7 +173,7 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
 // there are, and their counters stay readable by their stamps.
 TEST(LookaheadCache, StaleResultsLeaveThePool) {
     const uint32_t keys = 100000, atoms = 1000;
-    LOOKAHEADCACHE cache;
+    LookaheadCache cache;
     cache.reset(keys, atoms);
     cache.reportStale(true);
     std::vector<uint32_t> stamps(keys);
@@ -184,9 +184,9 @@ TEST(LookaheadCache, StaleResultsLeaveThePool) {
         ASSERT_NE(stamps[key], 0u);
         cache.changed(key % atoms);
         largestPool = std::max(largestPool, cache.pooled());
-        LOOKAHEADCACHE::RESULT r;
+        LookaheadCache::Result r;
         ASSERT_FALSE(cache.find(key, r));
-        std::array<int32_t, LOOKAHEADCACHE::COUNTERS> counters{};
+        std::array<int32_t, LookaheadCache::COUNTERS> counters{};
         ASSERT_TRUE(cache.storedCounters(key, stamps[key], counters));
         EXPECT_EQ(counters[0], (int)(key % 1000));
     }
@@ -213,15 +213,12 @@ std::string search(const std::string& text, bool reuse, bool gus, uint32_t trial
     settings.levelCount = p.levels;
     settings.heuristicCriteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
     settings.combinationKinds = std::vector<unsigned>(10, 0);
+    settings.options.tuning.reuseLookaheads = reuse;
     return searchTrace(
-        p, settings,
-        [&](MODELGENERATOR& g) {
-            g.reuseLookaheads = reuse;
-            g.lookaheadCacheTrialLength = trial;
-        },
+        p, settings, [&](MODELGENERATOR& g) { g.reuse.lookaheadCacheTrialLength = trial; },
         [&](const MODELGENERATOR& g) {
-            if (gaveUp && g.lookaheadCacheTrial.judged && !g.lookaheadCacheOn) ++*gaveUp;
-            if (answered) *answered = g.lookaheadCacheTrial.answered(g.lookAheadCount);
+            if (gaveUp && g.reuse.lookaheadCacheTrial.judged && !g.reuse.lookaheadCacheOn) ++*gaveUp;
+            if (answered) *answered = g.reuse.lookaheadCacheTrial.answered(g.lookAheadCount);
         });
 }
 

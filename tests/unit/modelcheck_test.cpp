@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "generator_fixture.h"
-#include "model/settings.h"
 #include "test_util.h"
 
 namespace {
@@ -38,9 +37,8 @@ struct Candidate {
         graph = std::make_unique<GDG>(p.rules, none, 0);
     }
     bool check(int route) {
-        Setting<int> checkRoute(OMm, route);
         witness.assign(groundAtoms.size(), 0);
-        return isUnfoundedFree(I, program.rules, false, *graph, marks, checker, &witness, &failed);
+        return isUnfoundedFree(I, program.rules, false, *graph, marks, route, checker, &witness, &failed);
     }
     std::string witnessNames() const {
         std::string s;

@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "generator_fixture.h"
-#include "model/settings.h"
 #include "random_programs.h"
 #include "test_util.h"
 
@@ -25,7 +24,7 @@ std::string randomText(std::mt19937& rng, int round) {
 // preselection pass computes from scratch.
 void expectFresh(MODELGENERATOR& g, const INTERPRETATION& I) {
     g.refreshPreselection(I);
-    const PRESELECTION& kept = g.preselection;
+    const Preselection& kept = g.reuse.preselection;
     uint64_t sum = 0, literals = 0;
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a) {
         uint32_t counts[2] = {0, 0};
@@ -65,7 +64,7 @@ TEST(Preselection, KeptEntriesEqualAFullRecomputation) {
         g->level = 1;
         I.recording = true;
         g->resetLookaheadCache(I);
-        if (!g->preselectionOn) {
+        if (!g->reuse.preselectionOn) {
             g->finish();
             continue;  // aggregates: nothing is kept
         }
@@ -100,13 +99,13 @@ TEST(Preselection, KeptEntriesEqualAFullRecomputation) {
 namespace {
 
 // The answer sets in order and the statistics of one search over the text,
-// with the kept preselection and the keyed comparisons on or off.
+// with the kept preselection and the keyed comparisons on or off, under the
+// other options of `options`.
 std::string search(const std::string& text, bool kept, bool keyed, const std::vector<unsigned>& criteria,
-                   const std::vector<unsigned>& kinds) {
-    return criteriaSearchTrace(text, criteria, kinds, [&](MODELGENERATOR& g) {
-        g.reusePreselection = kept;
-        g.keyedComparisons = keyed;
-    });
+                   const std::vector<unsigned>& kinds, GeneratorOptions options = {}) {
+    options.tuning.reusePreselection = kept;
+    options.tuning.keyedComparisons = keyed;
+    return criteriaSearchTrace(text, criteria, kinds, options);
 }
 
 }  // namespace
@@ -143,10 +142,12 @@ TEST(Preselection, OtherLookAheadOptionsKeepTheSearch) {
     std::mt19937 rng(23);
     const std::vector<unsigned> criteria{0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, kinds(10, 0);
     for (int round = 0; round < 60; ++round) {
-        Setting<bool> merged(complpt, round % 2 == 0);
-        Setting<bool> negative(negpts, round % 3 != 0);
+        GeneratorOptions options;
+        options.complementLookahead = round % 2 == 0;
+        options.negativeChoices = round % 3 != 0;
         const std::string text = randomText(rng, round);
-        ASSERT_EQ(search(text, true, true, criteria, kinds), search(text, false, false, criteria, kinds))
+        ASSERT_EQ(search(text, true, true, criteria, kinds, options),
+                  search(text, false, false, criteria, kinds, options))
             << text;
     }
 }

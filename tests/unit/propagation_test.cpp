@@ -614,14 +614,14 @@ void expectAggregateStatesRecounted(Solver& run, const std::string& where) {
     const MODELGENERATOR& g = *run.generator;
     for (const auto& [atom, a] : run.program.aggregates) {
         const uint32_t f = (uint32_t)groundAtoms.aggregate(atom).sharedFunction;
-        const MODELGENERATOR::AggregateState& s = g.aggregateStates[f];
+        const AggregateState& s = g.aggregates.aggregateStates[f];
         if (!s.counted()) continue;
         const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
         int64_t lower = F.lower, upper = F.upper;
         int32_t lastUndefined = -1;
         for (uint32_t i = s.elementStart; i < s.elementEnd; ++i) {
-            const uint32_t e = g.aggregateElementAtoms[i];
-            const int64_t w = a.kind == AGGREGATE_COUNT ? 1 : g.aggregateElementWeights[i];
+            const uint32_t e = g.aggregates.aggregateElementAtoms[i];
+            const int64_t w = a.kind == AGGREGATE_COUNT ? 1 : g.aggregates.aggregateElementWeights[i];
             if (run.I.isTrueOrMustBeTrue(e)) lower += w;
             if (run.I.value[e] == VALUE_FALSE) upper -= w;
             if (run.I.value[e] == VALUE_UNDEFINED) lastUndefined = (int32_t)(i - s.elementStart);

@@ -8,7 +8,6 @@
 #include <random>
 
 #include "generator_fixture.h"
-#include "model/settings.h"
 #include "random_programs.h"
 #include "test_util.h"
 
@@ -25,16 +24,14 @@ Collected* collected = nullptr;
 
 // Counts like the driver's callbacks: only once the optimum is known, and
 // stops the search when -n is reached.
-int collect(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION* model) {
+bool collect(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION* model) {
     uint32_t mask = 0;
     for (uint32_t a = 0; a < collected->bit.size(); ++a)
         if (model->isTrue(a)) mask |= collected->bit[a];
     collected->models.push_back(mask);
     collected->costs.push_back(model->cost.words);
     if (generator->optimumKnown) ++generator->modelsPrinted;
-    if (collected->stopAfter != 0 && generator->modelsPrinted == collected->stopAfter)
-        generator->stopFlag = SEARCH_STOPS;
-    return 1;
+    return collected->stopAfter == 0 || generator->modelsPrinted != collected->stopAfter;
 }
 
 struct Options {
@@ -47,6 +44,7 @@ struct Options {
     // The driver's defaults: --heuristic and one --combinecomplpt kind per criterion.
     std::vector<unsigned> criteria{0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
     std::vector<unsigned> kinds = std::vector<unsigned>(10, 0);
+    GeneratorOptions search;
 };
 
 // A generator over the fixture's program that reports to `out`.
@@ -64,6 +62,7 @@ std::unique_ptr<MODELGENERATOR> generatorFor(GroundFixture& p, const Options& o,
     s.wctrace = o.wctrace;
     s.heuristicCriteria = o.criteria;
     s.combinationKinds = o.kinds;
+    s.options = o.search;
     return std::make_unique<MODELGENERATOR>(s);
 }
 
@@ -114,14 +113,7 @@ std::vector<uint32_t> expectedAnswerSets(GroundFixture& p, const std::vector<uin
     return result;
 }
 
-struct NegativeChoices : Setting<bool> {
-    explicit NegativeChoices(bool on) : Setting(negpts, on) {}
-};
-
-// Selects a model-check route (-OMm) for one scope.
-struct CheckRoute : Setting<int> {
-    explicit CheckRoute(int route) : Setting(OMm, route) {}
-};
+// The model-check routes (-OMm).
 constexpr int ROUTES[] = {0, 1, 5, 9};
 
 // Whether a candidate of the program can be non-minimal although propagation
@@ -136,16 +128,19 @@ struct Coverage {
     int headCycles[4] = {0, 0, 0, 0};  // programs with head cycles, per model-check route
 };
 
-// One random program under random options: the answer sets the search hands
-// over against brute force. False once a comparison failed.
-bool compareWithBruteForce(const std::string& text, int round, std::mt19937& rng, Coverage& seen) {
+// One random program under random options, choosing by look-ahead or by the
+// rule scan: the answer sets the search hands over against brute force.
+// False once a comparison failed.
+bool compareWithBruteForce(const std::string& text, int round, std::mt19937& rng, Coverage& seen,
+                           bool lookahead = true) {
     GroundFixture program(text);
     Options o;
     o.gus = round % 4 != 3;
     o.modelChecks = round % 5 != 4;
-    NegativeChoices choices(round % 3 != 2);
+    o.search.lookahead = lookahead;
+    o.search.negativeChoices = round % 3 != 2;
     const int route = (round / 4) % 4;
-    CheckRoute checkRoute(ROUTES[route]);
+    o.search.checkRoute = ROUTES[route];
     const int kind = (int)(rng() % 4);  // 0 all, 1 -n, 2 -costbound, 3 -wctrace
     std::vector<uint32_t> boundWords;
     COST bound;
@@ -160,14 +155,14 @@ bool compareWithBruteForce(const std::string& text, int round, std::mt19937& rng
     Collected handedOver;
     auto generator = generatorFor(program, o, handedOver);
     const std::string where = text + (o.gus ? "" : " [noGUS]") + (o.modelChecks ? "" : " [OM-]") +
-                              (negpts ? "" : " [pospts]") + " kind " + std::to_string(kind) +
-                              " -OMm=" + std::to_string(OMm);
+                              (o.search.negativeChoices ? "" : " [pospts]") + " kind " +
+                              std::to_string(kind) + " -OMm=" + std::to_string(o.search.checkRoute);
     // Without negative choices the rule scan cannot decide an atom that only
     // a negative body literal leaves open; such candidates keep a
     // must-be-true atom. The programs that need the check are compared with
     // negative choices only.
     const GDG& graph = *generator->groundGraph;
-    if (candidatesNeedTheCheck(graph, o.gus) && (!o.modelChecks || !negpts)) {
+    if (candidatesNeedTheCheck(graph, o.gus) && (!o.modelChecks || !o.search.negativeChoices)) {
         ++seen.refused;
         return true;
     }
@@ -245,10 +240,8 @@ TEST(Search, RandomAggregateProgramsHandOverExactlyTheirAnswerSets) {
     for (int round = 0; round < 700 && !::testing::Test::HasFailure(); ++round) {
         const std::string text = withoutDuplicates(randomAggregateProgram(rng));
         extremes += text.find("#min") != std::string::npos || text.find("#max") != std::string::npos;
-        for (bool lookahead : {true, false}) {
-            Setting<bool> choice(OH, lookahead);
-            if (!compareWithBruteForce(text, round, rng, seen)) break;
-        }
+        for (bool lookahead : {true, false})
+            if (!compareWithBruteForce(text, round, rng, seen, lookahead)) break;
     }
     EXPECT_GT(seen.compared, 1200);
     EXPECT_GT(seen.withAnswers, 900);
@@ -257,10 +250,9 @@ TEST(Search, RandomAggregateProgramsHandOverExactlyTheirAnswerSets) {
 
 namespace {
 
-int countOnly(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION*) {
+bool countOnly(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION*) {
     if (generator->optimumKnown) ++generator->modelsPrinted;
-    if (generator->modelsPrinted == 1) generator->stopFlag = SEARCH_STOPS;
-    return 1;
+    return generator->modelsPrinted != 1;
 }
 
 }  // namespace
@@ -270,7 +262,6 @@ int countOnly(MODELGENERATOR* generator, const ATOMSTORE*, const INTERPRETATION*
 // every atom at every level, would take quadratic time.
 TEST(Search, ADeepSearchFitsItsStack) {
     GroundAtomsRestored restore;
-    Setting<bool> ruleScan(OH, false);
     std::string text;
     const int pairs = 100000;
     for (int i = 0; i < pairs; ++i) {
@@ -281,6 +272,7 @@ TEST(Search, ADeepSearchFitsItsStack) {
     GeneratorSettings settings = program.settings(true);
     settings.modelsToCompute = 1;
     settings.modelCallback = countOnly;
+    settings.options.lookahead = false;
     MODELGENERATOR g(settings);
     g.run();
     EXPECT_EQ(g.modelsPrinted, 1);
@@ -308,7 +300,6 @@ std::vector<std::string> namesOf(const GroundFixture& p, const Collected& seen) 
 
 // The expected orders are those of the rule scan.
 TEST(Search, HandOverCases) {
-    Setting<bool> ruleScan(OH, false);
     struct Case {
         const char* name;
         const char* program;
@@ -366,7 +357,9 @@ TEST(Search, HandOverCases) {
     for (const Case& c : cases) {
         GroundFixture program(c.program);
         Collected seen;
-        auto g = generatorFor(program, c.options, seen);
+        Options ruleScan = c.options;
+        ruleScan.search.lookahead = false;
+        auto g = generatorFor(program, ruleScan, seen);
         EXPECT_EQ(runLikeTheDriver(*g), c.secondRun) << c.name;
         EXPECT_EQ(namesOf(program, seen), c.handedOver) << c.name;
         EXPECT_EQ(g->modelsComputed, c.computed) << c.name;
@@ -394,11 +387,12 @@ TEST(Search, TheModelCheckDecidesCandidatesWithHeadCycles) {
          {"{xynyw}"}},
     };
     for (int route : ROUTES) {
-        CheckRoute checkRoute(route);
+        Options o;
+        o.search.checkRoute = route;
         for (const Case& c : cases) {
             GroundFixture program(c.program);
             Collected seen;
-            auto g = generatorFor(program, {}, seen);
+            auto g = generatorFor(program, o, seen);
             runLikeTheDriver(*g);
             EXPECT_EQ(sorted(namesOf(program, seen)), sorted(c.handedOver)) << c.name << " -OMm=" << route;
             EXPECT_GT(g->modelCheckCount, 0u) << c.name << " -OMm=" << route;
@@ -415,15 +409,16 @@ TEST(Search, PartialChecksKeepEveryAnswerSet) {
         "d4 :- not e4. e4 :- not d4. a v b v c :- d4. a :- b. b :- a. c :- a, b. "
         "d5 :- not e5. e5 :- not d5. d6 :- not e6. e6 :- not d6. d7 :- not e7. e7 :- not d7.";
     // The shape of the search that reaches the failing candidate is that of the rule scan.
-    NegativeChoices positiveChoices(false);
-    Setting<bool> ruleScan(OH, false);
+    Options o;
+    o.search.negativeChoices = false;
+    o.search.lookahead = false;
     for (int route : ROUTES) {
         for (bool forwards : {true, false}) {
-            CheckRoute checkRoute(route);
-            Setting<bool> forwardChecks(OPf, forwards);
+            o.search.checkRoute = route;
+            o.search.forwardChecks = forwards;
             GroundFixture program(text);
             Collected seen;
-            auto g = generatorFor(program, {}, seen);
+            auto g = generatorFor(program, o, seen);
             g->run();
             const std::string where = "-OMm=" + std::to_string(route) + (forwards ? "" : " -OPf-");
             auto in = [&](uint32_t m, const char* name) { return (m & seen.bit[program.atom(name)]) != 0; };
@@ -459,10 +454,12 @@ struct Tuning {
 
 // The answer sets (optimal ones under weak constraints) of one run, sorted.
 std::vector<uint32_t> answerSetsUnder(GroundFixture& program, const Tuning& t) {
-    Setting<bool> lookahead(OH, t.lookahead), negative(negpts, t.negativeLiterals),
-        complement(complpt, t.complement), choose(canchoosecomplpt, t.chooseComplement);
-    Setting<int> cache(ptcache, t.cache);
     Options o;
+    o.search.lookahead = t.lookahead;
+    o.search.negativeChoices = t.negativeLiterals;
+    o.search.complementLookahead = t.complement;
+    o.search.chooseComplement = t.chooseComplement;
+    o.search.candidateLimit = t.cache;
     o.criteria = t.criteria;
     o.kinds = t.kinds;
     Collected seen;

@@ -42,7 +42,7 @@ std::string cyclicProgram(std::mt19937& rng, bool outsideHeads) {
 // guess allows and crossed by guarded chords: source chains run far round
 // the ring, past that length.
 std::string longRingProgram(std::mt19937& rng, bool) {
-    const int n = (int)MODELGENERATOR::CHAIN_WALK_LIMIT + 6;
+    const int n = (int)UnfoundedSetSources::CHAIN_WALK_LIMIT + 6;
     auto pick = [&](int k) { return (int)(rng() % (unsigned)k); };
     auto ring = [&](int i) { return "r" + std::to_string(i); };
     std::string text;

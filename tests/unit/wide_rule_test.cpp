@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "generator_fixture.h"
-#include "model/settings.h"
 #include "test_util.h"
 
 namespace {
@@ -44,24 +43,24 @@ struct Seen {
 Seen* seen = nullptr;
 
 // Each answer set as the watched names true in it.
-int record(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
+bool record(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
     std::string m;
     for (const std::string& name : seen->watched)
         if (model->isTrue(seen->program->atom(name))) m += (m.empty() ? "" : " ") + name;
     seen->models.push_back("{" + m + "}");
-    return 1;
+    return true;
 }
 
 // The answer sets of the program in the order handed over, by the rule scan
 // (the look-ahead would try every atom of the long parts at every choice).
 std::vector<std::string> answerSets(const std::string& text, const std::vector<std::string>& watched) {
     GroundAtomsRestored restore;
-    Setting<bool> ruleScan(OH, false);
     GroundFixture program(text);
     Seen s{&program, watched, {}};
     seen = &s;
     GeneratorSettings settings = program.settings(true);
     settings.modelCallback = record;
+    settings.options.lookahead = false;
     MODELGENERATOR g(settings);
     g.run();
     return s.models;

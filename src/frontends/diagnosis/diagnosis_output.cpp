@@ -3,9 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/answer_flushing.h"
-#include "driver/output.h"
 #include "frontends/diagnosis/diagnosis_input.h"
+#include "model/answer_flushing.h"
 #include "model/exit.h"
 #include "model/ground.h"
 #include "model/settings.h"
@@ -18,7 +17,7 @@ static void printHypothesisOf(TERM solArgument) {
     std::cout << " " << hypotheses[number - 1].atom;
 }
 
-int onModelDiagnosis(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+bool onModelDiagnosis(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     AnswerOutput answer;
     std::cout << "Diagnosis:";
     long sol = PREDICATES::find("_sol");
@@ -33,6 +32,5 @@ int onModelDiagnosis(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, co
     }
     std::cout << "\n";
     if (!silent) std::cout << "\n";
-    if (generator) countPrinted(*generator);
-    return 1;
+    return !generator || generator->notePrinted();
 }

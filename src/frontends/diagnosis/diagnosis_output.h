@@ -12,4 +12,4 @@
 
 #include "generator/modelgenerator.h"
 
-int onModelDiagnosis(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+bool onModelDiagnosis(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);

@@ -178,8 +178,8 @@ bool falseUnder(const GLITERAL& literal, const INTERPRETATION& model) {
 }
 
 // Only whether the check program has an answer set matters: the first one ends its search.
-int stopAtFirstModel(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION*) {
-    return 0;
+bool stopAtFirstModel(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION*) {
+    return false;
 }
 
 }  // namespace
@@ -309,6 +309,9 @@ bool checkProgramHasNoModel(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>&
     restoreBounds(groundedBounds);
     int models;
     {
+        // The check asks only whether an answer set exists: its search runs
+        // with the default options and reports nothing, whatever the outer
+        // run was given.
         GeneratorSettings settings;
         settings.rules = &rules;
         settings.constraints = &constraints;
@@ -327,11 +330,11 @@ bool checkProgramHasNoModel(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>&
     return models == 0;
 }
 
-int securePlanFilter(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
-    if (!(planningMode & PLANNING_SECURE) || !model) return 1;
+bool securePlanFilter(MODELGENERATOR*, const ATOMSTORE*, const INTERPRETATION* model) {
+    if (!(planningMode & PLANNING_SECURE) || !model) return true;
     if (FPsoundcheck >= 0 && checkPlanSecurity(*model, groundRules, groundConstraints, FPsoundcheck))
-        return 1;
+        return true;
     if (FPcompletecheck >= 0 && checkPlanSecurity(*model, groundRules, groundConstraints, FPcompletecheck))
-        return 1;
+        return true;
     return checkPlanSecurity(*model, groundRules, groundConstraints, FPcheck);
 }

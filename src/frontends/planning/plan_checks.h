@@ -44,4 +44,4 @@ bool checkPlanSecurity(const INTERPRETATION& model, const std::vector<GRULE>& ru
                        const std::vector<GCONSTRAINT>& constraints, int method);
 bool checkProgramHasNoModel(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints);
 
-int securePlanFilter(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+bool securePlanFilter(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);

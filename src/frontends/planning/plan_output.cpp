@@ -5,10 +5,9 @@
 #include <set>
 #include <string>
 
-#include "driver/answer_flushing.h"
-#include "driver/output.h"
 #include "frontends/planning/plan_checks.h"
 #include "frontends/planning/statements.h"
+#include "model/answer_flushing.h"
 #include "model/settings.h"
 
 namespace {
@@ -187,17 +186,19 @@ int printPlan(const ATOMSTORE* derivedTrue, const INTERPRETATION* model, bool bl
     return 1;
 }
 
-int onModelPlanning(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+bool onModelPlanning(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
     if (!model) {
         printPlan(derivedTrue, nullptr, false, false);
-        return 0;
+        return false;
     }
+    bool goOn = true;
     if (printPlan(derivedTrue, model, generator && generator->modelsPrinted != 0, costsUsed) && generator)
-        countPrinted(*generator);
-    if (!(planningMode & PLANNING_INTERACTIVE)) return 1;
+        goOn = generator->notePrinted();
+    if (!(planningMode & PLANNING_INTERACTIVE)) return goOn;
     if (!(planningMode & PLANNING_SECURE) && ask("Check whether that plan is secure (y/n)? ")) {
         const bool secure = checkPlanSecurity(*model, groundRules, groundConstraints, FPcheck);
         std::cout << (secure ? "The plan is secure." : "The plan is NOT secure.") << "\n";
     }
-    return ask("Search for other plans (y/n)? ") ? 1 : 0;
+    const bool more = ask("Search for other plans (y/n)? ");
+    return more && goOn;
 }

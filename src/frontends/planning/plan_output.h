@@ -22,7 +22,7 @@ struct STEPATOM {
     std::span<const TERM> arguments;
 };
 
-int onModelPlanning(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+bool onModelPlanning(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
 int printPlan(const ATOMSTORE* derivedTrue, const INTERPRETATION* model, bool blankLine, bool withCost);
 void printStepAtoms(std::ostream& out, const std::vector<STEPATOM>& atoms,
                     const std::vector<STEPATOM>* costs);

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "driver/output.h"
 #include "frontends/sql/translation.h"
 #include "model/ground.h"
 
@@ -34,9 +33,9 @@ void printSqlResult(const ATOMSTORE& trueAtoms, const INTERPRETATION* model) {
     for (const ATOM& row : rows) printRow(row);
 }
 
-int onModelSql(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
-    if (generator && !generator->optimumKnown) return 1;
+bool onModelSql(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model) {
+    if (generator && !generator->optimumKnown) return true;
     printSqlResult(*derivedTrue, model);
-    if (generator) countPrinted(*generator);
-    return 0;
+    if (generator) generator->notePrinted();
+    return false;
 }

@@ -13,4 +13,4 @@ void printSqlResult(const ATOMSTORE& trueAtoms, const INTERPRETATION* model);
 
 // The model callback of the SQL front end: prints the rows of the first
 // (optimal) answer set and stops the search.
-int onModelSql(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
+bool onModelSql(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);

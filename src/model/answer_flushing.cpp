@@ -1,4 +1,4 @@
-#include "driver/answer_flushing.h"
+#include "model/answer_flushing.h"
 
 #include <stdio_ext.h>
 #include <unistd.h>

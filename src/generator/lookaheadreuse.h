@@ -1,0 +1,64 @@
+// The reuse of look-ahead work from one choice point to the next
+// (lookahead.cpp): the cache of look-ahead results with its trial, the kept
+// preselection and the kept candidates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "generator/keptcandidates.h"
+#include "generator/lookaheadcache.h"
+#include "generator/preselection.h"
+
+struct LookaheadReuse {
+    // Look-ahead results by literal key 3 * atom + (0 true, 1 false, 2
+    // must-be-true), each with the atoms it depends on. Only programs without
+    // weak constraints use it, and only look-aheads that take no untracked
+    // step and depend on at most lookaheadCacheLimit atoms are kept.
+    LookaheadCache lookaheadCache;
+    uint32_t lookaheadStamp = 0;  // the cache's stamp of the last look-ahead's result, 0 when not kept
+    KeptKeys keptKeys;            // the keys of candidates made of kept results
+    bool lookaheadCacheOn = false;
+    // The cache's trial (judgeLookaheadCache): the look-ahead runs of the
+    // search so far, the look-aheads performed before the second, and from
+    // the second on those computed while the cache was on.
+    struct LookaheadCacheTrial {
+        uint32_t runs = 0;
+        uint32_t performedBefore = 0;
+        uint64_t computed = 0;
+        bool judged = false;
+        // Look-aheads performed since the second run and not computed: those
+        // the kept results answered.
+        uint64_t answered(unsigned performed) const { return performed - performedBefore - computed; }
+    } lookaheadCacheTrial;
+    uint32_t lookaheadCacheTrialLength = 2048;  // computed look-aheads before the judgement
+    size_t lookaheadSynced = 0;                 // value-trail entries below it are known to the cache
+    // A result that depends on more atoms is forgotten by more changes and
+    // costs more to keep; before the trial has judged, a program whose results
+    // are mostly so wide would fill the cache with them.
+    static constexpr size_t lookaheadCacheLimit = 128;
+    std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
+    // Per atom: WATCH_LISTED while in lookaheadWatches, WATCH_ONE_RULE when it
+    // is the head of exactly one rule (a head atom that a result does not
+    // depend on for that rule), WATCH_NO_HEADS when every head atom of its
+    // rules is such an atom (its rules add no head atom to a result).
+    std::vector<uint8_t> lookaheadWatched;
+    static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2, WATCH_NO_HEADS = 4;
+    // Steps whose reads the cache does not record (components queued for the
+    // unfounded-set check, updates of aggregates): a look-ahead that took one
+    // is not kept.
+    unsigned untrackedSteps = 0;
+    // The preselection of the first pass of every look-ahead, kept from one
+    // choice point to the next and recomputed only for the atoms whose rules
+    // or constraints changed. On with --negpts where the look-ahead cache is
+    // (it tells of the changes) or is off for weak constraints or given up by
+    // its trial (then the values at the last refresh, preselectionValues,
+    // tell them).
+    Preselection preselection;
+    std::vector<int32_t> preselectionValues;
+    bool preselectionOn = false;
+    // The candidates of the first pass over the kept preselection, kept from
+    // one pass to the next where candidates compare by keys alone.
+    KeptCandidates keptCandidates;
+};
