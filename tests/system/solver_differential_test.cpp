@@ -467,8 +467,8 @@ std::string firstLine(const std::string& text) {
 // kept only when the binary still fails the same way on the smaller case
 // (a disagreement again, or the same exit status and first error line, so
 // that a step that breaks the program, such as an unsafe rule, is undone).
-// Rules are dropped first, then the body literals of those that remain, until
-// no single step keeps the failure.
+// Rules are dropped first, then the body literals of those that remain, and
+// again until no single step keeps the failure.
 CASE shrink(CASE c, TRIAL& failing, const std::string& arguments, const std::string& directory) {
     auto stillFails = [&](CASE& candidate) {
         candidate.text = caseText(candidate);
@@ -481,18 +481,21 @@ CASE shrink(CASE c, TRIAL& failing, const std::string& arguments, const std::str
         return true;
     };
     std::vector<RRULE>& rules = c.program.rules;
-    for (size_t r = rules.size(); r-- > 0;) {
-        CASE candidate = c;
-        candidate.program.rules.erase(candidate.program.rules.begin() + (long)r);
-        if (stillFails(candidate)) c = std::move(candidate);
-    }
-    for (size_t r = 0; r < rules.size(); ++r)
-        for (size_t l = rules[r].body.size(); l-- > 0;) {
+    for (bool smaller = true; smaller;) {
+        smaller = false;
+        for (size_t r = rules.size(); r-- > 0;) {
             CASE candidate = c;
-            std::vector<RLITERAL>& body = candidate.program.rules[r].body;
-            body.erase(body.begin() + (long)l);
-            if (stillFails(candidate)) c = std::move(candidate);
+            candidate.program.rules.erase(candidate.program.rules.begin() + (long)r);
+            if (stillFails(candidate)) c = std::move(candidate), smaller = true;
         }
+        for (size_t r = 0; r < rules.size(); ++r)
+            for (size_t l = rules[r].body.size(); l-- > 0;) {
+                CASE candidate = c;
+                std::vector<RLITERAL>& body = candidate.program.rules[r].body;
+                body.erase(body.begin() + (long)l);
+                if (stillFails(candidate)) c = std::move(candidate), smaller = true;
+            }
+    }
     return c;
 }
 
