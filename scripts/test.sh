@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quarn twice (release, and with address and undefined-behaviour
-# sanitizers) and runs the whole test suite on both builds: the unit tests as
-# one process in a shuffled order, and every other ctest entry.
+# sanitizers) and runs the whole test suite on both builds: every ctest entry,
+# the release build's unit tests as one process in a shuffled order.
 # Checks the layer order of the includes and, when the Debian clang-format 14
 # is installed, the formatting.
 # Extra arguments go to cmake (CI passes -DQUARN_WERROR=ON).
@@ -18,11 +18,17 @@ for variant in build:OFF build-asan:ON; do
     dir=${variant%%:*}
     cmake -S . -B "$dir" -DQUARN_SANITIZE="${variant##*:}" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    # The unit tests run as one process in a shuffled order (they must pass in
-    # any order), beside ctest's other entries.
-    "$dir/tests/unit_tests" --gtest_shuffle --gtest_brief=1 &
-    unit=$!
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE unit || status=1
-    wait $unit || status=1
+    if [ "$dir" = build ]; then
+        # The release build runs the unit tests as one process in a shuffled
+        # order (they must pass in any order), beside ctest's other entries.
+        "$dir/tests/unit_tests" --gtest_shuffle --gtest_brief=1 &
+        unit=$!
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE unit || status=1
+        wait $unit || status=1
+    else
+        # Under the sanitizers each unit test runs alone, so that a leak is
+        # found in the test that made it (and death tests see no others).
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=1
+    fi
 done
 exit $status
