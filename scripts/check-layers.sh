@@ -22,15 +22,18 @@ for folder in */; do
     if [ -z "${below[$folder]+set}" ]; then
         echo "src/$folder: a folder without a place in the layer order"
         status=1
-        continue
     fi
-    allowed=" $folder ${below[$folder]} "
-    while IFS=: read -r file line text; do
-        target=$(sed -E 's/^#include "([^/"]+)\/.*/\1/' <<<"$text")
-        if [[ "$allowed" != *" $target "* ]]; then
-            echo "src/$file:$line: $folder includes a header of $target"
-            status=1
-        fi
-    done < <(grep -rn -E '^#include "[^/"]+/' "$folder" || true)
 done
+# One grep over the whole tree; the folders are told apart in the shell.
+include='^#include "([^/"]+)/'
+while IFS=: read -r file line text; do
+    folder=${file%%/*}
+    [ -n "${below[$folder]+set}" ] || continue
+    [[ $text =~ $include ]]
+    target=${BASH_REMATCH[1]}
+    if [[ " $folder ${below[$folder]} " != *" $target "* ]]; then
+        echo "src/$file:$line: $folder includes a header of $target"
+        status=1
+    fi
+done < <(grep -rn -E '^#include "[^/"]+/' -- */ || true)
 exit $status

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole-solver differential test on many programs by hand: every
 # program of the given seed, from 0 to COUNT-1, under every option set,
-# split into chunks that run in parallel. A disagreement prints the program,
-# quarn's output and the reference's answer sets.
+# split into chunks that run in parallel. A disagreement prints the program
+# (shrunk), quarn's output and the reference's answer sets.
 #   scripts/differential.sh SEED [COUNT] [BUILD_DIR] [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,13 +10,14 @@ seed=${1:?usage: scripts/differential.sh SEED [COUNT] [BUILD_DIR] [JOBS]}
 count=${2:-100000}
 build=${3:-build}
 jobs=${4:-4}
-[ -x "$build/tests/unit_tests" ] || { cmake -S . -B "$build" >/dev/null && cmake --build "$build" -j "$jobs"; }
+[ -x "$build/tests/system_tests" ] || { cmake -S . -B "$build" >/dev/null && cmake --build "$build" -j "$jobs"; }
 chunk=250
 logs=$(mktemp -d)
 status=0
 run_chunk() {
     QUARN_DIFFERENTIAL_SEED=$seed QUARN_DIFFERENTIAL_FIRST=$1 QUARN_DIFFERENTIAL_PROGRAMS=$chunk \
-        "$build/tests/unit_tests" --gtest_filter='Options/SolverDifferential.*' --gtest_brief=1 >"$logs/$1.log" 2>&1
+        QUARN_DIFFERENTIAL_ALL_OPTIONS=1 "$build/tests/system_tests" --gtest_filter='SolverDifferential.*' \
+        --gtest_brief=1 >"$logs/$1.log" 2>&1
 }
 export -f run_chunk
 export seed chunk build logs

@@ -29,8 +29,16 @@
 // banner line. Every case runs in a fresh directory, so file names in messages are stable.
 //
 //   e2e_runner QUARN_BINARY CASE_FILE [CASE_NAME]   CASE_NAME: run only that case
+//   e2e_runner --bless QUARN_BINARY CASE_FILE CASE_NAME
 // Setup and check scripts find the binary under test in $QUARN and the case
 // file in $QUARN_CASE_FILE (cases that read files of the source tree).
+//
+// Bless mode, for a deliberate change of behaviour: runs the named case and
+// rewrites its "exit:" line and its exact "--- stdout" and "--- stderr"
+// sections in the case file from what the binary printed (adding those that
+// are missing); review the result with `git diff`. A regex section or one with
+// "{{...}}" holes that no longer matches is left alone and reported, to be
+// edited by hand.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -276,9 +284,106 @@ static void report(const char* stream, const Expectation& e, const std::string& 
               << actual << "  ---\n";
 }
 
+static std::vector<std::string> fileLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The header and lines of a section holding `text`; false when a line of it
+// would read as a section or case header.
+static bool sectionLines(const std::string& name, const std::string& text, std::vector<std::string>& lines) {
+    const bool noEol = !text.empty() && text.back() != '\n';
+    lines.push_back("--- " + name + (noEol ? " noeol" : ""));
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("--- ", 0) == 0 || line.rfind("=== ", 0) == 0) return false;
+        lines.push_back(line);
+    }
+    return true;
+}
+
+// Basic idea: the lines of the case (from its "===" line to the next case)
+// are copied, with the exit line and each exact output section that differs
+// from the run replaced; a missing exit line goes after the arguments, a
+// missing output section to the end of the case. Returns false when some part
+// could not be blessed.
+static bool bless(const std::string& path, const Case& c, int status, const std::string& out,
+                  const std::string& err) {
+    std::vector<std::string> lines = fileLines(path);
+    size_t first = (size_t)c.line - 1, last = first + 1;
+    while (last < lines.size() && lines[last].rfind("=== ", 0) != 0) ++last;
+    bool ok = true;
+    std::vector<std::string> blessed{lines[first]};
+    bool exitWritten = status == c.exitStatus, inSection = false, skipping = false, exitLine = false;
+    for (size_t i = first + 1; i < last && lines[i].rfind("--- ", 0) != 0; ++i)
+        exitLine |= lines[i].rfind("exit:", 0) == 0;
+    std::map<std::string, std::pair<const Expectation*, const std::string*>> outputs{
+        {"stdout", {&c.out, &out}}, {"stderr", {&c.err, &err}}};
+    std::map<std::string, bool> written;
+    for (const auto& [name, output] : outputs) written[name] = matches(*output.first, *output.second);
+    for (size_t i = first + 1; i < last; ++i) {
+        const std::string& line = lines[i];
+        if (line.rfind("--- ", 0) == 0) {
+            inSection = true;
+            skipping = false;
+            std::string name = line.substr(4);
+            if (name.ends_with(" noeol")) name.resize(name.size() - 6);
+            if (name.ends_with("-regex") && outputs.count(name.substr(0, name.size() - 6)) &&
+                !written[name.substr(0, name.size() - 6)]) {
+                std::cout << "  " << name << " of '" << c.name << "' no longer matches: edit it by hand\n";
+                written[name.substr(0, name.size() - 6)] = true;
+                ok = false;
+            } else if (outputs.count(name) && !written[name]) {
+                written[name] = true;
+                if (outputs[name].first->text.find("{{") != std::string::npos) {
+                    std::cout << "  " << name << " of '" << c.name << "' has holes: edit it by hand\n";
+                    ok = false;
+                } else {
+                    skipping = true;
+                    if (!sectionLines(name, *outputs[name].second, blessed)) {
+                        std::cout << "  " << name << " of '" << c.name << "' holds a header line\n";
+                        return false;
+                    }
+                    continue;
+                }
+            }
+        }
+        if (skipping) continue;
+        if (!inSection && !exitWritten && line.rfind("exit:", 0) == 0) {
+            blessed.push_back("exit: " + std::to_string(status));
+            exitWritten = true;
+            continue;
+        }
+        blessed.push_back(line);
+        if (!inSection && !exitWritten && !exitLine && line.rfind("args:", 0) == 0) {
+            blessed.push_back("exit: " + std::to_string(status));
+            exitWritten = true;
+        }
+    }
+    if (!exitWritten) blessed.insert(blessed.begin() + 1, "exit: " + std::to_string(status));
+    for (const auto& [name, output] : outputs)
+        if (!written[name] && !sectionLines(name, *output.second, blessed)) {
+            std::cout << "  " << name << " of '" << c.name << "' holds a header line\n";
+            return false;
+        }
+    lines.erase(lines.begin() + (long)first, lines.begin() + (long)last);
+    lines.insert(lines.begin() + (long)first, blessed.begin(), blessed.end());
+    std::ofstream file(path, std::ios::binary);
+    for (const std::string& line : lines) file << line << '\n';
+    return ok;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::cerr << "usage: e2e_runner QUARN_BINARY CASE_FILE [CASE_NAME]\n";
+    const bool blessing = argc > 1 && std::strcmp(argv[1], "--bless") == 0;
+    if (blessing) {
+        --argc;
+        ++argv;
+    }
+    if (blessing ? argc != 4 : argc != 3 && argc != 4) {
+        std::cerr << "usage: e2e_runner QUARN_BINARY CASE_FILE [CASE_NAME]\n"
+                     "       e2e_runner --bless QUARN_BINARY CASE_FILE CASE_NAME\n";
         return 2;
     }
     std::string binary = fs::absolute(argv[1]).string();
@@ -317,6 +422,12 @@ int main(int argc, char** argv) {
         }
         int status = runCase(binary, c, dir);
         std::string out = readFile(dir / ".stdout"), err = readFile(dir / ".stderr");
+        if (blessing) {
+            fs::remove_all(root);
+            const bool blessed = bless(argv[2], c, status, out, err);
+            std::cout << (blessed ? "blessed " : "partly blessed ") << argv[2] << ": " << c.name << "\n";
+            return blessed ? 0 : 1;
+        }
         bool outOk = matches(c.out, out), errOk = matches(c.err, err);
         int checkStatus = 0;
         std::string checkOut;

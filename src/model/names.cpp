@@ -164,3 +164,13 @@ void PREDICATES::rename(unsigned p, std::string_view name) {
 void PREDICATES::registerBuiltins() {
     for (unsigned b = 0; b < BUILTIN_COUNT; ++b) add(builtinNames[b], builtinArities[b], KIND_BUILTIN);
 }
+
+void clearNameTables() {
+    constantMap().index.clear();
+    predicateMap().index.clear();
+    integerMap().clear();
+    CONSTANTS::byIndex().clear();
+    INTEGERS::byIndex().clear();
+    PREDICATES::table() = PREDICATES::Table();
+    ownedNames().clear();
+}

@@ -7,7 +7,7 @@
 //   PREDICATES   predicate names -> dense number, with kind, arity, internal flag
 //
 // Indices are dense from 0 in order of first registration and never change.
-// The tables are process-wide and live until exit.
+// The tables are process-wide and live until exit, or until clearNameTables.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,11 @@ std::ostream& operator<<(std::ostream& out, TERM t);
 // their number, variables and the null constant 0 (unsigned wrap-around).
 uint32_t termHash(TERM t);
 
+// Empties the three tables (built-ins included), for a process that runs
+// unrelated programs one after another, as the unit tests do; a run of the
+// binary never calls it.
+void clearNameTables();
+
 class CONSTANTS {
   public:
     static unsigned add(std::string_view name);
@@ -56,6 +61,7 @@ class CONSTANTS {
     static long find(std::string_view name);
 
   private:
+    friend void clearNameTables();
     static std::vector<const std::string*>& byIndex();
 };
 
@@ -66,6 +72,7 @@ class INTEGERS {
     static unsigned count() { return (unsigned)byIndex().size(); }
 
   private:
+    friend void clearNameTables();
     static std::vector<int32_t>& byIndex();
 };
 
@@ -123,6 +130,7 @@ class PREDICATES {
     static bool isInternalName(std::string_view name);
 
   private:
+    friend void clearNameTables();
     struct Table {
         std::vector<const std::string*> names;
         std::vector<int32_t> kinds;

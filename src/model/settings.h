@@ -1,6 +1,7 @@
 // The option settings: process-wide values named after their command-line
 // options, with their defaults. Every layer reads them; only the driver's
-// option walk (driver/options.h) writes them.
+// option walk (driver/options.h) writes them. restoreDefaultSettings gives
+// every one its default, as at start-up (the unit tests call it between tests).
 #pragma once
 
 #include <set>
@@ -56,3 +57,5 @@ extern int ptcache;
 extern int combinecomplpt;
 extern std::vector<unsigned> heuristic, cheuristic, combineheuristic;
 extern std::string programName;
+
+void restoreDefaultSettings();

@@ -317,3 +317,7 @@ void projectRules() {
 void projectConstraints() {
     for (size_t i = 0, n = constraints.size(); i < n; ++i) projectBody(i, false);
 }
+
+void clearProjectionRegistry() {
+    auxiliaryPredicates().clear();
+}

@@ -27,6 +27,10 @@ void projectConstraints();
 // Rewrites rule `index` of IDB (isRule) or constraint `index` of `constraints`.
 void projectBody(size_t index, bool isRule);
 
+// Forgets every auxiliary predicate, for a process that empties the name
+// tables between unrelated programs (the unit tests).
+void clearProjectionRegistry();
+
 // Appends the label of the constant argument at 0-based `argument` of `atom`:
 // its 1-based position, "=", and the name, "int[<n>]" or "null[]".
 void appendConstantLabel(std::string& text, const ATOM& atom, unsigned argument);

@@ -2,14 +2,15 @@
 // (facts, normal and disjunctive rules, head cycles, constraints, weak
 // constraints with levels, true negation, aggregates of every kind, ground and
 // non-ground brave and cautious queries) are solved by the quarn binary under
-// the default options and under each option set below, and every run must
+// an option set drawn for each program from those below, and every run must
 // give the answer sets, optimum and verdicts of the brute-force reference
-// (reference_solver.h).
+// (reference_solver.h). A failing program is shrunk before it is printed.
 //
 // Program i of a seed depends on nothing else, so a range of programs can be
 // rerun alone: QUARN_DIFFERENTIAL_SEED, QUARN_DIFFERENTIAL_FIRST and
-// QUARN_DIFFERENTIAL_PROGRAMS choose them (scripts/differential.sh runs many).
-// Each option set runs 200 programs in the release build and 20 under the
+// QUARN_DIFFERENTIAL_PROGRAMS choose them, QUARN_DIFFERENTIAL_ALL_OPTIONS runs
+// each under every option set (scripts/differential.sh runs many that way).
+// The test runs 600 programs in the release build and 60 under the
 // sanitizers, where each run of the binary costs far more.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -54,6 +55,16 @@ struct CASE {
     std::vector<RLITERAL> query;
     std::string text;  // the program and its query as the binary reads them
 };
+
+std::string caseText(const CASE& c) {
+    std::string text = c.program.text();
+    if (c.mode != NORMAL) {
+        std::string q;
+        for (const RLITERAL& l : c.query) q += (q.empty() ? "" : ", ") + l.text();
+        text += q + "?\n";
+    }
+    return text;
+}
 
 class GENERATOR {
   public:
@@ -112,12 +123,7 @@ class GENERATOR {
                 p.rules.push_back(r);
             }
         c.query = c.mode == BRAVE_GROUND || c.mode == CAUTIOUS_GROUND ? groundQuery() : openQuery();
-        c.text = p.text();
-        if (c.mode != NORMAL) {
-            std::string q;
-            for (const RLITERAL& l : c.query) q += (q.empty() ? "" : ", ") + l.text();
-            c.text += q + "?\n";
-        }
+        c.text = caseText(c);
         return c;
     }
 
@@ -418,54 +424,6 @@ struct OPTIONSET {
     const char* arguments;
 };
 
-// Test names show the arguments instead of the record's bytes.
-void PrintTo(const OPTIONSET& o, std::ostream* out) {
-    *out << '"' << o.arguments << '"';
-}
-
-class SolverDifferential : public testing::TestWithParam<OPTIONSET> {};
-
-TEST_P(SolverDifferential, AgreesWithTheReference) {
-    const unsigned seed = environmentNumber("QUARN_DIFFERENTIAL_SEED", 1);
-    const unsigned first = environmentNumber("QUARN_DIFFERENTIAL_FIRST", 0);
-    const unsigned programs =
-        environmentNumber("QUARN_DIFFERENTIAL_PROGRAMS", (unsigned)roundsInThisBuild(200, 10));
-    char pattern[] = "/tmp/quarn-differential-XXXXXX";
-    const char* directory = mkdtemp(pattern);
-    ASSERT_NE(directory, nullptr);
-    int failures = 0, compared = 0;
-    for (unsigned i = first; i < first + programs && failures < 5; ++i) {
-        GENERATOR generator(seed * 1000003u + i);
-        CASE c = generator.make();
-        auto sets = referenceAnswerSets(c.program);
-        for (int retry = 0; !sets && retry < 20; ++retry) {
-            c = generator.make();
-            sets = referenceAnswerSets(c.program);
-        }
-        if (!sets) continue;
-        std::ofstream(std::string(directory) + "/p.dl") << c.text;
-        const std::string mode = c.mode == CAUTIOUS_GROUND || c.mode == CAUTIOUS_OPEN ? "-cautious"
-                                 : c.mode == NORMAL                                   ? ""
-                                                                                      : "-brave";
-        const BinaryRun run = runQuarnOn(directory, mode + " " + GetParam().arguments);
-        if (run.status == 0 && run.out.empty() &&
-            run.err.find("Could not compensate due to -OGo0 - giving up.") != std::string::npos)
-            continue;
-        ++compared;
-        std::string problem =
-            run.status != 0 ? "exit status " + std::to_string(run.status) : disagreement(c, *sets, run);
-        if (problem.empty()) continue;
-        ++failures;
-        ADD_FAILURE() << "seed " << seed << " program " << i << " (" << mode << " " << GetParam().arguments
-                      << "): " << problem << "\n--- program\n"
-                      << c.text << "--- quarn\n"
-                      << run.out << run.err << "--- reference\n"
-                      << describe(*sets);
-    }
-    std::filesystem::remove_all(directory);
-    EXPECT_GT(compared, 0);
-}
-
 const OPTIONSET optionSets[] = {
     {"Default", ""},
     {"NoHeuristics", "-OH-"},
@@ -482,9 +440,114 @@ const OPTIONSET optionSets[] = {
     {"ModelCheck9NoUnfoundedSetsWrittenOrder", "-OMm=9 --noGUS -OGo0"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Options, SolverDifferential, testing::ValuesIn(optionSets),
-                         [](const testing::TestParamInfo<OPTIONSET>& info) {
-                             return std::string(info.param.name);
-                         });
+// One run of the binary on a case, judged against the reference.
+struct TRIAL {
+    BinaryRun run;
+    bool gaveUp = false;  // -OGo0 found no order it could compensate
+    std::string problem;  // empty when the run agrees with the reference
+};
+
+std::string modeArgument(MODE mode) {
+    return mode == CAUTIOUS_GROUND || mode == CAUTIOUS_OPEN ? "-cautious" : mode == NORMAL ? "" : "-brave";
+}
+
+TRIAL attempt(const CASE& c, const std::vector<RANSWERSET>& sets, const std::string& arguments,
+              const std::string& directory) {
+    std::ofstream(directory + "/p.dl") << c.text;
+    TRIAL t;
+    t.run = runQuarnOn(directory, modeArgument(c.mode) + " " + arguments);
+    t.gaveUp = t.run.status == 0 && t.run.out.empty() &&
+               t.run.err.find("Could not compensate due to -OGo0 - giving up.") != std::string::npos;
+    if (t.gaveUp) return t;
+    t.problem =
+        t.run.status != 0 ? "exit status " + std::to_string(t.run.status) : disagreement(c, sets, t.run);
+    return t;
+}
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// Basic idea: a failing case is made smaller one step at a time, each step
+// kept only when the binary still fails the same way on the smaller case
+// (a disagreement again, or the same exit status and first error line, so
+// that a step that breaks the program, such as an unsafe rule, is undone).
+// Rules are dropped first, then the body literals of those that remain, and
+// again until no single step keeps the failure.
+CASE shrink(CASE c, TRIAL& failing, const std::string& arguments, const std::string& directory) {
+    auto stillFails = [&](CASE& candidate) {
+        candidate.text = caseText(candidate);
+        const auto sets = referenceAnswerSets(candidate.program);
+        if (!sets) return false;
+        TRIAL t = attempt(candidate, *sets, arguments, directory);
+        if (t.gaveUp || t.problem.empty() || t.run.status != failing.run.status) return false;
+        if (t.run.status != 0 && firstLine(t.run.err) != firstLine(failing.run.err)) return false;
+        failing = std::move(t);
+        return true;
+    };
+    std::vector<RRULE>& rules = c.program.rules;
+    for (bool smaller = true; smaller;) {
+        smaller = false;
+        for (size_t r = rules.size(); r-- > 0;) {
+            CASE candidate = c;
+            candidate.program.rules.erase(candidate.program.rules.begin() + (long)r);
+            if (stillFails(candidate)) c = std::move(candidate), smaller = true;
+        }
+        for (size_t r = 0; r < rules.size(); ++r)
+            for (size_t l = rules[r].body.size(); l-- > 0;) {
+                CASE candidate = c;
+                std::vector<RLITERAL>& body = candidate.program.rules[r].body;
+                body.erase(body.begin() + (long)l);
+                if (stillFails(candidate)) c = std::move(candidate), smaller = true;
+            }
+    }
+    return c;
+}
+
+// Each program runs under one option set drawn for it, or under every one of
+// them when QUARN_DIFFERENTIAL_ALL_OPTIONS is set (scripts/differential.sh).
+// A failing program is shrunk before it is shown.
+TEST(SolverDifferential, AgreesWithTheReference) {
+    const unsigned seed = environmentNumber("QUARN_DIFFERENTIAL_SEED", 1);
+    const unsigned first = environmentNumber("QUARN_DIFFERENTIAL_FIRST", 0);
+    const unsigned programs =
+        environmentNumber("QUARN_DIFFERENTIAL_PROGRAMS", (unsigned)roundsInThisBuild(600, 10));
+    const bool allOptions = environmentNumber("QUARN_DIFFERENTIAL_ALL_OPTIONS", 0) != 0;
+    char pattern[] = "/tmp/quarn-differential-XXXXXX";
+    const char* directory = mkdtemp(pattern);
+    ASSERT_NE(directory, nullptr);
+    int failures = 0, compared = 0;
+    for (unsigned i = first; i < first + programs && failures < 5; ++i) {
+        GENERATOR generator(seed * 1000003u + i);
+        CASE c = generator.make();
+        auto sets = referenceAnswerSets(c.program);
+        for (int retry = 0; !sets && retry < 20; ++retry) {
+            c = generator.make();
+            sets = referenceAnswerSets(c.program);
+        }
+        if (!sets) continue;
+        std::vector<const OPTIONSET*> chosen;
+        if (allOptions)
+            for (const OPTIONSET& o : optionSets) chosen.push_back(&o);
+        else
+            chosen.push_back(&optionSets[std::minstd_rand(seed * 1000003u + i)() % std::size(optionSets)]);
+        for (const OPTIONSET* options : chosen) {
+            TRIAL t = attempt(c, *sets, options->arguments, directory);
+            if (t.gaveUp) continue;
+            ++compared;
+            if (t.problem.empty()) continue;
+            ++failures;
+            const CASE small = shrink(c, t, options->arguments, directory);
+            ADD_FAILURE() << "seed " << seed << " program " << i << " (" << modeArgument(c.mode) << " "
+                          << options->arguments << "): " << t.problem << "\n--- program, shrunk from "
+                          << c.program.rules.size() << " to " << small.program.rules.size() << " rules\n"
+                          << small.text << "--- quarn\n"
+                          << t.run.out << t.run.err << "--- reference\n"
+                          << describe(*referenceAnswerSets(small.program));
+        }
+    }
+    std::filesystem::remove_all(directory);
+    EXPECT_GT(compared, 0);
+}
 
 }  // namespace
