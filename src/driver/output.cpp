@@ -54,7 +54,7 @@ void createAccumulator(int32_t value) {
 
 // The database exports run once, with the first answer that is printed; a
 // failure is reported there and makes the run end with status 1.
-void runExportsOnce(const EXPORTSOURCES& sources) {
+void runExportsOnce(const ExportSources& sources) {
     if (!exportPending) return;
     exportPending = false;
     std::cout.flush();

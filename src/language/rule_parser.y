@@ -49,9 +49,9 @@ static std::unique_ptr<char, decltype(&std::free)> owned(char* text) { return {t
     std::vector<TERM>* terms;
     ATOM* atom;
     LITERAL* literal;
-    PARSEDBODY* body;
+    ParsedBody* body;
     std::vector<ATOM>* head;
-    PARSEDRULES* rules;
+    ParsedRules* rules;
     WEIGHTLEVEL* weightLevel;
     PARSEDAGGREGATE* aggregate;
     std::vector<int>* parents;
@@ -196,11 +196,11 @@ rule : ruleCore "." ;
 strictRule : ruleCore "!" ;
 
 ruleCore
-    : head                                  { $$ = new PARSEDRULES; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
-    | head ":-"                             { $$ = new PARSEDRULES; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
+    : head                                  { $$ = new ParsedRules; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
+    | head ":-"                             { $$ = new ParsedRules; $$->emplace_back(std::move(*$1), std::nullopt); delete $1; }
     | head ":-" body {
           rewriteAggregates(*$3);
-          $$ = new PARSEDRULES;
+          $$ = new ParsedRules;
           $$->emplace_back(std::move(*$1), std::move(*$3));
           delete $1;
           delete $3;
@@ -210,7 +210,7 @@ ruleCore
 
 constraint
     : ":-" body "." {
-          std::unique_ptr<PARSEDBODY> body($2);
+          std::unique_ptr<ParsedBody> body($2);
           rewriteAggregates(*body);
           addConstraint(*body);
       }
@@ -218,7 +218,7 @@ constraint
 
 weakConstraint
     : ":~" body "." weightLevel {
-          std::unique_ptr<PARSEDBODY> body($2);
+          std::unique_ptr<ParsedBody> body($2);
           std::unique_ptr<WEIGHTLEVEL> weightLevel($4);
           rewriteAggregates(*body);
           addWeakConstraint(*body, weightLevel.get());
@@ -259,7 +259,7 @@ head
     ;
 
 body
-    : literal                               { $$ = new PARSEDBODY; addUniqueLiteral(*$$, std::move(*$1)); delete $1; }
+    : literal                               { $$ = new ParsedBody; addUniqueLiteral(*$$, std::move(*$1)); delete $1; }
     | body bodySeparator literal            { $$ = $1; addUniqueLiteral(*$$, std::move(*$3)); delete $3; }
     ;
 

@@ -52,19 +52,19 @@ TERM makeLevel(int level) {
     return TERM::integer(level);
 }
 
-PARSEDRULES* makeRangeFacts(const char* name, TERM lower, TERM upper) {
-    auto* rules = new PARSEDRULES;
+ParsedRules* makeRangeFacts(const char* name, TERM lower, TERM upper) {
+    auto* rules = new ParsedRules;
     if (lower.type != TERM_INTEGER || upper.type != TERM_INTEGER) {
         reportInputError("integer range boundaries must be numeric constants");
         return rules;
     }
-    rules->range = PARSEDRULES::RANGE{name, lower.number(), upper.number()};
+    rules->range = ParsedRules::Range{name, lower.number(), upper.number()};
     return rules;
 }
 
 // The facts of a range in ascending order, each registered as addRule would
 // register the fact (a ground fact needs none of its checks).
-static void registerRange(const PARSEDRULES::RANGE& range) {
+static void registerRange(const ParsedRules::Range& range) {
     if (range.lower > range.upper) return;
     std::vector<TERM> argument{TERM::integer(range.lower)};
     ATOM fact(range.name, &argument, KIND_OPEN);
@@ -75,7 +75,7 @@ static void registerRange(const PARSEDRULES::RANGE& range) {
     endStatement();
 }
 
-void registerRules(const PARSEDRULES& rules, bool strict) {
+void registerRules(const ParsedRules& rules, bool strict) {
     int object = currentObject;
     if (strict) currentObject = 0;
     for (const RULE& rule : rules) addRule(rule);
@@ -100,7 +100,7 @@ static uint64_t literalHash(const LITERAL& literal) {
 }
 
 // Short bodies are scanned; the index is built once a body grows past them.
-void addUniqueLiteral(PARSEDBODY& body, LITERAL&& literal) {
+void addUniqueLiteral(ParsedBody& body, LITERAL&& literal) {
     constexpr size_t SCANNED = 16;
     if (body.literalsByHash.empty()) {
         if (body.size() < SCANNED) {

@@ -28,26 +28,26 @@ TERM makeLevel(int level);
 // The rules of one statement as parsed. A range fact name(L..U) keeps only
 // its name and bounds, and registration stores its facts one value after the
 // other, so that a range of millions of values never stands as rules.
-struct PARSEDRULES : std::vector<RULE> {
-    struct RANGE {
+struct ParsedRules : std::vector<RULE> {
+    struct Range {
         std::string name;
         int32_t lower, upper;
     };
-    std::optional<RANGE> range;
+    std::optional<Range> range;
 };
 
 // name(L..U): one fact per integer from L up to U.
-PARSEDRULES* makeRangeFacts(const char* name, TERM lower, TERM upper);
+ParsedRules* makeRangeFacts(const char* name, TERM lower, TERM upper);
 // Registers the rules of a statement; a strict rule belongs to object 0.
-void registerRules(const PARSEDRULES& rules, bool strict);
+void registerRules(const ParsedRules& rules, bool strict);
 // A body as the parser builds it: the conjunction and, once it is longer than
 // a few literals, its literals by hash (with their sign and place within the
 // positive or negative part, which adding never shifts), so that the
 // duplicate test of a literal compares it only with the literals of equal hash.
-struct PARSEDBODY : CONJUNCTION {
+struct ParsedBody : CONJUNCTION {
     std::unordered_multimap<uint64_t, std::pair<bool, uint32_t>> literalsByHash;
 };
 // Adds the literal unless an equal one is already in the body.
-void addUniqueLiteral(PARSEDBODY& body, LITERAL&& literal);
+void addUniqueLiteral(ParsedBody& body, LITERAL&& literal);
 // Stores the query (the last one of the run wins, with a note on standard output).
 void registerQuery(CONJUNCTION&& body);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct EXPORTSOURCES;
+struct ExportSources;
 
 struct ODBCDIRECTIVE {
     std::string dataSource, user, password, queryOrTable, predicate, typesOrReplace;
@@ -21,7 +21,7 @@ struct ODBCDIRECTIVE {
     // transaction and disconnects (odbc/export.cpp). False after a failure,
     // which it has reported: "Error during ODBC connect.", or the failure's
     // own lines and "Error during ODBC export.".
-    bool exportRelation(const EXPORTSOURCES& sources) const;
+    bool exportRelation(const ExportSources& sources) const;
 };
 
 extern std::vector<ODBCDIRECTIVE> importDirectives;

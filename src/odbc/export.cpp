@@ -13,9 +13,9 @@ namespace {
 
 using Row = std::vector<TERM>;
 
-// The rows of a predicate, in the order of EXPORTSOURCES, each as the answer
+// The rows of a predicate, in the order of ExportSources, each as the answer
 // shows its atom.
-std::vector<Row> collectRows(const std::string& predicate, const EXPORTSOURCES& sources) {
+std::vector<Row> collectRows(const std::string& predicate, const ExportSources& sources) {
     std::vector<Row> rows;
     if (predicate.empty()) {
         if (sources.queryAnswers) rows = *sources.queryAnswers;
@@ -149,7 +149,7 @@ std::string exportedConstantText(const std::string& name) {
 }
 
 bool odbcExportPredicate(const std::string& predicate, const std::string& table,
-                         const std::optional<std::string>& deleteCondition, const EXPORTSOURCES& sources) {
+                         const std::optional<std::string>& deleteCondition, const ExportSources& sources) {
     std::vector<Row> rows = collectRows(predicate, sources);
     // A table needs a column: a predicate without arguments has nothing to write.
     size_t arity = rows.empty() ? 0 : rows.front().size();
@@ -177,7 +177,7 @@ bool odbcExportPredicate(const std::string& predicate, const std::string& table,
     return true;
 }
 
-bool ODBCDIRECTIVE::exportRelation(const EXPORTSOURCES& sources) const {
+bool ODBCDIRECTIVE::exportRelation(const ExportSources& sources) const {
     if (!odbcConnect(dataSource, user, password)) {
         std::cerr << "Error during ODBC connect.\n";
         return false;
@@ -197,7 +197,7 @@ bool ODBCDIRECTIVE::exportRelation(const EXPORTSOURCES& sources) const {
     return false;
 }
 
-bool odbcExportAll(const EXPORTSOURCES& sources) {
+bool odbcExportAll(const ExportSources& sources) {
     bool allWritten = true;
     for (const ODBCDIRECTIVE& directive : exportDirectives)
         if (!directive.exportRelation(sources)) allWritten = false;

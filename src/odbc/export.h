@@ -23,7 +23,7 @@ struct INTERPRETATION;
 // answer set, the facts, the atoms grounding derived true. `queryAnswers`
 // holds the answers of a non-ground query as printed, one term per variable;
 // "#exportQueryResult" writes those, and without them it has nothing to write.
-struct EXPORTSOURCES {
+struct ExportSources {
     const INTERPRETATION* model = nullptr;
     const ATOMSTORE* facts = nullptr;  // none with -nofacts
     const ATOMSTORE* derivedTrue = nullptr;
@@ -35,14 +35,14 @@ struct EXPORTSOURCES {
 
 // Runs every export directive in order; false when one of them failed (each
 // failure is reported and the next directive still runs).
-bool odbcExportAll(const EXPORTSOURCES& sources);
+bool odbcExportAll(const ExportSources& sources);
 
 // Writes the rows of `predicate` ("" for the query answers) into `table` on
 // the open connection, deleting first with `deleteCondition` when given ("" or
 // a condition that begins with a blank) when the table exists; closes the
 // connection in every case.
 bool odbcExportPredicate(const std::string& predicate, const std::string& table,
-                         const std::optional<std::string>& deleteCondition, const EXPORTSOURCES& sources);
+                         const std::optional<std::string>& deleteCondition, const ExportSources& sources);
 
 // The condition of a replace clause: after leading blanks the word REPLACE,
 // then nothing or a blank and the condition (returned with its blank). Empty

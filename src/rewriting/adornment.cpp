@@ -4,22 +4,22 @@
 
 namespace {
 
-BOUNDSET bitOf(TERM variable) {
-    return BOUNDSET(1) << variable.value;
+BoundSet bitOf(TERM variable) {
+    return BoundSet(1) << variable.value;
 }
 
-bool isBound(TERM t, BOUNDSET bound) {
+bool isBound(TERM t, BoundSet bound) {
     return !t.isVariable() || (bound & bitOf(t));
 }
 
-BOUNDSET variablesOf(const LITERAL& literal) {
-    BOUNDSET variables = 0;
+BoundSet variablesOf(const LITERAL& literal) {
+    BoundSet variables = 0;
     for (TERM t : literal.atom.arguments)
         if (t.isVariable()) variables |= bitOf(t);
     return variables;
 }
 
-bool allVariablesBound(const LITERAL& literal, BOUNDSET bound) {
+bool allVariablesBound(const LITERAL& literal, BoundSet bound) {
     return (variablesOf(literal) & ~bound) == 0;
 }
 
@@ -37,7 +37,7 @@ bool isEdbOrBuiltin(const LITERAL& literal) {
     return kind == KIND_EDB || kind == KIND_BUILTIN;
 }
 
-std::string adornmentUnder(const LITERAL& literal, BOUNDSET bound) {
+std::string adornmentUnder(const LITERAL& literal, BoundSet bound) {
     std::string adornment;
     for (TERM t : literal.atom.arguments) adornment += isBound(t, bound) ? 'b' : 'f';
     return adornment;
@@ -45,15 +45,15 @@ std::string adornmentUnder(const LITERAL& literal, BOUNDSET bound) {
 
 }  // namespace
 
-void ADORNMENTSCHEDULE::schedule(const std::string& name) {
+void AdornmentSchedule::schedule(const std::string& name) {
     if (done.insert(name).second) worklist.push_back(name);
 }
 
-bool hasBoundArgument(const LITERAL& literal, BOUNDSET bound) {
+bool hasBoundArgument(const LITERAL& literal, BoundSet bound) {
     return countBoundArguments(literal, bound) > 0;
 }
 
-unsigned countBoundArguments(const LITERAL& literal, BOUNDSET bound) {
+unsigned countBoundArguments(const LITERAL& literal, BoundSet bound) {
     return (unsigned)std::count_if(literal.atom.arguments.begin(), literal.atom.arguments.end(),
                                    [&](TERM t) { return isBound(t, bound); });
 }
@@ -62,7 +62,7 @@ unsigned countBoundArguments(const LITERAL& literal, BOUNDSET bound) {
 // compute the missing ones from one bound argument; "#int" and "#succ" would
 // enumerate values and are left for the end. Ordinary and aggregate literals
 // can always be evaluated, negative ones once their variables are bound.
-bool canBeEvaluated(const LITERAL& literal, BOUNDSET bound) {
+bool canBeEvaluated(const LITERAL& literal, BoundSet bound) {
     if (isPropositional(literal)) return true;
     const uint32_t p = literal.atom.predicate;
     const bool computes = p == BUILTIN_EQ || p == BUILTIN_PLUS || p == BUILTIN_TIMES;
@@ -79,7 +79,7 @@ bool canBeEvaluated(const LITERAL& literal, BOUNDSET bound) {
 // literals before IDB ones; among bound IDB literals the one with more bound
 // arguments (the earlier on a tie). Each line is one row of the strategy's
 // table, the first that applies deciding.
-bool sipsTakesCandidate(const LITERAL& current, const LITERAL& candidate, BOUNDSET bound) {
+bool sipsTakesCandidate(const LITERAL& current, const LITERAL& candidate, BoundSet bound) {
     if (isPropositional(current) && kindOf(current) == KIND_EDB) return false;
     if (isPropositional(candidate) && kindOf(candidate) == KIND_EDB) return true;
     if (isPropositional(candidate) && kindOf(candidate) == KIND_IDB) return false;
@@ -98,7 +98,7 @@ bool sipsTakesCandidate(const LITERAL& current, const LITERAL& candidate, BOUNDS
     return true;
 }
 
-void collectBoundVariables(const ATOM& adorned, BOUNDSET& bound) {
+void collectBoundVariables(const ATOM& adorned, BoundSet& bound) {
     const std::string adornment = adornmentOf(adorned);
     for (size_t i = 0; i < adorned.arguments.size() && i < adornment.size(); ++i)
         if (adornment[i] == 'b' && adorned.arguments[i].isVariable()) bound |= bitOf(adorned.arguments[i]);
@@ -133,8 +133,8 @@ ATOM makeMagicAtom(const ATOM& adorned) {
     return magic;
 }
 
-void adornLiteral(const LITERAL& literal, std::vector<LITERAL>& body, ADORNMENTSCHEDULE& schedule,
-                  BOUNDSET bound) {
+void adornLiteral(const LITERAL& literal, std::vector<LITERAL>& body, AdornmentSchedule& schedule,
+                  BoundSet bound) {
     if (kindOf(literal) != KIND_IDB) {
         body.push_back(literal);
     } else if (literal.atom.arguments.empty()) {
@@ -152,13 +152,13 @@ void adornLiteral(const LITERAL& literal, std::vector<LITERAL>& body, ADORNMENTS
 // adorned form under the variables bound so far; a placed literal with a
 // bound argument binds all its variables for the literals after it. When
 // nothing left can be evaluated, the rest follows in its stored order.
-ADORNEDRULE adornRule(const RULE& rule, const std::string& name, ADORNMENTSCHEDULE& schedule) {
+AdornedRule adornRule(const RULE& rule, const std::string& name, AdornmentSchedule& schedule) {
     const ATOM& head = rule.head[0];
-    ADORNEDRULE adorned{
+    AdornedRule adorned{
         head.arguments.empty() ? head : ATOM(name, head.arguments, PREDICATES::kind(head.predicate)),
         std::nullopt};
     if (!rule.body) return adorned;
-    BOUNDSET bound = 0;
+    BoundSet bound = 0;
     if (!head.arguments.empty()) collectBoundVariables(adorned.head, bound);
     std::vector<const LITERAL*> remaining;
     for (const LITERAL& literal : *rule.body) remaining.push_back(&literal);
@@ -181,7 +181,7 @@ ADORNEDRULE adornRule(const RULE& rule, const std::string& name, ADORNMENTSCHEDU
     return adorned;
 }
 
-void adornRulesFor(const std::string& name, ADORNMENTSCHEDULE& schedule, std::vector<ADORNEDRULE>& out) {
+void adornRulesFor(const std::string& name, AdornmentSchedule& schedule, std::vector<AdornedRule>& out) {
     const std::string predicate = name.find('#') != std::string::npos ? stripAdornment(name) : name;
     for (const RULE& rule : IDB)
         if (!rule.head.empty() && rule.head[0].name() == predicate)
@@ -191,9 +191,9 @@ void adornRulesFor(const std::string& name, ADORNMENTSCHEDULE& schedule, std::ve
 // The query's IDB atoms with arguments enter adorned and positive, those
 // without as they are; the rules of every scheduled name are adorned in turn,
 // the last scheduled first, until nothing new is reached.
-std::vector<ADORNEDRULE> buildAdornedProgram(CONJUNCTION& adornedQuery) {
-    ADORNMENTSCHEDULE schedule;
-    std::vector<ADORNEDRULE> rules;
+std::vector<AdornedRule> buildAdornedProgram(CONJUNCTION& adornedQuery) {
+    AdornmentSchedule schedule;
+    std::vector<AdornedRule> rules;
     adornedQuery.clear();
     if (query)
         for (const LITERAL& literal : *query) {

@@ -27,18 +27,18 @@
 
 // An adorned rule: its body in the order the SIPS placed the literals (so not
 // necessarily positive literals first); absent for a rule without body.
-struct ADORNEDRULE {
+struct AdornedRule {
     ATOM head;
     std::optional<std::vector<LITERAL>> body;
 };
 
 // The variables bound so far, bit v for variable v (at most 60 per rule).
-using BOUNDSET = uint64_t;
+using BoundSet = uint64_t;
 
 // The names scheduled so far (byte order) and the stack of those still to
 // adorn rules for; both hold adorned names, or plain names of IDB predicates
 // without arguments.
-struct ADORNMENTSCHEDULE {
+struct AdornmentSchedule {
     std::set<std::string> done;
     std::vector<std::string> worklist;
 
@@ -47,27 +47,27 @@ struct ADORNMENTSCHEDULE {
 };
 
 // Reads `query`, IDB and the predicate table; registers the adorned predicates.
-std::vector<ADORNEDRULE> buildAdornedProgram(CONJUNCTION& adornedQuery);
+std::vector<AdornedRule> buildAdornedProgram(CONJUNCTION& adornedQuery);
 // Appends the adorned copy of every rule of IDB whose first head atom's
 // predicate is the one `name` adorns (or is, without "#").
-void adornRulesFor(const std::string& name, ADORNMENTSCHEDULE& schedule, std::vector<ADORNEDRULE>& out);
-ADORNEDRULE adornRule(const RULE& rule, const std::string& name, ADORNMENTSCHEDULE& schedule);
+void adornRulesFor(const std::string& name, AdornmentSchedule& schedule, std::vector<AdornedRule>& out);
+AdornedRule adornRule(const RULE& rule, const std::string& name, AdornmentSchedule& schedule);
 // Appends the literal, renamed after its adornment under `bound` when it is an
 // IDB literal with arguments, and schedules the name of an IDB literal.
-void adornLiteral(const LITERAL& literal, std::vector<LITERAL>& body, ADORNMENTSCHEDULE& schedule,
-                  BOUNDSET bound);
+void adornLiteral(const LITERAL& literal, std::vector<LITERAL>& body, AdornmentSchedule& schedule,
+                  BoundSet bound);
 
-bool canBeEvaluated(const LITERAL& literal, BOUNDSET bound);
+bool canBeEvaluated(const LITERAL& literal, BoundSet bound);
 // Arguments that are constants or bound variables (none for a literal without
 // arguments).
-bool hasBoundArgument(const LITERAL& literal, BOUNDSET bound);
-unsigned countBoundArguments(const LITERAL& literal, BOUNDSET bound);
+bool hasBoundArgument(const LITERAL& literal, BoundSet bound);
+unsigned countBoundArguments(const LITERAL& literal, BoundSet bound);
 // Whether the SIPS places `candidate`, a later placeable literal, before the
 // current choice.
-bool sipsTakesCandidate(const LITERAL& current, const LITERAL& candidate, BOUNDSET bound);
+bool sipsTakesCandidate(const LITERAL& current, const LITERAL& candidate, BoundSet bound);
 
 // Adds the variables at the "b" positions of an adorned atom.
-void collectBoundVariables(const ATOM& adorned, BOUNDSET& bound);
+void collectBoundVariables(const ATOM& adorned, BoundSet& bound);
 // The name before its first "#".
 std::string stripAdornment(const std::string& name);
 // The adornment of an adorned atom: the text after the first "#" of its name.

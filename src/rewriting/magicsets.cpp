@@ -52,9 +52,9 @@ bool negationIsStratified() {
 // A rule whose head has no bound argument still asks for the bound values of
 // its body literals, without a magic atom of its own to restrict them: more
 // values than the query needs, but none it needs is missing.
-std::vector<RULE> generateMagicRules(const std::vector<ADORNEDRULE>& adorned) {
+std::vector<RULE> generateMagicRules(const std::vector<AdornedRule>& adorned) {
     std::vector<RULE> magic;
-    for (const ADORNEDRULE& rule : adorned) {
+    for (const AdornedRule& rule : adorned) {
         if (!rule.body) continue;
         const bool restricted = isRestricted(rule.head);
         const std::vector<LITERAL>& body = *rule.body;
@@ -76,9 +76,9 @@ std::vector<RULE> generateMagicRules(const std::vector<ADORNEDRULE>& adorned) {
     return magic;
 }
 
-std::vector<RULE> generateModifiedRules(const std::vector<ADORNEDRULE>& adorned) {
+std::vector<RULE> generateModifiedRules(const std::vector<AdornedRule>& adorned) {
     std::vector<RULE> modified;
-    for (const ADORNEDRULE& rule : adorned) {
+    for (const AdornedRule& rule : adorned) {
         std::optional<CONJUNCTION> body;
         if (isRestricted(rule.head)) body.emplace().add(LITERAL(makeMagicAtom(rule.head), false));
         if (rule.body) {
@@ -131,7 +131,7 @@ void magicSetsRewriting() {
     }
 
     CONJUNCTION adornedQuery;
-    std::vector<ADORNEDRULE> adorned = buildAdornedProgram(adornedQuery);
+    std::vector<AdornedRule> adorned = buildAdornedProgram(adornedQuery);
     std::vector<RULE> rewritten = generateQueryRules(adornedQuery);
     std::vector<RULE> magic = generateMagicRules(adorned);
     for (const LITERAL& literal : adornedQuery)

@@ -21,7 +21,7 @@
 
 void magicSetsRewriting();
 
-std::vector<RULE> generateMagicRules(const std::vector<ADORNEDRULE>& adorned);
+std::vector<RULE> generateMagicRules(const std::vector<AdornedRule>& adorned);
 // One rule per adorned rule, in the same order, bodies positive literals first.
-std::vector<RULE> generateModifiedRules(const std::vector<ADORNEDRULE>& adorned);
+std::vector<RULE> generateModifiedRules(const std::vector<AdornedRule>& adorned);
 std::vector<RULE> generateQueryRules(const CONJUNCTION& adornedQuery);

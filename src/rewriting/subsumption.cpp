@@ -11,13 +11,13 @@ using Element = SubsumptionTest::Element;
 
 // An element of the subsuming rule chosen to be matched next, the candidate in
 // the other rule it will be matched onto, and how many candidates it has.
-struct SELECTION {
+struct Selection {
     size_t element = 0;
     size_t candidate = 0;
     unsigned count = 0;
 };
 
-const TERM* imageOf(const TERMMAPPINGS& theta, TERM variable) {
+const TERM* imageOf(const TermMappings& theta, TERM variable) {
     for (const TERMMAPPING& m : theta)
         if (m.variable == variable) return &m.image;
     return nullptr;
@@ -33,7 +33,7 @@ bool isSymmetricBuiltin(uint32_t predicate) {
 // image, and an unmapped variable repeated within `from` equal terms at all of
 // its positions. With `pending`, theta counts as extended by the entries that
 // mapping `from` onto `pending` would add.
-bool isCompatibleMatch(const std::vector<TERM>& from, const TERM* to, const TERMMAPPINGS& theta,
+bool isCompatibleMatch(const std::vector<TERM>& from, const TERM* to, const TermMappings& theta,
                        const TERM* pending = nullptr) {
     for (size_t i = 0; i < from.size(); ++i) {
         TERM t = from[i];
@@ -54,7 +54,7 @@ bool isCompatibleMatch(const std::vector<TERM>& from, const TERM* to, const TERM
     return true;
 }
 
-void addSubstitutionPairs(TERMMAPPINGS& theta, const std::vector<TERM>& from, const TERM* to) {
+void addSubstitutionPairs(TermMappings& theta, const std::vector<TERM>& from, const TERM* to) {
     for (size_t i = 0; i < from.size(); ++i) {
         if (!from[i].isVariable()) continue;
         bool present = false;
@@ -74,7 +74,7 @@ bool sameShape(const Element& a, const Element& b) {
 // set to the argument list the entries of the first way that fits come from:
 // b's own, or `exchanged`, b's with the first two exchanged. A symmetric
 // built-in is tried the second way under theta as the first way extends it.
-unsigned matchWays(const Element& a, const Element& b, const TERMMAPPINGS& theta,
+unsigned matchWays(const Element& a, const Element& b, const TermMappings& theta,
                    std::array<TERM, 3>& exchanged, const TERM*& fit) {
     if (!sameShape(a, b)) return MATCH_NONE;
     const std::vector<TERM>& from = a.atom->arguments;
@@ -95,7 +95,7 @@ unsigned matchWays(const Element& a, const Element& b, const TERMMAPPINGS& theta
     return result;
 }
 
-unsigned matchElement(const Element& a, const Element& b, TERMMAPPINGS& theta) {
+unsigned matchElement(const Element& a, const Element& b, TermMappings& theta) {
     std::array<TERM, 3> exchanged{};
     const TERM* fit = nullptr;
     unsigned result = matchWays(a, b, theta, exchanged, fit);
@@ -104,7 +104,7 @@ unsigned matchElement(const Element& a, const Element& b, TERMMAPPINGS& theta) {
 }
 
 // The number of distinct variables of the atom that theta does not map.
-unsigned unmappedVariables(const ATOM& atom, const TERMMAPPINGS& theta) {
+unsigned unmappedVariables(const ATOM& atom, const TermMappings& theta) {
     uint64_t seen = 0;
     unsigned count = 0;
     for (TERM t : atom.arguments) {
@@ -117,7 +117,7 @@ unsigned unmappedVariables(const ATOM& atom, const TERMMAPPINGS& theta) {
 
 // True when b has fewer unmapped variables than a; an element without
 // arguments counts as having the fewest.
-bool hasFewerUnboundVariables(const ATOM& a, const ATOM& b, const TERMMAPPINGS& theta) {
+bool hasFewerUnboundVariables(const ATOM& a, const ATOM& b, const TermMappings& theta) {
     if (!a.isAggregate() && a.arguments.empty()) return false;
     if (!b.isAggregate() && b.arguments.empty()) return true;
     return unmappedVariables(a, theta) > unmappedVariables(b, theta);
@@ -125,7 +125,7 @@ bool hasFewerUnboundVariables(const ATOM& a, const ATOM& b, const TERMMAPPINGS& 
 
 // The sum of the match results of `element` against every candidate, each
 // under theta as it stands, and the last candidate that matched.
-unsigned countMatches(const Element& element, std::span<const Element> candidates, const TERMMAPPINGS& theta,
+unsigned countMatches(const Element& element, std::span<const Element> candidates, const TermMappings& theta,
                       size_t& lastMatch) {
     unsigned sum = 0;
     std::array<TERM, 3> exchanged{};
@@ -141,9 +141,9 @@ unsigned countMatches(const Element& element, std::span<const Element> candidate
 // The most constrained element: the fewest candidates, and among equal counts
 // the one with the most unmapped variables (the earlier one on a tie). A count
 // of 0 means that some element has no candidate at all.
-SELECTION selectElement(std::span<const Element> remaining, std::span<const Element> candidates,
-                        const TERMMAPPINGS& theta) {
-    SELECTION choice;
+Selection selectElement(std::span<const Element> remaining, std::span<const Element> candidates,
+                        const TermMappings& theta) {
+    Selection choice;
     for (size_t i = 0; i < remaining.size(); ++i) {
         size_t candidate = 0;
         unsigned count = countMatches(remaining[i], candidates, theta, candidate);
@@ -156,13 +156,13 @@ SELECTION selectElement(std::span<const Element> remaining, std::span<const Elem
     return choice;
 }
 
-SELECTION selectHeadAtom(std::span<const Element> head, std::span<const Element> otherHead,
-                         const TERMMAPPINGS& theta) {
+Selection selectHeadAtom(std::span<const Element> head, std::span<const Element> otherHead,
+                         const TermMappings& theta) {
     return selectElement(head, otherHead, theta);
 }
 
-SELECTION selectBodyLiteral(std::span<const Element> body, std::span<const Element> otherBody,
-                            const TERMMAPPINGS& theta) {
+Selection selectBodyLiteral(std::span<const Element> body, std::span<const Element> otherBody,
+                            const TermMappings& theta) {
     return selectElement(body, otherBody, theta);
 }
 
@@ -179,15 +179,15 @@ void collectBody(const RULE& rule, std::vector<Element>& out) {
 // of R among S's head predicates, every (predicate, sign) of R's body among
 // S's. A rule failing this fails the first step of SubsumptionTest::subsumes, so testing it
 // first deletes exactly the same rules. The mask folds both lists into bits.
-struct RULESHAPE {
+struct RuleShape {
     uint64_t mask = 0;
     std::vector<uint32_t> headPredicates;
     std::vector<uint32_t> bodyKeys;  // predicate * 2 + negative
     bool hasAggregate = false;
 };
 
-RULESHAPE shapeOf(const RULE& rule) {
-    RULESHAPE shape;
+RuleShape shapeOf(const RULE& rule) {
+    RuleShape shape;
     for (const ATOM& atom : rule.head) {
         shape.headPredicates.push_back(atom.predicate);
         shape.mask |= uint64_t(1) << (atom.predicate % 32);
@@ -206,7 +206,7 @@ RULESHAPE shapeOf(const RULE& rule) {
     return shape;
 }
 
-bool mayHaveMatches(const RULESHAPE& r, const RULESHAPE& s) {
+bool mayHaveMatches(const RuleShape& r, const RuleShape& s) {
     if ((r.mask & ~s.mask) != 0 || r.hasAggregate) return false;
     if (!r.headPredicates.empty() && s.headPredicates.empty()) return false;
     if (!r.bodyKeys.empty() && s.bodyKeys.empty()) return false;
@@ -217,7 +217,7 @@ bool mayHaveMatches(const RULESHAPE& r, const RULESHAPE& s) {
 
 }  // namespace
 
-unsigned matchLiteral(const LITERAL& from, const LITERAL& to, TERMMAPPINGS& theta) {
+unsigned matchLiteral(const LITERAL& from, const LITERAL& to, TermMappings& theta) {
     return matchElement({&from.atom, from.negative}, {&to.atom, to.negative}, theta);
 }
 
@@ -236,7 +236,7 @@ bool SubsumptionTest::subsumes(const RULE& rule, const RULE& other) {
     collectHead(other, otherHead_);
     collectBody(other, otherBody_);
     while (!head_.empty() || !body_.empty()) {
-        SELECTION h, l;
+        Selection h, l;
         if (!head_.empty()) {
             if (otherHead_.empty()) return false;
             h = selectHeadAtom(head_, otherHead_, theta_);
@@ -268,7 +268,7 @@ bool SubsumptionTest::subsumes(const RULE& rule, const RULE& other) {
 // marked and the vector is compacted once at the end.
 bool checkSubsumption(std::vector<RULE>& rules) {
     const size_t n = rules.size();
-    std::vector<RULESHAPE> shapes;
+    std::vector<RuleShape> shapes;
     shapes.reserve(n);
     for (const RULE& rule : rules) shapes.push_back(shapeOf(rule));
     std::vector<char> deleted(n, 0);

@@ -21,7 +21,7 @@ struct TERMMAPPING {
     TERM image;
 };
 // Entries in the order they were added; a variable has at most one image.
-using TERMMAPPINGS = std::vector<TERMMAPPING>;
+using TermMappings = std::vector<TERMMAPPING>;
 
 // How a literal matched another: not at all, in one way, or (a symmetric
 // built-in) with its first two arguments taken in either order.
@@ -44,9 +44,9 @@ class SubsumptionTest {
 
   private:
     std::vector<Element> head_, body_, otherHead_, otherBody_;
-    TERMMAPPINGS theta_;
+    TermMappings theta_;
 };
 
 // Extends `theta` by the entries mapping `from` onto `to` (onto `to` with its
 // first two arguments exchanged when only that fits) and returns the result.
-unsigned matchLiteral(const LITERAL& from, const LITERAL& to, TERMMAPPINGS& theta);
+unsigned matchLiteral(const LITERAL& from, const LITERAL& to, TermMappings& theta);

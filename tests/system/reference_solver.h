@@ -4,7 +4,7 @@
 // constants, enumerates the interpretations of the atoms that can be derived
 // at all, and keeps those that are models whose reduct has no smaller model.
 //
-//   RPROGRAM               rules, constraints and weak constraints as records, printable as rule text
+//   RefProgram               rules, constraints and weak constraints as records, printable as rule text
 //   referenceAnswerSets(p) the answer sets (sorted atom texts) with their costs, or nothing when
 //                          more atoms than the enumeration allows could be derived
 //
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-struct RATOM {
+struct RefAtom {
     std::string predicate;          // true negation is part of the name: "-p"
     std::vector<std::string> args;  // a variable starts with a capital letter
     std::string text() const {
@@ -32,34 +32,34 @@ struct RATOM {
     }
 };
 
-struct RGUARD {
+struct RefGuard {
     int value = 0;
     bool strict = false;
 };
 
-struct RLITERAL;
+struct RefLiteral;
 
 // kind is "#count", "#sum", "#times", "#min" or "#max"; the value of an
 // element is its first aggregated variable.
-struct RAGGREGATE {
+struct RefAggregate {
     std::string kind;
     std::vector<std::string> variables;
-    std::vector<RLITERAL> conjunction;
-    std::optional<RGUARD> lower, upper;
+    std::vector<RefLiteral> conjunction;
+    std::optional<RefGuard> lower, upper;
 };
 
-struct RLITERAL {
-    enum KIND { ORDINARY, NOT_EQUAL, AGGREGATE } kind = ORDINARY;
+struct RefLiteral {
+    enum Kind { ORDINARY, NOT_EQUAL, AGGREGATE } kind = ORDINARY;
     bool negative = false;
-    RATOM atom;                         // ORDINARY
-    std::string left, right;            // NOT_EQUAL
-    std::vector<RAGGREGATE> aggregate;  // AGGREGATE: exactly one
+    RefAtom atom;                         // ORDINARY
+    std::string left, right;              // NOT_EQUAL
+    std::vector<RefAggregate> aggregate;  // AGGREGATE: exactly one
 
     std::string text() const {
         std::string t = negative ? "not " : "";
         if (kind == NOT_EQUAL) return t + left + " != " + right;
         if (kind == ORDINARY) return t + atom.text();
-        const RAGGREGATE& a = aggregate[0];
+        const RefAggregate& a = aggregate[0];
         if (a.lower) t += std::to_string(a.lower->value) + (a.lower->strict ? " < " : " <= ");
         t += a.kind + "{";
         for (size_t i = 0; i < a.variables.size(); ++i) t += (i ? "," : "") + a.variables[i];
@@ -71,10 +71,10 @@ struct RLITERAL {
     }
 };
 
-struct RRULE {
-    enum KIND { RULE, CONSTRAINT, WEAK } kind = RULE;
-    std::vector<RATOM> head;  // a fact is a rule without body
-    std::vector<RLITERAL> body;
+struct RefRule {
+    enum Kind { RULE, CONSTRAINT, WEAK } kind = RULE;
+    std::vector<RefAtom> head;  // a fact is a rule without body
+    std::vector<RefLiteral> body;
     int weight = 1, level = 1;  // WEAK
 
     std::string text() const {
@@ -91,20 +91,20 @@ struct RRULE {
     }
 };
 
-struct RPROGRAM {
-    std::vector<RRULE> rules;
+struct RefProgram {
+    std::vector<RefRule> rules;
     std::string text() const {
         std::string t;
-        for (const RRULE& r : rules) t += r.text() + "\n";
+        for (const RefRule& r : rules) t += r.text() + "\n";
         return t;
     }
 };
 
-using RCOST = std::map<int, int>;  // level -> weight, levels of weight 0 left out
+using RefCost = std::map<int, int>;  // level -> weight, levels of weight 0 left out
 
-struct RANSWERSET {
+struct RefAnswerSet {
     std::set<std::string> atoms;
-    RCOST cost;
+    RefCost cost;
 };
 
 namespace reference {
@@ -120,21 +120,21 @@ inline std::string substitute(const SUBSTITUTION& s, const std::string& t) {
     return it == s.end() ? t : it->second;
 }
 
-inline RATOM substitute(const SUBSTITUTION& s, const RATOM& a) {
-    RATOM g{a.predicate, {}};
+inline RefAtom substitute(const SUBSTITUTION& s, const RefAtom& a) {
+    RefAtom g{a.predicate, {}};
     for (const std::string& t : a.args) g.args.push_back(substitute(s, t));
     return g;
 }
 
-inline void collectVariables(const RLITERAL& l, std::set<std::string>& out, bool intoAggregates) {
-    if (l.kind == RLITERAL::ORDINARY)
+inline void collectVariables(const RefLiteral& l, std::set<std::string>& out, bool intoAggregates) {
+    if (l.kind == RefLiteral::ORDINARY)
         for (const std::string& t : l.atom.args)
             if (isVariable(t)) out.insert(t);
-    if (l.kind == RLITERAL::NOT_EQUAL)
+    if (l.kind == RefLiteral::NOT_EQUAL)
         for (const std::string* t : {&l.left, &l.right})
             if (isVariable(*t)) out.insert(*t);
-    if (l.kind == RLITERAL::AGGREGATE && intoAggregates)
-        for (const RLITERAL& c : l.aggregate[0].conjunction) collectVariables(c, out, true);
+    if (l.kind == RefLiteral::AGGREGATE && intoAggregates)
+        for (const RefLiteral& c : l.aggregate[0].conjunction) collectVariables(c, out, true);
 }
 
 // Calls f with every substitution of the variables over the universe.
@@ -151,59 +151,59 @@ void forEachSubstitution(const std::vector<std::string>& variables, const std::v
 
 // A ground body over atom numbers: the atoms that must be true and false,
 // and aggregates (index, negated).
-struct GBODY {
+struct GroundBody {
     std::vector<int> positive, negative;
     std::vector<std::pair<int, bool>> aggregates;
 };
 
-struct GAGGREGATE {
+struct GroundAggregate {
     std::string kind;
-    RGUARD lower{0, false}, upper{INT_MAX, false};
+    RefGuard lower{0, false}, upper{INT_MAX, false};
     // element tuple -> the ground conjunctions that give it
-    std::map<std::vector<std::string>, std::vector<GBODY>> elements;
+    std::map<std::vector<std::string>, std::vector<GroundBody>> elements;
 };
 
 struct GRULE {
     std::vector<int> head;
-    GBODY body;
-    RRULE::KIND kind;
+    GroundBody body;
+    RefRule::Kind kind;
     int weight, level;
 };
 
-struct GROUNDING {
+struct Grounding {
     std::vector<std::string> atoms;
     std::map<std::string, int> number;
     std::vector<GRULE> rules;
-    std::vector<GAGGREGATE> aggregates;
+    std::vector<GroundAggregate> aggregates;
 
-    int atom(const RATOM& a) {
+    int atom(const RefAtom& a) {
         auto [it, added] = number.emplace(a.text(), (int)atoms.size());
         if (added) atoms.push_back(a.text());
         return it->second;
     }
 
     // Adds the literals to the body; false when a built-in fails.
-    bool groundBody(const std::vector<RLITERAL>& literals, SUBSTITUTION& s,
-                    const std::vector<std::string>& universe, GBODY& body) {
-        for (const RLITERAL& l : literals) {
-            if (l.kind == RLITERAL::NOT_EQUAL) {
+    bool groundBody(const std::vector<RefLiteral>& literals, SUBSTITUTION& s,
+                    const std::vector<std::string>& universe, GroundBody& body) {
+        for (const RefLiteral& l : literals) {
+            if (l.kind == RefLiteral::NOT_EQUAL) {
                 if ((substitute(s, l.left) != substitute(s, l.right)) == l.negative) return false;
-            } else if (l.kind == RLITERAL::ORDINARY) {
+            } else if (l.kind == RefLiteral::ORDINARY) {
                 (l.negative ? body.negative : body.positive).push_back(atom(substitute(s, l.atom)));
             } else {
-                const RAGGREGATE& a = l.aggregate[0];
-                GAGGREGATE g;
+                const RefAggregate& a = l.aggregate[0];
+                GroundAggregate g;
                 g.kind = a.kind;
                 if (a.lower) g.lower = *a.lower;
                 if (a.upper) g.upper = *a.upper;
                 std::set<std::string> inner;
-                for (const RLITERAL& c : a.conjunction) collectVariables(c, inner, true);
+                for (const RefLiteral& c : a.conjunction) collectVariables(c, inner, true);
                 std::vector<std::string> local;
                 for (const std::string& v : inner)
                     if (!s.count(v)) local.push_back(v);
                 SUBSTITUTION t = s;
                 forEachSubstitution(local, universe, t, 0, [&](SUBSTITUTION& u) {
-                    GBODY element;
+                    GroundBody element;
                     if (!groundBody(a.conjunction, u, universe, element)) return;
                     std::vector<std::string> tuple;
                     for (const std::string& v : a.variables) tuple.push_back(substitute(u, v));
@@ -216,39 +216,39 @@ struct GROUNDING {
         return true;
     }
 
-    void ground(const RPROGRAM& p) {
+    void ground(const RefProgram& p) {
         std::set<std::string> constants;
-        for (const RRULE& r : p.rules) {
-            for (const RATOM& a : r.head)
+        for (const RefRule& r : p.rules) {
+            for (const RefAtom& a : r.head)
                 for (const std::string& t : a.args)
                     if (!isVariable(t)) constants.insert(t);
-            std::vector<const RLITERAL*> todo;
-            for (const RLITERAL& l : r.body) todo.push_back(&l);
+            std::vector<const RefLiteral*> todo;
+            for (const RefLiteral& l : r.body) todo.push_back(&l);
             while (!todo.empty()) {
-                const RLITERAL& l = *todo.back();
+                const RefLiteral& l = *todo.back();
                 todo.pop_back();
-                if (l.kind == RLITERAL::ORDINARY)
+                if (l.kind == RefLiteral::ORDINARY)
                     for (const std::string& t : l.atom.args)
                         if (!isVariable(t)) constants.insert(t);
-                if (l.kind == RLITERAL::NOT_EQUAL)
+                if (l.kind == RefLiteral::NOT_EQUAL)
                     for (const std::string* t : {&l.left, &l.right})
                         if (!isVariable(*t)) constants.insert(*t);
-                if (l.kind == RLITERAL::AGGREGATE)
-                    for (const RLITERAL& c : l.aggregate[0].conjunction) todo.push_back(&c);
+                if (l.kind == RefLiteral::AGGREGATE)
+                    for (const RefLiteral& c : l.aggregate[0].conjunction) todo.push_back(&c);
             }
         }
         const std::vector<std::string> universe(constants.begin(), constants.end());
-        for (const RRULE& r : p.rules) {
+        for (const RefRule& r : p.rules) {
             std::set<std::string> global;
-            for (const RATOM& a : r.head)
+            for (const RefAtom& a : r.head)
                 for (const std::string& t : a.args)
                     if (isVariable(t)) global.insert(t);
-            for (const RLITERAL& l : r.body) collectVariables(l, global, false);
+            for (const RefLiteral& l : r.body) collectVariables(l, global, false);
             SUBSTITUTION s;
             forEachSubstitution({global.begin(), global.end()}, universe, s, 0, [&](SUBSTITUTION& u) {
                 GRULE g{{}, {}, r.kind, r.weight, r.level};
                 if (!groundBody(r.body, u, universe, g.body)) return;
-                for (const RATOM& a : r.head) g.head.push_back(atom(substitute(u, a)));
+                for (const RefAtom& a : r.head) g.head.push_back(atom(substitute(u, a)));
                 rules.push_back(std::move(g));
             });
         }
@@ -265,22 +265,23 @@ inline std::optional<int64_t> integer(const std::string& t) {
 
 // The answer sets of p, each with its cost; nothing when more than
 // maxUnknown atoms are neither facts nor underivable.
-inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM& p, int maxUnknown = 15) {
+inline std::optional<std::vector<RefAnswerSet>> referenceAnswerSets(const RefProgram& p,
+                                                                    int maxUnknown = 15) {
     using namespace reference;
-    GROUNDING g;
+    Grounding g;
     g.ground(p);
     const size_t atoms = g.atoms.size();
     // Facts, and the atoms some rule could derive when negation and
     // aggregates are ignored: every other atom is false in every answer set.
     std::vector<char> fact(atoms, 0), possible(atoms, 0);
     for (const GRULE& r : g.rules)
-        if (r.kind == RRULE::RULE && r.head.size() == 1 && r.body.positive.empty() &&
+        if (r.kind == RefRule::RULE && r.head.size() == 1 && r.body.positive.empty() &&
             r.body.negative.empty() && r.body.aggregates.empty())
             fact[r.head[0]] = possible[r.head[0]] = 1;
     for (bool changed = true; changed;) {
         changed = false;
         for (const GRULE& r : g.rules) {
-            if (r.kind != RRULE::RULE) continue;
+            if (r.kind != RefRule::RULE) continue;
             bool body = true;
             for (int a : r.body.positive) body &= possible[a] != 0;
             if (!body) continue;
@@ -298,7 +299,7 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
     auto holds = [&](int a, uint32_t m) {
         return fact[a] || (possible[a] && bit[a] >= 0 && (m >> bit[a] & 1));
     };
-    auto conjunctionHolds = [&](const GBODY& b, uint32_t m) {
+    auto conjunctionHolds = [&](const GroundBody& b, uint32_t m) {
         for (int a : b.positive)
             if (!holds(a, m)) return false;
         for (int a : b.negative)
@@ -307,11 +308,11 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
     };
     // Aggregates in p have conjunctions without aggregates. A #min without a
     // true element is the largest 32-bit integer, a #max the smallest.
-    auto aggregateHolds = [&](const GAGGREGATE& a, uint32_t m) {
+    auto aggregateHolds = [&](const GroundAggregate& a, uint32_t m) {
         int64_t count = 0, sum = 0, product = 1, least = INT32_MAX, greatest = INT32_MIN;
         for (const auto& [tuple, conjunctions] : a.elements) {
             bool any = false;
-            for (const GBODY& c : conjunctions) any |= conjunctionHolds(c, m);
+            for (const GroundBody& c : conjunctions) any |= conjunctionHolds(c, m);
             if (!any) continue;
             ++count;
             const int64_t value = integer(tuple[0]).value_or(0);
@@ -330,7 +331,7 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
     };
     // The body in m; with reductOf, negative literals and aggregates are read
     // in that interpretation instead (the reduct by it).
-    auto bodyHolds = [&](const GBODY& b, uint32_t m, uint32_t reductOf) {
+    auto bodyHolds = [&](const GroundBody& b, uint32_t m, uint32_t reductOf) {
         for (int a : b.positive)
             if (!holds(a, m)) return false;
         for (int a : b.negative)
@@ -347,7 +348,7 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
     };
     auto modelOfReduct = [&](uint32_t n, uint32_t m) {
         for (const GRULE& r : g.rules)
-            if (r.kind == RRULE::RULE && bodyHolds(r.body, n, m) && !headHolds(r, n)) return false;
+            if (r.kind == RefRule::RULE && bodyHolds(r.body, n, m) && !headHolds(r, n)) return false;
         return true;
     };
     // Opposite literals p(t) and -p(t) never hold together.
@@ -358,12 +359,12 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
             if (it != g.number.end()) opposites.emplace_back((int)a, it->second);
         }
 
-    std::vector<RANSWERSET> result;
+    std::vector<RefAnswerSet> result;
     const uint32_t all = (uint32_t)1 << unknown.size();
     for (uint32_t m = 0; m < all; ++m) {
         if (!modelOfReduct(m, m)) continue;
         bool rejected = false;
-        for (const GRULE& r : g.rules) rejected |= r.kind == RRULE::CONSTRAINT && bodyHolds(r.body, m, m);
+        for (const GRULE& r : g.rules) rejected |= r.kind == RefRule::CONSTRAINT && bodyHolds(r.body, m, m);
         for (auto [a, b] : opposites) rejected |= holds(a, m) && holds(b, m);
         if (rejected) continue;
         // Every model of the reduct inside m holds the atoms that rules with
@@ -372,7 +373,7 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
         for (bool changed = true; changed;) {
             changed = false;
             for (const GRULE& r : g.rules) {
-                if (r.kind != RRULE::RULE || !bodyHolds(r.body, forced, m)) continue;
+                if (r.kind != RefRule::RULE || !bodyHolds(r.body, forced, m)) continue;
                 int inM = 0, only = -1;
                 for (int h : r.head)
                     if (bit[h] >= 0 && (m >> bit[h] & 1))
@@ -389,18 +390,18 @@ inline std::optional<std::vector<RANSWERSET>> referenceAnswerSets(const RPROGRAM
             if (s == 0) break;
         }
         if (!minimal) continue;
-        RANSWERSET answer;
+        RefAnswerSet answer;
         for (size_t a = 0; a < atoms; ++a)
             if (holds((int)a, m)) answer.atoms.insert(g.atoms[a]);
         for (const GRULE& r : g.rules)
-            if (r.kind == RRULE::WEAK && bodyHolds(r.body, m, m)) answer.cost[r.level] += r.weight;
+            if (r.kind == RefRule::WEAK && bodyHolds(r.body, m, m)) answer.cost[r.level] += r.weight;
         result.push_back(std::move(answer));
     }
     return result;
 }
 
 // Whether cost a is below cost b: compared from the highest level down.
-inline bool cheaper(const RCOST& a, const RCOST& b) {
+inline bool cheaper(const RefCost& a, const RefCost& b) {
     std::set<int> levels;
     for (auto& [l, w] : a) levels.insert(l);
     for (auto& [l, w] : b) levels.insert(l);

@@ -39,42 +39,42 @@ unsigned environmentNumber(const char* name, unsigned fallback) {
 // guessed and derived p/1, q/1, -p/1, r/2, s, t and the integers w/1 (with
 // their complement nw/1); above them h/1, g, k, whose rules may hold
 // aggregates over the layers below, and over o/1, which has no atom.
-struct PREDICATE {
+struct Predicate {
     const char* name;
     int arity;
 };
-const PREDICATE edb[] = {{"e", 1}, {"f", 2}, {"n", 1}};
-const PREDICATE middle[] = {{"p", 1}, {"q", 1}, {"-p", 1}, {"r", 2}, {"s", 0}, {"t", 0}};
-const PREDICATE top[] = {{"h", 1}, {"g", 0}, {"k", 0}};
+const Predicate edb[] = {{"e", 1}, {"f", 2}, {"n", 1}};
+const Predicate middle[] = {{"p", 1}, {"q", 1}, {"-p", 1}, {"r", 2}, {"s", 0}, {"t", 0}};
+const Predicate top[] = {{"h", 1}, {"g", 0}, {"k", 0}};
 
-enum MODE { NORMAL, BRAVE_GROUND, CAUTIOUS_GROUND, BRAVE_OPEN, CAUTIOUS_OPEN };
+enum Mode { NORMAL, BRAVE_GROUND, CAUTIOUS_GROUND, BRAVE_OPEN, CAUTIOUS_OPEN };
 
-struct CASE {
-    RPROGRAM program;
-    MODE mode = NORMAL;
-    std::vector<RLITERAL> query;
+struct Case {
+    RefProgram program;
+    Mode mode = NORMAL;
+    std::vector<RefLiteral> query;
     std::string text;  // the program and its query as the binary reads them
 };
 
-std::string caseText(const CASE& c) {
+std::string caseText(const Case& c) {
     std::string text = c.program.text();
     if (c.mode != NORMAL) {
         std::string q;
-        for (const RLITERAL& l : c.query) q += (q.empty() ? "" : ", ") + l.text();
+        for (const RefLiteral& l : c.query) q += (q.empty() ? "" : ", ") + l.text();
         text += q + "?\n";
     }
     return text;
 }
 
-class GENERATOR {
+class CaseGenerator {
   public:
-    explicit GENERATOR(unsigned seed) : rng(seed) {}
+    explicit CaseGenerator(unsigned seed) : rng(seed) {}
 
-    CASE make() {
-        CASE c;
+    Case make() {
+        Case c;
         const int roll = pick(10);
-        c.mode = roll < 5 ? NORMAL : (MODE)(1 + (roll - 5) % 4);
-        RPROGRAM& p = c.program;
+        c.mode = roll < 5 ? NORMAL : (Mode)(1 + (roll - 5) % 4);
+        RefProgram& p = c.program;
         for (const char* x : {"a", "b", "c"})
             if (pick(4) != 0) p.rules.push_back(fact({"e", {x}}));
         for (int i = 0, n = pick(4); i < n; ++i) p.rules.push_back(fact({"f", {constant(), constant()}}));
@@ -108,16 +108,16 @@ class GENERATOR {
         // A ground head over a lone aggregate, whose truth the head then shows.
         if (pick(2) == 0) p.rules.push_back(rule({atomOf(top[pick(3)], {})}, {aggregate({})}));
         for (int i = 0, n = pick(3); i < n; ++i) {
-            RRULE r = randomRule(pick(2) == 0);
+            RefRule r = randomRule(pick(2) == 0);
             r.head.clear();
-            r.kind = RRULE::CONSTRAINT;
+            r.kind = RefRule::CONSTRAINT;
             p.rules.push_back(r);
         }
         if (c.mode == NORMAL)
             for (int i = 0, n = pick(3); i < n; ++i) {
-                RRULE r = randomRule(pick(2) == 0);
+                RefRule r = randomRule(pick(2) == 0);
                 r.head.clear();
-                r.kind = RRULE::WEAK;
+                r.kind = RefRule::WEAK;
                 r.weight = 1 + pick(3);
                 r.level = 1 + pick(2);
                 p.rules.push_back(r);
@@ -132,27 +132,27 @@ class GENERATOR {
     int pick(int n) { return (int)(rng() % (unsigned)n); }
     std::string constant() { return std::string(1, (char)('a' + pick(3))); }
 
-    static RRULE fact(RATOM a) { return rule({std::move(a)}, {}); }
-    static RRULE rule(std::vector<RATOM> head, std::vector<RLITERAL> body) {
-        RRULE r;
+    static RefRule fact(RefAtom a) { return rule({std::move(a)}, {}); }
+    static RefRule rule(std::vector<RefAtom> head, std::vector<RefLiteral> body) {
+        RefRule r;
         r.head = std::move(head);
         r.body = std::move(body);
         return r;
     }
-    static RLITERAL positive(RATOM a) {
-        RLITERAL l;
+    static RefLiteral positive(RefAtom a) {
+        RefLiteral l;
         l.atom = std::move(a);
         return l;
     }
-    static RLITERAL negative(RATOM a) {
-        RLITERAL l = positive(std::move(a));
+    static RefLiteral negative(RefAtom a) {
+        RefLiteral l = positive(std::move(a));
         l.negative = true;
         return l;
     }
     // An atom of the predicate whose arguments are the given variables or,
     // now and then and always without variables, constants.
-    RATOM atomOf(const PREDICATE& p, const std::vector<std::string>& variables) {
-        RATOM a{p.name, {}};
+    RefAtom atomOf(const Predicate& p, const std::vector<std::string>& variables) {
+        RefAtom a{p.name, {}};
         for (int i = 0; i < p.arity; ++i)
             a.args.push_back(variables.empty() || pick(5) == 0
                                  ? constant()
@@ -162,17 +162,17 @@ class GENERATOR {
 
     // A safe rule: positive atoms bind X and Y first; negative literals,
     // "!=", aggregates (upper layer only) and the head use what they bound.
-    RRULE randomRule(bool upper) {
-        std::vector<PREDICATE> below(std::begin(edb), std::end(edb));
+    RefRule randomRule(bool upper) {
+        std::vector<Predicate> below(std::begin(edb), std::end(edb));
         below.insert(below.end(), std::begin(middle), std::end(middle));
         below.push_back({"w", 1});
-        std::vector<PREDICATE> layer = below;
+        std::vector<Predicate> layer = below;
         if (upper) layer.insert(layer.end(), std::begin(top), std::end(top));
-        RRULE r;
+        RefRule r;
         std::set<std::string> bound;
         for (int i = 0, n = 1 + pick(2); i < n; ++i) {
-            const PREDICATE& pr = layer[(size_t)pick((int)layer.size())];
-            RATOM a = atomOf(pr, {"X", "Y"});
+            const Predicate& pr = layer[(size_t)pick((int)layer.size())];
+            RefAtom a = atomOf(pr, {"X", "Y"});
             for (const std::string& t : a.args)
                 if (reference::isVariable(t)) bound.insert(t);
             r.body.push_back(positive(a));
@@ -181,18 +181,18 @@ class GENERATOR {
         for (int i = 0, n = pick(3); i < n; ++i)
             r.body.push_back(negative(atomOf(layer[(size_t)pick((int)layer.size())], vars)));
         if (vars.size() == 2 && pick(4) == 0) {
-            RLITERAL l;
-            l.kind = RLITERAL::NOT_EQUAL;
+            RefLiteral l;
+            l.kind = RefLiteral::NOT_EQUAL;
             l.left = vars[0];
             l.right = vars[1];
             r.body.push_back(l);
         }
         if (upper && pick(2) == 0) r.body.push_back(aggregate(vars));
-        const PREDICATE* heads = upper ? top : middle;
+        const Predicate* heads = upper ? top : middle;
         const int headCount = upper ? 3 : 6;
         r.head.push_back(atomOf(heads[pick(headCount)], vars));
         if (pick(4) == 0) {
-            RATOM other = atomOf(heads[pick(headCount)], vars);
+            RefAtom other = atomOf(heads[pick(headCount)], vars);
             if (other.text() != r.head[0].text()) r.head.push_back(other);
         }
         return r;
@@ -200,11 +200,11 @@ class GENERATOR {
 
     // An aggregate over the lower layers, in the aggregated variables Z (and
     // W), possibly joined with a variable of the rule's body.
-    RLITERAL aggregate(const std::vector<std::string>& vars) {
+    RefLiteral aggregate(const std::vector<std::string>& vars) {
         static const char* const kinds[] = {"#count", "#sum", "#times", "#min", "#max"};
         static const int guardRange[] = {5, 8, 9, 5, 5};
         const int kind = pick(5);
-        RAGGREGATE a;
+        RefAggregate a;
         a.kind = kinds[kind];
         a.variables = {"Z"};
         if (kind == 0) {
@@ -240,33 +240,33 @@ class GENERATOR {
             a.conjunction = {positive({"o", {"Z"}})};
         }
         const int range = guardRange[kind];
-        if (pick(3) != 0) a.lower = RGUARD{pick(range), pick(2) == 0};
-        if (!a.lower || pick(2) == 0) a.upper = RGUARD{pick(range), pick(2) == 0};
+        if (pick(3) != 0) a.lower = RefGuard{pick(range), pick(2) == 0};
+        if (!a.lower || pick(2) == 0) a.upper = RefGuard{pick(range), pick(2) == 0};
         if (a.upper && a.upper->value == 0) a.upper->strict = false;  // "< 0" is refused
-        RLITERAL l;
-        l.kind = RLITERAL::AGGREGATE;
+        RefLiteral l;
+        l.kind = RefLiteral::AGGREGATE;
         l.negative = pick(empty && extreme ? 2 : 4) == 0;
         l.aggregate.push_back(std::move(a));
         return l;
     }
 
-    std::vector<RLITERAL> groundQuery() {
-        std::vector<RLITERAL> q;
+    std::vector<RefLiteral> groundQuery() {
+        std::vector<RefLiteral> q;
         for (int i = 0, n = 1 + pick(2); i < n; ++i) {
-            const PREDICATE& pr = pick(3) == 0 ? top[pick(3)] : middle[pick(6)];
-            RLITERAL l = positive(atomOf(pr, {}));
+            const Predicate& pr = pick(3) == 0 ? top[pick(3)] : middle[pick(6)];
+            RefLiteral l = positive(atomOf(pr, {}));
             l.negative = pick(3) == 0;
             if (q.empty() || q[0].atom.text() != l.atom.text()) q.push_back(l);
         }
         // Quarn keeps and prints positive literals first.
         std::stable_sort(q.begin(), q.end(),
-                         [](const RLITERAL& a, const RLITERAL& b) { return a.negative < b.negative; });
+                         [](const RefLiteral& a, const RefLiteral& b) { return a.negative < b.negative; });
         return q;
     }
 
     // A query whose variables X and Y are numbered in the order they first
     // appear, so that its answers list them in that order.
-    std::vector<RLITERAL> openQuery() {
+    std::vector<RefLiteral> openQuery() {
         switch (pick(4)) {
             case 0:
                 return {positive({"p", {"X"}})};
@@ -302,8 +302,8 @@ std::optional<std::set<std::string>> parseSet(const std::string& text) {
 }
 
 // "<[2:1],[0:2]>" as a cost without its levels of weight 0.
-RCOST parseCost(const std::string& line) {
-    RCOST cost;
+RefCost parseCost(const std::string& line) {
+    RefCost cost;
     for (size_t at = line.find('['); at != std::string::npos; at = line.find('[', at + 1)) {
         int weight = 0, level = 0;
         if (std::sscanf(line.c_str() + at, "[%d:%d]", &weight, &level) == 2 && weight != 0)
@@ -312,9 +312,9 @@ RCOST parseCost(const std::string& line) {
     return cost;
 }
 
-std::string describe(const std::vector<RANSWERSET>& sets) {
+std::string describe(const std::vector<RefAnswerSet>& sets) {
     std::string t;
-    for (const RANSWERSET& s : sets) {
+    for (const RefAnswerSet& s : sets) {
         t += "{";
         for (const std::string& a : s.atoms) t += a + " ";
         t += "} cost";
@@ -324,9 +324,9 @@ std::string describe(const std::vector<RANSWERSET>& sets) {
     return t;
 }
 
-bool satisfies(const std::set<std::string>& set, const std::vector<RLITERAL>& query,
+bool satisfies(const std::set<std::string>& set, const std::vector<RefLiteral>& query,
                const reference::SUBSTITUTION& s) {
-    for (const RLITERAL& l : query)
+    for (const RefLiteral& l : query)
         if (set.count(reference::substitute(s, l.atom).text()) == (size_t)l.negative) return false;
     return true;
 }
@@ -340,21 +340,21 @@ std::vector<std::string> lines(const std::string& text) {
 
 // What the reference expects the binary to print for the case, compared
 // against its output; an empty string when they agree.
-std::string disagreement(const CASE& c, const std::vector<RANSWERSET>& sets, const BinaryRun& run) {
+std::string disagreement(const Case& c, const std::vector<RefAnswerSet>& sets, const BinaryRun& run) {
     const std::vector<std::string> out = lines(run.out);
     std::string query;
-    for (const RLITERAL& l : c.query) query += (query.empty() ? "" : ", ") + l.text();
+    for (const RefLiteral& l : c.query) query += (query.empty() ? "" : ", ") + l.text();
     if (c.mode == NORMAL) {
         bool weak = false;
-        for (const RRULE& r : c.program.rules) weak |= r.kind == RRULE::WEAK;
-        std::vector<RANSWERSET> expected;
-        for (const RANSWERSET& s : sets) {
+        for (const RefRule& r : c.program.rules) weak |= r.kind == RefRule::WEAK;
+        std::vector<RefAnswerSet> expected;
+        for (const RefAnswerSet& s : sets) {
             if (!expected.empty() && weak && cheaper(expected[0].cost, s.cost)) continue;
             if (!expected.empty() && weak && cheaper(s.cost, expected[0].cost)) expected.clear();
             expected.push_back(s);
         }
         std::set<std::set<std::string>> want, got;
-        for (const RANSWERSET& s : expected) want.insert(s.atoms);
+        for (const RefAnswerSet& s : expected) want.insert(s.atoms);
         for (size_t i = 0; i < out.size(); ++i) {
             const std::string prefix = weak ? "Best model: {" : "{";
             if (out[i].rfind(prefix, 0) != 0) return "unexpected line: " + out[i];
@@ -370,14 +370,14 @@ std::string disagreement(const CASE& c, const std::vector<RANSWERSET>& sets, con
         const bool brave = c.mode == BRAVE_GROUND;
         // Brave: a witness satisfies the query; cautious: a counter-example does not.
         bool decided = false;
-        for (const RANSWERSET& s : sets) decided |= satisfies(s.atoms, c.query, {}) == brave;
+        for (const RefAnswerSet& s : sets) decided |= satisfies(s.atoms, c.query, {}) == brave;
         const std::string verdict = brave ? " is bravely " : " is cautiously ";
         if (out.size() != 1) return "not one line";
         if (!decided) return out[0] == query + verdict + (brave ? "false." : "true.") ? "" : "wrong verdict";
         const std::string head = query + verdict + (brave ? "true" : "false") + ", evidenced by {";
         if (out[0].rfind(head, 0) != 0) return "wrong verdict";
         const auto set = parseSet(out[0]);
-        for (const RANSWERSET& s : sets)
+        for (const RefAnswerSet& s : sets)
             if (s.atoms == *set)
                 return satisfies(s.atoms, c.query, {}) == brave ? "" : "evidence does not decide";
         return "evidence is no answer set";
@@ -387,7 +387,7 @@ std::string disagreement(const CASE& c, const std::vector<RANSWERSET>& sets, con
     if (sets.empty())
         return out.size() == 1 && out[0] == "No stable model found." ? "" : "expected no stable model";
     std::set<std::string> universe;
-    for (const RANSWERSET& s : sets)
+    for (const RefAnswerSet& s : sets)
         for (const std::string& a : s.atoms) {
             const size_t open = a.find('(');
             if (open == std::string::npos) continue;
@@ -408,7 +408,7 @@ std::string disagreement(const CASE& c, const std::vector<RANSWERSET>& sets, con
             s["X"] = x;
             s["Y"] = y;
             bool some = false, every = true;
-            for (const RANSWERSET& a : sets) {
+            for (const RefAnswerSet& a : sets) {
                 const bool holds = satisfies(a.atoms, c.query, s);
                 some |= holds;
                 every &= holds;
@@ -419,12 +419,12 @@ std::string disagreement(const CASE& c, const std::vector<RANSWERSET>& sets, con
     return got == want && got.size() == out.size() ? "" : "answers differ";
 }
 
-struct OPTIONSET {
+struct OptionSet {
     const char* name;
     const char* arguments;
 };
 
-const OPTIONSET optionSets[] = {
+const OptionSet optionSets[] = {
     {"Default", ""},
     {"NoHeuristics", "-OH-"},
     {"NoUnfoundedSets", "--noGUS"},
@@ -441,20 +441,20 @@ const OPTIONSET optionSets[] = {
 };
 
 // One run of the binary on a case, judged against the reference.
-struct TRIAL {
+struct Trial {
     BinaryRun run;
     bool gaveUp = false;  // -OGo0 found no order it could compensate
     std::string problem;  // empty when the run agrees with the reference
 };
 
-std::string modeArgument(MODE mode) {
+std::string modeArgument(Mode mode) {
     return mode == CAUTIOUS_GROUND || mode == CAUTIOUS_OPEN ? "-cautious" : mode == NORMAL ? "" : "-brave";
 }
 
-TRIAL attempt(const CASE& c, const std::vector<RANSWERSET>& sets, const std::string& arguments,
+Trial attempt(const Case& c, const std::vector<RefAnswerSet>& sets, const std::string& arguments,
               const std::string& directory) {
     std::ofstream(directory + "/p.dl") << c.text;
-    TRIAL t;
+    Trial t;
     t.run = runQuarnOn(directory, modeArgument(c.mode) + " " + arguments);
     t.gaveUp = t.run.status == 0 && t.run.out.empty() &&
                t.run.err.find("Could not compensate due to -OGo0 - giving up.") != std::string::npos;
@@ -474,29 +474,29 @@ std::string firstLine(const std::string& text) {
 // that a step that breaks the program, such as an unsafe rule, is undone).
 // Rules are dropped first, then the body literals of those that remain, and
 // again until no single step keeps the failure.
-CASE shrink(CASE c, TRIAL& failing, const std::string& arguments, const std::string& directory) {
-    auto stillFails = [&](CASE& candidate) {
+Case shrink(Case c, Trial& failing, const std::string& arguments, const std::string& directory) {
+    auto stillFails = [&](Case& candidate) {
         candidate.text = caseText(candidate);
         const auto sets = referenceAnswerSets(candidate.program);
         if (!sets) return false;
-        TRIAL t = attempt(candidate, *sets, arguments, directory);
+        Trial t = attempt(candidate, *sets, arguments, directory);
         if (t.gaveUp || t.problem.empty() || t.run.status != failing.run.status) return false;
         if (t.run.status != 0 && firstLine(t.run.err) != firstLine(failing.run.err)) return false;
         failing = std::move(t);
         return true;
     };
-    std::vector<RRULE>& rules = c.program.rules;
+    std::vector<RefRule>& rules = c.program.rules;
     for (bool smaller = true; smaller;) {
         smaller = false;
         for (size_t r = rules.size(); r-- > 0;) {
-            CASE candidate = c;
+            Case candidate = c;
             candidate.program.rules.erase(candidate.program.rules.begin() + (long)r);
             if (stillFails(candidate)) c = std::move(candidate), smaller = true;
         }
         for (size_t r = 0; r < rules.size(); ++r)
             for (size_t l = rules[r].body.size(); l-- > 0;) {
-                CASE candidate = c;
-                std::vector<RLITERAL>& body = candidate.program.rules[r].body;
+                Case candidate = c;
+                std::vector<RefLiteral>& body = candidate.program.rules[r].body;
                 body.erase(body.begin() + (long)l);
                 if (stillFails(candidate)) c = std::move(candidate), smaller = true;
             }
@@ -518,26 +518,26 @@ TEST(SolverDifferential, AgreesWithTheReference) {
     ASSERT_NE(directory, nullptr);
     int failures = 0, compared = 0;
     for (unsigned i = first; i < first + programs && failures < 5; ++i) {
-        GENERATOR generator(seed * 1000003u + i);
-        CASE c = generator.make();
+        CaseGenerator generator(seed * 1000003u + i);
+        Case c = generator.make();
         auto sets = referenceAnswerSets(c.program);
         for (int retry = 0; !sets && retry < 20; ++retry) {
             c = generator.make();
             sets = referenceAnswerSets(c.program);
         }
         if (!sets) continue;
-        std::vector<const OPTIONSET*> chosen;
+        std::vector<const OptionSet*> chosen;
         if (allOptions)
-            for (const OPTIONSET& o : optionSets) chosen.push_back(&o);
+            for (const OptionSet& o : optionSets) chosen.push_back(&o);
         else
             chosen.push_back(&optionSets[std::minstd_rand(seed * 1000003u + i)() % std::size(optionSets)]);
-        for (const OPTIONSET* options : chosen) {
-            TRIAL t = attempt(c, *sets, options->arguments, directory);
+        for (const OptionSet* options : chosen) {
+            Trial t = attempt(c, *sets, options->arguments, directory);
             if (t.gaveUp) continue;
             ++compared;
             if (t.problem.empty()) continue;
             ++failures;
-            const CASE small = shrink(c, t, options->arguments, directory);
+            const Case small = shrink(c, t, options->arguments, directory);
             ADD_FAILURE() << "seed " << seed << " program " << i << " (" << modeArgument(c.mode) << " "
                           << options->arguments << "): " << t.problem << "\n--- program, shrunk from "
                           << c.program.rules.size() << " to " << small.program.rules.size() << " rules\n"

@@ -120,11 +120,11 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
     const uint32_t keys = 200, atoms = 40;
     LookaheadCache cache;
     cache.reset(keys, atoms);
-    struct KEPT {
+    struct Kept {
         std::vector<uint32_t> atoms;
         bool kept = false, reported = false;
     };
-    std::vector<KEPT> reference(keys);
+    std::vector<Kept> reference(keys);
     std::vector<uint32_t> expected;
     std::vector<uint32_t> tooMany(70000, 0);
     for (int step = 0; step < 300000; ++step) {
@@ -132,7 +132,7 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
         // at the first change of one of its atoms.
         if (step == 1000) {
             cache.reportStale(true);
-            for (KEPT& r : reference) r.reported = false;
+            for (Kept& r : reference) r.reported = false;
         }
         const uint32_t key = rng() % keys;
         const uint32_t kind = rng() % 8;
@@ -140,7 +140,7 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
             const uint32_t a = rng() % atoms;
             cache.changed(a);
             for (uint32_t k = 0; k < keys; ++k) {
-                KEPT& r = reference[k];
+                Kept& r = reference[k];
                 if (!r.kept || r.reported || std::find(r.atoms.begin(), r.atoms.end(), a) == r.atoms.end())
                     continue;
                 r.reported = true;

@@ -33,7 +33,7 @@ std::string joined(const std::vector<T>& items) {
 }
 
 // An adorned rule with its body in placement order.
-std::string printedAdorned(const ADORNEDRULE& rule) {
+std::string printedAdorned(const AdornedRule& rule) {
     std::string text = printed(rule.head);
     if (rule.body) {
         text += " :-";
@@ -42,9 +42,9 @@ std::string printedAdorned(const ADORNEDRULE& rule) {
     return text + ".";
 }
 
-BOUNDSET variables(std::initializer_list<int> numbers) {
-    BOUNDSET bound = 0;
-    for (int v : numbers) bound |= BOUNDSET(1) << v;
+BoundSet variables(std::initializer_list<int> numbers) {
+    BoundSet bound = 0;
+    for (int v : numbers) bound |= BoundSet(1) << v;
     return bound;
 }
 
@@ -150,10 +150,10 @@ TEST(MagicSetsAdornment, AdornedRulesOfWhatTheQueryReaches) {
         const std::string rulesBefore = joined(IDB);
         const std::string queryBefore = printed(*query);
         CONJUNCTION adornedQuery;
-        std::vector<ADORNEDRULE> adorned = buildAdornedProgram(adornedQuery);
+        std::vector<AdornedRule> adorned = buildAdornedProgram(adornedQuery);
         EXPECT_EQ(withoutPrefix(printed(adornedQuery), prefix), c.adornedQuery) << c.program;
         std::string rules;
-        for (const ADORNEDRULE& rule : adorned) rules += (rules.empty() ? "" : " ") + printedAdorned(rule);
+        for (const AdornedRule& rule : adorned) rules += (rules.empty() ? "" : " ") + printedAdorned(rule);
         EXPECT_EQ(withoutPrefix(rules, prefix), c.adornedRules) << c.program;
         EXPECT_EQ(joined(IDB), rulesBefore);
         EXPECT_EQ(printed(*query), queryBefore);
@@ -175,7 +175,7 @@ TEST(MagicSetsAdornment, AdornedAndMagicAtoms) {
     // Answers never show them.
     EXPECT_TRUE(PREDICATES::isInternal(magic.predicate));
     EXPECT_TRUE(PREDICATES::isInternal(adorned.predicate));
-    BOUNDSET bound = 0;
+    BoundSet bound = 0;
     collectBoundVariables(adorned, bound);
     EXPECT_EQ(bound, variables({2}));
 }

@@ -34,7 +34,7 @@ TEST(PlanKey, OrderedAsTheByteArraysOverAllAtoms) {
         keys.push_back(key);
     }
     keys.push_back({});
-    const PLANKEYLESS less;
+    const PlanKeyLess less;
     for (const PLANKEY& a : keys)
         for (const PLANKEY& b : keys)
             ASSERT_EQ(less(a, b), bytesOf(a, atoms) < bytesOf(b, atoms))
@@ -141,9 +141,9 @@ TEST_F(PlanPrinting, StepAtomsTakeTheLastMatchingCost) {
     const std::vector<TERM> goShop = {shop, zero}, goHome = {home, zero}, stayNow = {zero};
     const std::vector<TERM> costs[] = {
         {shop, zero, TERM::integer(2)}, {home, zero, TERM::integer(5)}, {shop, zero, TERM::integer(3)}};
-    std::vector<STEPATOM> costAtoms;
+    std::vector<StepAtom> costAtoms;
     for (const std::vector<TERM>& c : costs) costAtoms.push_back({goCost, c});
-    const std::vector<STEPATOM> actions = {{go, goShop}, {stay, stayNow}, {go, goHome}};
+    const std::vector<StepAtom> actions = {{go, goShop}, {stay, stayNow}, {go, goHome}};
 
     std::ostringstream out;
     printStepAtoms(out, actions, &costAtoms);
@@ -151,7 +151,7 @@ TEST_F(PlanPrinting, StepAtomsTakeTheLastMatchingCost) {
 
     Setting<bool> levels(costLevelsUsed, true);
     const std::vector<TERM> levelCost = {shop, zero, TERM::integer(1), TERM::integer(4)};
-    const std::vector<STEPATOM> levelCosts = {{goCost, levelCost}};
+    const std::vector<StepAtom> levelCosts = {{goCost, levelCost}};
     std::ostringstream withLevels;
     printStepAtoms(withLevels, actions, &levelCosts);
     EXPECT_EQ(withLevels.str(), "go(shop):<4:1>, stay, go(home)");

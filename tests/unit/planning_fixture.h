@@ -22,8 +22,8 @@ class PlanningTest : public testing::Test {
 
     // Forgets the problem read so far.
     void reset() {
-        fluentTable = PLANNAMETABLE();
-        actionTable = PLANNAMETABLE();
+        fluentTable = PlanNameTable();
+        actionTable = PlanNameTable();
         planDeclarations.clear();
         planRules.clear();
         planGoal.clear();

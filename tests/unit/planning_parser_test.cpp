@@ -106,7 +106,7 @@ TEST_F(PlanningTest, DeclarationsFillTheNameTables) {
     EXPECT_EQ(actionTable.arity(0), 4u);
     EXPECT_EQ(actionTable.arity(1), 1u);
     EXPECT_EQ(maxActionArity, 3u);
-    NAMELOOKUP wait = lookupName(actionTable, "wait"), none = lookupName(fluentTable, "wait");
+    NameLookup wait = lookupName(actionTable, "wait"), none = lookupName(fluentTable, "wait");
     EXPECT_TRUE(wait.found);
     EXPECT_EQ(wait.number, 1u);
     EXPECT_FALSE(none.found);

@@ -133,7 +133,7 @@ TEST_F(PlanTranslation, CostsOfActions) {
     for (const Case& c : cases) {
         reset();
         ASSERT_EQ(parsePlan(std::string("actions: b. ") + c.declarations), 0) << c.declarations << errors;
-        const COSTTEXTS texts = costTexts(planDeclarations.back());
+        const CostTexts texts = costTexts(planDeclarations.back());
         EXPECT_EQ(texts.weakConstraint, c.weakConstraint) << c.declarations;
         EXPECT_EQ(texts.rule, c.rule) << c.declarations;
     }

@@ -30,7 +30,7 @@ std::string printedRules() {
     return joinedRules(IDB);
 }
 
-std::string printedMapping(const TERMMAPPINGS& theta) {
+std::string printedMapping(const TermMappings& theta) {
     std::string text;
     for (const TERMMAPPING& m : theta)
         text += (text.empty() ? "" : " ") + (std::ostringstream() << m.variable << "->" << m.image).str();
@@ -119,7 +119,7 @@ TEST(Subsumption, MatchOfOneLiteralOntoAnother) {
         ASSERT_EQ(IDB.size(), 2u);
         const LITERAL& from = (*IDB[0].body)[IDB[0].body->size() - 1];
         const LITERAL& to = (*IDB[1].body)[IDB[1].body->size() - 1];
-        TERMMAPPINGS theta;
+        TermMappings theta;
         EXPECT_EQ(matchLiteral(from, to, theta), c.result) << c.from << " onto " << c.to;
         EXPECT_EQ(printedMapping(theta), c.theta) << c.from << " onto " << c.to;
     }

@@ -44,29 +44,29 @@ TEST(Trail, LevelsStartLazilyAndUndoStopsAtTheLevelAbove) {
 // Far more records than the first buffer holds, each cell recorded many
 // times over two levels: undoing gives every cell its contents of the level.
 // The records are packed, so every cell width is tried.
-template <class CELL>
+template <class Cell>
 class TrailOfCells : public ::testing::Test {};
 using CellTypes = ::testing::Types<uint8_t, uint16_t, uint32_t, int32_t>;
 TYPED_TEST_SUITE(TrailOfCells, CellTypes);
 
 TYPED_TEST(TrailOfCells, GrowingKeepsEveryRecordAndUndoGivesTheOldestContents) {
-    using CELL = TypeParam;
-    auto contents = [](uint32_t level, uint32_t i) { return (CELL)(100 * level + i + 1); };
-    std::vector<CELL> cells(7, 0);
-    TRAIL<CELL> trail;
+    using Cell = TypeParam;
+    auto contents = [](uint32_t level, uint32_t i) { return (Cell)(100 * level + i + 1); };
+    std::vector<Cell> cells(7, 0);
+    TRAIL<Cell> trail;
     for (uint32_t level = 1; level <= 2; ++level)
         for (uint32_t i = 0; i < 3000; ++i) {
-            CELL& cell = cells[i % cells.size()];
+            Cell& cell = cells[i % cells.size()];
             trail.push((int)level, &cell);
             cell = contents(level, i);
         }
     EXPECT_EQ(trail.size(), 6000u);
-    std::vector<CELL> afterFirst(7);
+    std::vector<Cell> afterFirst(7);
     for (uint32_t i = 0; i < 3000; ++i) afterFirst[i % 7] = contents(1, i);
     trail.undo(1);
     EXPECT_EQ(cells, afterFirst);
     trail.undo(0);
-    EXPECT_EQ(cells, std::vector<CELL>(7, 0));
+    EXPECT_EQ(cells, std::vector<Cell>(7, 0));
     EXPECT_EQ(trail.size(), 0u);
 }
 

@@ -58,27 +58,27 @@ std::string longRingProgram(std::mt19937& rng, bool) {
     return text;
 }
 
-struct DECISION {
+struct Decision {
     std::string atom;
     bool toTrue;
 };
 
 // A generator over a fixture, from its initial propagation on at level 1.
-struct RUN {
+struct GeneratorRun {
     GroundFixture& p;
     std::unique_ptr<MODELGENERATOR> g;
     INTERPRETATION I;
     bool consistent;
-    explicit RUN(GroundFixture& p) : p(p), g(p.generator(true)), I((uint32_t)groundAtoms.size(), 0) {
+    explicit GeneratorRun(GroundFixture& p) : p(p), g(p.generator(true)), I((uint32_t)groundAtoms.size(), 0) {
         consistent = g->initialize(I);
         g->markNonHCFRules();
         consistent = consistent && g->computeWellFounded(I);
         g->level = 1;
         I.recording = true;
     }
-    ~RUN() { g->finish(); }
+    ~GeneratorRun() { g->finish(); }
     // Opens a level and assumes the decision; false on a conflict (the level stays open).
-    bool decide(const DECISION& d) {
+    bool decide(const Decision& d) {
         g->openLevel(I);
         const uint32_t a = p.atom(d.atom);
         if (d.toTrue)
@@ -119,15 +119,15 @@ std::vector<std::string> unfoundedNotFalse(GroundFixture& p, const INTERPRETATIO
 
 }  // namespace
 
-struct WALKCASE {
+struct WalkCase {
     const char* name;
     std::string (*program)(std::mt19937&, bool);
     bool outsideHeads;
     int rounds, leastCompared;
-    friend void PrintTo(const WALKCASE& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class UnfoundedSetWalk : public ::testing::TestWithParam<WALKCASE> {};
+class UnfoundedSetWalk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(UnfoundedSetWalk, KeptSourcesGiveTheValuesOfAFreshCheck) {
     std::mt19937 rng(12);
@@ -137,9 +137,9 @@ TEST_P(UnfoundedSetWalk, KeptSourcesGiveTheValuesOfAFreshCheck) {
         // The walk and the replays run over two copies of the program: the
         // rules carry the counters of the generator that runs over them.
         GroundFixture walked(text), replayed(text);
-        RUN walk(walked);
+        GeneratorRun walk(walked);
         if (!walk.consistent || !walk.g->gusActive) continue;
-        std::vector<DECISION> path;
+        std::vector<Decision> path;
         for (int step = 0; step < 25; ++step) {
             if (!path.empty() && rng() % 3 == 0) {
                 walk.g->undoLevel(walk.I);
@@ -150,7 +150,7 @@ TEST_P(UnfoundedSetWalk, KeptSourcesGiveTheValuesOfAFreshCheck) {
             for (const std::string& n : walk.p.names)
                 if (walk.I.value[walk.p.atom(n)] == VALUE_UNDEFINED) open.push_back(n);
             if (open.empty()) break;
-            const DECISION d{open[rng() % open.size()], rng() % 2 == 0};
+            const Decision d{open[rng() % open.size()], rng() % 2 == 0};
             if (!walk.decide(d)) {
                 walk.g->undoLevel(walk.I);
                 continue;
@@ -159,9 +159,9 @@ TEST_P(UnfoundedSetWalk, KeptSourcesGiveTheValuesOfAFreshCheck) {
             if (!GetParam().outsideHeads) {
                 ASSERT_EQ(unfoundedNotFalse(walk.p, walk.I), std::vector<std::string>{}) << text;
             }
-            RUN fresh(replayed);
+            GeneratorRun fresh(replayed);
             ASSERT_TRUE(fresh.consistent);
-            for (const DECISION& e : path) ASSERT_TRUE(fresh.decide(e)) << text;
+            for (const Decision& e : path) ASSERT_TRUE(fresh.decide(e)) << text;
             ASSERT_EQ(walk.values(), fresh.values()) << text << " after " << path.size() << " decisions";
             ++compared;
         }
@@ -174,7 +174,7 @@ TEST_P(UnfoundedSetWalk, KeptSourcesGiveTheValuesOfAFreshCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnfoundedSet, UnfoundedSetWalk,
-                         ::testing::Values(WALKCASE{"NormalRules", cyclicProgram, false, 1000, 500},
-                                           WALKCASE{"OutsideHeads", cyclicProgram, true, 300, 150},
-                                           WALKCASE{"LongRing", longRingProgram, false, 60, 100}),
+                         ::testing::Values(WalkCase{"NormalRules", cyclicProgram, false, 1000, 500},
+                                           WalkCase{"OutsideHeads", cyclicProgram, true, 300, 150},
+                                           WalkCase{"LongRing", longRingProgram, false, 60, 100}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -5,7 +5,7 @@
 // Both keys are ascending. Before the first position where they differ they hold the same
 // atoms; there the smaller number is an atom that only its own key holds, which makes that key
 // the greater. When one key is a prefix of the other, the longer one holds an atom more.
-bool PLANKEYLESS::operator()(const PLANKEY& a, const PLANKEY& b) const {
+bool PlanKeyLess::operator()(const PLANKEY& a, const PLANKEY& b) const {
     const size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i)
         if (a[i] != b[i]) return a[i] > b[i];

@@ -2,7 +2,7 @@
 //
 //   PLANKEY      the ascending numbers of the ground action atoms true in an answer set: two
 //                answer sets with the same actions give equal keys, whatever their fluents.
-//   PLANKEYLESS  the order of the byte arrays over all ground atoms (1 for an atom of the plan):
+//   PlanKeyLess  the order of the byte arrays over all ground atoms (1 for an atom of the plan):
 //                at the first atom where two plans differ, the plan that holds it is the greater.
 //   PLANCACHE    verdicts by key with the keys in order of insertion; past its capacity it drops
 //                the oldest capacity / 10 + 1 keys at once.
@@ -19,7 +19,7 @@
 
 using PLANKEY = std::vector<uint32_t>;
 
-struct PLANKEYLESS {
+struct PlanKeyLess {
     bool operator()(const PLANKEY& a, const PLANKEY& b) const;
 };
 
@@ -33,7 +33,7 @@ class PLANCACHE {
     size_t size() const { return verdicts_.size(); }
 
   private:
-    using MAP = std::map<PLANKEY, bool, PLANKEYLESS>;
-    MAP verdicts_;
-    std::deque<MAP::iterator> newestFirst_;  // map iterators stay valid until their entry goes
+    using Map = std::map<PLANKEY, bool, PlanKeyLess>;
+    Map verdicts_;
+    std::deque<Map::iterator> newestFirst_;  // map iterators stay valid until their entry goes
 };

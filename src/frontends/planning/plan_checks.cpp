@@ -38,13 +38,13 @@ std::vector<std::vector<std::vector<unsigned>>> stepConflicts;
 PLANCACHE planCaches[2];
 
 // The bounds of every ground aggregate function, as grounding left them before the search.
-struct FUNCTIONBOUNDS {
+struct FunctionBounds {
     int32_t lower, upper, maxPossible, maxTrue, minPossible, minTrue;
 };
-std::vector<FUNCTIONBOUNDS> groundedBounds;
+std::vector<FunctionBounds> groundedBounds;
 
-std::vector<FUNCTIONBOUNDS> saveBounds() {
-    std::vector<FUNCTIONBOUNDS> bounds;
+std::vector<FunctionBounds> saveBounds() {
+    std::vector<FunctionBounds> bounds;
     bounds.reserve(groundAggregateFunctions.size());
     for (unsigned f = 0; f < groundAggregateFunctions.size(); ++f) {
         const AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
@@ -54,10 +54,10 @@ std::vector<FUNCTIONBOUNDS> saveBounds() {
     return bounds;
 }
 
-void restoreBounds(const std::vector<FUNCTIONBOUNDS>& bounds) {
+void restoreBounds(const std::vector<FunctionBounds>& bounds) {
     for (unsigned f = 0; f < bounds.size(); ++f) {
         AGGREGATEFUNCTION& F = groundAggregateFunctions[f];
-        const FUNCTIONBOUNDS& b = bounds[f];
+        const FunctionBounds& b = bounds[f];
         F.lower = b.lower;
         F.upper = b.upper;
         F.setMaxPossible(b.maxPossible);
@@ -67,7 +67,7 @@ void restoreBounds(const std::vector<FUNCTIONBOUNDS>& bounds) {
     }
 }
 
-PLANATOMKIND predicateKind(unsigned p) {
+PlanAtomKind predicateKind(unsigned p) {
     if (PREDICATES::kind(p) == KIND_AGGREGATE || PREDICATES::isBuiltin(p)) return PLAN_OTHER_ATOM;
     const std::string_view name = PREDICATES::name(p);
     if (isFluent(name.starts_with("-") ? name.substr(1) : name)) return PLAN_FLUENT_ATOM;
@@ -89,7 +89,7 @@ void classifyAtoms() {
     }
 }
 
-bool isKind(uint32_t atom, PLANATOMKIND kind) {
+bool isKind(uint32_t atom, PlanAtomKind kind) {
     return planAtomKinds[atom] == kind;
 }
 
@@ -305,7 +305,7 @@ bool checkPlanSecurity(const INTERPRETATION& model, const std::vector<GRULE>& ru
 
 bool checkProgramHasNoModel(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints) {
     std::vector<GWEAKCONSTRAINT> noWeakConstraints;
-    const std::vector<FUNCTIONBOUNDS> searchBounds = saveBounds();
+    const std::vector<FunctionBounds> searchBounds = saveBounds();
     restoreBounds(groundedBounds);
     int models;
     {

@@ -20,10 +20,10 @@
 #include "generator/modelgenerator.h"
 
 // What a ground atom is to the planner, by its predicate name.
-enum PLANATOMKIND : uint8_t { PLAN_OTHER_ATOM, PLAN_FLUENT_ATOM, PLAN_ACTION_ATOM, PLAN_COST_ATOM };
+enum PlanAtomKind : uint8_t { PLAN_OTHER_ATOM, PLAN_FLUENT_ATOM, PLAN_ACTION_ATOM, PLAN_COST_ATOM };
 
 // The two ways a check program treats a constraint over the plan's course of events.
-enum PLANCHECKMETHOD : int {
+enum PlanCheckMethod : int {
     CHECK_VIOLATION_FAILS_PLAN = 0,    // its violation derives "$abs"
     CHECK_VIOLATION_UNLESS_FAILED = 1  // it must hold unless "$abs" does
 };

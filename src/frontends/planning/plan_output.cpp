@@ -13,16 +13,16 @@
 namespace {
 
 // The plans printed so far in secure mode.
-std::set<PLANKEY, PLANKEYLESS> printedPlans;
+std::set<PLANKEY, PlanKeyLess> printedPlans;
 
 // What printPlan gathers: the fluent literals of every state, the actions of every step and the
 // cost atoms. An atom whose time lies outside its range is left out.
-struct PLANSTEPS {
-    std::vector<std::vector<STEPATOM>> states, actions;
-    std::vector<STEPATOM> costs;
+struct PlanSteps {
+    std::vector<std::vector<StepAtom>> states, actions;
+    std::vector<StepAtom> costs;
 
-    PLANSTEPS() : states((size_t)std::max(planlength, 0) + 1), actions((size_t)std::max(planlength, 0)) {}
-    static void add(std::vector<std::vector<STEPATOM>>& steps, STEPATOM atom) {
+    PlanSteps() : states((size_t)std::max(planlength, 0) + 1), actions((size_t)std::max(planlength, 0)) {}
+    static void add(std::vector<std::vector<StepAtom>>& steps, StepAtom atom) {
         if (atom.arguments.empty()) return;
         const TERM time = atom.arguments.back();
         if (time.type != TERM_INTEGER || time.number() < 0 || (size_t)time.number() >= steps.size()) return;
@@ -30,13 +30,13 @@ struct PLANSTEPS {
     }
 };
 
-STEPATOM stepAtom(uint32_t groundAtom) {
+StepAtom stepAtom(uint32_t groundAtom) {
     return {groundAtoms.predicate(groundAtom), groundAtoms.arguments(groundAtom)};
 }
 
 // The derived true atoms of every declared fluent, the fluents in ascending order of their names,
 // each after its positive literals its complement's.
-void collectDerivedStates(const ATOMSTORE& derivedTrue, PLANSTEPS& steps) {
+void collectDerivedStates(const ATOMSTORE& derivedTrue, PlanSteps& steps) {
     std::vector<std::string> names;
     for (unsigned f = 0; f < fluentTable.count(); ++f) names.push_back(fluentTable.name(f));
     std::sort(names.begin(), names.end());
@@ -47,22 +47,22 @@ void collectDerivedStates(const ATOMSTORE& derivedTrue, PLANSTEPS& steps) {
             // The store's own tuples, which stay in place while the steps are printed.
             const ATOMSTORE::Tuples tuples = derivedTrue.tuples((uint32_t)p);
             for (size_t i = 0; i < tuples.count; ++i)
-                PLANSTEPS::add(steps.states, {(uint32_t)p, {tuples.at(tuples.ids[i]), tuples.arity}});
+                PlanSteps::add(steps.states, {(uint32_t)p, {tuples.at(tuples.ids[i]), tuples.arity}});
         }
 }
 
-void collectModel(const INTERPRETATION& model, bool secure, PLANSTEPS& steps) {
+void collectModel(const INTERPRETATION& model, bool secure, PlanSteps& steps) {
     for (uint32_t a = 0; a < model.value.size(); ++a) {
         if (!model.isTrue(a)) continue;
         switch (planAtomKinds[a]) {
             case PLAN_ACTION_ATOM:
-                PLANSTEPS::add(steps.actions, stepAtom(a));
+                PlanSteps::add(steps.actions, stepAtom(a));
                 break;
             case PLAN_COST_ATOM:
                 if (costsUsed) steps.costs.push_back(stepAtom(a));
                 break;
             case PLAN_FLUENT_ATOM:
-                if (!secure) PLANSTEPS::add(steps.states, stepAtom(a));
+                if (!secure) PlanSteps::add(steps.states, stepAtom(a));
                 break;
             default:
                 break;
@@ -70,8 +70,8 @@ void collectModel(const INTERPRETATION& model, bool secure, PLANSTEPS& steps) {
     }
 }
 
-void printActions(std::ostream& out, const std::vector<STEPATOM>& actions,
-                  const std::vector<STEPATOM>& costs) {
+void printActions(std::ostream& out, const std::vector<StepAtom>& actions,
+                  const std::vector<StepAtom>& costs) {
     if (actions.empty())
         out << "(no action)";
     else
@@ -121,15 +121,15 @@ bool readYesAnswer(FILE* in) {
     return first == 'y';
 }
 
-void printStepAtoms(std::ostream& out, const std::vector<STEPATOM>& atoms,
-                    const std::vector<STEPATOM>* costs) {
+void printStepAtoms(std::ostream& out, const std::vector<StepAtom>& atoms,
+                    const std::vector<StepAtom>* costs) {
     const size_t costArguments = costLevelsUsed ? 2 : 1;
     bool separator = false;
-    for (const STEPATOM& atom : atoms) {
+    for (const StepAtom& atom : atoms) {
         int32_t value = 0, level = 0;
         if (costs) {
             const std::string costName = "$costs_" + PREDICATES::name(atom.predicate);
-            for (const STEPATOM& cost : *costs) {
+            for (const StepAtom& cost : *costs) {
                 const std::span<const TERM> c = cost.arguments;
                 if (PREDICATES::name(cost.predicate) != costName ||
                     c.size() != atom.arguments.size() + costArguments ||
@@ -159,7 +159,7 @@ int printPlan(const ATOMSTORE* derivedTrue, const INTERPRETATION* model, bool bl
     // The security checks run a search of their own, before the output is held.
     const char* label = planLabel(model);
     AnswerOutput answer;
-    PLANSTEPS steps;
+    PlanSteps steps;
     if (!secure && derivedTrue) collectDerivedStates(*derivedTrue, steps);
     if (model) collectModel(*model, secure, steps);
 

@@ -17,15 +17,15 @@
 #include "generator/modelgenerator.h"
 
 // An atom to print: its predicate and its arguments, the time last.
-struct STEPATOM {
+struct StepAtom {
     uint32_t predicate;
     std::span<const TERM> arguments;
 };
 
 bool onModelPlanning(MODELGENERATOR* generator, const ATOMSTORE* derivedTrue, const INTERPRETATION* model);
 int printPlan(const ATOMSTORE* derivedTrue, const INTERPRETATION* model, bool blankLine, bool withCost);
-void printStepAtoms(std::ostream& out, const std::vector<STEPATOM>& atoms,
-                    const std::vector<STEPATOM>* costs);
+void printStepAtoms(std::ostream& out, const std::vector<StepAtom>& atoms,
+                    const std::vector<StepAtom>* costs);
 // Reads the whole line, however long, so that its rest never answers a later question; end of
 // input is no.
 bool readYesAnswer(FILE* in);

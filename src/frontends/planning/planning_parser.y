@@ -14,8 +14,8 @@
 #include "frontends/planning/statements.h"
 
 // The if-list and after-list of a statement (empty: not given).
-struct PLANCONDITIONS {
-    PLANLITERALLIST ifList, afterList;
+struct PlanConditions {
+    PlanLiteralList ifList, afterList;
 };
 }
 
@@ -46,7 +46,7 @@ static std::string taken(char* text) {
 
 static char* copied(const std::string& text) { return strdup(text.c_str()); }
 
-static const PLANLITERALLIST* orNull(const PLANLITERALLIST& list) { return list.empty() ? nullptr : &list; }
+static const PlanLiteralList* orNull(const PlanLiteralList& list) { return list.empty() ? nullptr : &list; }
 
 static PLANLITERAL* builtin(const char* name, PLANARGUMENTS* arguments) {
     PLANLITERAL* literal = new PLANLITERAL{false, name, std::move(*arguments)};
@@ -54,15 +54,15 @@ static PLANLITERAL* builtin(const char* name, PLANARGUMENTS* arguments) {
     return literal;
 }
 
-static void addRuleWith(const PLANLITERAL* head, const PLANLITERALLIST& ifList, const PLANLITERALLIST& afterList,
+static void addRuleWith(const PLANLITERAL* head, const PlanLiteralList& ifList, const PlanLiteralList& afterList,
                         bool executableOrTotal) {
     addPlanRule(head, orNull(ifList), orNull(afterList), executableOrTotal);
 }
 
 // "nonexecutable A if B": a transition that A and B together forbid.
-static void registerNonexecutable(const PLANLITERALLIST& actions, const PLANCONDITIONS& conditions) {
+static void registerNonexecutable(const PlanLiteralList& actions, const PlanConditions& conditions) {
     if (!conditions.afterList.empty()) report("No after part allowed in nonexecutable statements");
-    PLANLITERALLIST after = conditions.ifList;
+    PlanLiteralList after = conditions.ifList;
     for (const PLANBODYLITERAL& literal : actions) {
         if (literal.defaultNegation)
             report("Negation as failure not allowed for A in rule: nonexecutable A if B");
@@ -73,7 +73,7 @@ static void registerNonexecutable(const PLANLITERALLIST& actions, const PLANCOND
     addRuleWith(nullptr, {}, after, false);
 }
 
-static void registerExecutable(const PLANLITERAL& action, const PLANCONDITIONS& conditions) {
+static void registerExecutable(const PLANLITERAL& action, const PlanConditions& conditions) {
     if (planningLanguageC())
         report("Executable not allowed in Frontend -FPc");
     else if (!isAction(action.name))
@@ -87,12 +87,12 @@ static void registerExecutable(const PLANLITERAL& action, const PLANCONDITIONS& 
 
 // "inertial L if B after C": each L keeps its value unless caused otherwise,
 // one rule per literal with only its own added literals.
-static void registerInertial(const PLANLITERALLIST& literals, const PLANCONDITIONS& conditions) {
+static void registerInertial(const PlanLiteralList& literals, const PlanConditions& conditions) {
     if ((!conditions.ifList.empty() || !conditions.afterList.empty()) && planningLanguageC())
         report("inertial ... if... after ... not allowed in Frontend -FPc");
     for (const PLANBODYLITERAL& literal : literals) {
         if (literal.defaultNegation) report("Negation as failure not allowed for A in rule: inertial A if B after C");
-        PLANLITERALLIST ifList = conditions.ifList;
+        PlanLiteralList ifList = conditions.ifList;
         if (planningLanguageC()) {
             ifList.push_back(literal);
         } else {
@@ -100,13 +100,13 @@ static void registerInertial(const PLANLITERALLIST& literals, const PLANCONDITIO
             complement.literal.trueNegation = !complement.literal.trueNegation;
             ifList.push_back(std::move(complement));
         }
-        PLANLITERALLIST afterList = conditions.afterList;
+        PlanLiteralList afterList = conditions.afterList;
         afterList.push_back(literal);
         addRuleWith(&literal.literal, ifList, afterList, false);
     }
 }
 
-static void registerTotal(const PLANLITERAL& fluent, const PLANCONDITIONS& conditions) {
+static void registerTotal(const PLANLITERAL& fluent, const PlanConditions& conditions) {
     if (fluent.trueNegation) report("True negation not allowed for A in rule: total A if B after C");
     if (planningLanguageC())
         report("Total not allowed in Frontend -FPc");
@@ -117,7 +117,7 @@ static void registerTotal(const PLANLITERAL& fluent, const PLANCONDITIONS& condi
 
 // "default L": L holds unless its complement is known (language Q), or
 // whenever it is consistent to assume it (language C).
-static void registerDefault(const PLANLITERALLIST& literals) {
+static void registerDefault(const PlanLiteralList& literals) {
     for (const PLANBODYLITERAL& literal : literals) {
         if (literal.defaultNegation) report("Negation as failure not allowed for A in rule: default A");
         PLANBODYLITERAL condition = literal;
@@ -129,8 +129,8 @@ static void registerDefault(const PLANLITERALLIST& literals) {
     }
 }
 
-static void registerDeclaration(const PLANLITERAL& literal, const PLANLITERALLIST* requiresList) {
-    const PLANLITERALLIST* list = requiresList && !requiresList->empty() ? requiresList : nullptr;
+static void registerDeclaration(const PLANLITERAL& literal, const PlanLiteralList* requiresList) {
+    const PlanLiteralList* list = requiresList && !requiresList->empty() ? requiresList : nullptr;
     addPlanDeclaration(literal, list, nullptr, nullptr);
     // In language C a fluent is total in the initial state, an action at
     // every step.
@@ -140,14 +140,14 @@ static void registerDeclaration(const PLANLITERAL& literal, const PLANLITERALLIS
     }
 }
 
-static void writeGoal(std::ostream& out, const PLANLITERALLIST& goal, int length) {
+static void writeGoal(std::ostream& out, const PlanLiteralList& goal, int length) {
     printPlanLiterals(out, goal) << "? (" << length << ")";
 }
 
 // A later goal replaces an earlier one, with a warning. The shown lengths
 // are -planlength's when it is given.
-static void setGoal(PLANLITERALLIST* goal, bool withLength, int length) {
-    PLANLITERALLIST newGoal;
+static void setGoal(PlanLiteralList* goal, bool withLength, int length) {
+    PlanLiteralList newGoal;
     if (goal) newGoal = std::move(*goal);
     delete goal;
     if (!planGoal.empty()) {
@@ -173,9 +173,9 @@ static void setGoal(PLANLITERALLIST* goal, bool withLength, int length) {
     int number;
     PLANLITERAL* literal;
     PLANBODYLITERAL* bodyLiteral;
-    PLANLITERALLIST* list;
+    PlanLiteralList* list;
     PLANARGUMENTS* terms;
-    PLANCONDITIONS* conditions;
+    PlanConditions* conditions;
 }
 
 %token <text> IDENTIFIER 258 NUMBER 259
@@ -292,19 +292,19 @@ causedHead
     ;
 
 conditions
-    : %empty                                { $$ = new PLANCONDITIONS; }
+    : %empty                                { $$ = new PlanConditions; }
     | "if" literalList {
-          $$ = new PLANCONDITIONS;
+          $$ = new PlanConditions;
           if ($2) $$->ifList = std::move(*$2);
           delete $2;
       }
     | "after" literalList {
-          $$ = new PLANCONDITIONS;
+          $$ = new PlanConditions;
           if ($2) $$->afterList = std::move(*$2);
           delete $2;
       }
     | "if" literalList "after" literalList {
-          $$ = new PLANCONDITIONS;
+          $$ = new PlanConditions;
           if ($2) $$->ifList = std::move(*$2);
           if ($4) $$->afterList = std::move(*$4);
           delete $2;
@@ -316,7 +316,7 @@ statement
     : "caused" causedHead conditions        { addRuleWith($2, $3->ifList, $3->afterList, false); delete $2; delete $3; }
     | literal                               { addPlanRule($1, nullptr, nullptr, false); delete $1; }
     | "nonexecutable" literalList conditions {
-          registerNonexecutable($2 ? *$2 : PLANLITERALLIST(), *$3);
+          registerNonexecutable($2 ? *$2 : PlanLiteralList(), *$3);
           delete $2;
           delete $3;
       }
@@ -328,12 +328,12 @@ statement
       }
     | "executable" literal conditions       { registerExecutable(*$2, *$3); delete $2; delete $3; }
     | "inertial" literalList conditions {
-          registerInertial($2 ? *$2 : PLANLITERALLIST(), *$3);
+          registerInertial($2 ? *$2 : PlanLiteralList(), *$3);
           delete $2;
           delete $3;
       }
     | "total" literal conditions            { registerTotal(*$2, *$3); delete $2; delete $3; }
-    | "default" literalList                 { registerDefault($2 ? *$2 : PLANLITERALLIST()); delete $2; }
+    | "default" literalList                 { registerDefault($2 ? *$2 : PlanLiteralList()); delete $2; }
     | "noConcurrency" {
           if (planminactions == 0 && planmaxactions == 0) planmaxactions = 1;
       }
@@ -369,9 +369,9 @@ number
 
 literalList
     : %empty                                { $$ = nullptr; }
-    | bodyLiteral                           { $$ = new PLANLITERALLIST{std::move(*$1)}; delete $1; }
+    | bodyLiteral                           { $$ = new PlanLiteralList{std::move(*$1)}; delete $1; }
     | literalList "," bodyLiteral {
-          $$ = $1 ? $1 : new PLANLITERALLIST;
+          $$ = $1 ? $1 : new PlanLiteralList;
           $$->push_back(std::move(*$3));
           delete $3;
       }

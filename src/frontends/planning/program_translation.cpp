@@ -62,8 +62,8 @@ void checkBackgroundKnowledge() {
 
 // The requires or where literals of a cost rule; fluents and actions take the
 // action's step.
-void writeCostConditions(std::ostream& out, const PLANLITERALLIST& literals) {
-    PLANLITERALLIST timed = literals;
+void writeCostConditions(std::ostream& out, const PlanLiteralList& literals) {
+    PlanLiteralList timed = literals;
     for (PLANBODYLITERAL& literal : timed)
         if (isFluent(literal.literal.name) || isAction(literal.literal.name))
             literal.literal.arguments.push_back("T$");
@@ -73,7 +73,7 @@ void writeCostConditions(std::ostream& out, const PLANLITERALLIST& literals) {
 void translateCosts() {
     for (const PLANSTATEMENT& declaration : planDeclarations) {
         if (!declaration.costs) continue;
-        const COSTTEXTS texts = costTexts(declaration);
+        const CostTexts texts = costTexts(declaration);
         std::ostringstream text;
         text << texts.weakConstraint;
         bool parsed = parseProgramText(text);
@@ -172,7 +172,7 @@ void addGoal() {
 
 }  // namespace
 
-COSTTEXTS costTexts(const PLANSTATEMENT& declaration) {
+CostTexts costTexts(const PLANSTATEMENT& declaration) {
     const PLANLITERAL& action = *declaration.head;
     const std::string& costs = *declaration.costs;
     const size_t colon = costs.find(':');
@@ -185,7 +185,7 @@ COSTTEXTS costTexts(const PLANSTATEMENT& declaration) {
     if (costLevelsUsed) atom += "," + level;
     atom += "," + value + ")";
 
-    COSTTEXTS texts;
+    CostTexts texts;
     texts.weakConstraint = ":~ " + atom;
     if (startsUpperCase(value)) texts.weakConstraint += ", 0 < " + value;
     if (startsUpperCase(level)) texts.weakConstraint += ", 0 < " + level;
@@ -213,10 +213,10 @@ bool executableCycle() {
     std::vector<std::vector<unsigned>> successors(count);
     for (const PLANSTATEMENT& statement : planRules) {
         if (!statement.head) continue;
-        const NAMELOOKUP a = lookupName(actionTable, statement.head->name);
+        const NameLookup a = lookupName(actionTable, statement.head->name);
         if (!a.found) continue;
         for (const PLANBODYLITERAL& literal : statement.ifPart) {
-            const NAMELOOKUP b = lookupName(actionTable, literal.literal.name);
+            const NameLookup b = lookupName(actionTable, literal.literal.name);
             if (b.found && !literal.defaultNegation) successors[b.number].push_back(a.number);
         }
     }

@@ -38,9 +38,9 @@ const PLANSTATEMENT* declarationOf(std::string_view name) {
 // requirements of literal P is named A, "_", P's name and P's arguments; when
 // that text is already used in the statement, "_" and the first number that
 // makes it unused follow. The same (P, A) always gets the same name.
-class REQUIREMENTNAMES {
+class RequirementNames {
   public:
-    explicit REQUIREMENTNAMES(const PLANSTATEMENT& statement) {
+    explicit RequirementNames(const PLANSTATEMENT& statement) {
         if (statement.head) use(*statement.head);
         for (const PLANBODYLITERAL& literal : statement.ifPart) use(literal.literal);
         for (const PLANBODYLITERAL& literal : statement.afterPart) use(literal.literal);
@@ -84,7 +84,7 @@ void PLANSTATEMENT::addRequirements() {
     for (const PLANBODYLITERAL& literal : afterPart)
         if (isTimed(literal.literal.name) && literal.defaultNegation) users.push_back(literal.literal);
 
-    REQUIREMENTNAMES names(*this);
+    RequirementNames names(*this);
     for (const PLANLITERAL& user : users) {
         const PLANSTATEMENT* declaration = declarationOf(user.name);
         if (!declaration) continue;

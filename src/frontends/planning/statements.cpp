@@ -5,15 +5,15 @@
 #include "language/parse_error.h"
 #include "model/settings.h"
 
-PLANNAMETABLE fluentTable, actionTable;
+PlanNameTable fluentTable, actionTable;
 std::vector<PLANSTATEMENT> planDeclarations, planRules;
 unsigned maxActionArity = 0;
 bool costsUsed = false, costLevelsUsed = false;
-PLANLITERALLIST planGoal;
+PlanLiteralList planGoal;
 int goalLength = -1;
 bool declaringFluents = false, inInitialSection = false;
 
-unsigned PLANNAMETABLE::add(std::string_view name, unsigned arity) {
+unsigned PlanNameTable::add(std::string_view name, unsigned arity) {
     auto found = numbers_.find(name);
     if (found != numbers_.end()) return found->second;
     unsigned number = (unsigned)names_.size();
@@ -23,14 +23,14 @@ unsigned PLANNAMETABLE::add(std::string_view name, unsigned arity) {
     return number;
 }
 
-long PLANNAMETABLE::find(std::string_view name) const {
+long PlanNameTable::find(std::string_view name) const {
     auto found = numbers_.find(name);
     return found == numbers_.end() ? -1 : (long)found->second;
 }
 
-NAMELOOKUP lookupName(const PLANNAMETABLE& table, std::string_view name) {
+NameLookup lookupName(const PlanNameTable& table, std::string_view name) {
     long number = table.find(name);
-    return number < 0 ? NAMELOOKUP{0, false} : NAMELOOKUP{(unsigned)number, true};
+    return number < 0 ? NameLookup{0, false} : NameLookup{(unsigned)number, true};
 }
 
 bool isFluent(std::string_view name) {
@@ -43,7 +43,7 @@ bool planningLanguageC() {
     return frontEndState == FRONTEND_PLAN_C;
 }
 
-void addPlanRule(const PLANLITERAL* head, const PLANLITERALLIST* ifPart, const PLANLITERALLIST* afterPart,
+void addPlanRule(const PLANLITERAL* head, const PlanLiteralList* ifPart, const PlanLiteralList* afterPart,
                  bool executableOrTotal) {
     if (!head && !ifPart && !afterPart) reportInputError("Empty rules not allowed");
     if (inInitialSection && afterPart) reportInputError("No dynamic rules allowed in initial section");
@@ -57,8 +57,8 @@ void addPlanRule(const PLANLITERAL* head, const PLANLITERALLIST* ifPart, const P
     planRules.push_back(std::move(statement));
 }
 
-void addPlanDeclaration(const PLANLITERAL& literal, const PLANLITERALLIST* requiresList,
-                        const std::string* costs, const PLANLITERALLIST* where) {
+void addPlanDeclaration(const PLANLITERAL& literal, const PlanLiteralList* requiresList,
+                        const std::string* costs, const PlanLiteralList* where) {
     if (costs && declaringFluents) reportInputError("Costs not allowed for fluents");
     for (const std::string& argument : literal.arguments)
         if (!std::isupper((unsigned char)argument[0]))
@@ -92,7 +92,7 @@ std::ostream& printPlanLiteral(std::ostream& out, const PLANLITERAL& literal) {
     return out;
 }
 
-std::ostream& printPlanLiterals(std::ostream& out, const PLANLITERALLIST& literals) {
+std::ostream& printPlanLiterals(std::ostream& out, const PlanLiteralList& literals) {
     for (size_t i = 0; i < literals.size(); ++i) {
         if (i) out << ',';
         if (literals[i].defaultNegation) out << "not ";

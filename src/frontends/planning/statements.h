@@ -38,7 +38,7 @@ struct PLANBODYLITERAL {
     PLANLITERAL literal;
 };
 
-using PLANLITERALLIST = std::vector<PLANBODYLITERAL>;
+using PlanLiteralList = std::vector<PLANBODYLITERAL>;
 
 struct PLANSTATEMENT {
     bool initialSection = false;
@@ -51,8 +51,8 @@ struct PLANSTATEMENT {
     std::optional<PLANLITERAL> head;
     // Statements: the if-part and the after-part. Declarations: the requires
     // list and the where list. Empty: no such part.
-    PLANLITERALLIST ifPart;
-    PLANLITERALLIST afterPart;
+    PlanLiteralList ifPart;
+    PlanLiteralList afterPart;
 
     // Appends the requires lists of the declarations of the fluents and
     // actions whose requirements the statement takes over (translation.cpp).
@@ -66,7 +66,7 @@ struct PLANSTATEMENT {
 };
 
 // Names to dense numbers in order of first registration, with arities.
-class PLANNAMETABLE {
+class PlanNameTable {
   public:
     // Registers the name unless present; returns its number.
     unsigned add(std::string_view name, unsigned arity);
@@ -82,20 +82,20 @@ class PLANNAMETABLE {
     std::vector<unsigned> arities_;
 };
 
-struct NAMELOOKUP {
+struct NameLookup {
     unsigned number;  // 0 when not found
     bool found;
 };
-NAMELOOKUP lookupName(const PLANNAMETABLE& table, std::string_view name);
+NameLookup lookupName(const PlanNameTable& table, std::string_view name);
 
-extern PLANNAMETABLE fluentTable, actionTable;
+extern PlanNameTable fluentTable, actionTable;
 extern std::vector<PLANSTATEMENT> planDeclarations, planRules;
 // The most arguments any action is declared with.
 extern unsigned maxActionArity;
 // Some declaration has costs / some costs part gives a level.
 extern bool costsUsed, costLevelsUsed;
 // The last goal read (empty: none) and its plan length (-1: none given).
-extern PLANLITERALLIST planGoal;
+extern PlanLiteralList planGoal;
 extern int goalLength;
 // Parser state the registration reads: the declaration section is a
 // "fluents" section; the program section is an "initially" section.
@@ -106,14 +106,14 @@ bool isAction(std::string_view name);
 // The front end reads language C (-FPc) rather than Q.
 bool planningLanguageC();
 
-void addPlanRule(const PLANLITERAL* head, const PLANLITERALLIST* ifPart, const PLANLITERALLIST* afterPart,
+void addPlanRule(const PLANLITERAL* head, const PlanLiteralList* ifPart, const PlanLiteralList* afterPart,
                  bool executableOrTotal);
-void addPlanDeclaration(const PLANLITERAL& literal, const PLANLITERALLIST* requiresList,
-                        const std::string* costs, const PLANLITERALLIST* where);
+void addPlanDeclaration(const PLANLITERAL& literal, const PlanLiteralList* requiresList,
+                        const std::string* costs, const PlanLiteralList* where);
 
 // "-" for true negation, the name, and "(" arguments ")" when there are any.
 std::ostream& printPlanLiteral(std::ostream& out, const PLANLITERAL& literal);
 // Body literals joined by ",", each after "not " when default-negated.
-std::ostream& printPlanLiterals(std::ostream& out, const PLANLITERALLIST& literals);
+std::ostream& printPlanLiterals(std::ostream& out, const PlanLiteralList& literals);
 // The statement or declaration in planning syntax, ending in ".".
 std::ostream& printPlanStatement(std::ostream& out, const PLANSTATEMENT& statement);

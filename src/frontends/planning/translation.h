@@ -23,11 +23,11 @@ void translatePlanningProgram();
 
 // The weak constraint that charges the costs of a declaration, and the rule
 // that derives its cost atom.
-struct COSTTEXTS {
+struct CostTexts {
     std::string weakConstraint;
     std::string rule;
 };
-COSTTEXTS costTexts(const PLANSTATEMENT& declaration);
+CostTexts costTexts(const PLANSTATEMENT& declaration);
 
 // The projection rules of all actions onto "$proj_action" and the constraint
 // that between `minimum` and `maximum` (0: unbounded) actions occur per step.
