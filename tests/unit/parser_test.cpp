@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -231,8 +232,15 @@ TEST(Registration, LongBodiesAreReadInNearLinearTime) {
         EXPECT_TRUE(parseText(text + ".").first);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    const double shorter = seconds(2000);
-    EXPECT_LT(seconds(16000), 20 * shorter + 0.1);
+    // The fastest of three runs of each size, so that a busy machine does not
+    // decide the comparison.
+    auto fastest = [&](int literals) {
+        double best = seconds(literals);
+        for (int run = 1; run < 3; ++run) best = std::min(best, seconds(literals));
+        return best;
+    };
+    const double shorter = fastest(2000);
+    EXPECT_LT(fastest(16000), 20 * shorter + 0.1);
 }
 
 TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {
