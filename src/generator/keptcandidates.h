@@ -1,6 +1,6 @@
 // KeptCandidates: the candidates of the first look-ahead pass of every choice
 // point, kept from one pass to the next, so that a pass visits only the atoms
-// whose candidates may have changed (LOOKAHEAD::reusedPass in lookahead.cpp).
+// whose candidates may have changed (LOOKAHEAD::reusedPass in lookaheadreuse.cpp).
 //
 // Basic idea:
 //  - The pass visits the atoms in order. The visit of an atom (its unit)

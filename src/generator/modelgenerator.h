@@ -18,11 +18,14 @@
 //                      choosing (look-ahead, rule scan), candidates, the model
 //                      checks (src/checker/) forwards, while backtracking and of
 //                      candidates, and the hand-over of answer sets
-//   lookahead.cpp      the look-ahead on literals, its inferences, the pass
-//                      that fills a level's candidate list (candidates.cpp)
-//                      and the reuse of look-ahead results (lookaheadcache.h)
-//                      and of the preselection (preselection.h); the reuse
-//                      state: `reuse` (lookaheadreuse.h)
+//   lookahead.cpp      the look-ahead step on one literal and its inferences
+//   lookaheadpasses.cpp  the passes of LOOKAHEAD that fill a level's candidate
+//                      list (candidates.cpp): eligibility, two-open counts,
+//                      the listing of a literal and its single-support partner
+//   lookaheadreuse.cpp the reuse of look-ahead results (lookaheadcache.h), of
+//                      the preselection (preselection.h) and of candidates
+//                      (keptcandidates.h); the reuse state: `reuse`
+//                      (lookaheadreuse.h)
 //   deterministic.cpp  computeDeterministicConsequences (-det)
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
@@ -250,7 +253,7 @@ class MODELGENERATOR {
     // when the program has no answer set under the cost bound.
     bool computeWellFounded(INTERPRETATION& I);
 
-    // ---- lookahead.cpp ----
+    // ---- lookahead.cpp, lookaheadpasses.cpp, lookaheadreuse.cpp ----
 
     // Assumes the literal one level deeper (a positive one true with asTrue,
     // else must-be-true; a negative one false), propagates into reset running
@@ -776,3 +779,9 @@ class MODELGENERATOR {
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, Reason why = {});
 };
+
+// Inline: every visit of a look-ahead pass marks its literal.
+[[gnu::always_inline]] inline void MODELGENERATOR::markLookaheadDone(uint32_t atom, bool negative) {
+    (negative ? lookaheadDoneNegative : lookaheadDonePositive)[atom] = 1;
+    lookaheadDoneList.push_back(2 * atom + negative);
+}
