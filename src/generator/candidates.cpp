@@ -208,7 +208,7 @@ LOOKAHEAD::KeyShape LOOKAHEAD::shapeOf(const CriterionRow& row) {
 // (keyed false) when some merged quantity is not the candidate's alone.
 // Laid out again only when the lists or the switches changed since the last fill.
 void LOOKAHEAD::prepareKeys() {
-    Shared& shared = generator->candidateShared;
+    Shared& shared = generator->lookaheadPasses.candidateShared;
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
     const bool keyable = generator->options.tuning.keyedComparisons && generator->options.complementLookahead;

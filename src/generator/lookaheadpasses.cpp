@@ -30,12 +30,12 @@ uint32_t MODELGENERATOR::twoOpenOccurrences(uint32_t atom, bool negative) const 
 }
 
 void MODELGENERATOR::countTwoOpenOccurrences(uint32_t atom, bool negative) {
-    twoOpenCountsWritten = true;
+    lookaheadPasses.twoOpenCountsWritten = true;
     (negative ? twoOpenCountNegative : twoOpenCountPositive)[atom] += twoOpenOccurrences(atom, negative);
 }
 
 void MODELGENERATOR::writeTwoOpenCounts() {
-    twoOpenCountsWritten = true;
+    lookaheadPasses.twoOpenCountsWritten = true;
     for (uint32_t a = 0; a < (uint32_t)twoOpenCountPositive.size(); ++a) {
         twoOpenCountPositive[a] = reuse.preselection.count(a, false);
         twoOpenCountNegative[a] = reuse.preselection.count(a, true);
@@ -43,7 +43,7 @@ void MODELGENERATOR::writeTwoOpenCounts() {
 }
 
 bool MODELGENERATOR::negativeChoices() const {
-    return options.negativeChoices || negativeFallback;
+    return options.negativeChoices || lookaheadPasses.negativeFallback;
 }
 
 bool MODELGENERATOR::isBranchable(uint32_t atom, bool negative, const INTERPRETATION& I) const {
@@ -63,13 +63,13 @@ bool MODELGENERATOR::isBranchable(uint32_t atom, bool negative, const INTERPRETA
 // Clears only what was set since the last call, so that a choice point does
 // not pay for every atom.
 void MODELGENERATOR::clearLookaheadMarks() {
-    for (uint32_t literal : lookaheadDoneList)
+    for (uint32_t literal : lookaheadPasses.lookaheadDoneList)
         ((literal & 1) ? lookaheadDoneNegative : lookaheadDonePositive)[literal / 2] = 0;
-    lookaheadDoneList.clear();
-    if (!twoOpenCountsWritten) return;
+    lookaheadPasses.lookaheadDoneList.clear();
+    if (!lookaheadPasses.twoOpenCountsWritten) return;
     std::fill(twoOpenCountPositive.begin(), twoOpenCountPositive.end(), 0);
     std::fill(twoOpenCountNegative.begin(), twoOpenCountNegative.end(), 0);
-    twoOpenCountsWritten = false;
+    lookaheadPasses.twoOpenCountsWritten = false;
 }
 
 uint64_t lookaheadThreshold(uint64_t sum, uint64_t literals, int level) {
@@ -132,7 +132,7 @@ bool LOOKAHEAD::fullPass(unsigned& successes, unsigned& failures) {
     };
     auto twoOpen = [&](uint32_t a) { return g.twoOpenCountPositive[a] + g.twoOpenCountNegative[a]; };
     uint64_t sum = 0;
-    std::vector<uint32_t>& eligibleLiterals = g.candidateShared.eligibleLiterals;
+    std::vector<uint32_t>& eligibleLiterals = g.lookaheadPasses.candidateShared.eligibleLiterals;
     eligibleLiterals.clear();
     for (uint32_t a = 0; a < atoms; ++a) {
         if (I.value[a] != VALUE_UNDEFINED) continue;

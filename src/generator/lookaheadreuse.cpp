@@ -28,8 +28,8 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     reuse.lookaheadCacheOn = reusable && weakConstraints->empty();
     reuse.lookaheadCacheTrial = {};
     reuse.lookaheadSynced = I.valueTrail.size();
-    lookaheadDoneList.clear();
-    twoOpenCountsWritten = false;
+    lookaheadPasses.lookaheadDoneList.clear();
+    lookaheadPasses.twoOpenCountsWritten = false;
     reuse.preselectionOn = reusable && options.tuning.reusePreselection && options.negativeChoices;
     if (reuse.preselectionOn) reuse.preselection.reset((uint32_t)I.value.size());
     if (!reuse.lookaheadCacheOn) {
@@ -330,7 +330,7 @@ void LOOKAHEAD::listKept(uint32_t end) {
         assert(stored);
         values.setCounters(counters);
     };
-    std::vector<uint32_t>& bestSlots = generator->candidateShared.bestSlots;
+    std::vector<uint32_t>& bestSlots = generator->lookaheadPasses.candidateShared.bestSlots;
     kc.best(end, capacity, bestSlots);
     length = 0;
     for (uint32_t slot : bestSlots) {
@@ -359,7 +359,7 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
     const uint32_t complementKey = !partner                    ? ownKey + 1
                                    : g.supportCount[atom] != 1 ? 3 * atom + 1
                                                                : 3 * unit;
-    std::vector<int64_t>& scratchKeys = g.candidateShared.scratchKeys;
+    std::vector<int64_t>& scratchKeys = g.lookaheadPasses.candidateShared.scratchKeys;
     candidateKeys(2 * atom + negative, own, complement, stamps, scratchKeys.data());
     if (!g.reuse.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
                                         {complementKey, stamps.complement}, own.counterValues(),

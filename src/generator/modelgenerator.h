@@ -21,7 +21,8 @@
 //   lookahead.cpp      the look-ahead step on one literal and its inferences
 //   lookaheadpasses.cpp  the passes of LOOKAHEAD that fill a level's candidate
 //                      list (candidates.cpp): eligibility, two-open counts,
-//                      the listing of a literal and its single-support partner
+//                      the listing of a literal and its single-support partner;
+//                      their state: `lookaheadPasses` (lookaheadpasses.h)
 //   lookaheadreuse.cpp the reuse of look-ahead results (lookaheadcache.h), of
 //                      the preselection (preselection.h) and of candidates
 //                      (keptcandidates.h); the reuse state: `reuse`
@@ -32,7 +33,8 @@
 //                      aggregate atoms and their elements; the tables:
 //                      `aggregates` (aggregates.h)
 //   optimisation.cpp   the cost bound of the branch and bound and the forcing
-//                      of weak constraints too expensive to violate
+//                      of weak constraints too expensive to violate; their
+//                      tables: `weakCostTables` (optimisation.h)
 //   consistency.cpp    recount of every counter from an interpretation (the
 //                      independent definition of the counters) and the dumps
 //   searchstatistics.cpp  printStatistics, printTimings
@@ -57,8 +59,10 @@
 #include "generator/candidates.h"
 #include "generator/generatorsettings.h"
 #include "generator/heuristicvalue.h"
+#include "generator/lookaheadpasses.h"
 #include "generator/lookaheadreuse.h"
 #include "generator/occurrences.h"
+#include "generator/optimisation.h"
 #include "generator/trail.h"
 #include "generator/unfounded.h"
 #include "model/atomstore.h"
@@ -495,13 +499,8 @@ class MODELGENERATOR {
     // the largest weight of some level is. A heavier weight is never cheaper,
     // so when this is false no weak constraint exceeds the bound.
     bool anyWeakConstraintMayExceed(const COST& cost) const;
-    // Level and weight of a weak constraint as plain integers.
-    struct WeakCost {
-        unsigned level;
-        uint32_t weight;
-    };
     const WeakCost& weakCost(const GWEAKCONSTRAINT& w) const {
-        return weakCosts[&w - weakConstraints->data()];
+        return weakCostTables.weakCosts[&w - weakConstraints->data()];
     }
 
     // ---- consistency.cpp ----
@@ -620,8 +619,7 @@ class MODELGENERATOR {
     unsigned lastPassedCheckLevel = 0, lastCandidateLevel = 0;
     size_t openRuleFloor = 0;  // no rule before it is open at the current level
 
-    std::vector<WeakCost> weakCosts;         // per weak constraint, set by initWeakConstraints
-    std::vector<int64_t> largestWeakWeight;  // per level - 1: the largest weight at that level, -1 for none
+    WeakCostTables weakCostTables;
     COST upperBound, initialCost, bestCost;
     unsigned bestCostChanges = 0;  // how often modelFound lowered bestCost
     bool weakConstraintRecheck = false;
@@ -632,16 +630,8 @@ class MODELGENERATOR {
     std::vector<uint8_t> lookaheadDonePositive, lookaheadDoneNegative;
     std::vector<uint32_t> twoOpenCountPositive, twoOpenCountNegative;
     AtomQueue lookAheadQueue;  // complements of failed look-aheads (VALUE_FALSE or VALUE_MUST_BE_TRUE)
-    // The candidate list of decision level d is candidateLists[d - 1], kept
-    // from level to level and run to run so that no list is built twice.
-    std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
-    LOOKAHEAD::Shared candidateShared;
-    bool negativeFallback = false;  // --pospts offers negative literals for now
+    LookaheadPassState lookaheadPasses;
     LookaheadReuse reuse;
-    // The literals marked done since the last clearLookaheadMarks (2 * atom +
-    // negative), and whether a pass wrote the two-open counters since.
-    std::vector<uint32_t> lookaheadDoneList;
-    bool twoOpenCountsWritten = false;
 
     // Used where an atom is absent.
     static constexpr uint32_t NO_ATOM = UINT32_MAX;
@@ -783,5 +773,5 @@ class MODELGENERATOR {
 // Inline: every visit of a look-ahead pass marks its literal.
 [[gnu::always_inline]] inline void MODELGENERATOR::markLookaheadDone(uint32_t atom, bool negative) {
     (negative ? lookaheadDoneNegative : lookaheadDonePositive)[atom] = 1;
-    lookaheadDoneList.push_back(2 * atom + negative);
+    lookaheadPasses.lookaheadDoneList.push_back(2 * atom + negative);
 }
