@@ -33,6 +33,7 @@
 #include <climits>
 #include <utility>
 
+#include "generator/aggregatesteps.h"
 #include "generator/modelgenerator.h"
 #include "model/exit.h"
 

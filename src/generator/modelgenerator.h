@@ -31,7 +31,8 @@
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
 //                      aggregate atoms and their elements; the tables:
-//                      `aggregates` (aggregates.h)
+//                      `aggregates` (aggregates.h), the inline steps of
+//                      the propagation: aggregatesteps.h
 //   optimisation.cpp   the cost bound of the branch and bound and the forcing
 //                      of weak constraints too expensive to violate; their
 //                      tables: `weakCostTables` (optimisation.h)
@@ -670,39 +671,16 @@ class MODELGENERATOR {
     // conflict.
     bool settleAggregate(uint32_t slot, INTERPRETATION& I);
     bool settleAggregateAtoms(INTERPRETATION& I);
-    // The aggregate step of an atom that became true or must-be-true, or false.
-    // Inlined: most atoms have no aggregate role, and most elements take the
-    // few steps of updateCountedAggregate.
-    [[gnu::always_inline]] bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
-        const uint8_t role = aggregates.aggregateRole[atom];
-        if (role == AGGREGATE_NO_ROLE) return true;
-        ++reuse.untrackedSteps;
-        switch (role) {
-            case AGGREGATE_COUNTED_ELEMENT: {
-                const AggregateLink link = aggregates.aggregateLinks[atom];
-                return updateCountedAggregate(aggregates.aggregateStates[link.ref], link.weight, becameTrue,
-                                              I);
-            }
-            case AGGREGATE_ELEMENT:
-                return updateAggregates(atom, I, becameTrue);
-            default:
-                return aggregateAtomDecided(aggregates.aggregateLinks[atom].ref, becameTrue, I);
-        }
-    }
+    // The aggregate step of an atom that became true or must-be-true, or
+    // false; inline, in aggregatesteps.h.
+    bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I);
     // The aggregate atom of a slot became true or must-be-true, or false.
     bool aggregateAtomDecided(uint32_t slot, bool mustHold, INTERPRETATION& I);
     // The update of a #count or #sum function by one element of the given
     // weight: it moves one bound only, lower when true, upper when false, and
     // only a bound that reaches the function's alarms looks at its atoms.
-    // Inlined: it is the whole step of most elements.
-    [[gnu::always_inline]] bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue,
-                                                       INTERPRETATION& I) {
-        int32_t& bound = becameTrue ? s.lower : s.upper;
-        aggregateTrail.push(level, &bound);
-        bound += becameTrue ? weight : -weight;
-        if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) return true;
-        return settleCountedAggregates(s, I);
-    }
+    // Inline, in aggregatesteps.h: it is the whole step of most elements.
+    bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue, INTERPRETATION& I);
     // The aggregate atoms of a #count or #sum function after an update that
     // its alarms let through.
     bool settleCountedAggregates(const AggregateState& s, INTERPRETATION& I);

@@ -21,6 +21,7 @@
 // recount from the interpretation (consistency.cpp).
 #include <algorithm>
 
+#include "generator/aggregatesteps.h"
 #include "generator/modelgenerator.h"
 
 // ---- assignment steps ----
