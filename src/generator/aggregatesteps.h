@@ -7,15 +7,15 @@
 
 #include "generator/modelgenerator.h"
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::aggregateConsequences(uint32_t atom, bool becameTrue,
+                                                                         INTERPRETATION& I) {
     const uint8_t role = aggregates.aggregateRole[atom];
     if (role == AGGREGATE_NO_ROLE) return true;
     ++reuse.untrackedSteps;
     switch (role) {
         case AGGREGATE_COUNTED_ELEMENT: {
             const AggregateLink link = aggregates.aggregateLinks[atom];
-            return updateCountedAggregate(aggregates.aggregateStates[link.ref], link.weight, becameTrue,
-                                          I);
+            return updateCountedAggregate(aggregates.aggregateStates[link.ref], link.weight, becameTrue, I);
         }
         case AGGREGATE_ELEMENT:
             return updateAggregates(atom, I, becameTrue);
@@ -24,8 +24,9 @@
     }
 }
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue,
-                                                   INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::updateCountedAggregate(AggregateState& s, int32_t weight,
+                                                                          bool becameTrue,
+                                                                          INTERPRETATION& I) {
     int32_t& bound = becameTrue ? s.lower : s.upper;
     aggregateTrail.push(level, &bound);
     bound += becameTrue ? weight : -weight;

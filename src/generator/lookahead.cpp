@@ -7,17 +7,8 @@
 //    looked ahead too.
 //  - A literal whose assumption fails cannot hold: its complement is queued
 //    and asserted for real at the current level before the pass goes on.
-//  - Only literals that the search could branch on are looked ahead, and below
-//    the first level only those whose atom lies in at least the average number
-//    of rules and constraints with exactly two open literals.
-//  - The surviving literals go into the bounded candidate list of the level.
-//  - The eligibility and two-open counts of the first pass are kept from one
-//    choice point to the next (Preselection) and recomputed only for atoms
-//    whose rules or constraints changed, so that a choice point does not walk
-//    every atom's occurrences.
-// Invariant: a look-ahead leaves the interpretation, the trails, the counters
-// and the check marks exactly as before it; only the queued complement of a
-// failed one changes the level, through applyLookaheadResults.
+//  - The passes that choose which literals are looked ahead and list the
+//    survivors are lookaheadpasses.cpp; the reuse of results, lookaheadreuse.cpp.
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -26,6 +17,9 @@
 #include "generator/keptcandidates.h"
 #include "generator/modelgenerator.h"
 
+// Invariant: a look-ahead leaves the interpretation, the trails, the counters
+// and the check marks exactly as before it; only the queued complement of a
+// failed one changes the level, through applyLookaheadResults.
 bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
     const uint32_t key = 3 * atom + (negative ? 1 : asTrue ? 0 : 2);
     const int32_t complement = negative ? VALUE_MUST_BE_TRUE : VALUE_FALSE;

@@ -2,6 +2,16 @@
 // over the branchable literals, the two-open counts that pick which of them
 // are looked ahead, and the listing of each looked-ahead literal with its
 // single-support partner.
+//
+// Basic idea:
+//  - Only literals that the search could branch on are looked ahead, and below
+//    the first level only those whose atom lies in at least the average number
+//    of rules and constraints with exactly two open literals.
+//  - The surviving literals go into the bounded candidate list of the level.
+//  - The eligibility and two-open counts of the first pass are kept from one
+//    choice point to the next (Preselection) and recomputed only for atoms
+//    whose rules or constraints changed, so that a choice point does not walk
+//    every atom's occurrences.
 #include <algorithm>
 #include <cassert>
 #include <cstring>
