@@ -4,35 +4,22 @@
 //
 // Basic idea:
 //  - Every ground aggregate function keeps bounds lower <= value <= upper over
-//    the elements decided so far (must-be-true elements count as true). A
-//    #count or #sum keeps them in the generator's compact record of the
-//    function, and an element moves one of them by its weight; the other
-//    kinds keep them in their function record and update them through its
-//    addDecided. Every word an update may change is saved on the aggregate
-//    trail first, so that backtracking restores the bounds exactly, and a run
-//    leaves the function records as grounding left them.
+//    its decided elements (must-be-true ones count as true): a #count or #sum
+//    in its compact record, moved by one element's weight; the other kinds in
+//    their function record, through its addDecided. Every word an update may
+//    change is saved on the aggregate trail first.
 //  - After each update every aggregate atom of the function is compared with
-//    its guards [L, U]: bounds inside make it true, bounds outside make it
-//    false, and a contradiction with its value is a conflict.
-//  - An aggregate atom that must hold (must-be-true or true) or must not hold
-//    (false) while its bounds leave it open looks one step ahead on each
-//    undefined element: if the element's being true would settle the atom
-//    against its value, the element is false; if its being false would, the
-//    element is must-be-true; if both would, the atom cannot take its value.
-//    #count, #sum and #times take this step on the function's bounds, #min and
-//    #max on the extremes of the set under the interpretation.
-// Bounds may lag behind the interpretation (elements assigned but still
-// queued), but they remain bounds, so every inference drawn from them is
-// sound; once every element is decided they are exact and every aggregate
-// atom is decided. Element values and guards are non-negative integers (the
-// language has no negative numbers), so a true element never lowers a #sum.
-// A #min without a true element is the largest integer and a #max the
-// smallest, so the empty minimum meets the default upper guard 2147483647 and
-// the empty maximum no guard at all.
+//    its guards [L, U]: bounds inside make it true, bounds outside false, and
+//    a contradiction with its value is a conflict.
+//  - An aggregate atom that must hold or must not hold while its bounds leave
+//    it open looks one step ahead on each undefined element: an element whose
+//    truth would settle the atom against its value is false, one whose
+//    falsity would is must-be-true, and both is a conflict.
 #include <algorithm>
 #include <climits>
 #include <utility>
 
+#include "generator/aggregatesteps.h"
 #include "generator/modelgenerator.h"
 #include "model/exit.h"
 
@@ -306,6 +293,8 @@ void MODELGENERATOR::initAggregates() {
 
 // ---- bounds ----
 
+// Invariants: backtracking restores every bound exactly from the aggregate
+// trail, and a run leaves the function records as grounding left them.
 void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F) {
     aggregateTrail.push(level, &F.lower);
     aggregateTrail.push(level, &F.upper);
@@ -540,6 +529,16 @@ bool MODELGENERATOR::updateUncountedAggregate(const AggregateOccurrence& o, INTE
 
 // ---- element inferences ----
 
+// Invariants: bounds may lag behind the interpretation (elements assigned but
+// still queued), but they remain bounds, so every inference drawn from them is
+// sound; once every element is decided they are exact and every aggregate
+// atom is decided. Element values and guards are non-negative integers (the
+// language has no negative numbers), so a true element never lowers a #sum.
+// #count, #sum and #times look ahead on the function's bounds, #min and #max
+// on the extremes of the set under the interpretation; a #min without a true
+// element is the largest integer and a #max the smallest, so the empty
+// minimum meets the default upper guard 2147483647 and the empty maximum no
+// guard at all.
 bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHold, INTERPRETATION& I) {
     const AggregateSlot& slot = aggregates.aggregateSlots[slotIndex];
     const uint32_t a = slot.atom, f = slot.function;

@@ -12,66 +12,6 @@ static int sign(int64_t x) {
     return x > 0 ? 1 : x < 0 ? -1 : 0;
 }
 
-// Inlined into the key computation of every listed candidate.
-[[gnu::always_inline]] static inline int32_t combinePair(unsigned kind, int32_t a, int32_t b) {
-    const uint32_t x = (uint32_t)a, y = (uint32_t)b, sum = x + y, product = x * y;
-    switch (kind) {
-        case COMBINE_SUM:
-            return (int32_t)sum;
-        case COMBINE_PRODUCT:
-            return (int32_t)product;
-        case COMBINE_SUM_AND_PRODUCT:
-            if (a >= 0 && b >= 0) return (int32_t)(sum + 1024u * product);
-            return (int32_t)sum < 0 ? (int32_t)sum : (int32_t)(sum - 1024u * product);
-        case COMBINE_INCREMENTED_PRODUCT:
-            return (int32_t)((x + 1) * (y + 1));
-        case COMBINE_OWN_TWICE:
-            return (int32_t)(2 * x + y);
-        case COMBINE_WORSE:
-            return std::min(a, b);
-        case COMBINE_BETTER:
-            return std::max(a, b);
-        case COMBINE_WORSE_PLUS_TWICE_SUM:
-            return (int32_t)((uint32_t)std::min(a, b) + 2 * sum);
-        case COMBINE_WORSE_PLUS_THRICE_SUM:
-            return (int32_t)((uint32_t)std::min(a, b) + 3 * sum);
-        default:
-            return 0;
-    }
-}
-
-int32_t combineValuePair(unsigned kind, int32_t a, int32_t b) {
-    return combinePair(kind, a, b);
-}
-
-// One field of a merged record from the fields a, b and w (w from the worse
-// or better record of kinds 5 to 8). The increment of kind 3 touches only the
-// counters, so its cost words are plain products.
-[[gnu::always_inline]] static inline uint32_t mergeField(unsigned kind, uint32_t a, uint32_t b, uint32_t w,
-                                                         bool counter) {
-    switch (kind) {
-        case COMBINE_SUM:
-            return a + b;
-        case COMBINE_PRODUCT:
-            return a * b;
-        case COMBINE_SUM_AND_PRODUCT:
-            return a * b * 1024u + a + b;
-        case COMBINE_INCREMENTED_PRODUCT:
-            return counter ? (a + 1) * (b + 1) : a * b;
-        case COMBINE_OWN_TWICE:
-            return 2 * a + b;
-        case COMBINE_WORSE:
-        case COMBINE_BETTER:
-            return w;
-        case COMBINE_WORSE_PLUS_TWICE_SUM:
-            return w + 2 * a + 2 * b;
-        case COMBINE_WORSE_PLUS_THRICE_SUM:
-            return w + 3 * a + 3 * b;
-        default:
-            return 0;
-    }
-}
-
 // The worse (or better) of two records by the first criterion that decides;
 // undecided gives a for the worse and b for the better.
 static const HEURISTICVALUE& pick(const std::vector<unsigned>& criteria, const HEURISTICVALUE& a,
@@ -268,7 +208,7 @@ LOOKAHEAD::KeyShape LOOKAHEAD::shapeOf(const CriterionRow& row) {
 // (keyed false) when some merged quantity is not the candidate's alone.
 // Laid out again only when the lists or the switches changed since the last fill.
 void LOOKAHEAD::prepareKeys() {
-    Shared& shared = generator->candidateShared;
+    Shared& shared = generator->lookaheadPasses.candidateShared;
     const std::vector<unsigned>& criteria = generator->heuristicCriteria;
     const std::vector<unsigned>& kinds = generator->combinationKinds;
     const bool keyable = generator->options.tuning.keyedComparisons && generator->options.complementLookahead;

@@ -3,11 +3,12 @@
 //
 //   CANDIDATE                  a looked-ahead literal with the records of its own
 //                              look-ahead and (with --complpt) of its complement's
-//   combineValuePair           one number of each record merged by a combination kind
 //   combineHeuristicValues     the two records of a candidate merged into one
 //   compareCombinedCandidates  two candidates by one criterion on merged values
 //   LOOKAHEAD                  the list, best first, at most `capacity` long; its
-//                              look-ahead pass (run, lookAheadLiteral) is in lookahead.cpp
+//                              look-ahead passes (run, lookAheadLiteral) are in
+//                              lookaheadpasses.cpp, the pass over kept candidates
+//                              in lookaheadreuse.cpp
 //   KeptKeys                   the keys of every literal's last candidate made of
 //                              kept look-ahead results, reused while both still hold
 //
@@ -25,6 +26,10 @@
 class MODELGENERATOR;
 struct INTERPRETATION;
 
+// The two-open count that an atom needs for its literals to be looked ahead:
+// the average over the eligible literals, none at the first level.
+uint64_t lookaheadThreshold(uint64_t sum, uint64_t literals, int level);
+
 struct CANDIDATE {
     uint32_t atom = 0;
     bool negative = false;            // the literal is the negation of the atom
@@ -35,24 +40,6 @@ struct CANDIDATE {
     // quantities of its criteria, in order (LOOKAHEAD::computeKeys).
     bool hasKeys = false;
 };
-
-// How a candidate's own look-ahead record (a) and its complement's (b) merge
-// (--combinecomplpt, --combineheuristic): the value of combineValuePair.
-enum CombinationKind : unsigned {
-    COMBINE_SUM = 0,                    // a + b
-    COMBINE_PRODUCT = 1,                // a * b
-    COMBINE_SUM_AND_PRODUCT = 2,        // a + b + 1024ab, with a sign rule
-    COMBINE_INCREMENTED_PRODUCT = 3,    // (a + 1)(b + 1)
-    COMBINE_OWN_TWICE = 4,              // 2a + b
-    COMBINE_WORSE = 5,                  // min
-    COMBINE_BETTER = 6,                 // max
-    COMBINE_WORSE_PLUS_TWICE_SUM = 7,   // min + 2(a + b)
-    COMBINE_WORSE_PLUS_THRICE_SUM = 8,  // min + 3(a + b)
-    COMBINATION_KIND_COUNT
-};
-
-// Any kind not listed gives 0. Signed 32-bit arithmetic that wraps.
-int32_t combineValuePair(unsigned kind, int32_t a, int32_t b);
 
 // Writes into `out` the candidate's own record a merged with its complement
 // record b by the record arithmetic of the kind; kinds 5 and 6 take the worse
@@ -139,7 +126,7 @@ class LOOKAHEAD {
     // Removes the front candidate.
     void popFront();
 
-    // ---- lookahead.cpp ----
+    // ---- lookaheadpasses.cpp, lookaheadreuse.cpp ----
 
     // One look-ahead over the open literals into the list; the caller clears
     // the generator's done bits and two-open counters first. False when the

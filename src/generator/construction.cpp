@@ -367,13 +367,15 @@ bool MODELGENERATOR::initConstraints(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::initWeakConstraints(INTERPRETATION& I) {
-    weakCosts.clear();
-    largestWeakWeight.assign(levelCount, -1);
+    weakCostTables.weakCosts.clear();
+    weakCostTables.largestWeakWeight.assign(levelCount, -1);
     for (GWEAKCONSTRAINT& c : *weakConstraints) {
         const WeakCost cost{(unsigned)c.level.number(), (uint32_t)c.weight.number()};
-        weakCosts.push_back(cost);
-        if (largestWeakWeight.size() < cost.level) largestWeakWeight.resize(cost.level, -1);
-        largestWeakWeight[cost.level - 1] = std::max<int64_t>(largestWeakWeight[cost.level - 1], cost.weight);
+        weakCostTables.weakCosts.push_back(cost);
+        if (weakCostTables.largestWeakWeight.size() < cost.level)
+            weakCostTables.largestWeakWeight.resize(cost.level, -1);
+        weakCostTables.largestWeakWeight[cost.level - 1] =
+            std::max<int64_t>(weakCostTables.largestWeakWeight[cost.level - 1], cost.weight);
         if (countConstraint(c.body, c.satisfied, c, I)) I.addCost(cost.level, cost.weight);
     }
 }

@@ -138,3 +138,7 @@ int compareHeuristicValues(unsigned criterion, const HEURISTICVALUE& a, const HE
     }
     invalidCriterion(criterion);
 }
+
+int32_t combineValuePair(unsigned kind, int32_t a, int32_t b) {
+    return combinePair(kind, a, b);
+}

@@ -1,6 +1,8 @@
 // HEURISTICVALUE: the event counters that propagation bumps and a look-ahead
 // keeps as a literal's score, their arithmetic, and compareHeuristicValues,
-// which compares two records by one numbered criterion.
+// which compares two records by one numbered criterion. The combination of a
+// literal's own record with its complement's, number by number, by a
+// CombinationKind: combineValuePair, with combinePair and mergeField inline.
 //
 // The two cost vectors have one word per weak-constraint level and no words in
 // a program without levels; their comparisons then never decide.
@@ -116,3 +118,77 @@ const CriterionRow* criterionRow(unsigned criterion);
 // of criterion - 1000. An unknown criterion ends the run with
 // "<n>: Invalid heuristic comparison index." and exit status 1.
 int compareHeuristicValues(unsigned criterion, const HEURISTICVALUE& a, const HEURISTICVALUE& b);
+
+// How a candidate's own look-ahead record (a) and its complement's (b) merge
+// (--combinecomplpt, --combineheuristic): the value of combineValuePair.
+enum CombinationKind : unsigned {
+    COMBINE_SUM = 0,                    // a + b
+    COMBINE_PRODUCT = 1,                // a * b
+    COMBINE_SUM_AND_PRODUCT = 2,        // a + b + 1024ab, with a sign rule
+    COMBINE_INCREMENTED_PRODUCT = 3,    // (a + 1)(b + 1)
+    COMBINE_OWN_TWICE = 4,              // 2a + b
+    COMBINE_WORSE = 5,                  // min
+    COMBINE_BETTER = 6,                 // max
+    COMBINE_WORSE_PLUS_TWICE_SUM = 7,   // min + 2(a + b)
+    COMBINE_WORSE_PLUS_THRICE_SUM = 8,  // min + 3(a + b)
+    COMBINATION_KIND_COUNT
+};
+
+// Any kind not listed gives 0. Signed 32-bit arithmetic that wraps.
+int32_t combineValuePair(unsigned kind, int32_t a, int32_t b);
+
+// Inlined into the key computation of every listed candidate.
+[[gnu::always_inline]] inline int32_t combinePair(unsigned kind, int32_t a, int32_t b) {
+    const uint32_t x = (uint32_t)a, y = (uint32_t)b, sum = x + y, product = x * y;
+    switch (kind) {
+        case COMBINE_SUM:
+            return (int32_t)sum;
+        case COMBINE_PRODUCT:
+            return (int32_t)product;
+        case COMBINE_SUM_AND_PRODUCT:
+            if (a >= 0 && b >= 0) return (int32_t)(sum + 1024u * product);
+            return (int32_t)sum < 0 ? (int32_t)sum : (int32_t)(sum - 1024u * product);
+        case COMBINE_INCREMENTED_PRODUCT:
+            return (int32_t)((x + 1) * (y + 1));
+        case COMBINE_OWN_TWICE:
+            return (int32_t)(2 * x + y);
+        case COMBINE_WORSE:
+            return std::min(a, b);
+        case COMBINE_BETTER:
+            return std::max(a, b);
+        case COMBINE_WORSE_PLUS_TWICE_SUM:
+            return (int32_t)((uint32_t)std::min(a, b) + 2 * sum);
+        case COMBINE_WORSE_PLUS_THRICE_SUM:
+            return (int32_t)((uint32_t)std::min(a, b) + 3 * sum);
+        default:
+            return 0;
+    }
+}
+
+// One field of a merged record from the fields a, b and w (w from the worse
+// or better record of kinds 5 to 8). The increment of kind 3 touches only the
+// counters, so its cost words are plain products.
+[[gnu::always_inline]] inline uint32_t mergeField(unsigned kind, uint32_t a, uint32_t b, uint32_t w,
+                                                  bool counter) {
+    switch (kind) {
+        case COMBINE_SUM:
+            return a + b;
+        case COMBINE_PRODUCT:
+            return a * b;
+        case COMBINE_SUM_AND_PRODUCT:
+            return a * b * 1024u + a + b;
+        case COMBINE_INCREMENTED_PRODUCT:
+            return counter ? (a + 1) * (b + 1) : a * b;
+        case COMBINE_OWN_TWICE:
+            return 2 * a + b;
+        case COMBINE_WORSE:
+        case COMBINE_BETTER:
+            return w;
+        case COMBINE_WORSE_PLUS_TWICE_SUM:
+            return w + 2 * a + 2 * b;
+        case COMBINE_WORSE_PLUS_THRICE_SUM:
+            return w + 3 * a + 3 * b;
+        default:
+            return 0;
+    }
+}

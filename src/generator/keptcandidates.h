@@ -1,31 +1,20 @@
 // KeptCandidates: the candidates of the first look-ahead pass of every choice
 // point, kept from one pass to the next, so that a pass visits only the atoms
-// whose candidates may have changed (LOOKAHEAD::reusedPass in lookahead.cpp).
+// whose candidates may have changed (LOOKAHEAD::reusedPass in lookaheadreuse.cpp).
 //
 // Basic idea:
-//  - The pass visits the atoms in order. The visit of an atom (its unit)
-//    lists at most three candidates, in this order: its positive literal,
-//    the partner that literal brings along, its negative literal. Slot
-//    3 * atom + k holds the k-th, so slot order is listing order.
-//  - A slot keeps its candidate's keys and, for each of its two records,
-//    where the record is: the look-ahead cache's result of a key with the
-//    stamp it had when listed (the cache keeps that result's counters until
-//    it stores the key again, which makes the unit pending first), or a copy
-//    for a result the cache does not keep (its unit is visited by every
-//    pass, so the copies start over with each pass).
-//  - When candidates compare by keys alone, lexicographically, the list of a
-//    pass holds the best candidates by keys, and of equal keys the one
-//    listed later (a list puts a new candidate before the equal ones). A
-//    tournament tree over the slots, each node holding the best slot below
-//    it, gives them for any prefix of the slots.
-//  - A unit's visit reads its atom's preselection entry, the kept look-ahead
-//    results of its literals and its partner's, the partner's support count,
-//    and the done marks of earlier units. A unit is visited again when one
-//    of them may have changed; the done marks it reads are told by the marks
-//    that the units before it keep.
-// Invariant: between passes every unit that is not pending holds what its
-// last visit left (slots, marks, partner, counts), and a visit now would
-// leave the same; a pending unit is visited by the next pass.
+//  - The visit of an atom (its unit) lists at most three candidates, in this
+//    order: its positive literal, the partner that literal brings along, its
+//    negative literal. Slot 3 * atom + k holds the k-th, so slot order is
+//    listing order.
+//  - A slot keeps its candidate's keys and, for each of its two records, the
+//    look-ahead cache's result with its stamp, or a copy of a result the
+//    cache does not keep.
+//  - A tournament tree over the slots gives the best candidates by keys of
+//    any prefix of the slots: the list a pass would have built.
+//  - A unit is visited again only when something its visit read may have
+//    changed (its preselection entry, the kept results of its literals and
+//    its partner's, the partner's support count, earlier done marks).
 #pragma once
 
 #include <algorithm>
@@ -96,6 +85,10 @@ class KeptCandidates {
     void deferTree() { deferred = true; }
     void build();
     // The best `count` slots below `end`, best first.
+    // Invariant: when candidates compare by keys alone, lexicographically,
+    // the list of a pass holds the best candidates by keys, and of equal keys
+    // the one listed later (a list puts a new candidate before the equal
+    // ones); each node of the tree holds the best slot below it.
     void best(uint32_t end, int count, std::vector<uint32_t>& out);
     uint32_t atomOf(uint32_t slot) const { return slotAtom[slot] >> 1; }
     bool negativeOf(uint32_t slot) const { return slotAtom[slot] & 1; }
@@ -110,6 +103,14 @@ class KeptCandidates {
     // Units to visit in the next pass, visited in atom order. A sweep visits
     // every unit from some unit on (all after a reset), so that the pending
     // marks only tell the units before it.
+    // Invariants: between passes every unit that is not pending holds what
+    // its last visit left (slots, marks, partner, counts), and a visit now
+    // would leave the same; a pending unit is visited by the next pass. The
+    // cache keeps a listed result's counters until it stores the key again,
+    // which makes the unit pending first; copies of results the cache does
+    // not keep start over with each pass, as their units are visited by
+    // every pass. The done marks a unit reads are told by the marks that the
+    // units before it keep.
     void markPending(uint32_t atom);
     // The units after `after` (all for NONE) that read this partner.
     void markReaders(uint32_t partner, uint32_t after);

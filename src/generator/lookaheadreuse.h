@@ -1,5 +1,5 @@
 // The reuse of look-ahead work from one choice point to the next
-// (lookahead.cpp): the cache of look-ahead results with its trial, the kept
+// (lookaheadreuse.cpp): the cache of look-ahead results with its trial, the kept
 // preselection and the kept candidates.
 #pragma once
 

@@ -18,18 +18,24 @@
 //                      choosing (look-ahead, rule scan), candidates, the model
 //                      checks (src/checker/) forwards, while backtracking and of
 //                      candidates, and the hand-over of answer sets
-//   lookahead.cpp      the look-ahead on literals, its inferences, the pass
-//                      that fills a level's candidate list (candidates.cpp)
-//                      and the reuse of look-ahead results (lookaheadcache.h)
-//                      and of the preselection (preselection.h); the reuse
-//                      state: `reuse` (lookaheadreuse.h)
+//   lookahead.cpp      the look-ahead step on one literal and its inferences
+//   lookaheadpasses.cpp  the passes of LOOKAHEAD that fill a level's candidate
+//                      list (candidates.cpp): eligibility, two-open counts,
+//                      the listing of a literal and its single-support partner;
+//                      their state: `lookaheadPasses` (lookaheadpasses.h)
+//   lookaheadreuse.cpp the reuse of look-ahead results (lookaheadcache.h), of
+//                      the preselection (preselection.h) and of candidates
+//                      (keptcandidates.h); the reuse state: `reuse`
+//                      (lookaheadreuse.h)
 //   deterministic.cpp  computeDeterministicConsequences (-det)
 //   aggregates.cpp     the bounds of the ground aggregate functions as their
 //                      element atoms are decided, and the inferences between
 //                      aggregate atoms and their elements; the tables:
-//                      `aggregates` (aggregates.h)
+//                      `aggregates` (aggregates.h), the inline steps of
+//                      the propagation: aggregatesteps.h
 //   optimisation.cpp   the cost bound of the branch and bound and the forcing
-//                      of weak constraints too expensive to violate
+//                      of weak constraints too expensive to violate; their
+//                      tables: `weakCostTables` (optimisation.h)
 //   consistency.cpp    recount of every counter from an interpretation (the
 //                      independent definition of the counters) and the dumps
 //   searchstatistics.cpp  printStatistics, printTimings
@@ -54,8 +60,10 @@
 #include "generator/candidates.h"
 #include "generator/generatorsettings.h"
 #include "generator/heuristicvalue.h"
+#include "generator/lookaheadpasses.h"
 #include "generator/lookaheadreuse.h"
 #include "generator/occurrences.h"
+#include "generator/optimisation.h"
 #include "generator/trail.h"
 #include "generator/unfounded.h"
 #include "model/atomstore.h"
@@ -250,7 +258,7 @@ class MODELGENERATOR {
     // when the program has no answer set under the cost bound.
     bool computeWellFounded(INTERPRETATION& I);
 
-    // ---- lookahead.cpp ----
+    // ---- lookahead.cpp, lookaheadpasses.cpp, lookaheadreuse.cpp ----
 
     // Assumes the literal one level deeper (a positive one true with asTrue,
     // else must-be-true; a negative one false), propagates into reset running
@@ -492,13 +500,8 @@ class MODELGENERATOR {
     // the largest weight of some level is. A heavier weight is never cheaper,
     // so when this is false no weak constraint exceeds the bound.
     bool anyWeakConstraintMayExceed(const COST& cost) const;
-    // Level and weight of a weak constraint as plain integers.
-    struct WeakCost {
-        unsigned level;
-        uint32_t weight;
-    };
     const WeakCost& weakCost(const GWEAKCONSTRAINT& w) const {
-        return weakCosts[&w - weakConstraints->data()];
+        return weakCostTables.weakCosts[&w - weakConstraints->data()];
     }
 
     // ---- consistency.cpp ----
@@ -617,8 +620,7 @@ class MODELGENERATOR {
     unsigned lastPassedCheckLevel = 0, lastCandidateLevel = 0;
     size_t openRuleFloor = 0;  // no rule before it is open at the current level
 
-    std::vector<WeakCost> weakCosts;         // per weak constraint, set by initWeakConstraints
-    std::vector<int64_t> largestWeakWeight;  // per level - 1: the largest weight at that level, -1 for none
+    WeakCostTables weakCostTables;
     COST upperBound, initialCost, bestCost;
     unsigned bestCostChanges = 0;  // how often modelFound lowered bestCost
     bool weakConstraintRecheck = false;
@@ -629,16 +631,8 @@ class MODELGENERATOR {
     std::vector<uint8_t> lookaheadDonePositive, lookaheadDoneNegative;
     std::vector<uint32_t> twoOpenCountPositive, twoOpenCountNegative;
     AtomQueue lookAheadQueue;  // complements of failed look-aheads (VALUE_FALSE or VALUE_MUST_BE_TRUE)
-    // The candidate list of decision level d is candidateLists[d - 1], kept
-    // from level to level and run to run so that no list is built twice.
-    std::vector<std::unique_ptr<LOOKAHEAD>> candidateLists;
-    LOOKAHEAD::Shared candidateShared;
-    bool negativeFallback = false;  // --pospts offers negative literals for now
+    LookaheadPassState lookaheadPasses;
     LookaheadReuse reuse;
-    // The literals marked done since the last clearLookaheadMarks (2 * atom +
-    // negative), and whether a pass wrote the two-open counters since.
-    std::vector<uint32_t> lookaheadDoneList;
-    bool twoOpenCountsWritten = false;
 
     // Used where an atom is absent.
     static constexpr uint32_t NO_ATOM = UINT32_MAX;
@@ -677,39 +671,16 @@ class MODELGENERATOR {
     // conflict.
     bool settleAggregate(uint32_t slot, INTERPRETATION& I);
     bool settleAggregateAtoms(INTERPRETATION& I);
-    // The aggregate step of an atom that became true or must-be-true, or false.
-    // Inlined: most atoms have no aggregate role, and most elements take the
-    // few steps of updateCountedAggregate.
-    [[gnu::always_inline]] bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I) {
-        const uint8_t role = aggregates.aggregateRole[atom];
-        if (role == AGGREGATE_NO_ROLE) return true;
-        ++reuse.untrackedSteps;
-        switch (role) {
-            case AGGREGATE_COUNTED_ELEMENT: {
-                const AggregateLink link = aggregates.aggregateLinks[atom];
-                return updateCountedAggregate(aggregates.aggregateStates[link.ref], link.weight, becameTrue,
-                                              I);
-            }
-            case AGGREGATE_ELEMENT:
-                return updateAggregates(atom, I, becameTrue);
-            default:
-                return aggregateAtomDecided(aggregates.aggregateLinks[atom].ref, becameTrue, I);
-        }
-    }
+    // The aggregate step of an atom that became true or must-be-true, or
+    // false; inline, in aggregatesteps.h.
+    bool aggregateConsequences(uint32_t atom, bool becameTrue, INTERPRETATION& I);
     // The aggregate atom of a slot became true or must-be-true, or false.
     bool aggregateAtomDecided(uint32_t slot, bool mustHold, INTERPRETATION& I);
     // The update of a #count or #sum function by one element of the given
     // weight: it moves one bound only, lower when true, upper when false, and
     // only a bound that reaches the function's alarms looks at its atoms.
-    // Inlined: it is the whole step of most elements.
-    [[gnu::always_inline]] bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue,
-                                                       INTERPRETATION& I) {
-        int32_t& bound = becameTrue ? s.lower : s.upper;
-        aggregateTrail.push(level, &bound);
-        bound += becameTrue ? weight : -weight;
-        if (s.lower < s.lowerAlarm && s.upper > s.upperAlarm) return true;
-        return settleCountedAggregates(s, I);
-    }
+    // Inline, in aggregatesteps.h: it is the whole step of most elements.
+    bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue, INTERPRETATION& I);
     // The aggregate atoms of a #count or #sum function after an update that
     // its alarms let through.
     bool settleCountedAggregates(const AggregateState& s, INTERPRETATION& I);
@@ -776,3 +747,9 @@ class MODELGENERATOR {
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, Reason why = {});
 };
+
+// Inline: every visit of a look-ahead pass marks its literal.
+[[gnu::always_inline]] inline void MODELGENERATOR::markLookaheadDone(uint32_t atom, bool negative) {
+    (negative ? lookaheadDoneNegative : lookaheadDonePositive)[atom] = 1;
+    lookaheadPasses.lookaheadDoneList.push_back(2 * atom + negative);
+}

@@ -24,9 +24,9 @@ bool MODELGENERATOR::exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost
 }
 
 bool MODELGENERATOR::anyWeakConstraintMayExceed(const COST& cost) const {
-    for (unsigned level = 1; level <= largestWeakWeight.size(); ++level)
-        if (largestWeakWeight[level - 1] >= 0 &&
-            tooExpensive(cost, level, (uint32_t)largestWeakWeight[level - 1]))
+    for (unsigned level = 1; level <= weakCostTables.largestWeakWeight.size(); ++level)
+        if (weakCostTables.largestWeakWeight[level - 1] >= 0 &&
+            tooExpensive(cost, level, (uint32_t)weakCostTables.largestWeakWeight[level - 1]))
             return true;
     return false;
 }

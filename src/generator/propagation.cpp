@@ -7,20 +7,16 @@
 //    atoms counted apart), every constraint of its undefined literals; one open
 //    literal left forces it, none left is a conflict. Counters change only
 //    through set(), which records the old value on the counter trail.
-//  - supportCount[a] is the number of rules that can still support a: open
-//    rules with a in the head, and rules whose only true head atom is a (their
-//    supportedHead). A support count of 0 makes an undefined atom false; a
-//    true or must-be-true atom with one support left forces that rule.
-//  - Must-be-true atoms count as true in constraints and in negative bodies,
-//    but cannot make a body true for support: a rule with a must-be-true head
-//    atom turns it true only once its body is true without them.
-//  - Every value of an element of a ground aggregate set, and of an aggregate
-//    atom, ends with its aggregate step (aggregates.cpp); must-be-true elements
-//    count as true there, so their later change to true has none.
-// Invariant at a fixpoint (queue empty): every maintained counter equals its
-// recount from the interpretation (consistency.cpp).
+//  - supportCount[a] counts the rules that can still support a; 0 makes an
+//    undefined atom false, and one left for a true or must-be-true atom forces
+//    that rule.
+//  - Must-be-true atoms count as true in constraints and negative bodies, but
+//    cannot make a body true for support.
+//  - Every value of an aggregate element or atom ends with its aggregate step
+//    (aggregates.cpp).
 #include <algorithm>
 
+#include "generator/aggregatesteps.h"
 #include "generator/modelgenerator.h"
 
 // ---- assignment steps ----
@@ -146,6 +142,10 @@ void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
             if (ruleStatus[r] == RULE_OPEN) __builtin_prefetch(headOf(ruleStates[r]).data());
 }
 
+// Must-be-true elements count as true in their aggregate step, so their
+// later change to true has none.
+// Invariant at a fixpoint (queue empty): every maintained counter equals its
+// recount from the interpretation (consistency.cpp).
 bool MODELGENERATOR::propagate(INTERPRETATION& I) {
     noteConflict({});
     bool consistent = true;
@@ -277,6 +277,8 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // The support steps stand in the inner loops of the propagation of true and
 // false atoms, so they are inlined there; the rare ends of a support count
 // (none or one left, a must-be-true atom reaching two or three) are not.
+// The rules that can support an atom are the open rules with it in the head
+// and those whose only true head atom it is (their supportedHead).
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     supportTrail.push(level, &supportCount[h]);
     const uint32_t count = --supportCount[h];
@@ -318,6 +320,8 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, int32_t v, INTE
     return true;
 }
 
+// A rule with a must-be-true head atom turns it true only once its body is
+// true without must-be-true atoms.
 bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     const GRULESTATE& r = ruleStates[rule];
     const std::span<const uint32_t> head = headOf(r);

@@ -245,8 +245,9 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
 
 MODELGENERATOR::ChoiceResult MODELGENERATOR::firstChoice(LevelChoices& choices, INTERPRETATION& I) {
     if (options.lookahead) {
-        if (candidateLists.size() < (size_t)level) candidateLists.resize(level);
-        std::unique_ptr<LOOKAHEAD>& list = candidateLists[level - 1];
+        if (lookaheadPasses.candidateLists.size() < (size_t)level)
+            lookaheadPasses.candidateLists.resize(level);
+        std::unique_ptr<LOOKAHEAD>& list = lookaheadPasses.candidateLists[level - 1];
         if (!list || list->limit() != options.candidateLimit)
             list = std::make_unique<LOOKAHEAD>(this, options.candidateLimit, levelCount);
         list->reset(&I);
@@ -281,10 +282,10 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::scanChoice(LevelChoices& choices, b
     const bool counted = first;
     bool found = scan();
     if (!found && !options.negativeChoices && I.mustBeTrueCount != 0) {
-        negativeFallback = true;
+        lookaheadPasses.negativeFallback = true;
         first = true;
         found = scan();
-        negativeFallback = false;
+        lookaheadPasses.negativeFallback = false;
     }
     if (found && counted) ++choicePoints;
     return found ? CHOICE_FOUND : NO_CHOICE;
@@ -298,10 +299,10 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::validCandidate(LOOKAHEAD& candidate
         // The fallback to negative literals holds until the next look-ahead,
         // so that the candidates it listed stay valid.
         clearLookaheadMarks();
-        negativeFallback = false;
+        lookaheadPasses.negativeFallback = false;
         bool consistent = candidates.run();
         if (consistent && candidates.empty() && !options.negativeChoices && I.mustBeTrueCount != 0) {
-            negativeFallback = true;
+            lookaheadPasses.negativeFallback = true;
             clearLookaheadMarks();
             consistent = candidates.run();
         }

@@ -1,0 +1,424 @@
+// The reuse glue of the look-ahead: the cache of look-ahead results, the
+// kept preselection and the pass over kept candidates (lookaheadreuse.h).
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "generator/candidates.h"
+#include "generator/keptcandidates.h"
+#include "generator/modelgenerator.h"
+
+// ---- reuse of look-ahead results ----
+//
+// A look-ahead's propagation reads the counters of the rules and constraints
+// in which the atoms it assigns occur, the values of their atoms, and the
+// support counts of their head atoms (and, for a head atom left with one
+// support, the rules of that atom). The counters of a record change only when
+// one of its atoms changes value, and a support count only when a rule of the
+// atom does. So a change of atom x is announced to every atom of the records
+// of x; a result depends on the atoms its look-ahead assigned and on the head
+// atoms of their rules. A head atom whose only rule is that rule is left out:
+// every change of that rule, and so of the atom's support count, is announced
+// to the assigned atom in it, and so is every change of the head atom's
+// value. Changes are read off the value trail: an entry pushed
+// and popped between two look-aheads is no change.
+
+void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
+    const bool reusable = options.tuning.reuseLookaheads && options.lookahead;
+    reuse.lookaheadCacheOn = reusable && weakConstraints->empty();
+    reuse.lookaheadCacheTrial = {};
+    reuse.lookaheadSynced = I.valueTrail.size();
+    lookaheadPasses.lookaheadDoneList.clear();
+    lookaheadPasses.twoOpenCountsWritten = false;
+    reuse.preselectionOn = reusable && options.tuning.reusePreselection && options.negativeChoices;
+    if (reuse.preselectionOn) reuse.preselection.reset((uint32_t)I.value.size());
+    if (!reuse.lookaheadCacheOn) {
+        if (reuse.preselectionOn) reuse.preselectionValues = I.value;
+        return;
+    }
+    reuse.lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
+    reuse.lookaheadWatched.assign(I.value.size(), 0);
+    for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
+        if (headOccurrences.of(a).size() == 1) reuse.lookaheadWatched[a] = reuse.WATCH_ONE_RULE;
+    // An atom whose rules have only such head atoms adds no head atom to a result.
+    for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a) {
+        bool anyHead = false;
+        for (const std::span<GRULE* const> rules :
+             {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
+            for (const GRULE* r : rules)
+                for (uint32_t h : r->head)
+                    anyHead = anyHead || !(reuse.lookaheadWatched[h] & reuse.WATCH_ONE_RULE);
+        if (!anyHead) reuse.lookaheadWatched[a] |= reuse.WATCH_NO_HEADS;
+    }
+}
+
+// A result pays for its keeping (its store, the walks that forget it) only
+// when it is reused, and where most look-aheads queue an unfounded-set check
+// or depend on atoms that every choice changes, few are. The first run of a
+// search can reuse nothing; over the following ones the kept results (the
+// cache's, and the kept candidates made of them) must answer at least half as
+// many look-aheads as are computed until lookaheadCacheTrialLength have been,
+// or the cache is given up: every later look-ahead is computed, which gives
+// the same results, and the kept preselection goes on by comparing values, as
+// without the cache. The rule reads counts only, so the search stays
+// deterministic.
+void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
+    LookaheadReuse::LookaheadCacheTrial& t = reuse.lookaheadCacheTrial;
+    if (!reuse.lookaheadCacheOn || t.judged) return;
+    if (++t.runs == 2) {
+        t.computed = 0;
+        t.performedBefore = lookAheadCount;
+    }
+    if (t.runs < 2 || t.computed < reuse.lookaheadCacheTrialLength) return;
+    t.judged = true;
+    // The kept results answer through the cache and through the kept
+    // candidates built on it; both count as performed.
+    if (2 * t.answered(lookAheadCount) >= t.computed) return;
+    // The preselection has been told every change up to now, and from here
+    // on finds them against the values of now.
+    syncLookaheadCache(I);
+    reuse.lookaheadCacheOn = false;
+    if (reuse.preselectionOn) reuse.preselectionValues = I.value;
+    reuse.lookaheadCache.reset(0, 0);
+}
+
+template <class F>
+void MODELGENERATOR::forEachAtomOfRecords(uint32_t atom, F touched) {
+    touched(atom);
+    auto rulesChanged = [&](std::span<GRULE* const> occurrences) {
+        for (const GRULE* r : occurrences) {
+            for (uint32_t h : r->head) touched(h);
+            for (const GLITERAL& l : r->body) touched(l.atom);
+        }
+    };
+    auto constraintsChanged = [&](std::span<GCONSTRAINT* const> occurrences) {
+        for (const GCONSTRAINT* c : occurrences)
+            for (const GLITERAL& l : c->body) touched(l.atom);
+    };
+    rulesChanged(headOccurrences.of(atom));
+    rulesChanged(positiveOccurrences.of(atom));
+    rulesChanged(negativeOccurrences.of(atom));
+    constraintsChanged(constraintPositiveOccurrences.of(atom));
+    constraintsChanged(constraintNegativeOccurrences.of(atom));
+}
+
+// The eligibility and the two-open counts of an atom's literals read the
+// counters of the rules and constraints it occurs in, which change only when
+// one of their atoms changes: the same atoms whose look-ahead results a
+// change makes stale.
+void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
+    // The atom's own look-aheads are not asked for while it has a value.
+    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) reuse.lookaheadCache.forget(key);
+    forEachAtomOfRecords(atom, [&](uint32_t a) {
+        reuse.lookaheadCache.changed(a);
+        if (reuse.preselectionOn) reuse.preselection.stale(a);
+    });
+}
+
+// Without the cache (weak constraints, or given up by its trial) no undo
+// announces its changes, so the kept preselection finds them by comparing the
+// values with those of its last refresh: the rules and constraints of an atom
+// whose value is the same again are the same again too.
+// Most values are as before: blocks of atoms are compared whole first.
+void MODELGENERATOR::stalePreselectionOfChangedValues(const INTERPRETATION& I) {
+    constexpr uint32_t BLOCK = 16;
+    const uint32_t atoms = (uint32_t)I.value.size();
+    const int32_t* now = I.value.data();
+    int32_t* seen = reuse.preselectionValues.data();
+    for (uint32_t first = 0; first < atoms; first += BLOCK) {
+        const uint32_t end = std::min(atoms, first + BLOCK);
+        if (std::memcmp(now + first, seen + first, (end - first) * sizeof(int32_t)) == 0) continue;
+        for (uint32_t a = first; a < end; ++a) {
+            if (now[a] == seen[a]) continue;
+            seen[a] = now[a];
+            forEachAtomOfRecords(a, [&](uint32_t b) { reuse.preselection.stale(b); });
+        }
+    }
+}
+
+void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
+    for (size_t i = reuse.lookaheadSynced; i < I.valueTrail.size(); ++i)
+        if (I.valueTrail[i].atom >= 0) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
+    reuse.lookaheadSynced = I.valueTrail.size();
+}
+
+// The undone level's entries from its marker on; those below lookaheadSynced
+// were announced as changes and change back. When a level's marker stands at
+// lookaheadSynced (a look-ahead's level opens right after a sync), the last
+// marker is at or above it: nothing to announce, nothing moves.
+void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
+    if (reuse.lookaheadSynced < I.valueTrail.size() && I.valueTrail[reuse.lookaheadSynced].atom < 0) return;
+    size_t i = I.valueTrail.size();
+    while (i-- > 0 && I.valueTrail[i].atom >= 0)
+        if (i < reuse.lookaheadSynced) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
+    reuse.lookaheadSynced = std::min(reuse.lookaheadSynced, i == SIZE_MAX ? 0 : i);
+}
+
+uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart,
+                                        const INTERPRETATION& I) {
+    if (I.valueTrail.size() - trailStart > reuse.lookaheadCacheLimit) return 0;
+    reuse.lookaheadWatches.clear();
+    uint8_t* watched = reuse.lookaheadWatched.data();
+    for (size_t i = trailStart + 1; i < I.valueTrail.size(); ++i) {
+        const uint32_t a = (uint32_t)I.valueTrail[i].atom;
+        if (!(watched[a] & reuse.WATCH_LISTED)) {
+            watched[a] |= reuse.WATCH_LISTED;
+            reuse.lookaheadWatches.push_back(a);
+        }
+        if (watched[a] & reuse.WATCH_NO_HEADS) continue;
+        for (const std::span<GRULE* const> rules :
+             {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
+            for (const GRULE* r : rules)
+                for (uint32_t h : r->head)
+                    if (!(watched[h] & (reuse.WATCH_LISTED | reuse.WATCH_ONE_RULE))) {
+                        watched[h] |= reuse.WATCH_LISTED;
+                        reuse.lookaheadWatches.push_back(h);
+                    }
+    }
+    for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
+    if (reuse.lookaheadWatches.size() > reuse.lookaheadCacheLimit) return 0;
+    LookaheadCache::Result result;
+    result.failed = failed;
+    result.counters = runningCounters.counterValues();
+    return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches);
+}
+
+void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {
+    if (reuse.lookaheadCacheOn)
+        syncLookaheadCache(I);
+    else
+        stalePreselectionOfChangedValues(I);
+    for (uint32_t a : reuse.preselection.staleAtoms()) {
+        const bool positive = isBranchable(a, false, I), negative = isBranchable(a, true, I);
+        reuse.preselection.set(a, positive, negative, positive ? twoOpenOccurrences(a, false) : 0,
+                               negative ? twoOpenOccurrences(a, true) : 0,
+                               positive ? singleSupportPartner(a, I) : a);
+    }
+    reuse.preselection.clearStale();
+}
+
+// ---- the pass over kept candidates ----
+//
+// A unit (the visit of one atom in keptPass) is visited again when
+//  - its atom's preselection entry went stale (its rules changed), or its
+//    partner's (whose support count the visit reads);
+//  - the cache reports a result of its literals stale, or of its partner's
+//    negative literal;
+//  - the threshold moved past its two-open count;
+//  - it read a result the cache does not keep;
+//  - an earlier unit changed a done mark that it reads.
+// The others would list the same candidates from the same kept results, so
+// their slots stand and their look-aheads are counted as performed.
+
+// A pass that visits most units gains nothing from the kept ones and pays
+// for keeping them, and so does one where many units read results that the
+// cache does not keep, as those are visited by every pass: after such a
+// pass the next few walk the kept preselection, and then the kept
+// candidates are built again.
+bool LOOKAHEAD::reusable() {
+    if (!generator->options.tuning.reuseCandidates || !generator->reuse.lookaheadCacheOn || !keyed ||
+        anyGuarded || levels != 0)
+        return false;
+    return !generator->reuse.keptCandidates.resting();
+}
+
+bool LOOKAHEAD::positiveDone(uint32_t atom) const {
+    if (listing == Listing::KEPT_SLOTS) return generator->reuse.keptCandidates.positiveDoneBefore(atom, unit);
+    return generator->lookaheadDonePositive[atom] != 0;
+}
+
+bool LOOKAHEAD::reusedPass(unsigned& successes, unsigned& failures) {
+    MODELGENERATOR& g = *generator;
+    INTERPRETATION& I = *interpretation;
+    KeptCandidates& kc = g.reuse.keptCandidates;
+    const Preselection& kept = g.reuse.preselection;
+    LookaheadCache& cache = g.reuse.lookaheadCache;
+    const uint32_t atoms = (uint32_t)I.value.size();
+    g.syncLookaheadCache(I);
+    if (!cache.reportsStale()) cache.reportStale(true);
+    if (!kc.holds(atoms, keyCount, cache.generation())) {
+        kc.reset(atoms, keyCount, cache.generation());
+        kc.deferTree();
+    } else {
+        for (uint32_t a : kept.staleAtoms()) {
+            kc.markPending(a);
+            kc.markReaders(a, KeptCandidates::NONE);
+        }
+        for (uint32_t key : cache.staleKeys()) {
+            kc.markPending(key / 3);
+            if (key % 3 == 1) kc.markReaders(key / 3, KeptCandidates::NONE);
+        }
+        kc.markUnkeptPending();
+    }
+    cache.clearStaleKeys();
+    g.refreshPreselection(I);
+    const uint64_t threshold = lookaheadThreshold(kept.sum(), kept.literals(), g.level);
+    kc.setThreshold(threshold);
+    kc.beginPass();
+    keptTrail = I.valueTrail.size();
+    listing = Listing::KEPT_SLOTS;
+    uint64_t visitedLookaheads = 0, visitedSuccesses = 0;
+    const bool sweeping = kc.sweeping();
+    uint64_t visits = 0;
+    for (uint32_t a; kc.nextPending(a); ++visits) {
+        kc.leave(a, unitOldMarks, unitOldPartner);
+        unit = a;
+        unitMarks = 0;
+        unitPartner = KeptCandidates::NONE;
+        unitUnkept = false;
+        const bool eligible = kept.nextEligible(a) == a;
+        const unsigned lookaheadsBefore = g.lookAheadCount, successesBefore = successes;
+        if (eligible && kept.twoOpen(a) >= threshold) {
+            for (bool negative : {false, true}) {
+                if (!kept.eligible(a, negative) || (!negative && kc.positiveDoneBefore(a, a))) continue;
+                unitMarks |= negative ? KeptCandidates::MARK_NEGATIVE : KeptCandidates::MARK_POSITIVE;
+                const bool consistent = offerLiteral(a, negative, successes, failures);
+                if (listing != Listing::KEPT_SLOTS)
+                    return consistent && keptWalk(a, negative ? 2 : 1, threshold, successes, failures);
+            }
+        }
+        const uint32_t lookaheads = g.lookAheadCount - lookaheadsBefore,
+                       succeeded = successes - successesBefore;
+        visitedLookaheads += lookaheads;
+        visitedSuccesses += succeeded;
+        kc.enter(a, unitMarks, unitPartner, lookaheads, succeeded, unitUnkept, eligible, kept.twoOpen(a),
+                 unitOldMarks, unitOldPartner);
+    }
+    listing = Listing::LIST;
+    countKeptLookaheads(kc.lookaheads - visitedLookaheads);
+    successes += (unsigned)(kc.successes - visitedSuccesses);
+    listKept(3 * atoms);
+    if (!sweeping && (4 * visits > 3 * kept.literals() || 4 * kc.unkeptCount() > kept.literals())) kc.rest();
+    return true;
+}
+
+void LOOKAHEAD::endReuse(unsigned& successes) {
+    if (listing != Listing::KEPT_SLOTS) return;
+    MODELGENERATOR& g = *generator;
+    KeptCandidates& kc = g.reuse.keptCandidates;
+    listing = Listing::LIST;
+    uint64_t keptLookaheads = 0;
+    for (uint32_t a = 0; a < unit; ++a) {
+        if (kc.visitedInPass(a)) continue;
+        const KeptCandidates::Unit& u = kc.units[a];
+        keptLookaheads += u.lookaheads;
+        successes += u.successes;
+        if (u.marks & KeptCandidates::MARK_POSITIVE) g.markLookaheadDone(a, false);
+        if (u.marks & KeptCandidates::MARK_NEGATIVE) g.markLookaheadDone(a, true);
+        if (u.marks & KeptCandidates::MARK_PARTNER) g.markLookaheadDone(u.partner, false);
+    }
+    countKeptLookaheads(keptLookaheads);
+    kc.settleSlots(unit);
+    listKept(3 * unit + 3);
+    const Preselection& kept = g.reuse.preselection;
+    kc.interrupt(unit, kept.nextEligible(unit) == unit, kept.twoOpen(unit), unitOldMarks, unitOldPartner);
+}
+
+// The records of the listed slots come from the cache by their stamps: a
+// slot below `end` belongs to a unit visited in this pass or to one none of
+// whose results was stored again since its visit.
+void LOOKAHEAD::listKept(uint32_t end) {
+    KeptCandidates& kc = generator->reuse.keptCandidates;
+    const LookaheadCache& cache = generator->reuse.lookaheadCache;
+    KeptCandidates::Counters counters;
+    auto recordInto = [&](KeptCandidates::Record r, HEURISTICVALUE& values) {
+        if (r.stamp == 0) {
+            values.setCounters(kc.copy(r.key));
+            return;
+        }
+        [[maybe_unused]] const bool stored = cache.storedCounters(r.key, r.stamp, counters);
+        assert(stored);
+        values.setCounters(counters);
+    };
+    std::vector<uint32_t>& bestSlots = generator->lookaheadPasses.candidateShared.bestSlots;
+    kc.best(end, capacity, bestSlots);
+    length = 0;
+    for (uint32_t slot : bestSlots) {
+        CANDIDATE& c = best[order[length++]];
+        c.atom = kc.atomOf(slot);
+        c.negative = kc.negativeOf(slot);
+        recordInto(kc.ownOf(slot), c.values);
+        c.hasComplement = true;
+        recordInto(kc.complementOf(slot), c.complementValues);
+        std::copy(kc.keysOf(slot), kc.keysOf(slot) + keyCount, keysOf(c));
+        c.hasKeys = true;
+    }
+}
+
+// The keys and where the records are go into the unit's slot, in the order
+// in which the visit lists them. The records are the results of these keys
+// (lookAheadLiteral): a literal's own look-ahead and its complement's, and
+// for the partner b of the unit's positive literal the unit's atom false,
+// and b false where b has other supports, else the unit's atom true.
+bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
+                              const HEURISTICVALUE& complement, RecordStamps stamps) {
+    MODELGENERATOR& g = *generator;
+    const uint32_t slot = 3 * unit + (negative ? 2 : atom == unit ? 0 : 1);
+    const bool partner = !negative && atom != unit;
+    const uint32_t ownKey = partner ? 3 * unit + 1 : 3 * atom + negative;
+    const uint32_t complementKey = !partner                    ? ownKey + 1
+                                   : g.supportCount[atom] != 1 ? 3 * atom + 1
+                                                               : 3 * unit;
+    std::vector<int64_t>& scratchKeys = g.lookaheadPasses.candidateShared.scratchKeys;
+    candidateKeys(2 * atom + negative, own, complement, stamps, scratchKeys.data());
+    if (!g.reuse.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
+                                        {complementKey, stamps.complement}, own.counterValues(),
+                                        complement.counterValues()))
+        return false;
+    unitUnkept = unitUnkept || stamps.own == 0 || stamps.complement == 0;
+    return true;
+}
+
+// A visit whose candidates a full list drops changes only the counts and the
+// done marks. When the literal's records and those of its partner's
+// candidate are kept results whose candidate keys are kept, the keys alone
+// tell the drop, and the visit is done without taking the records out of
+// the cache. The partner is the one lookAheadLiteral takes.
+bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) {
+    MODELGENERATOR& g = *generator;
+    const INTERPRETATION& I = *interpretation;
+    if (!keyed || !g.options.complementLookahead || !g.reuse.lookaheadCacheOn || length == 0 ||
+        length != capacity)
+        return false;
+    const CANDIDATE& last = best[order[length - 1]];
+    auto ofLevels = [&](const HEURISTICVALUE& v) {
+        return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
+    };
+    if (!last.hasKeys || !ofLevels(g.runningCounters) || !ofLevels(g.lookAheadValues) ||
+        !ofLevels(g.complementLookAheadValues))
+        return false;
+    g.syncLookaheadCache(I);
+    const LookaheadCache& cache = g.reuse.lookaheadCache;
+    const uint32_t generation = cache.generation();
+    const int64_t* lastKeys = keysOf(last);
+    auto dropped = [&](uint32_t literal, RecordStamps stamps) {
+        const int32_t* keys = g.reuse.keptKeys.row(literal, stamps, generation);
+        return keys && compareKeys(keys, lastKeys) < 0;
+    };
+    // The own look-ahead of a literal has key 3 * atom + negative, its complement's the next key.
+    const uint32_t ownKey = 3 * atom + negative;
+    const RecordStamps stamps{cache.successStamp(ownKey), cache.successStamp(ownKey + 1)};
+    if (!dropped(2 * atom + negative, stamps)) return false;
+    uint32_t b = atom;
+    if (!negative) {
+        b = g.reuse.preselectionOn && I.valueTrail.size() == keptTrail ? g.reuse.preselection.partner(atom)
+                                                                       : g.singleSupportPartner(atom, I);
+        if (b != atom && !g.lookaheadDonePositive[b]) {
+            const uint32_t partnerStamp = g.supportCount[b] != 1 ? cache.successStamp(3 * b + 1) : stamps.own;
+            if (!dropped(2 * b, {stamps.complement, partnerStamp})) return false;
+        } else {
+            b = atom;
+        }
+    }
+    g.markLookaheadDone(atom, negative);
+    g.lookAheadCount += 2;
+    ++successes;
+    if (b != atom) {
+        g.markLookaheadDone(b, false);
+        if (g.supportCount[b] != 1) {
+            ++g.lookAheadCount;
+            ++successes;
+        }
+    }
+    return true;
+}
