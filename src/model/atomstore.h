@@ -20,6 +20,7 @@
 #include <ostream>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "model/atom.h"
@@ -172,8 +173,7 @@ class ATOMSTORE {
                                                                            : nullptr;
     }
     Family* findFamily(uint32_t predicate) {
-        return predicate < slots_.size() && slots_[predicate] != NO_FAMILY ? &families_[slots_[predicate]]
-                                                                           : nullptr;
+        return const_cast<Family*>(std::as_const(*this).findFamily(predicate));
     }
     // The family of the predicate, made empty when it has none.
     Family& familyOf(uint32_t predicate);
