@@ -107,7 +107,7 @@ bool insertRows(const std::string& table, const std::vector<Row>& rows,
         SQLRETURN code = parameters.bind(insert, row, types);
         if (odbcSucceeded(code)) code = SQLExecute(insert);
         if (!odbcSucceeded(code)) {
-            odbcReportError("Insert", code);
+            odbcReportError("Insert", code, SQL_HANDLE_STMT, insert, "INSERT");
             odbcFreeStatement(&insert);
             odbcDisconnect();
             return false;

@@ -265,7 +265,7 @@ bool ODBCDIRECTIVE::importRelation() const {
         }
         SQLRETURN code = bindColumn(odbcStatement, c, column);
         if (!odbcSucceeded(code)) {
-            odbcReportError("type column", code);
+            odbcReportError("type column", code, SQL_HANDLE_STMT, odbcStatement, "SELECT");
             return failImport(nullptr);
         }
     }
@@ -273,7 +273,7 @@ bool ODBCDIRECTIVE::importRelation() const {
         SQLRETURN code = SQLFetch(odbcStatement);
         if (code == SQL_NO_DATA) break;
         if (!odbcSucceeded(code)) {
-            odbcReportError("SQLFetch", code);
+            odbcReportError("SQLFetch", code, SQL_HANDLE_STMT, odbcStatement, "SELECT");
             return failImport(nullptr);
         }
         for (const ImportColumn& column : columns)
