@@ -208,11 +208,14 @@ bool getNumberOfColumns(SQLHSTMT statement, SQLSMALLINT* count) {
     return false;
 }
 
-// The catalogue lists the tables; the first whose name equals the wanted one
+// The catalogue lists the tables by the names the database stores, which a
+// quoted name has without its quotes; the first that equals the wanted one
 // ignoring case decides, and its columns are counted by a SELECT over it.
 bool odbcCheckTable(const std::string& table, int arity, int* status, std::vector<SQLSMALLINT>* types) {
     *status = 0;
     types->clear();
+    const bool quoted = table.size() >= 2 && table.front() == '"' && table.back() == '"';
+    const std::string stored = quoted ? table.substr(1, table.size() - 2) : table;
     SQLHSTMT catalogue = SQL_NULL_HSTMT;
     if (!allocateStatement(&catalogue)) return false;
     // Longer names cannot match; the length indicator tells them apart.
@@ -223,7 +226,8 @@ bool odbcCheckTable(const std::string& table, int arity, int* status, std::vecto
     if (!odbcSucceeded(code)) return failStatement("SQLTables", code, &catalogue, "table list");
     bool found = false;
     while (!found && odbcSucceeded(SQLFetch(catalogue)))
-        found = nameLength >= 0 && (size_t)nameLength == table.size() && strcasecmp(name, table.c_str()) == 0;
+        found =
+            nameLength >= 0 && (size_t)nameLength == stored.size() && strcasecmp(name, stored.c_str()) == 0;
     odbcFreeStatement(&catalogue);
     if (!found) return true;
 

@@ -55,7 +55,8 @@ void odbcFreeStatement(SQLHSTMT* statement);
 // The number of result columns of an executed statement.
 bool getNumberOfColumns(SQLHSTMT statement, SQLSMALLINT* count);
 
-// Looks a table up by name, ignoring case. status: 0 no such table, -1 it
+// Looks a table up by name, ignoring case and the quotes of a quoted name
+// (which the SQL keeps). status: 0 no such table, -1 it
 // has another number of columns than `arity`, 1 it has `arity` columns, whose
 // SQL data types are then in `types`.
 bool odbcCheckTable(const std::string& table, int arity, int* status, std::vector<SQLSMALLINT>* types);
