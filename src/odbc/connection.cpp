@@ -55,6 +55,34 @@ bool failStatement(const char* what, SQLRETURN code, SQLHSTMT* statement, std::s
     return false;
 }
 
+bool isSqlite() {
+    SQLCHAR name[64] = "";
+    SQLSMALLINT length = 0;
+    return odbcSucceeded(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length)) &&
+           strcasecmp((const char*)name, "SQLite") == 0;
+}
+
+// Basic idea: the SQLite driver waits for a lock as long as its data source's
+// Timeout says (100 seconds unless set), and it ignores the query timeout of
+// ODBC; its Timeout can only be given when connecting. So a connection that
+// turns out to reach SQLite is opened again with that attribute added to the
+// data source's own, which bounds the wait of every later statement. Other
+// drivers never see the attribute, whose meaning is the SQLite driver's. The
+// driver reads a value up to the next ";" and knows no braces, so names that
+// hold a ";" or begin with a brace keep the first connection.
+SQLRETURN reconnectWithLockWait(const std::string& dataSource, const std::string& user,
+                                const std::string& password, int lockWait) {
+    for (const std::string* value : {&dataSource, &user, &password})
+        if (value->find(';') != std::string::npos || value->rfind('{', 0) == 0) return SQL_SUCCESS;
+    std::string text = "DSN=" + dataSource + ";";
+    if (!user.empty()) text += "UID=" + user + ";";
+    if (!password.empty()) text += "PWD=" + password + ";";
+    text += "Timeout=" + std::to_string(lockWait) + ";";
+    SQLDisconnect(connection);
+    return SQLDriverConnect(connection, nullptr, sqlText(text), SQL_NTS, nullptr, 0, nullptr,
+                            SQL_DRIVER_NOPROMPT);
+}
+
 }  // namespace
 
 SqlTypeGroup odbcTypeGroup(SQLSMALLINT type) {
@@ -134,7 +162,8 @@ std::string odbcStatementLabel(std::string_view sql) {
     return label.empty() ? "statement" : label;
 }
 
-bool odbcConnect(const std::string& dataSource, const std::string& user, const std::string& password) {
+bool odbcConnect(const std::string& dataSource, const std::string& user, const std::string& password,
+                 int sqliteLockWait) {
     odbcDisconnect();
     SQLRETURN code = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
     if (!odbcSucceeded(code)) {
@@ -159,6 +188,8 @@ bool odbcConnect(const std::string& dataSource, const std::string& user, const s
     connectionPassword = password;
     code = SQLConnect(connection, sqlText(dataSource), SQL_NTS, credential(user), credentialLength(user),
                       credential(password), credentialLength(password));
+    if (odbcSucceeded(code) && isSqlite())
+        code = reconnectWithLockWait(dataSource, user, password, sqliteLockWait);
     if (!odbcSucceeded(code)) {
         odbcReportError("SQLConnect", code, SQL_HANDLE_DBC, connection, "connect");
         freeConnection();

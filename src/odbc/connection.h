@@ -40,10 +40,16 @@ void odbcReportError(const char* what, SQLRETURN code, SQLSMALLINT handleType, S
 // The label of a statement: its first word in capitals ("SELECT", "DELETE").
 std::string odbcStatementLabel(std::string_view sql);
 
+// How long a statement on an SQLite database waits for a lock that another
+// process holds before it fails with the driver's "database is locked".
+constexpr int SQLITE_LOCK_WAIT_MILLISECONDS = 30000;
+
 // Opens the connection (ODBC 3, login timeout 5 seconds). An empty user or
 // password is passed as absent, so that the data source's own credentials
-// apply. Closes any connection that is still open first.
-bool odbcConnect(const std::string& dataSource, const std::string& user, const std::string& password);
+// apply. Closes any connection that is still open first. On an SQLite
+// database a statement waits at most `sqliteLockWait` milliseconds for a lock.
+bool odbcConnect(const std::string& dataSource, const std::string& user, const std::string& password,
+                 int sqliteLockWait = SQLITE_LOCK_WAIT_MILLISECONDS);
 // Frees the shared statement, rolls back an open transaction, disconnects and
 // frees the handles; nothing happens when no connection is open.
 void odbcDisconnect();
