@@ -46,7 +46,8 @@ TEST(OdbcConnection, AStatementOnALockedSqliteDatabaseGivesUpAfterTheLockWait) {
     // statement below wait for it.
     FILE* holder = popen(("timeout 20 sqlite3 " + database).c_str(), "w");
     ASSERT_NE(holder, nullptr);
-    std::fputs(("BEGIN IMMEDIATE;\nINSERT INTO t VALUES(9);\n.once " + locked + "\nSELECT 1;\n").c_str(), holder);
+    std::fputs(("BEGIN IMMEDIATE;\nINSERT INTO t VALUES(9);\n.once " + locked + "\nSELECT 1;\n").c_str(),
+               holder);
     std::fflush(holder);
     for (int i = 0; i < 500 && !std::filesystem::exists(locked); ++i) usleep(10000);
     ASSERT_TRUE(std::filesystem::exists(locked));
