@@ -55,6 +55,25 @@ bool failStatement(const char* what, SQLRETURN code, SQLHSTMT* statement, std::s
     return false;
 }
 
+// A diagnostic as one line: a run of line ends and tabs becomes one blank,
+// and the password goes.
+std::string diagnosticLine(const char* message) {
+    std::string line;
+    for (const char* c = message; *c; ++c) {
+        bool lineBreak = *c == '\n' || *c == '\r' || *c == '\t';
+        if (!lineBreak)
+            line += *c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    if (!connectionPassword.empty())
+        for (size_t at = line.find(connectionPassword); at != std::string::npos;
+             at = line.find(connectionPassword, at + 3))
+            line.replace(at, connectionPassword.size(), "...");
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
 bool isSqlite() {
     SQLCHAR name[64] = "";
     SQLSMALLINT length = 0;
@@ -113,29 +132,6 @@ SqlTypeGroup odbcTypeGroup(SQLSMALLINT type) {
             return SqlTypeGroup::OTHER;
     }
 }
-
-namespace {
-
-// A diagnostic as one line: a run of line ends and tabs becomes one blank,
-// and the password goes.
-std::string diagnosticLine(const char* message) {
-    std::string line;
-    for (const char* c = message; *c; ++c) {
-        bool lineBreak = *c == '\n' || *c == '\r' || *c == '\t';
-        if (!lineBreak)
-            line += *c;
-        else if (!line.empty() && line.back() != ' ')
-            line += ' ';
-    }
-    if (!connectionPassword.empty())
-        for (size_t at = line.find(connectionPassword); at != std::string::npos;
-             at = line.find(connectionPassword, at))
-            line.replace(at, connectionPassword.size(), "...");
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-}
-
-}  // namespace
 
 void odbcReportError(const char* what, SQLRETURN code, SQLSMALLINT handleType, SQLHANDLE handle,
                      std::string_view label) {
