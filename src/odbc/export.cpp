@@ -63,8 +63,9 @@ std::string createTableStatement(const std::string& table, const Row& first,
     return sql;
 }
 
-// Rows go to the database in batches of at most this many rows, one
-// SQLExecute each, with their texts in at most BATCH_TEXT_BYTES.
+// Rows go to the database in batches of at most this many rows (fewer when
+// the driver takes fewer), one SQLExecute each, with their texts in at most
+// BATCH_TEXT_BYTES.
 constexpr size_t BATCH_ROWS = 1000;
 constexpr size_t BATCH_TEXT_BYTES = size_t(1) << 20;
 
@@ -98,6 +99,11 @@ class BatchedInsert {
             SqlTypeGroup group = odbcTypeGroup(types[j]);
             numericColumn[j] = group == SqlTypeGroup::FLOATING || group == SqlTypeGroup::INTEGER;
         }
+        // A driver without parameter arrays keeps or lowers the size asked for.
+        SQLULEN supported = 1;
+        if (odbcSucceeded(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)BATCH_ROWS, 0)))
+            SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &supported, 0, nullptr);
+        batchRows = std::clamp<size_t>(supported, 1, BATCH_ROWS);
         size_t n = types.size();
         integerColumn.assign(n, false);
         width.assign(n, 1);
@@ -123,6 +129,7 @@ class BatchedInsert {
 
   private:
     SQLHSTMT statement;
+    size_t batchRows = 1;
     std::vector<bool> numericColumn;  // by the table's column types
     std::vector<bool> integerColumn;  // bound as integers in the current batch
     std::vector<size_t> width;        // bytes per row of a text column, the terminator included
@@ -145,7 +152,7 @@ class BatchedInsert {
             width[j] = 1;
         }
         size_t end = begin;
-        for (; end < rows.size() && end - begin < BATCH_ROWS; ++end) {
+        for (; end < rows.size() && end - begin < batchRows; ++end) {
             const Row& row = rows[end];
             size_t rowBytes = 0;
             bool alike = true;
