@@ -10,7 +10,9 @@
 # Targets: rules (reading and grounding of the rule language), pipeline (the
 # whole run with a small -N and -n), plan, hyp, obs, sql (the front ends'
 # readers with their translation and answers) and cmdline (argument vectors,
-# one argument per line). After fuzzing, every input AFL++ kept is replayed;
+# one argument per line). The hypotheses go to the subset-minimal diagnosis
+# with a positive theory (positive.dl), which it accepts; the observations,
+# negative ones included, to the plain diagnosis with a theory with negation. After fuzzing, every input AFL++ kept is replayed;
 # the run fails on a crash or sanitizer report, a hang of a small input, an
 # exit status outside those the input can give (such as the internal error
 # 99), or answer output on standard output with a failing status. Failing
@@ -27,8 +29,8 @@ targets=(
     "rules|dl|-silent -instantiate -N=4 @@"
     "pipeline|dl|-silent -N=4 -n=2 @@"
     "plan|plan|-silent -FPopt -N=4 -n=2 @@"
-    "hyp|hyp|-silent -FDmin -n=2 t.dl @@ o.obs"
-    "obs|obs|-silent -FDmin -n=2 t.dl h.hyp @@"
+    "hyp|hyp|-silent -FDmin -n=2 positive.dl @@ o.obs"
+    "obs|obs|-silent -FD -n=2 t.dl h.hyp @@"
     "sql|sql|-silent -FS emp.dl @@"
     "cmdline||@@"
 )

@@ -20,7 +20,8 @@ static bool parseRangeOption(const char* prefix, const char* argument, T* target
     const char* rest = argument + length;
     char* end = nullptr;
     long long value = std::strtoll(rest, &end, 10);
-    if (*end == '\0' && value >= minimum && value <= maximum) {
+    // An empty value has no digits, which strtoll reads as 0.
+    if (end != rest && *end == '\0' && value >= minimum && value <= maximum) {
         *target = (T)value;
     } else {
         std::cerr << "Argument to " << prefix << "<n> must be an integer between " << minimum << " and "

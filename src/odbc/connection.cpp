@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <iostream>
 
 SQLHSTMT odbcStatement = SQL_NULL_HSTMT;
@@ -11,6 +12,8 @@ namespace {
 SQLHENV environment = SQL_NULL_HENV;
 SQLHDBC connection = SQL_NULL_HDBC;
 bool transactionOpen = false;
+// Cut out of every diagnostic, in case a driver repeats it.
+std::string connectionPassword;
 
 SQLCHAR* sqlText(const std::string& text) {
     return (SQLCHAR*)text.c_str();
@@ -39,17 +42,64 @@ bool allocateStatement(SQLHSTMT* statement) {
     SQLRETURN code = SQLAllocHandle(SQL_HANDLE_STMT, connection, statement);
     if (odbcSucceeded(code)) return true;
     *statement = SQL_NULL_HSTMT;
-    odbcReportError("AllocHandle", code);
+    odbcReportError("AllocHandle", code, SQL_HANDLE_DBC, connection, "statement");
     odbcDisconnect();
     return false;
 }
 
 // Reports a failure on `statement`, frees it and closes the connection.
-bool failStatement(const char* what, SQLRETURN code, SQLHSTMT* statement) {
-    odbcReportError(what, code);
+bool failStatement(const char* what, SQLRETURN code, SQLHSTMT* statement, std::string_view label) {
+    odbcReportError(what, code, SQL_HANDLE_STMT, *statement, label);
     odbcFreeStatement(statement);
     odbcDisconnect();
     return false;
+}
+
+// A diagnostic as one line: a run of line ends and tabs becomes one blank,
+// and the password goes.
+std::string diagnosticLine(const char* message) {
+    std::string line;
+    for (const char* c = message; *c; ++c) {
+        bool lineBreak = *c == '\n' || *c == '\r' || *c == '\t';
+        if (!lineBreak)
+            line += *c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    if (!connectionPassword.empty())
+        for (size_t at = line.find(connectionPassword); at != std::string::npos;
+             at = line.find(connectionPassword, at + 3))
+            line.replace(at, connectionPassword.size(), "...");
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+bool isSqlite() {
+    SQLCHAR name[64] = "";
+    SQLSMALLINT length = 0;
+    return odbcSucceeded(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length)) &&
+           strcasecmp((const char*)name, "SQLite") == 0;
+}
+
+// Basic idea: the SQLite driver waits for a lock as long as its data source's
+// Timeout says (100 seconds unless set), and it ignores the query timeout of
+// ODBC; its Timeout can only be given when connecting. So a connection that
+// turns out to reach SQLite is opened again with that attribute added to the
+// data source's own, which bounds the wait of every later statement. Other
+// drivers never see the attribute, whose meaning is the SQLite driver's. The
+// driver reads a value up to the next ";" and knows no braces, so names that
+// hold a ";" or begin with a brace keep the first connection.
+SQLRETURN reconnectWithLockWait(const std::string& dataSource, const std::string& user,
+                                const std::string& password, int lockWait) {
+    for (const std::string* value : {&dataSource, &user, &password})
+        if (value->find(';') != std::string::npos || value->rfind('{', 0) == 0) return SQL_SUCCESS;
+    std::string text = "DSN=" + dataSource + ";";
+    if (!user.empty()) text += "UID=" + user + ";";
+    if (!password.empty()) text += "PWD=" + password + ";";
+    text += "Timeout=" + std::to_string(lockWait) + ";";
+    SQLDisconnect(connection);
+    return SQLDriverConnect(connection, nullptr, sqlText(text), SQL_NTS, nullptr, 0, nullptr,
+                            SQL_DRIVER_NOPROMPT);
 }
 
 }  // namespace
@@ -83,36 +133,61 @@ SqlTypeGroup odbcTypeGroup(SQLSMALLINT type) {
     }
 }
 
-void odbcReportError(const char* what, SQLRETURN code) {
+void odbcReportError(const char* what, SQLRETURN code, SQLSMALLINT handleType, SQLHANDLE handle,
+                     std::string_view label) {
     std::cerr << "ODBC error (" << what << ", " << code << ")\n";
+    if (handle == SQL_NULL_HANDLE) return;
+    SQLCHAR state[6];
+    SQLCHAR message[1024];
+    SQLINTEGER nativeCode = 0;
+    SQLSMALLINT messageLength = 0;
+    for (SQLSMALLINT record = 1; odbcSucceeded(SQLGetDiagRec(handleType, handle, record, state, &nativeCode,
+                                                             message, sizeof message, &messageLength));
+         ++record)
+        std::cerr << "ODBC diagnostic (" << label << "): " << (const char*)state << " "
+                  << diagnosticLine((const char*)message) << "\n";
 }
 
-bool odbcConnect(const std::string& dataSource, const std::string& user, const std::string& password) {
+std::string odbcStatementLabel(std::string_view sql) {
+    size_t start = sql.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return "statement";
+    size_t end = start;
+    while (end < sql.size() && std::isalpha((unsigned char)sql[end])) ++end;
+    std::string label(sql.substr(start, end - start));
+    for (char& c : label) c = (char)std::toupper((unsigned char)c);
+    return label.empty() ? "statement" : label;
+}
+
+bool odbcConnect(const std::string& dataSource, const std::string& user, const std::string& password,
+                 int sqliteLockWait) {
     odbcDisconnect();
     SQLRETURN code = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
     if (!odbcSucceeded(code)) {
         environment = SQL_NULL_HENV;
-        odbcReportError("SQL_HANDLE_ENV", code);
+        odbcReportError("SQL_HANDLE_ENV", code, SQL_HANDLE_ENV, SQL_NULL_HANDLE, "connect");
         return false;
     }
     code = SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
     if (!odbcSucceeded(code)) {
-        odbcReportError("SetEnvAttr", code);
+        odbcReportError("SetEnvAttr", code, SQL_HANDLE_ENV, environment, "connect");
         freeEnvironment();
         return false;
     }
     code = SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection);
     if (!odbcSucceeded(code)) {
         connection = SQL_NULL_HDBC;
-        odbcReportError("SQL_HANDLE_DBC", code);
+        odbcReportError("SQL_HANDLE_DBC", code, SQL_HANDLE_ENV, environment, "connect");
         freeEnvironment();
         return false;
     }
     SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)5, 0);
+    connectionPassword = password;
     code = SQLConnect(connection, sqlText(dataSource), SQL_NTS, credential(user), credentialLength(user),
                       credential(password), credentialLength(password));
+    if (odbcSucceeded(code) && isSqlite())
+        code = reconnectWithLockWait(dataSource, user, password, sqliteLockWait);
     if (!odbcSucceeded(code)) {
-        odbcReportError("SQLConnect", code);
+        odbcReportError("SQLConnect", code, SQL_HANDLE_DBC, connection, "connect");
         freeConnection();
         freeEnvironment();
         return false;
@@ -127,6 +202,7 @@ void odbcDisconnect() {
         SQLDisconnect(connection);
     }
     transactionOpen = false;
+    connectionPassword.clear();
     freeConnection();
     freeEnvironment();
 }
@@ -140,30 +216,33 @@ bool odbcExecute(const std::string& sql, SQLHSTMT* statement) {
     if (!allocateStatement(statement)) return false;
     SQLRETURN code = SQLExecDirect(*statement, sqlText(sql), SQL_NTS);
     if (odbcSucceeded(code) || code == SQL_NO_DATA) return true;
-    return failStatement("Insert", code, statement);
+    return failStatement("Insert", code, statement, odbcStatementLabel(sql));
 }
 
 bool odbcPrepare(const std::string& sql, SQLHSTMT* statement) {
     if (!allocateStatement(statement)) return false;
     SQLRETURN code = SQLPrepare(*statement, sqlText(sql), SQL_NTS);
     if (odbcSucceeded(code)) return true;
-    return failStatement("Insert", code, statement);
+    return failStatement("Insert", code, statement, odbcStatementLabel(sql));
 }
 
 bool getNumberOfColumns(SQLHSTMT statement, SQLSMALLINT* count) {
     *count = 0;
     SQLRETURN code = SQLNumResultCols(statement, count);
     if (odbcSucceeded(code)) return true;
-    odbcReportError("getNumberOfColumns", code);
+    odbcReportError("getNumberOfColumns", code, SQL_HANDLE_STMT, statement, "result columns");
     odbcDisconnect();
     return false;
 }
 
-// The catalogue lists the tables; the first whose name equals the wanted one
+// The catalogue lists the tables by the names the database stores, which a
+// quoted name has without its quotes; the first that equals the wanted one
 // ignoring case decides, and its columns are counted by a SELECT over it.
 bool odbcCheckTable(const std::string& table, int arity, int* status, std::vector<SQLSMALLINT>* types) {
     *status = 0;
     types->clear();
+    const bool quoted = table.size() >= 2 && table.front() == '"' && table.back() == '"';
+    const std::string stored = quoted ? table.substr(1, table.size() - 2) : table;
     SQLHSTMT catalogue = SQL_NULL_HSTMT;
     if (!allocateStatement(&catalogue)) return false;
     // Longer names cannot match; the length indicator tells them apart.
@@ -171,10 +250,11 @@ bool odbcCheckTable(const std::string& table, int arity, int* status, std::vecto
     SQLLEN nameLength = 0;
     SQLBindCol(catalogue, 3, SQL_C_CHAR, name, sizeof name, &nameLength);
     SQLRETURN code = SQLTables(catalogue, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE", SQL_NTS);
-    if (!odbcSucceeded(code)) return failStatement("SQLTables", code, &catalogue);
+    if (!odbcSucceeded(code)) return failStatement("SQLTables", code, &catalogue, "table list");
     bool found = false;
     while (!found && odbcSucceeded(SQLFetch(catalogue)))
-        found = nameLength >= 0 && (size_t)nameLength == table.size() && strcasecmp(name, table.c_str()) == 0;
+        found =
+            nameLength >= 0 && (size_t)nameLength == stored.size() && strcasecmp(name, stored.c_str()) == 0;
     odbcFreeStatement(&catalogue);
     if (!found) return true;
 
@@ -205,7 +285,7 @@ bool odbcCheckTable(const std::string& table, int arity, int* status, std::vecto
 bool odbcBeginTransaction() {
     SQLRETURN code = SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
     if (!odbcSucceeded(code)) {
-        odbcReportError("Autocommit", code);
+        odbcReportError("Autocommit", code, SQL_HANDLE_DBC, connection, "transaction");
         odbcDisconnect();
         return false;
     }
@@ -216,7 +296,7 @@ bool odbcBeginTransaction() {
 bool odbcCommit() {
     SQLRETURN code = SQLEndTran(SQL_HANDLE_DBC, connection, SQL_COMMIT);
     if (!odbcSucceeded(code)) {
-        odbcReportError("Commit", code);
+        odbcReportError("Commit", code, SQL_HANDLE_DBC, connection, "COMMIT");
         odbcDisconnect();
         return false;
     }

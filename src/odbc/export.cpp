@@ -1,5 +1,9 @@
 #include "odbc/export.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <iostream>
 #include <span>
 
@@ -59,62 +63,163 @@ std::string createTableStatement(const std::string& table, const Row& first,
     return sql;
 }
 
-// The parameter values of one row: an integer goes to a numeric column as an
-// integer, everything else as text.
-struct RowParameters {
-    std::vector<std::string> texts;
-    std::vector<SQLINTEGER> integers;
-    std::vector<SQLLEN> indicators;
+// Rows go to the database in batches of at most this many rows (fewer when
+// the driver takes fewer), one SQLExecute each, with their texts in at most
+// BATCH_TEXT_BYTES.
+constexpr size_t BATCH_ROWS = 1000;
+constexpr size_t BATCH_TEXT_BYTES = size_t(1) << 20;
 
-    SQLRETURN bind(SQLHSTMT statement, const Row& row, const std::vector<SQLSMALLINT>& types) {
-        size_t n = row.size();
-        texts.assign(n, std::string());
-        integers.assign(n, 0);
-        indicators.assign(n, 0);
+// The text a value is written as where it is not bound as an integer;
+// `digits` holds an integer's decimal form.
+std::string_view valueText(TERM term, std::array<char, 16>& digits) {
+    if (term.type == TERM_INTEGER) {
+        std::to_chars_result written =
+            std::to_chars(digits.data(), digits.data() + digits.size(), term.number());
+        return std::string_view(digits.data(), (size_t)(written.ptr - digits.data()));
+    }
+    if (term.type == TERM_CONSTANT) return exportedConstantText(CONSTANTS::name((unsigned)term.value));
+    return {};
+}
+
+// Basic idea: the INSERT is prepared once and runs on arrays of parameters
+// (column-wise binding, SQL_ATTR_PARAMSET_SIZE), one SQLExecute per batch of
+// rows instead of one per row. An integer goes to a numeric column as an
+// integer, everything else as text; so that one binding serves a whole batch,
+// a batch holds only rows whose columns bind alike, and it ends at the first
+// row that binds otherwise. Each text column has a fixed width per batch (its
+// longest text), and BATCH_TEXT_BYTES bounds rows times widths. A driver may
+// report a batch with failed rows as a success with information, so a batch
+// fails when a row's status says so or fewer rows than sent were processed
+// (a driver that fills no statuses, as the SQLite one, leaves them unused).
+class BatchedInsert {
+  public:
+    BatchedInsert(SQLHSTMT statement, const std::vector<SQLSMALLINT>& types)
+        : statement(statement), numericColumn(types.size()) {
+        for (size_t j = 0; j < types.size(); ++j) {
+            SqlTypeGroup group = odbcTypeGroup(types[j]);
+            numericColumn[j] = group == SqlTypeGroup::FLOATING || group == SqlTypeGroup::INTEGER;
+        }
+        // A driver without parameter arrays keeps or lowers the size asked for.
+        SQLULEN supported = 1;
+        if (odbcSucceeded(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)BATCH_ROWS, 0)))
+            SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &supported, 0, nullptr);
+        batchRows = std::clamp<size_t>(supported, 1, BATCH_ROWS);
+        size_t n = types.size();
+        integerColumn.assign(n, false);
+        width.assign(n, 1);
+        texts.resize(n);
+        integers.resize(n);
+        indicators.resize(n);
+    }
+
+    // Writes every row; on a failure reports it and returns false.
+    bool write(const std::vector<Row>& rows) {
+        for (size_t begin = 0; begin < rows.size();) {
+            size_t end = batchEnd(rows, begin);
+            SQLRETURN code = fill(rows, begin, end);
+            if (odbcSucceeded(code)) code = execute(end - begin);
+            if (!odbcSucceeded(code)) {
+                odbcReportError("Insert", code, SQL_HANDLE_STMT, statement, "INSERT");
+                return false;
+            }
+            begin = end;
+        }
+        return true;
+    }
+
+  private:
+    SQLHSTMT statement;
+    size_t batchRows = 1;
+    std::vector<bool> numericColumn;  // by the table's column types
+    std::vector<bool> integerColumn;  // bound as integers in the current batch
+    std::vector<size_t> width;        // bytes per row of a text column, the terminator included
+    std::vector<std::vector<char>> texts;
+    std::vector<std::vector<SQLINTEGER>> integers;
+    std::vector<std::vector<SQLLEN>> indicators;
+    std::vector<SQLUSMALLINT> rowStatus;
+    SQLULEN rowsProcessed = 0;
+    std::array<char, 16> digits{};
+
+    bool bindsAsInteger(const Row& row, size_t j) const {
+        return j < numericColumn.size() && numericColumn[j] && row[j].type == TERM_INTEGER;
+    }
+
+    // The end of the batch that begins at `begin`; sets the bindings and widths.
+    size_t batchEnd(const std::vector<Row>& rows, size_t begin) {
+        const size_t n = integerColumn.size();
         for (size_t j = 0; j < n; ++j) {
-            TERM term = row[j];
-            SqlTypeGroup group = j < types.size() ? odbcTypeGroup(types[j]) : SqlTypeGroup::OTHER;
-            bool numericColumn = group == SqlTypeGroup::FLOATING || group == SqlTypeGroup::INTEGER;
+            integerColumn[j] = bindsAsInteger(rows[begin], j);
+            width[j] = 1;
+        }
+        size_t end = begin;
+        for (; end < rows.size() && end - begin < batchRows; ++end) {
+            const Row& row = rows[end];
+            size_t rowBytes = 0;
+            bool alike = true;
+            for (size_t j = 0; j < n && alike; ++j) {
+                alike = bindsAsInteger(row, j) == integerColumn[j];
+                if (!integerColumn[j]) rowBytes += std::max(width[j], valueText(row[j], digits).size() + 1);
+            }
+            if (end > begin && (!alike || (end - begin + 1) * rowBytes > BATCH_TEXT_BYTES)) break;
+            for (size_t j = 0; j < n; ++j)
+                if (!integerColumn[j]) width[j] = std::max(width[j], valueText(row[j], digits).size() + 1);
+        }
+        return end;
+    }
+
+    // Copies the batch's values into the arrays and binds them.
+    SQLRETURN fill(const std::vector<Row>& rows, size_t begin, size_t end) {
+        const size_t count = end - begin;
+        for (size_t j = 0; j < integerColumn.size(); ++j) {
+            indicators[j].assign(count, 0);
             SQLRETURN code;
-            if (term.type == TERM_INTEGER && numericColumn) {
-                integers[j] = term.number();
+            if (integerColumn[j]) {
+                integers[j].resize(count);
+                for (size_t r = 0; r < count; ++r) integers[j][r] = rows[begin + r][j].number();
                 code = SQLBindParameter(statement, (SQLUSMALLINT)(j + 1), SQL_PARAM_INPUT, SQL_C_SLONG,
-                                        SQL_INTEGER, 0, 0, &integers[j], 0, &indicators[j]);
+                                        SQL_INTEGER, 0, 0, integers[j].data(), 0, indicators[j].data());
             } else {
-                texts[j] = term.type == TERM_INTEGER ? std::to_string(term.number())
-                           : term.type == TERM_CONSTANT
-                               ? exportedConstantText(CONSTANTS::name((unsigned)term.value))
-                               : std::string();
-                indicators[j] = (SQLLEN)texts[j].size();
+                texts[j].assign(count * width[j], '\0');
+                for (size_t r = 0; r < count; ++r) {
+                    std::string_view text = valueText(rows[begin + r][j], digits);
+                    std::memcpy(texts[j].data() + r * width[j], text.data(), text.size());
+                    indicators[j][r] = (SQLLEN)text.size();
+                }
                 code = SQLBindParameter(statement, (SQLUSMALLINT)(j + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                        SQL_VARCHAR, texts[j].empty() ? 1 : texts[j].size(), 0,
-                                        texts[j].data(), (SQLLEN)texts[j].size(), &indicators[j]);
+                                        SQL_VARCHAR, width[j] - 1 ? width[j] - 1 : 1, 0, texts[j].data(),
+                                        (SQLLEN)width[j], indicators[j].data());
             }
             if (!odbcSucceeded(code)) return code;
         }
         return SQL_SUCCESS;
     }
+
+    SQLRETURN execute(size_t count) {
+        rowStatus.assign(count, SQL_PARAM_UNUSED);
+        rowsProcessed = 0;
+        SQLRETURN code = SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)count, 0);
+        if (odbcSucceeded(code))
+            code = SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR, rowStatus.data(), 0);
+        if (odbcSucceeded(code))
+            code = SQLSetStmtAttr(statement, SQL_ATTR_PARAMS_PROCESSED_PTR, &rowsProcessed, 0);
+        if (odbcSucceeded(code)) code = SQLExecute(statement);
+        if (!odbcSucceeded(code)) return code;
+        if (rowsProcessed != count) return SQL_ERROR;
+        for (SQLUSMALLINT status : rowStatus)
+            if (status == SQL_PARAM_ERROR || status == SQL_PARAM_DIAG_UNAVAILABLE) return SQL_ERROR;
+        return code;
+    }
 };
 
-// Prepares the INSERT once and runs it for every row with its bound values.
 bool insertRows(const std::string& table, const std::vector<Row>& rows,
                 const std::vector<SQLSMALLINT>& types) {
     SQLHSTMT insert = SQL_NULL_HSTMT;
     if (!odbcPrepare(odbcFormatValues("INSERT INTO " + table + " VALUES( ", types.size()), &insert))
         return false;
-    RowParameters parameters;
-    for (const Row& row : rows) {
-        SQLRETURN code = parameters.bind(insert, row, types);
-        if (odbcSucceeded(code)) code = SQLExecute(insert);
-        if (!odbcSucceeded(code)) {
-            odbcReportError("Insert", code);
-            odbcFreeStatement(&insert);
-            odbcDisconnect();
-            return false;
-        }
-    }
+    bool written = BatchedInsert(insert, types).write(rows);
     odbcFreeStatement(&insert);
-    return true;
+    if (!written) odbcDisconnect();
+    return written;
 }
 
 // Runs a statement that returns no rows and frees its handle.
@@ -143,8 +248,8 @@ std::string odbcFormatValues(const std::string& statement, size_t count) {
     return sql;
 }
 
-std::string exportedConstantText(const std::string& name) {
-    if (name.find('"') == std::string::npos || name.size() < 2) return name;
+std::string_view exportedConstantText(std::string_view name) {
+    if (name.find('"') == std::string_view::npos || name.size() < 2) return name;
     return name.substr(1, name.size() - 2);
 }
 

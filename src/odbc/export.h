@@ -53,4 +53,4 @@ std::optional<std::string> replaceCondition(std::string_view clause);
 std::string odbcFormatValues(const std::string& statement, size_t count);
 // The text a symbolic constant is written as: a quoted constant without its
 // quotes, any other name unchanged.
-std::string exportedConstantText(const std::string& name);
+std::string_view exportedConstantText(std::string_view name);

@@ -33,8 +33,10 @@ size_t withoutTrailingBlanks(const char* text, size_t length) {
 
 enum class FetchAs { TEXT, INTEGER, REAL };
 
-// One bound result column: its SQL type, how it converts and its buffers.
+// One bound result column: its name and SQL type, how it converts and its
+// buffers.
 struct ImportColumn {
+    std::string name;
     SQLSMALLINT sqlType = 0;
     ImportType type = IMPORT_BY_SQL_TYPE;
     FetchAs fetch = FetchAs::TEXT;
@@ -49,6 +51,12 @@ struct ImportColumn {
         size_t limit = TEXT_BUFFER - 1;
         if (indicator >= 0 && (size_t)indicator < limit) limit = (size_t)indicator;
         return strnlen(text.data(), limit);
+    }
+
+    // A quoted constant has no escape, so a double quote cannot be inside one.
+    bool holdsTextNoQuotedConstantCanHold() const {
+        return type == IMPORT_Q_CONST && fetch == FetchAs::TEXT && indicator != SQL_NULL_DATA &&
+               std::memchr(text.data(), '"', textLength()) != nullptr;
     }
 };
 
@@ -251,11 +259,12 @@ bool ODBCDIRECTIVE::importRelation() const {
         for (size_t c = 0; c < columns.size(); ++c) columns[c].type = (*types)[c];
     }
     for (SQLUSMALLINT c = 1; c <= (SQLUSMALLINT)count; ++c) {
-        SQLCHAR name[1001];
+        SQLCHAR name[1001] = "";
         SQLSMALLINT nameUsed = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
         SQLDescribeCol(odbcStatement, c, name, sizeof name, &nameUsed, &columns[c - 1].sqlType, &size,
                        &digits, &nullable);
+        columns[c - 1].name = (const char*)name;
     }
     for (SQLUSMALLINT c = 1; c <= (SQLUSMALLINT)count; ++c) {
         ImportColumn& column = columns[c - 1];
@@ -265,19 +274,25 @@ bool ODBCDIRECTIVE::importRelation() const {
         }
         SQLRETURN code = bindColumn(odbcStatement, c, column);
         if (!odbcSucceeded(code)) {
-            odbcReportError("type column", code);
+            odbcReportError("type column", code, SQL_HANDLE_STMT, odbcStatement, "SELECT");
             return failImport(nullptr);
         }
     }
-    while (true) {
+    for (size_t row = 1;; ++row) {
         SQLRETURN code = SQLFetch(odbcStatement);
         if (code == SQL_NO_DATA) break;
         if (!odbcSucceeded(code)) {
-            odbcReportError("SQLFetch", code);
+            odbcReportError("SQLFetch", code, SQL_HANDLE_STMT, odbcStatement, "SELECT");
             return failImport(nullptr);
         }
-        for (const ImportColumn& column : columns)
-            if (!addValue(column)) return failImport("Error in conversion type.");
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].holdsTextNoQuotedConstantCanHold()) {
+                std::cerr << "ODBC: the text in column " << c + 1 << " (" << columns[c].name << ") of row "
+                          << row << " holds a double quote, which a quoted constant cannot hold.\n";
+                return failImport(nullptr);
+            }
+            if (!addValue(columns[c])) return failImport("Error in conversion type.");
+        }
         odbcStoreTuple(predicate);
     }
     // The column buffers go now, so the statement must not keep them bound.

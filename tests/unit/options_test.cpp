@@ -58,7 +58,7 @@ TEST(Options, RangeCheckedIntegers) {
         const char* arg;
         int expected;
         bool warns;
-    } rows[] = {{"-N=", 0, false},
+    } rows[] = {{"-N=", -1, true},
                 {"-N=12a", -1, true},
                 {"-N=-3", -1, true},
                 {"-N=17", 17, false},
