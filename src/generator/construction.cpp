@@ -357,9 +357,22 @@ static bool countConstraint(const GCONJUNCTION& body, int32_t& satisfied, COUNTS
 bool MODELGENERATOR::initConstraints(const INTERPRETATION& I) {
     constraintSatisfied.assign(constraints->size(), 0);
     constraintCounts.assign(constraints->size(), ConstraintCounts());
+    constraintLiteralPool.clear();
     for (uint32_t c = 0; c < constraints->size(); ++c) {
+        const GCONJUNCTION& body = (*constraints)[c].body;
+        ConstraintCounts& n = constraintCounts[c];
+        // Atom numbers fit in 31 bits, so no encoded literal meets the two marks.
+        auto encoded = [&body](size_t i) { return 2 * body[i].atom + (uint32_t)(i >= body.firstNegative()); };
+        if (body.size() <= 2) {
+            for (size_t i = 0; i < body.size(); ++i) n.literals[i] = encoded(i);
+        } else {
+            n.literals[0] = LONG_CONSTRAINT;
+            n.literals[1] = (uint32_t)constraintLiteralPool.size();
+            constraintLiteralPool.push_back((uint32_t)body.size());
+            for (size_t i = 0; i < body.size(); ++i) constraintLiteralPool.push_back(encoded(i));
+        }
         int32_t satisfied;
-        const bool violated = countConstraint((*constraints)[c].body, satisfied, constraintCounts[c], I);
+        const bool violated = countConstraint(body, satisfied, n, I);
         constraintSatisfied[c] = (uint8_t)satisfied;
         if (violated) return false;
     }
@@ -416,6 +429,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     weakNegativeOccurrences.clear();
     occurrenceBounds.clear();
     supportCount.clear();
+    constraintLiteralPool.clear();
     clearAggregateTables();
 }
 

@@ -588,13 +588,22 @@ class MODELGENERATOR {
     // false, a negated one true or must-be-true; one byte each, like a rule's
     // status: the step of such a literal reads nothing else),
     // and its counts of undefined positive and negative literals, kept while
-    // it is unsatisfied. Built by initialize, kept until the next one.
+    // it is unsatisfied, beside its literals for the step that forces the
+    // last one. Built by initialize, kept until the next one.
+    // The literals are 2 * atom + negative, positives first. Most constraints
+    // have two: a constraint of at most two holds them in its record
+    // (NO_LITERAL for a missing one), so that forcing reads no other line; a
+    // longer one has LONG_CONSTRAINT in literals[0], and literals[1] names
+    // where its count and then its literals stand in constraintLiteralPool.
+    static constexpr uint32_t NO_LITERAL = UINT32_MAX - 1, LONG_CONSTRAINT = UINT32_MAX;
     struct ConstraintCounts {
         uint32_t undefinedPositive = 0;
         uint32_t undefinedNegative = 0;
+        uint32_t literals[2] = {NO_LITERAL, NO_LITERAL};
     };
     std::vector<uint8_t> constraintSatisfied;
     std::vector<ConstraintCounts> constraintCounts;
+    std::vector<uint32_t> constraintLiteralPool;
     UnfoundedSetSources sources;
     AggregateTables aggregates;
 
@@ -746,6 +755,8 @@ class MODELGENERATOR {
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, Reason why = {});
+    // The same on the literals of a constraint, from its record.
+    void forceConstraintLiteral(const ConstraintCounts& c, bool negativePart, INTERPRETATION& I, Reason why);
 };
 
 // Inline: every visit of a look-ahead pass marks its literal.

@@ -215,6 +215,27 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
         assignFalse(l->atom, I, why);
 }
 
+void MODELGENERATOR::forceConstraintLiteral(const ConstraintCounts& c, bool negativePart, INTERPRETATION& I,
+                                            Reason why) {
+    const uint32_t sign = negativePart;
+    auto force = [&](uint32_t l) {
+        if ((l & 1) != sign || I.value[l >> 1] != VALUE_UNDEFINED) return false;
+        if (negativePart)
+            assignMustBeTrue(l >> 1, I, why);
+        else
+            assignFalse(l >> 1, I, why);
+        return true;
+    };
+    if (c.literals[0] != LONG_CONSTRAINT) {
+        if (c.literals[0] != NO_LITERAL && force(c.literals[0])) return;
+        if (c.literals[1] != NO_LITERAL) force(c.literals[1]);
+        return;
+    }
+    const uint32_t* pool = constraintLiteralPool.data() + c.literals[1];
+    for (uint32_t i = 1; i <= pool[0]; ++i)
+        if (force(pool[i])) return;
+}
+
 // The constraint steps stand in the loops over an atom's constraints.
 [[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraint(uint32_t constraint) {
     set(constraintSatisfied[constraint], 1);
@@ -236,7 +257,7 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
     if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
     const Reason why{REASON_CONSTRAINT, constraint};
     if (c.undefinedPositive == 0 && c.undefinedNegative == 0) return noteConflict(why), false;
-    forceLiteral((*constraints)[constraint].body, c.undefinedPositive != 1, I, why);
+    forceConstraintLiteral(c, c.undefinedPositive != 1, I, why);
     return true;
 }
 
@@ -551,10 +572,15 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         return false;
     };
     if (count(r, MUST_BE_TRUE_HEAD) >= 2) return fail();
-    for (const GLITERAL& l : body.positive())
-        if (I.value[l.atom] == VALUE_FALSE) return fail();
-    for (const GLITERAL& l : body.negative())
-        if (I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE) return fail();
+    // A body true for support has every positive atom true and every negated
+    // one false, each of them already propagated: its literals need no look.
+    const bool bodyDecided = bodyTrueForSupport(r);
+    if (!bodyDecided) {
+        for (const GLITERAL& l : body.positive())
+            if (I.value[l.atom] == VALUE_FALSE) return fail();
+        for (const GLITERAL& l : body.negative())
+            if (I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE) return fail();
+    }
     for (uint32_t h : headOf(r)) {
         if (h == a) continue;
         int32_t v = I.value[h];
@@ -563,6 +589,7 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         else if (v != VALUE_FALSE)
             return fail();
     }
+    if (bodyDecided) return true;
     for (const GLITERAL& l : body.positive())
         if (I.value[l.atom] == VALUE_UNDEFINED) assignMustBeTrue(l.atom, I, why);
     for (const GLITERAL& l : body.negative())

@@ -234,6 +234,46 @@ TEST(ModelGenerator, InitialPropagationCases) {
     }
 }
 
+// Constraints of one, two and more literals, of either sign, force their last
+// open literal from their own records: false for a positive one, must-be-true
+// for a negated one (here true at once through its only rule); none left open
+// is a conflict.
+TEST(ModelGenerator, ConstraintsForceTheirLastOpenLiteral) {
+    struct Case {
+        const char* constraint;
+        std::vector<const char*> madeTrue;
+        bool consistent;
+        const char* forced;
+        int32_t value;
+    };
+    const std::string choices =
+        "a :- not na. na :- not a. b :- not nb. nb :- not b. c :- not nc. nc :- not c. ";
+    const Case cases[] = {
+        {":- a, b.", {"a"}, true, "b", VALUE_FALSE},
+        {":- b, a.", {"a"}, true, "b", VALUE_FALSE},
+        {":- a, not b.", {"a"}, true, "b", VALUE_TRUE},
+        {":- not b, a.", {"a"}, true, "b", VALUE_TRUE},
+        {":- a, b, c.", {"c", "a"}, true, "b", VALUE_FALSE},
+        {":- a, b, not c.", {"a", "b"}, true, "c", VALUE_TRUE},
+        {":- a, not b, not c.", {"a", "nb"}, true, "c", VALUE_TRUE},
+        {":- a, b.", {"a", "b"}, false, "", 0},
+        {":- a, b, c.", {"a", "b", "c"}, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = choices + c.constraint;
+        Solver run(text);
+        ASSERT_TRUE(run.wellFounded()) << text;
+        run.I.recording = true;
+        bool consistent = true;
+        for (const char* name : c.madeTrue)
+            if (consistent) consistent = run.choose(name, VALUE_TRUE_BY_CHOICE);
+        EXPECT_EQ(consistent, c.consistent) << text;
+        if (!c.consistent) continue;
+        EXPECT_EQ(run.value(c.forced), c.value) << text;
+        EXPECT_TRUE(run.countersAgree()) << text;
+    }
+}
+
 TEST(ModelGenerator, UnfoundedLoopsAreFalse) {
     {
         Solver run("a :- b. b :- a.", true);
