@@ -677,7 +677,6 @@ class MODELGENERATOR {
     bool headBecameTrue(uint32_t rule, uint32_t atom, INTERPRETATION& I);
     // A rule whose body is true for support turns its must-be-true head atom true.
     bool resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I);
-    void satisfyConstraint(uint32_t constraint);
     void satisfyWeakConstraint(GWEAKCONSTRAINT& constraint);
     // A literal of an unsatisfied (weak) constraint became true.
     bool constraintLiteralTrue(uint32_t constraint, bool negative, INTERPRETATION& I);

@@ -242,12 +242,6 @@ void MODELGENERATOR::forceConstraintLiteral(const ConstraintCounts& c, bool nega
 }
 
 // The constraint steps stand in the loops over an atom's constraints.
-[[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraint(uint32_t constraint) {
-    set(propagation.constraintSatisfied[constraint], 1);
-    ++runningCounters.rulesSatisfied;
-    ++runningCounters.closedRulesSatisfied;
-}
-
 [[gnu::always_inline]] inline void MODELGENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT& w) {
     set(w.satisfied, 1);
     if (runningCounters.satisfiedCost.count())
@@ -284,9 +278,24 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // one sign false, which satisfies their (weak) constraints, or true, which
 // counts them down. Most atoms of most programs occur in no constraint, and
 // their steps pass over both lists on one bit; the others inline them.
+// Satisfying constraints is the longest loop of most false atoms: it makes
+// its trail room once and counts once after the loop.
 [[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraints(uint32_t a, bool negative) {
-    for (uint32_t c : (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a))
-        if (!propagation.constraintSatisfied[c]) satisfyConstraint(c);
+    const std::span<const uint32_t> ids =
+        (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a);
+    if (!ids.empty()) {
+        statusTrail.reserve(level, ids.size());
+        int32_t satisfied = 0;
+        for (uint32_t c : ids) {
+            uint8_t& s = propagation.constraintSatisfied[c];
+            if (s) continue;
+            statusTrail.record(&s);
+            s = 1;
+            ++satisfied;
+        }
+        runningCounters.rulesSatisfied += satisfied;
+        runningCounters.closedRulesSatisfied += satisfied;
+    }
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
 }

@@ -32,7 +32,9 @@ struct AtomQueue {
     std::vector<QueuedAtom> records;
     size_t head = 0;
     bool empty() const { return head == records.size(); }
-    [[gnu::always_inline]] void push(int32_t kind, uint32_t atom) { pushWithColdGrowth(records, {kind, atom}); }
+    [[gnu::always_inline]] void push(int32_t kind, uint32_t atom) {
+        pushWithColdGrowth(records, {kind, atom});
+    }
     const QueuedAtom& front() const { return records[head]; }
     QueuedAtom pop() {
         QueuedAtom q = records[head++];
