@@ -220,8 +220,10 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
         assignFalse(l->atom, I, why);
 }
 
-void MODELGENERATOR::forceConstraintLiteral(const ConstraintCounts& c, bool negativePart, INTERPRETATION& I,
-                                            Reason why) {
+// Flattened, as is propagateRule: the assignment step that ends most of their
+// calls then stands inline.
+[[gnu::flatten]] void MODELGENERATOR::forceConstraintLiteral(const ConstraintCounts& c, bool negativePart,
+                                                             INTERPRETATION& I, Reason why) {
     const uint32_t sign = negativePart;
     auto force = [&](uint32_t l) {
         if ((l & 1) != sign || I.value[l >> 1] != VALUE_UNDEFINED) return false;
@@ -537,7 +539,7 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 
 // With a must-be-true positive body atom the body cannot support yet: the last
 // open head atom then becomes must-be-true instead of true.
-bool MODELGENERATOR::propagateRule(uint32_t rule, INTERPRETATION& I) {
+[[gnu::flatten]] bool MODELGENERATOR::propagateRule(uint32_t rule, INTERPRETATION& I) {
     const GRULESTATE& r = propagation.ruleStates[rule];
     const bool mustBeTrueBody = count(r, MUST_BE_TRUE_POSITIVE) != 0;
     const Reason why{REASON_RULE, rule};
