@@ -250,11 +250,13 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
         runningCounters.satisfiedCost.add(weakCost(w).level, weakCost(w).weight);
 }
 
+// Its trail room is made by constraintLiteralsTrue.
 [[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralTrue(uint32_t constraint, bool negative,
                                                                          INTERPRETATION& I) {
     ConstraintCounts& c = propagation.constraintCounts[constraint];
     uint32_t& count = negative ? c.undefinedNegative : c.undefinedPositive;
-    set(count, count - 1);
+    counterTrail.record(&count);
+    --count;
     if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
     const Reason why{REASON_CONSTRAINT, constraint};
     if (c.undefinedPositive == 0 && c.undefinedNegative == 0) return noteConflict(why), false;
@@ -280,8 +282,8 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // one sign false, which satisfies their (weak) constraints, or true, which
 // counts them down. Most atoms of most programs occur in no constraint, and
 // their steps pass over both lists on one bit; the others inline them.
-// Satisfying constraints is the longest loop of most false atoms: it makes
-// its trail room once and counts once after the loop.
+// Both loops over the constraints make their trail room once; satisfying,
+// the longest loop of most false atoms, also counts once after the loop.
 [[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraints(uint32_t a, bool negative) {
     const std::span<const uint32_t> ids =
         (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a);
@@ -304,8 +306,13 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralsTrue(uint32_t a, bool negative,
                                                                           INTERPRETATION& I) {
-    for (uint32_t c : (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a))
-        if (!propagation.constraintSatisfied[c] && !constraintLiteralTrue(c, negative, I)) return false;
+    const std::span<const uint32_t> ids =
+        (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a);
+    if (!ids.empty()) {
+        counterTrail.reserve(level, ids.size());
+        for (uint32_t c : ids)
+            if (!propagation.constraintSatisfied[c] && !constraintLiteralTrue(c, negative, I)) return false;
+    }
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
         if (!w->satisfied && !weakLiteralTrue(*w, negative, I)) return false;
     return true;
