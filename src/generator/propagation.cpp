@@ -322,7 +322,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // false atoms, so they are inlined there; the rare ends of a support count
 // (none or one left, a must-be-true atom reaching two or three) are not.
 // The rules that can support an atom are the open rules with it in the head
-// and those whose only true head atom it is (their propagation.supportedHead).
+// and those whose only true head atom it is (their supportedHead).
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     supportTrail.push(level, &supportCount[h]);
     const uint32_t count = --supportCount[h];
@@ -391,9 +391,9 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     for (uint32_t h : headOf(propagation.ruleStates[rule])) {
         if (h == a) {
             // Neither write is recorded on a trail: the status is recorded at
-            // this level already (headBecameTrue), and propagation.supportedHead is read
-            // only while the status says it is set, which the undo of the
-            // status ends before the atom could be written again.
+            // this level already (headBecameTrue), and supportedHead is read only
+            // while the status says it is set, which the undo of the status
+            // ends before the atom could be written again.
             propagation.supportedHead[rule] = a;
             propagation.ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
         } else if (!loseSupport(h, I)) {
