@@ -89,8 +89,8 @@ bool recountConstraint(const GCONJUNCTION& body, SATISFIED& kept, COUNTS& c, con
 bool MODELGENERATOR::recountRule(GRULE& rule, const INTERPRETATION& I, bool checkOnly) {
     const auto [status, supported, n] = countRule(rule, I);
     const uint8_t recounted = status | (supported != NO_ATOM ? RULE_SUPPORTS_TRUE_HEAD : 0);
-    uint8_t& kept = ruleStatus[ruleIndex(rule)];
-    uint32_t& keptSupported = supportedHead[ruleIndex(rule)];
+    uint8_t& kept = propagation.ruleStatus[ruleIndex(rule)];
+    uint32_t& keptSupported = propagation.supportedHead[ruleIndex(rule)];
     GRULESTATE& r = state(rule);
     if (checkOnly) {
         if (kept != recounted || (supported != NO_ATOM && keptSupported != supported)) return true;
@@ -128,8 +128,8 @@ bool MODELGENERATOR::recountRules(const INTERPRETATION& I, bool checkOnly) {
 bool MODELGENERATOR::recountProgram(const INTERPRETATION& I, bool checkOnly) {
     bool differs = recountRules(I, checkOnly);
     for (uint32_t c = 0; c < constraints->size(); ++c)
-        differs |= recountConstraint((*constraints)[c].body, constraintSatisfied[c], constraintCounts[c], I,
-                                     checkOnly);
+        differs |= recountConstraint((*constraints)[c].body, propagation.constraintSatisfied[c],
+                                     propagation.constraintCounts[c], I, checkOnly);
     for (GWEAKCONSTRAINT& w : *weakConstraints)
         differs |= recountConstraint(w.body, w.satisfied, w, I, checkOnly);
     return checkOnly ? differs : true;
@@ -145,8 +145,8 @@ void MODELGENERATOR::printRules(std::ostream& out) const {
 
 void MODELGENERATOR::printConstraints(std::ostream& out) const {
     for (uint32_t c = 0; c < constraints->size(); ++c)
-        out << (*constraints)[c] << " has " << constraintCounts[c].undefinedPositive << "/"
-            << constraintCounts[c].undefinedNegative << " undefined literals in B+/B-\n";
+        out << (*constraints)[c] << " has " << propagation.constraintCounts[c].undefinedPositive << "/"
+            << propagation.constraintCounts[c].undefinedNegative << " undefined literals in B+/B-\n";
 }
 
 void MODELGENERATOR::printAtomOccurrences(std::ostream& out) const {

@@ -136,7 +136,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     checkMarks.assign(atoms, 0);
     markedAtoms.clear();
     supportCount.assign(atoms, 0);
-    propagationQueue.records.reserve(2 * (size_t)atoms);
+    propagation.queue.records.reserve(2 * (size_t)atoms);
     lookaheadDonePositive.assign(atoms, 0);
     lookaheadDoneNegative.assign(atoms, 0);
     twoOpenCountPositive.assign(atoms, 0);
@@ -228,7 +228,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
 }
 
 RuleCounts MODELGENERATOR::countsOf(const GRULESTATE& r) const {
-    if (r.wide) return wideRuleStates[r.head[0]].count;
+    if (r.wide) return propagation.wideRuleStates[r.head[0]].count;
     RuleCounts counts;
     std::copy(std::begin(r.count), std::end(r.count), counts.begin());
     return counts;
@@ -236,7 +236,7 @@ RuleCounts MODELGENERATOR::countsOf(const GRULESTATE& r) const {
 
 void MODELGENERATOR::storeCounts(GRULESTATE& r, const RuleCounts& counts) {
     if (r.wide)
-        wideRuleStates[r.head[0]].count = counts;
+        propagation.wideRuleStates[r.head[0]].count = counts;
     else
         std::copy(counts.begin(), counts.end(), r.count);
 }
@@ -244,11 +244,11 @@ void MODELGENERATOR::storeCounts(GRULESTATE& r, const RuleCounts& counts) {
 // Counters of every rule from I, and the head pool; a rule that nothing can
 // satisfy any more (head all false, body true) stops the initialisation.
 bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
-    ruleStatus.assign(rules->size(), RULE_OPEN);
-    supportedHead.assign(rules->size(), 0);
-    ruleStates.assign(rules->size(), GRULESTATE());
-    wideRuleStates.clear();
-    headPool.clear();
+    propagation.ruleStatus.assign(rules->size(), RULE_OPEN);
+    propagation.supportedHead.assign(rules->size(), 0);
+    propagation.ruleStates.assign(rules->size(), GRULESTATE());
+    propagation.wideRuleStates.clear();
+    propagation.headPool.clear();
     for (const GRULE& rule : *rules) {
         GRULESTATE& r = state(rule);
         r.outsideNonHCF = rule.outsideNonHCF;
@@ -257,16 +257,17 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
         if (longestPart > GRULESTATE::NARROW_PART) {
             r.wide = 1;
             r.headSize = GRULESTATE::WIDE_HEAD;
-            r.head[0] = (uint32_t)wideRuleStates.size();
-            wideRuleStates.push_back({{}, (uint32_t)rule.head.size(), (uint32_t)headPool.size()});
-            headPool.insert(headPool.end(), rule.head.begin(), rule.head.end());
+            r.head[0] = (uint32_t)propagation.wideRuleStates.size();
+            propagation.wideRuleStates.push_back(
+                {{}, (uint32_t)rule.head.size(), (uint32_t)propagation.headPool.size()});
+            propagation.headPool.insert(propagation.headPool.end(), rule.head.begin(), rule.head.end());
         } else if (rule.head.size() <= GRULESTATE::INLINE_HEAD) {
             r.headSize = (uint16_t)rule.head.size();
             std::copy(rule.head.begin(), rule.head.end(), r.head);
         } else {
             r.headSize = (uint16_t)rule.head.size();
-            r.head[0] = (uint32_t)headPool.size();
-            headPool.insert(headPool.end(), rule.head.begin(), rule.head.end());
+            r.head[0] = (uint32_t)propagation.headPool.size();
+            propagation.headPool.insert(propagation.headPool.end(), rule.head.begin(), rule.head.end());
         }
     }
     for (const GRULE& rule : *rules) {
@@ -319,9 +320,9 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
             }
         }
         storeCounts(state(rule), n);
-        ruleStatus[ruleIndex(rule)] = status | (trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0);
+        propagation.ruleStatus[ruleIndex(rule)] = status | (trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0);
         if (trueHeadIndex != 0) {
-            supportedHead[ruleIndex(rule)] = rule.head[trueHeadIndex - 1];
+            propagation.supportedHead[ruleIndex(rule)] = rule.head[trueHeadIndex - 1];
             ++supportCount[rule.head[trueHeadIndex - 1]];
         } else if (status == RULE_OPEN)
             for (uint32_t h : rule.head) ++supportCount[h];
@@ -355,12 +356,25 @@ static bool countConstraint(const GCONJUNCTION& body, int32_t& satisfied, COUNTS
 }
 
 bool MODELGENERATOR::initConstraints(const INTERPRETATION& I) {
-    constraintSatisfied.assign(constraints->size(), 0);
-    constraintCounts.assign(constraints->size(), ConstraintCounts());
+    propagation.constraintSatisfied.assign(constraints->size(), 0);
+    propagation.constraintCounts.assign(constraints->size(), ConstraintCounts());
+    propagation.constraintLiteralPool.clear();
     for (uint32_t c = 0; c < constraints->size(); ++c) {
+        const GCONJUNCTION& body = (*constraints)[c].body;
+        ConstraintCounts& n = propagation.constraintCounts[c];
+        // Atom numbers fit in 31 bits, so no encoded literal meets the two marks.
+        auto encoded = [&body](size_t i) { return 2 * body[i].atom + (uint32_t)(i >= body.firstNegative()); };
+        if (body.size() <= 2) {
+            for (size_t i = 0; i < body.size(); ++i) n.literals[i] = encoded(i);
+        } else {
+            n.literals[0] = ConstraintCounts::LONG_CONSTRAINT;
+            n.literals[1] = (uint32_t)propagation.constraintLiteralPool.size();
+            propagation.constraintLiteralPool.push_back((uint32_t)body.size());
+            for (size_t i = 0; i < body.size(); ++i) propagation.constraintLiteralPool.push_back(encoded(i));
+        }
         int32_t satisfied;
-        const bool violated = countConstraint((*constraints)[c].body, satisfied, constraintCounts[c], I);
-        constraintSatisfied[c] = (uint8_t)satisfied;
+        const bool violated = countConstraint(body, satisfied, n, I);
+        propagation.constraintSatisfied[c] = (uint8_t)satisfied;
         if (violated) return false;
     }
     return true;
@@ -387,7 +401,7 @@ void MODELGENERATOR::markNonHCFRules() {
         for (uint32_t a : graph.componentNodes(c))
             for (GRULE* r : headOccurrences.of(a)) {
                 r->outsideNonHCF = 0;
-                if (!ruleStates.empty()) state(*r).outsideNonHCF = 0;
+                if (!propagation.ruleStates.empty()) state(*r).outsideNonHCF = 0;
             }
     }
 }
@@ -416,6 +430,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     weakNegativeOccurrences.clear();
     occurrenceBounds.clear();
     supportCount.clear();
+    propagation.constraintLiteralPool.clear();
     clearAggregateTables();
 }
 
@@ -429,7 +444,7 @@ void MODELGENERATOR::finish() {
     clearOccurrenceLists();
     checkMarks.clear();
     markedAtoms.clear();
-    propagationQueue.clear();
+    propagation.queue.clear();
     lookAheadQueue.clear();
     backjump.lookaheadReasons.clear();
     backjump.lookaheadReasonHead = 0;

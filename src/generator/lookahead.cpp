@@ -119,7 +119,7 @@ bool MODELGENERATOR::applyLookaheadResults(INTERPRETATION& I) {
         backjump.lookaheadReasons.clear();
         backjump.lookaheadReasonHead = 0;
         lookAheadQueue.clear();
-        propagationQueue.clear();
+        propagation.queue.clear();
         return false;
     }
     return propagate(I);

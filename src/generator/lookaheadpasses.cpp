@@ -29,8 +29,10 @@ uint32_t MODELGENERATOR::twoOpenOccurrences(uint32_t atom, bool negative) const 
     auto constraints = [&](std::span<const uint32_t> occurrences) {
         uint32_t n = 0;
         for (uint32_t c : occurrences)
-            n += !constraintSatisfied[c] &&
-                 constraintCounts[c].undefinedPositive + constraintCounts[c].undefinedNegative == 2;
+            n += !propagation.constraintSatisfied[c] &&
+                 propagation.constraintCounts[c].undefinedPositive +
+                         propagation.constraintCounts[c].undefinedNegative ==
+                     2;
         return n;
     };
     if (negative)

@@ -10,7 +10,9 @@
 //                      support counts), markNonHCFRules, queueComponent, finish
 //   propagation.cpp    the propagation queue, the four assignment steps and the
 //                      consequences of false, must-be-true and true atoms, rule
-//                      inference and support counting, decision levels
+//                      inference and support counting, decision levels; the
+//                      queue and the rule and constraint counters:
+//                      `propagation` (propagation.h)
 //   unfounded.cpp      the unfounded-set check of head-cycle-free components;
 //                      its state: `sources` (unfounded.h)
 //   wellfounded.cpp    computeWellFounded, the initial propagation of a run
@@ -64,6 +66,7 @@
 #include "generator/lookaheadreuse.h"
 #include "generator/occurrences.h"
 #include "generator/optimisation.h"
+#include "generator/propagation.h"
 #include "generator/trail.h"
 #include "generator/unfounded.h"
 #include "model/atomstore.h"
@@ -72,12 +75,6 @@
 #include "model/interpretation.h"
 #include "model/rule.h"
 #include "model/timer.h"
-
-enum RuleStatus : int32_t { RULE_OPEN = 0, RULE_BODY_FALSE = 1, RULE_HEAD_TRUE = 2, RULE_STATUS_BITS = 3 };
-// Added to a status of RULE_HEAD_TRUE while the rule supports its only true
-// head atom (supportedHead), so that the steps that then have nothing to do
-// see it without reading the counters.
-constexpr uint8_t RULE_SUPPORTS_TRUE_HEAD = 4;
 
 class MODELGENERATOR {
   public:
@@ -100,29 +97,29 @@ class MODELGENERATOR {
     void initWeakConstraints(INTERPRETATION& I);
     // The status and the counters of a rule, and its head atoms as the
     // propagation reads them.
-    int32_t statusOf(uint32_t rule) const { return ruleStatus[rule] & RULE_STATUS_BITS; }
+    int32_t statusOf(uint32_t rule) const { return propagation.ruleStatus[rule] & RULE_STATUS_BITS; }
     int32_t statusOf(const GRULE& rule) const { return statusOf(ruleIndex(rule)); }
     uint32_t ruleIndex(const GRULE& rule) const { return (uint32_t)(&rule - rules->data()); }
     // Whether the rule still counts in the support count of `atom`, one of its
     // head atoms: it is open, or supports that true atom alone.
     bool canSupport(uint32_t rule, uint32_t atom) const {
-        const uint8_t s = ruleStatus[rule];
-        return s & RULE_SUPPORTS_TRUE_HEAD ? supportedHead[rule] == atom : s == RULE_OPEN;
+        const uint8_t s = propagation.ruleStatus[rule];
+        return s & RULE_SUPPORTS_TRUE_HEAD ? propagation.supportedHead[rule] == atom : s == RULE_OPEN;
     }
-    GRULESTATE& state(const GRULE& rule) { return ruleStates[ruleIndex(rule)]; }
-    const GRULESTATE& state(const GRULE& rule) const { return ruleStates[ruleIndex(rule)]; }
+    GRULESTATE& state(const GRULE& rule) { return propagation.ruleStates[ruleIndex(rule)]; }
+    const GRULESTATE& state(const GRULE& rule) const { return propagation.ruleStates[ruleIndex(rule)]; }
     std::span<const uint32_t> headOf(const GRULESTATE& r) const {
         if (r.headSize <= GRULESTATE::INLINE_HEAD) return {r.head, r.headSize};
         if (r.wide) [[unlikely]] {
-            const WideRuleState& w = wideRuleStates[r.head[0]];
-            return {headPool.data() + w.headStart, w.headSize};
+            const WideRuleState& w = propagation.wideRuleStates[r.head[0]];
+            return {propagation.headPool.data() + w.headStart, w.headSize};
         }
-        return {headPool.data() + r.head[0], r.headSize};
+        return {propagation.headPool.data() + r.head[0], r.headSize};
     }
     // A counter of the rule, from its record or, for a wide rule, its wide record.
     [[gnu::always_inline]] uint32_t count(const GRULESTATE& r, RuleCounter c) const {
         if (r.wide) [[unlikely]]
-            return wideRuleStates[r.head[0]].count[c];
+            return propagation.wideRuleStates[r.head[0]].count[c];
         return r.count[c];
     }
     RuleCounts countsOf(const GRULESTATE& r) const;
@@ -138,7 +135,7 @@ class MODELGENERATOR {
     // Adds `delta` to a counter of the rule, its old value on the trail.
     [[gnu::always_inline]] void addToCount(GRULESTATE& r, RuleCounter c, int32_t delta) {
         if (r.wide) [[unlikely]] {
-            uint32_t& cell = wideRuleStates[r.head[0]].count[c];
+            uint32_t& cell = propagation.wideRuleStates[r.head[0]].count[c];
             return set(cell, cell + delta);
         }
         ruleCounterTrail.push(level, &r.count[c]);
@@ -526,31 +523,7 @@ class MODELGENERATOR {
 
     // ---- state ----
 
-    struct QueuedAtom {
-        int32_t kind;  // the value just written
-        uint32_t atom;
-    };
-    // FIFO that keeps its storage: records are read from `head`, the vector is
-    // cleared when it runs empty.
-    struct AtomQueue {
-        std::vector<QueuedAtom> records;
-        size_t head = 0;
-        bool empty() const { return head == records.size(); }
-        [[gnu::always_inline]] void push(int32_t kind, uint32_t atom) {
-            pushWithColdGrowth(records, {kind, atom});
-        }
-        const QueuedAtom& front() const { return records[head]; }
-        QueuedAtom pop() {
-            QueuedAtom q = records[head++];
-            if (head == records.size()) clear();
-            return q;
-        }
-        void clear() {
-            records.clear();
-            head = 0;
-        }
-    };
-    AtomQueue propagationQueue;
+    PropagationState propagation;
     TRAIL<uint32_t> counterTrail;          // cells of WideRuleState, ConstraintCounts, GWEAKCONSTRAINT
     TRAIL<uint16_t> ruleCounterTrail;      // cells of GRULESTATE
     TRAIL<uint8_t> statusTrail;            // rule and constraint statuses
@@ -570,31 +543,7 @@ class MODELGENERATOR {
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
     std::vector<uint32_t> supportCount;  // rules that can still support the atom
-    // Per rule, its status (RuleStatus, with RULE_SUPPORTS_TRUE_HEAD while it
-    // supports its only true head atom alone), that atom, and its counters and
-    // head; the counters and head bounds of the wide rules; the heads too long
-    // to stand in their rule's record. Built by
-    // initialize, kept until the next one. The statuses are the first thing
-    // every step reads of a rule: one byte each, they stay in cache, and a rule
-    // closed for the step costs no read of its counters; nor does the end of a
-    // rule's support of its true head atom, which reads supportedHead.
-    std::vector<uint8_t> ruleStatus;
-    std::vector<uint32_t> supportedHead;  // valid while RULE_SUPPORTS_TRUE_HEAD is set
-    std::vector<GRULESTATE> ruleStates;
-    std::vector<WideRuleState> wideRuleStates;
     static constexpr uint32_t NO_RULE = UINT32_MAX;
-    std::vector<uint32_t> headPool;
-    // Per constraint, whether one of its literals is false (a positive atom
-    // false, a negated one true or must-be-true; one byte each, like a rule's
-    // status: the step of such a literal reads nothing else),
-    // and its counts of undefined positive and negative literals, kept while
-    // it is unsatisfied. Built by initialize, kept until the next one.
-    struct ConstraintCounts {
-        uint32_t undefinedPositive = 0;
-        uint32_t undefinedNegative = 0;
-    };
-    std::vector<uint8_t> constraintSatisfied;
-    std::vector<ConstraintCounts> constraintCounts;
     UnfoundedSetSources sources;
     AggregateTables aggregates;
 
@@ -728,7 +677,6 @@ class MODELGENERATOR {
     bool headBecameTrue(uint32_t rule, uint32_t atom, INTERPRETATION& I);
     // A rule whose body is true for support turns its must-be-true head atom true.
     bool resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I);
-    void satisfyConstraint(uint32_t constraint);
     void satisfyWeakConstraint(GWEAKCONSTRAINT& constraint);
     // A literal of an unsatisfied (weak) constraint became true.
     bool constraintLiteralTrue(uint32_t constraint, bool negative, INTERPRETATION& I);
@@ -746,6 +694,8 @@ class MODELGENERATOR {
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, Reason why = {});
+    // The same on the literals of a constraint, from its record.
+    void forceConstraintLiteral(const ConstraintCounts& c, bool negativePart, INTERPRETATION& I, Reason why);
 };
 
 // Inline: every visit of a look-ahead pass marks its literal.

@@ -25,7 +25,7 @@ void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, Reason why) {
     noteAssignment(backjump.assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
     I.assign(atom, VALUE_FALSE);
-    propagationQueue.push(VALUE_FALSE, atom);
+    propagation.queue.push(VALUE_FALSE, atom);
 }
 
 void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why) {
@@ -36,7 +36,7 @@ void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason w
     if (supportCount[atom] == 3) ++runningCounters.mbtEntered3;
     ++I.mustBeTrueCount;
     I.assign(atom, VALUE_MUST_BE_TRUE);
-    propagationQueue.push(VALUE_MUST_BE_TRUE, atom);
+    propagation.queue.push(VALUE_MUST_BE_TRUE, atom);
 }
 
 void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why) {
@@ -46,14 +46,14 @@ void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, 
     if (supportCount[atom] == 3) ++runningCounters.mbtLeft3;
     --I.mustBeTrueCount;
     I.assign(atom, VALUE_TRUE);
-    propagationQueue.push(VALUE_TRUE, atom);
+    propagation.queue.push(VALUE_TRUE, atom);
     if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
 
 void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, Reason why) {
     noteAssignment(backjump.assigned[atom], I, why);
     I.assign(atom, VALUE_TRUE_BY_CHOICE);
-    propagationQueue.push(VALUE_TRUE_BY_CHOICE, atom);
+    propagation.queue.push(VALUE_TRUE_BY_CHOICE, atom);
     ++runningCounters.atomsAssigned;
     if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
@@ -68,7 +68,8 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
         return false;
     }
     for (uint32_t r : headOccurrences.idsOf(atom))
-        if (ruleStatus[r] == RULE_OPEN && bodyTrueForSupport(ruleStates[r])) return true;
+        if (propagation.ruleStatus[r] == RULE_OPEN && bodyTrueForSupport(propagation.ruleStates[r]))
+            return true;
     return false;
 }
 
@@ -121,13 +122,15 @@ static bool bodyStepReadsCounters(uint8_t status) {
 
 void MODELGENERATOR::prefetchRecords(uint32_t atom) const {
     for (uint32_t r : firstRecords(headOccurrences.idsOf(atom)))
-        if (headStepReadsCounters(ruleStatus[r])) __builtin_prefetch(&ruleStates[r]);
+        if (headStepReadsCounters(propagation.ruleStatus[r])) __builtin_prefetch(&propagation.ruleStates[r]);
     for (const auto* list : {&positiveOccurrences, &negativeOccurrences})
         for (uint32_t r : firstRecords(list->idsOf(atom)))
-            if (bodyStepReadsCounters(ruleStatus[r])) __builtin_prefetch(&ruleStates[r]);
+            if (bodyStepReadsCounters(propagation.ruleStatus[r]))
+                __builtin_prefetch(&propagation.ruleStates[r]);
     if (occurrenceBounds[atom].constraintSigns == 0) return;
     for (const auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
-        for (uint32_t c : firstRecords(list->idsOf(atom))) __builtin_prefetch(&constraintSatisfied[c]);
+        for (uint32_t c : firstRecords(list->idsOf(atom)))
+            __builtin_prefetch(&propagation.constraintSatisfied[c]);
 }
 
 void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
@@ -136,10 +139,12 @@ void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
                                          : kind == VALUE_MUST_BE_TRUE ? negativeOccurrences
                                                                       : headOccurrences;
     for (uint32_t r : firstRecords(list.idsOf(atom)))
-        if (ruleStatus[r] == RULE_OPEN) __builtin_prefetch(headOf(ruleStates[r]).data());
+        if (propagation.ruleStatus[r] == RULE_OPEN)
+            __builtin_prefetch(headOf(propagation.ruleStates[r]).data());
     if (kind == VALUE_TRUE_BY_CHOICE)
         for (uint32_t r : firstRecords(negativeOccurrences.idsOf(atom)))
-            if (ruleStatus[r] == RULE_OPEN) __builtin_prefetch(headOf(ruleStates[r]).data());
+            if (propagation.ruleStatus[r] == RULE_OPEN)
+                __builtin_prefetch(headOf(propagation.ruleStates[r]).data());
 }
 
 // Must-be-true elements count as true in their aggregate step, so their
@@ -151,10 +156,10 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
     bool consistent = true;
     do {
         weakConstraintRecheck = false;
-        if (!propagationQueue.empty()) prefetchRecords(propagationQueue.front().atom);
-        while (consistent && !propagationQueue.empty()) {
-            QueuedAtom q = propagationQueue.pop();
-            if (!propagationQueue.empty()) prefetchRecords(propagationQueue.front().atom);
+        if (!propagation.queue.empty()) prefetchRecords(propagation.queue.front().atom);
+        while (consistent && !propagation.queue.empty()) {
+            QueuedAtom q = propagation.queue.pop();
+            if (!propagation.queue.empty()) prefetchRecords(propagation.queue.front().atom);
             prefetchHeads(q.kind, q.atom);
             switch (q.kind) {
                 case VALUE_FALSE:
@@ -182,9 +187,9 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
         }
         if (consistent && weakConstraintRecheck && anyWeakConstraintMayExceed(I.cost))
             forceExpensiveWeakConstraints(I);
-    } while (consistent && !propagationQueue.empty());
+    } while (consistent && !propagation.queue.empty());
     if (!consistent) {
-        propagationQueue.clear();
+        propagation.queue.clear();
         if (gusActive) {
             for (size_t i = componentQueueHead; i < componentQueue.size(); ++i)
                 componentQueued[componentQueue[i]] = 0;
@@ -215,28 +220,47 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
         assignFalse(l->atom, I, why);
 }
 
-// The constraint steps stand in the loops over an atom's constraints.
-[[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraint(uint32_t constraint) {
-    set(constraintSatisfied[constraint], 1);
-    ++runningCounters.rulesSatisfied;
-    ++runningCounters.closedRulesSatisfied;
+// Flattened, as is propagateRule: the assignment step that ends most of their
+// calls then stands inline.
+[[gnu::flatten]] void MODELGENERATOR::forceConstraintLiteral(const ConstraintCounts& c, bool negativePart,
+                                                             INTERPRETATION& I, Reason why) {
+    const uint32_t sign = negativePart;
+    auto force = [&](uint32_t l) {
+        if ((l & 1) != sign || I.value[l >> 1] != VALUE_UNDEFINED) return false;
+        if (negativePart)
+            assignMustBeTrue(l >> 1, I, why);
+        else
+            assignFalse(l >> 1, I, why);
+        return true;
+    };
+    if (c.literals[0] != ConstraintCounts::LONG_CONSTRAINT) {
+        if (c.literals[0] != ConstraintCounts::NO_LITERAL && force(c.literals[0])) return;
+        if (c.literals[1] != ConstraintCounts::NO_LITERAL) force(c.literals[1]);
+        return;
+    }
+    const uint32_t* pool = propagation.constraintLiteralPool.data() + c.literals[1];
+    for (uint32_t i = 1; i <= pool[0]; ++i)
+        if (force(pool[i])) return;
 }
 
+// The constraint steps stand in the loops over an atom's constraints.
 [[gnu::always_inline]] inline void MODELGENERATOR::satisfyWeakConstraint(GWEAKCONSTRAINT& w) {
     set(w.satisfied, 1);
     if (runningCounters.satisfiedCost.count())
         runningCounters.satisfiedCost.add(weakCost(w).level, weakCost(w).weight);
 }
 
+// Its trail room is made by constraintLiteralsTrue.
 [[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralTrue(uint32_t constraint, bool negative,
                                                                          INTERPRETATION& I) {
-    ConstraintCounts& c = constraintCounts[constraint];
+    ConstraintCounts& c = propagation.constraintCounts[constraint];
     uint32_t& count = negative ? c.undefinedNegative : c.undefinedPositive;
-    set(count, count - 1);
+    counterTrail.record(&count);
+    --count;
     if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
     const Reason why{REASON_CONSTRAINT, constraint};
     if (c.undefinedPositive == 0 && c.undefinedNegative == 0) return noteConflict(why), false;
-    forceLiteral((*constraints)[constraint].body, c.undefinedPositive != 1, I, why);
+    forceConstraintLiteral(c, c.undefinedPositive != 1, I, why);
     return true;
 }
 
@@ -258,17 +282,37 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // one sign false, which satisfies their (weak) constraints, or true, which
 // counts them down. Most atoms of most programs occur in no constraint, and
 // their steps pass over both lists on one bit; the others inline them.
+// Both loops over the constraints make their trail room once; satisfying,
+// the longest loop of most false atoms, also counts once after the loop.
 [[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraints(uint32_t a, bool negative) {
-    for (uint32_t c : (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a))
-        if (!constraintSatisfied[c]) satisfyConstraint(c);
+    const std::span<const uint32_t> ids =
+        (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a);
+    if (!ids.empty()) {
+        statusTrail.reserve(level, ids.size());
+        int32_t satisfied = 0;
+        for (uint32_t c : ids) {
+            uint8_t& s = propagation.constraintSatisfied[c];
+            if (s) continue;
+            statusTrail.record(&s);
+            s = 1;
+            ++satisfied;
+        }
+        runningCounters.rulesSatisfied += satisfied;
+        runningCounters.closedRulesSatisfied += satisfied;
+    }
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
 }
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralsTrue(uint32_t a, bool negative,
                                                                           INTERPRETATION& I) {
-    for (uint32_t c : (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a))
-        if (!constraintSatisfied[c] && !constraintLiteralTrue(c, negative, I)) return false;
+    const std::span<const uint32_t> ids =
+        (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a);
+    if (!ids.empty()) {
+        counterTrail.reserve(level, ids.size());
+        for (uint32_t c : ids)
+            if (!propagation.constraintSatisfied[c] && !constraintLiteralTrue(c, negative, I)) return false;
+    }
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
         if (!w->satisfied && !weakLiteralTrue(*w, negative, I)) return false;
     return true;
@@ -311,19 +355,19 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, int32_t v, INTE
 }
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(uint32_t rule) {
-    const uint32_t h = supportedHead[rule];
+    const uint32_t h = propagation.supportedHead[rule];
     supportTrail.push(level, &supportCount[h]);
     --supportCount[h];
     if (gusActive) queueComponentOf(h);
     if (supportCount[h] == 0) return noteConflict({REASON_SUPPORT, h}), false;
-    set(ruleStatus[rule], ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
+    set(propagation.ruleStatus[rule], propagation.ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
     return true;
 }
 
 // A rule with a must-be-true head atom turns it true only once its body is
 // true without must-be-true atoms.
 bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
-    const GRULESTATE& r = ruleStates[rule];
+    const GRULESTATE& r = propagation.ruleStates[rule];
     const std::span<const uint32_t> head = headOf(r);
     for (size_t i = 0; i < head.size(); ++i) {
         uint32_t h = head[i];
@@ -344,14 +388,14 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::removeSupport(uint32_t rule, uint32_t a,
                                                                  INTERPRETATION& I) {
-    for (uint32_t h : headOf(ruleStates[rule])) {
+    for (uint32_t h : headOf(propagation.ruleStates[rule])) {
         if (h == a) {
             // Neither write is recorded on a trail: the status is recorded at
-            // this level already (headBecameTrue), and supportedHead is read
-            // only while the status says it is set, which the undo of the
-            // status ends before the atom could be written again.
-            supportedHead[rule] = a;
-            ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
+            // this level already (headBecameTrue), and supportedHead is read only
+            // while the status says it is set, which the undo of the status
+            // ends before the atom could be written again.
+            propagation.supportedHead[rule] = a;
+            propagation.ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
         } else if (!loseSupport(h, I)) {
             return false;
         }
@@ -361,10 +405,10 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::headBecameTrue(uint32_t rule, uint32_t atom,
                                                                   INTERPRETATION& I) {
-    uint8_t& s = ruleStatus[rule];
+    uint8_t& s = propagation.ruleStatus[rule];
     switch (s) {
         case RULE_OPEN: {
-            const GRULESTATE& r = ruleStates[rule];
+            const GRULESTATE& r = propagation.ruleStates[rule];
             if (count(r, UNDEFINED_HEAD) == 0 || bodyOpenCount(r) == 0)
                 ++runningCounters.closedRulesSatisfied;
             ++runningCounters.rulesSatisfied;
@@ -391,7 +435,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
                                                                          INTERPRETATION& I) {
     const int32_t status = statusOf(rule);
     if (status != RULE_OPEN && status != RULE_HEAD_TRUE) return true;
-    GRULESTATE& r = ruleStates[rule];
+    GRULESTATE& r = propagation.ruleStates[rule];
     addToCount(r, undefined, -1);
     if (status == RULE_HEAD_TRUE) {
         if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
@@ -407,12 +451,12 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
 }
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::propagateBodyFalse(uint32_t rule, INTERPRETATION& I) {
-    uint8_t& s = ruleStatus[rule];
+    uint8_t& s = propagation.ruleStatus[rule];
     if (s != RULE_OPEN) {
         if ((s & RULE_STATUS_BITS) == RULE_HEAD_TRUE) set(s, s | RULE_BODY_FALSE);
         return !(s & RULE_SUPPORTS_TRUE_HEAD) || dropTrueHeadSupport(rule);
     }
-    const GRULESTATE& r = ruleStates[rule];
+    const GRULESTATE& r = propagation.ruleStates[rule];
     if (count(r, UNDEFINED_HEAD) == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
     ++runningCounters.rulesSatisfied;
     set(s, RULE_BODY_FALSE);
@@ -428,8 +472,8 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : negativeOccurrences.idsOf(a))
         if (!bodyLiteralBecameTrue(r, UNDEFINED_NEGATIVE, I)) return false;
     for (uint32_t rule : headOccurrences.idsOf(a)) {
-        if (ruleStatus[rule] != RULE_OPEN) continue;
-        GRULESTATE& r = ruleStates[rule];
+        if (propagation.ruleStatus[rule] != RULE_OPEN) continue;
+        GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, UNDEFINED_HEAD, -1);
         if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (count(r, UNDEFINED_HEAD) == 0) ++runningCounters.bodiesTrue;
@@ -444,14 +488,14 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
     if (inConstraints(a, IN_CONSTRAINT_NEGATIVE)) satisfyConstraints(a, true);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
     for (uint32_t rule : headOccurrences.idsOf(a)) {
-        if (ruleStatus[rule] != RULE_OPEN) continue;
-        GRULESTATE& r = ruleStates[rule];
+        if (propagation.ruleStatus[rule] != RULE_OPEN) continue;
+        GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, MUST_BE_TRUE_HEAD, +1);
         if (bodyTrueForSupport(r) && !resolveMustBeTrueHead(rule, I)) return false;
     }
     for (uint32_t rule : positiveOccurrences.idsOf(a)) {
-        if (ruleStatus[rule] != RULE_OPEN) continue;
-        GRULESTATE& r = ruleStates[rule];
+        if (propagation.ruleStatus[rule] != RULE_OPEN) continue;
+        GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, MUST_BE_TRUE_POSITIVE, +1);
         if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
@@ -469,7 +513,7 @@ bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
     for (uint32_t rule : positiveOccurrences.idsOf(a)) {
         const int32_t status = statusOf(rule);
         if (status != RULE_OPEN && status != RULE_HEAD_TRUE) continue;
-        GRULESTATE& r = ruleStates[rule];
+        GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, UNDEFINED_POSITIVE, -1);
         if (status == RULE_HEAD_TRUE) {
             if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
@@ -502,8 +546,8 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 
 // With a must-be-true positive body atom the body cannot support yet: the last
 // open head atom then becomes must-be-true instead of true.
-bool MODELGENERATOR::propagateRule(uint32_t rule, INTERPRETATION& I) {
-    const GRULESTATE& r = ruleStates[rule];
+[[gnu::flatten]] bool MODELGENERATOR::propagateRule(uint32_t rule, INTERPRETATION& I) {
+    const GRULESTATE& r = propagation.ruleStates[rule];
     const bool mustBeTrueBody = count(r, MUST_BE_TRUE_POSITIVE) != 0;
     const Reason why{REASON_RULE, rule};
     if (count(r, UNDEFINED_HEAD) == 1) {
@@ -541,7 +585,7 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         }
     }
     if (support == NO_RULE) return true;
-    const GRULESTATE& r = ruleStates[support];
+    const GRULESTATE& r = propagation.ruleStates[support];
     const GCONJUNCTION& body = (*rules)[support].body;
     // The rule's literals are forced by the atom and by what keeps every
     // other rule from supporting it; a conflict also names the rule's literals.
@@ -551,10 +595,15 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         return false;
     };
     if (count(r, MUST_BE_TRUE_HEAD) >= 2) return fail();
-    for (const GLITERAL& l : body.positive())
-        if (I.value[l.atom] == VALUE_FALSE) return fail();
-    for (const GLITERAL& l : body.negative())
-        if (I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE) return fail();
+    // A body true for support has every positive atom true and every negated
+    // one false, each of them already propagated: its literals need no look.
+    const bool bodyDecided = bodyTrueForSupport(r);
+    if (!bodyDecided) {
+        for (const GLITERAL& l : body.positive())
+            if (I.value[l.atom] == VALUE_FALSE) return fail();
+        for (const GLITERAL& l : body.negative())
+            if (I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE) return fail();
+    }
     for (uint32_t h : headOf(r)) {
         if (h == a) continue;
         int32_t v = I.value[h];
@@ -563,6 +612,7 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         else if (v != VALUE_FALSE)
             return fail();
     }
+    if (bodyDecided) return true;
     for (const GLITERAL& l : body.positive())
         if (I.value[l.atom] == VALUE_UNDEFINED) assignMustBeTrue(l.atom, I, why);
     for (const GLITERAL& l : body.negative())

@@ -103,7 +103,7 @@ void MODELGENERATOR::run() {
 
 bool MODELGENERATOR::nextChoiceCandidate(RuleScan& scan, size_t rule, const INTERPRETATION& I) const {
     const GRULE& r = (*rules)[rule];
-    const GRULESTATE& s = ruleStates[rule];
+    const GRULESTATE& s = propagation.ruleStates[rule];
     if (statusOf(rule) != RULE_OPEN || count(s, UNDEFINED_POSITIVE) != 0) return false;
     scan.rule = rule;
     scan.head = !negativeChoices() || count(s, UNDEFINED_NEGATIVE) == 0;
@@ -221,7 +221,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         const int32_t v = I.value[literal.atom];
         const bool complementFalse = literal.positive == takeLiteral;
         if (complementFalse ? v != VALUE_UNDEFINED && v != VALUE_FALSE : v == VALUE_FALSE) {
-            propagationQueue.clear();
+            propagation.queue.clear();
             return failEveryLevel();
         }
         // The complement holds by the levels the branch's failure depended on.

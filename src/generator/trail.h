@@ -9,6 +9,7 @@
 // its oldest contents back.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -28,9 +29,18 @@ class TRAIL {
         if (level_ < d) [[unlikely]]
             openLevels(d);
         if (top_ == end_) [[unlikely]]
-            grow();
+            grow(1);
         *top_++ = {cell, *cell};
     }
+    // For a loop that records up to `n` cells at decision level `d`: makes
+    // the room once, so that each of its records is a plain store (record).
+    [[gnu::always_inline]] void reserve(int d, size_t n) {
+        if (level_ < d) [[unlikely]]
+            openLevels(d);
+        if ((size_t)(end_ - top_) < n) [[unlikely]]
+            grow(n);
+    }
+    [[gnu::always_inline]] void record(CELL* cell) { *top_++ = {cell, *cell}; }
     // Restores every cell recorded above level `e`.
     void undo(int e) {
         if (e >= level_) return;
@@ -67,9 +77,11 @@ class TRAIL {
             ++level_;
         }
     }
-    [[gnu::noinline, gnu::cold]] void grow() {
+    // Room for at least `n` more records.
+    [[gnu::noinline, gnu::cold]] void grow(size_t n) {
         const size_t used = size();
-        resizeExactly(buffer_, buffer_.empty() ? 1024 : buffer_.size() + buffer_.size() / 2);
+        const size_t grown = buffer_.empty() ? 1024 : buffer_.size() + buffer_.size() / 2;
+        resizeExactly(buffer_, std::max(grown, used + n));
         top_ = buffer_.data() + used;
         end_ = buffer_.data() + buffer_.size();
     }

@@ -21,7 +21,7 @@
 
 inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component,
                                           const INTERPRETATION& I) const {
-    const GRULESTATE& s = ruleStates[headOccurrences.ids[entry]];
+    const GRULESTATE& s = propagation.ruleStates[headOccurrences.ids[entry]];
     const int32_t status = statusOf(headOccurrences.ids[entry]);
     if (status & RULE_BODY_FALSE) return false;
     if (!sources.headInComponent[entry].headOutside ||

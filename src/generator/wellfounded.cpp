@@ -24,11 +24,11 @@ bool MODELGENERATOR::computeWellFounded(INTERPRETATION& I) {
         else
             I.assign(a, VALUE_FALSE);
     }
-    for (uint32_t r = 0; r < ruleStates.size(); ++r)
-        if (openCount(ruleStates[r]) <= 1 && !propagateRule(r, I)) return false;
+    for (uint32_t r = 0; r < propagation.ruleStates.size(); ++r)
+        if (openCount(propagation.ruleStates[r]) <= 1 && !propagateRule(r, I)) return false;
     for (uint32_t c = 0; c < constraints->size(); ++c) {
-        const ConstraintCounts& n = constraintCounts[c];
-        if (constraintSatisfied[c] || n.undefinedPositive + n.undefinedNegative > 1) continue;
+        const ConstraintCounts& n = propagation.constraintCounts[c];
+        if (propagation.constraintSatisfied[c] || n.undefinedPositive + n.undefinedNegative > 1) continue;
         if (n.undefinedPositive + n.undefinedNegative == 0) return false;
         forceLiteral((*constraints)[c].body, n.undefinedPositive != 1, I);
     }

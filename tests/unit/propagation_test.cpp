@@ -53,8 +53,8 @@ TEST(ModelGenerator, InitializeCountsLiteralsAndSupport) {
     EXPECT_EQ(run.support("a"), 2u);
     EXPECT_EQ(run.support("b"), 1u);
     EXPECT_EQ(run.support("d"), 0u);
-    EXPECT_EQ(run.generator->constraintCounts[0].undefinedPositive, 1u);
-    EXPECT_EQ(run.generator->constraintCounts[0].undefinedNegative, 1u);
+    EXPECT_EQ(run.generator->propagation.constraintCounts[0].undefinedPositive, 1u);
+    EXPECT_EQ(run.generator->propagation.constraintCounts[0].undefinedNegative, 1u);
     EXPECT_EQ(run.I.cost.words, (std::vector<uint32_t>{0, 3000}));  // the empty weak constraint is violated
     EXPECT_TRUE(run.countersAgree());
     EXPECT_TRUE(run.generator->optimumKnown == false);
@@ -158,7 +158,7 @@ TEST(ModelGenerator, OddLoopSurvivesTheInitialPropagationAndFailsEitherWay) {
         EXPECT_EQ(run.value("c"), VALUE_UNDEFINED);
         run.I.recording = true;
         EXPECT_FALSE(run.choose("a", v));
-        EXPECT_TRUE(run.generator->propagationQueue.empty());
+        EXPECT_TRUE(run.generator->propagation.queue.empty());
         run.generator->undoLevel(run.I);
         EXPECT_TRUE(run.countersAgree());
         EXPECT_EQ(run.value("b"), VALUE_UNDEFINED);
@@ -231,6 +231,46 @@ TEST(ModelGenerator, InitialPropagationCases) {
         if (!c.consistent) continue;
         for (auto [name, v] : c.values) EXPECT_EQ(run.value(name), v) << c.program << " " << name;
         EXPECT_TRUE(run.countersAgree()) << c.program;
+    }
+}
+
+// Constraints of one, two and more literals, of either sign, force their last
+// open literal from their own records: false for a positive one, must-be-true
+// for a negated one (here true at once through its only rule); none left open
+// is a conflict.
+TEST(ModelGenerator, ConstraintsForceTheirLastOpenLiteral) {
+    struct Case {
+        const char* constraint;
+        std::vector<const char*> madeTrue;
+        bool consistent;
+        const char* forced;
+        int32_t value;
+    };
+    const std::string choices =
+        "a :- not na. na :- not a. b :- not nb. nb :- not b. c :- not nc. nc :- not c. ";
+    const Case cases[] = {
+        {":- a, b.", {"a"}, true, "b", VALUE_FALSE},
+        {":- b, a.", {"a"}, true, "b", VALUE_FALSE},
+        {":- a, not b.", {"a"}, true, "b", VALUE_TRUE},
+        {":- not b, a.", {"a"}, true, "b", VALUE_TRUE},
+        {":- a, b, c.", {"c", "a"}, true, "b", VALUE_FALSE},
+        {":- a, b, not c.", {"a", "b"}, true, "c", VALUE_TRUE},
+        {":- a, not b, not c.", {"a", "nb"}, true, "c", VALUE_TRUE},
+        {":- a, b.", {"a", "b"}, false, "", 0},
+        {":- a, b, c.", {"a", "b", "c"}, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = choices + c.constraint;
+        Solver run(text);
+        ASSERT_TRUE(run.wellFounded()) << text;
+        run.I.recording = true;
+        bool consistent = true;
+        for (const char* name : c.madeTrue)
+            if (consistent) consistent = run.choose(name, VALUE_TRUE_BY_CHOICE);
+        EXPECT_EQ(consistent, c.consistent) << text;
+        if (!c.consistent) continue;
+        EXPECT_EQ(run.value(c.forced), c.value) << text;
+        EXPECT_TRUE(run.countersAgree()) << text;
     }
 }
 
@@ -327,7 +367,7 @@ TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
         run.generator->undoLevel(run.I);
         EXPECT_EQ(run.support("a"), 2u);
         EXPECT_TRUE(run.generator->canSupport(0, run.program.atom("a")));
-        EXPECT_EQ(run.generator->ruleStatus[0], RULE_HEAD_TRUE | RULE_SUPPORTS_TRUE_HEAD);
+        EXPECT_EQ(run.generator->propagation.ruleStatus[0], RULE_HEAD_TRUE | RULE_SUPPORTS_TRUE_HEAD);
         EXPECT_TRUE(run.countersAgree());
     }
 }
@@ -393,19 +433,21 @@ std::vector<int64_t> snapshot(Solver& run) {
     }
     cells.push_back(run.I.mustBeTrueCount);
     for (uint32_t w : run.I.cost.words) cells.push_back(w);
-    for (uint32_t rule = 0; rule < run.generator->ruleStatus.size(); ++rule) {
-        const uint8_t status = run.generator->ruleStatus[rule];
+    for (uint32_t rule = 0; rule < run.generator->propagation.ruleStatus.size(); ++rule) {
+        const uint8_t status = run.generator->propagation.ruleStatus[rule];
         cells.push_back(status);
-        cells.push_back(status & RULE_SUPPORTS_TRUE_HEAD ? run.generator->supportedHead[rule] : -1);
+        cells.push_back(status & RULE_SUPPORTS_TRUE_HEAD ? run.generator->propagation.supportedHead[rule]
+                                                         : -1);
     }
-    for (const GRULESTATE& r : run.generator->ruleStates)
+    for (const GRULESTATE& r : run.generator->propagation.ruleStates)
         for (uint32_t x : run.generator->countsOf(r)) cells.push_back(x);
     auto constraint = [&](int64_t satisfied, const auto& c) {
         for (int64_t x : {satisfied, (int64_t)c.undefinedPositive, (int64_t)c.undefinedNegative})
             cells.push_back(x);
     };
     for (size_t c = 0; c < run.program.constraints.size(); ++c)
-        constraint(run.generator->constraintSatisfied[c], run.generator->constraintCounts[c]);
+        constraint(run.generator->propagation.constraintSatisfied[c],
+                   run.generator->propagation.constraintCounts[c]);
     for (const GWEAKCONSTRAINT& c : run.program.weakConstraints) constraint(c.satisfied, c);
     return cells;
 }
@@ -426,11 +468,11 @@ void expectClosed(Solver& run, const std::string& where) {
         if (g.statusOf(r) == RULE_OPEN && g.openCount(g.state(r)) < 2) {
             EXPECT_TRUE(g.propagateRule((uint32_t)(&r - run.program.rules.data()), run.I))
                 << where << " rule " << r;
-            EXPECT_TRUE(g.propagationQueue.empty()) << where << " rule " << r;
+            EXPECT_TRUE(g.propagation.queue.empty()) << where << " rule " << r;
         }
     for (size_t c = 0; c < run.program.constraints.size(); ++c)
-        if (!g.constraintSatisfied[c]) {
-            const MODELGENERATOR::ConstraintCounts& n = g.constraintCounts[c];
+        if (!g.propagation.constraintSatisfied[c]) {
+            const ConstraintCounts& n = g.propagation.constraintCounts[c];
             EXPECT_GE(n.undefinedPositive + n.undefinedNegative, 2u)
                 << where << " " << run.program.constraints[c];
         }
@@ -442,10 +484,10 @@ void expectClosed(Solver& run, const std::string& where) {
         }
         if (v == VALUE_MUST_BE_TRUE && g.supportCount[a] == 1) {
             EXPECT_TRUE(g.propagateSingleSupport(a, run.I)) << where << " " << name;
-            EXPECT_TRUE(g.propagationQueue.empty()) << where << " " << name;
+            EXPECT_TRUE(g.propagation.queue.empty()) << where << " " << name;
         }
     }
-    g.propagationQueue.clear();
+    g.propagation.queue.clear();
     for (size_t i = 0; i < values.size(); ++i)
         run.I.value[run.program.atom(run.program.names[i])] = values[i];
     run.I.mustBeTrueCount = mustBeTrue;
@@ -541,7 +583,7 @@ TEST(ModelGenerator, RandomProgramsAgreeWithTheirAnswerSetsAndUndoExactly) {
                 }
                 ++conflicts;
                 EXPECT_TRUE(agreeing().empty()) << at;
-                EXPECT_TRUE(run.generator->propagationQueue.empty());
+                EXPECT_TRUE(run.generator->propagation.queue.empty());
             } else if (saved.empty()) {
                 break;
             }

@@ -1,0 +1,81 @@
+// The propagation's state (propagation.cpp): the queue that announces every
+// new value, and what the consequence routines keep of each ground rule and
+// constraint: its status, its counters of open literals and, for the step
+// that forces a constraint's last open literal, its literals.
+//
+// The statuses are the first thing every step reads of a rule: one byte each,
+// they stay in cache, and a rule closed for the step costs no read of its
+// counters; nor does the end of a rule's support of its true head atom, which
+// reads supportedHead. Built by MODELGENERATOR::initialize, kept until the next one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/coldgrowth.h"
+#include "model/ground.h"
+
+enum RuleStatus : int32_t { RULE_OPEN = 0, RULE_BODY_FALSE = 1, RULE_HEAD_TRUE = 2, RULE_STATUS_BITS = 3 };
+// Added to a status of RULE_HEAD_TRUE while the rule supports its only true
+// head atom (supportedHead), so that the steps that then have nothing to do
+// see it without reading the counters.
+constexpr uint8_t RULE_SUPPORTS_TRUE_HEAD = 4;
+
+struct QueuedAtom {
+    int32_t kind;  // the value just written
+    uint32_t atom;
+};
+
+// FIFO that keeps its storage: records are read from `head`, the vector is
+// cleared when it runs empty.
+struct AtomQueue {
+    std::vector<QueuedAtom> records;
+    size_t head = 0;
+    bool empty() const { return head == records.size(); }
+    [[gnu::always_inline]] void push(int32_t kind, uint32_t atom) {
+        pushWithColdGrowth(records, {kind, atom});
+    }
+    const QueuedAtom& front() const { return records[head]; }
+    QueuedAtom pop() {
+        QueuedAtom q = records[head++];
+        if (head == records.size()) clear();
+        return q;
+    }
+    void clear() {
+        records.clear();
+        head = 0;
+    }
+};
+
+// A constraint's counts of undefined positive and negative literals, kept
+// while it is unsatisfied, beside its literals: 2 * atom + negative,
+// positives first. Most constraints have two: a constraint of at most two
+// holds them here (NO_LITERAL for a missing one), so that forcing reads no
+// other line; a longer one has LONG_CONSTRAINT in literals[0], and
+// literals[1] names where its count and then its literals stand in the
+// constraint literal pool.
+struct ConstraintCounts {
+    static constexpr uint32_t NO_LITERAL = UINT32_MAX - 1, LONG_CONSTRAINT = UINT32_MAX;
+    uint32_t undefinedPositive = 0;
+    uint32_t undefinedNegative = 0;
+    uint32_t literals[2] = {NO_LITERAL, NO_LITERAL};
+};
+
+struct PropagationState {
+    AtomQueue queue;
+    // Per rule, its status (RuleStatus, with RULE_SUPPORTS_TRUE_HEAD while it
+    // supports its only true head atom alone), that atom, and its counters
+    // and head; the counters and head bounds of the wide rules; the heads too
+    // long to stand in their rule's record.
+    std::vector<uint8_t> ruleStatus;
+    std::vector<uint32_t> supportedHead;  // valid while RULE_SUPPORTS_TRUE_HEAD is set
+    std::vector<GRULESTATE> ruleStates;
+    std::vector<WideRuleState> wideRuleStates;
+    std::vector<uint32_t> headPool;
+    // Per constraint, whether one of its literals is false (a positive atom
+    // false, a negated one true or must-be-true; one byte each, like a rule's
+    // status: the step of such a literal reads nothing else), and its counts.
+    std::vector<uint8_t> constraintSatisfied;
+    std::vector<ConstraintCounts> constraintCounts;
+    std::vector<uint32_t> constraintLiteralPool;
+};
