@@ -29,6 +29,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         LookaheadCache::Result kept;
         // A failure is computed again for the levels it depends on.
         if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept)) {
+            if (options.tuning.checkReusedLookaheads) checkReusedLookahead(atom, negative, asTrue, kept, I);
             runningCounters.setCounters(kept.counters);
             reuse.lookaheadStamp = kept.stamp;
             if (kept.failed) {
@@ -42,6 +43,23 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     }
     const size_t trailStart = I.valueTrail.size();
     const unsigned untrackedBefore = reuse.untrackedSteps;
+    const bool mustBeTrueBefore = I.mustBeTrueCount != 0;
+    const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
+    // The complement holds by the levels the failure depended on, without
+    // the look-ahead's own.
+    if (failed) conflictLevels(I, (uint32_t)level - 1);
+    if (reuse.lookaheadCacheOn && reuse.untrackedSteps == untrackedBefore)
+        reuse.lookaheadStamp = storeLookahead(key, failed, trailStart, mustBeTrueBefore, I);
+    undoLevel(I);
+    if (failed) {
+        lookAheadQueue.push(complement, atom);
+        backjump.failureLevels.dropFrom((uint32_t)level + 1);
+        backjump.lookaheadReasons.push_back(storeLevels(backjump.failureLevels));
+    }
+    return failed;
+}
+
+bool MODELGENERATOR::assumeAndPropagate(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
     openLevel(I);
     runningCounters.reset();
     const Reason assumed{REASON_DECISION, 0};
@@ -51,20 +69,22 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         assignTrueFromUndefined(atom, I, assumed);
     else
         assignMustBeTrue(atom, I, assumed);
-    const bool failed = !propagate(I);
-    // The complement holds by the levels the failure depended on, without
-    // the look-ahead's own.
-    if (failed) conflictLevels(I, (uint32_t)level - 1);
+    const bool consistent = propagate(I);
     if (runningCounters.violatedCost.count()) runningCounters.violatedCost = I.cost;
-    if (reuse.lookaheadCacheOn && reuse.untrackedSteps == untrackedBefore)
-        reuse.lookaheadStamp = storeLookahead(key, failed, trailStart, I);
+    return consistent;
+}
+
+// The check marks the computation sets are cleared at once: an answered
+// look-ahead sets none.
+void MODELGENERATOR::checkReusedLookahead(uint32_t atom, bool negative, bool asTrue,
+                                          const LookaheadCache::Result& kept, INTERPRETATION& I) {
+    const size_t marked = markedAtoms.size();
+    const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
+    ++reuse.reusedChecked;
+    if (failed != kept.failed || runningCounters.counterValues() != kept.counters) ++reuse.reusedDifferences;
     undoLevel(I);
-    if (failed) {
-        lookAheadQueue.push(complement, atom);
-        backjump.failureLevels.dropFrom((uint32_t)level + 1);
-        backjump.lookaheadReasons.push_back(storeLevels(backjump.failureLevels));
-    }
-    return failed;
+    for (size_t i = marked; i < markedAtoms.size(); ++i) checkMarks[markedAtoms[i]] = 0;
+    markedAtoms.resize(marked);
 }
 
 bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,
