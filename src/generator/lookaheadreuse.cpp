@@ -76,10 +76,10 @@ void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
     // The kept results answer through the cache and through the kept
     // candidates built on it; both count as performed. Where most of what the
     // results depend on are bands, a look-ahead decrements about as many
-    // support counts as its result keeps bands, and keeping it costs about as
-    // much as computing it: then they must answer twice as many as are computed.
+    // support counts as its result keeps bands, and keeping it costs most of
+    // what computing it does: then they must answer as many as are computed.
     const uint64_t answered = t.answered(lookAheadCount);
-    if (2 * t.bands > t.dependencies ? answered >= 2 * t.computed : 2 * answered >= t.computed) return;
+    if (2 * t.bands > t.dependencies ? answered >= t.computed : 2 * answered >= t.computed) return;
     // The preselection has been told every change up to now, and from here
     // on finds them against the values of now.
     syncLookaheadCache(I);
