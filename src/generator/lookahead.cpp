@@ -17,6 +17,23 @@
 #include "generator/keptcandidates.h"
 #include "generator/modelgenerator.h"
 
+// Inlined into lookAhead, which every look-ahead computes through.
+[[gnu::always_inline]] inline bool MODELGENERATOR::assumeAndPropagate(uint32_t atom, bool negative,
+                                                                      bool asTrue, INTERPRETATION& I) {
+    openLevel(I);
+    runningCounters.reset();
+    const Reason assumed{REASON_DECISION, 0};
+    if (negative)
+        assignFalse(atom, I, assumed);
+    else if (asTrue)
+        assignTrueFromUndefined(atom, I, assumed);
+    else
+        assignMustBeTrue(atom, I, assumed);
+    const bool consistent = propagate(I);
+    if (runningCounters.violatedCost.count()) runningCounters.violatedCost = I.cost;
+    return consistent;
+}
+
 // Invariant: a look-ahead leaves the interpretation, the trails, the counters
 // and the check marks exactly as before it; only the queued complement of a
 // failed one changes the level, through applyLookaheadResults.
@@ -57,21 +74,6 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         backjump.lookaheadReasons.push_back(storeLevels(backjump.failureLevels));
     }
     return failed;
-}
-
-bool MODELGENERATOR::assumeAndPropagate(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
-    openLevel(I);
-    runningCounters.reset();
-    const Reason assumed{REASON_DECISION, 0};
-    if (negative)
-        assignFalse(atom, I, assumed);
-    else if (asTrue)
-        assignTrueFromUndefined(atom, I, assumed);
-    else
-        assignMustBeTrue(atom, I, assumed);
-    const bool consistent = propagate(I);
-    if (runningCounters.violatedCost.count()) runningCounters.violatedCost = I.cost;
-    return consistent;
 }
 
 // The check marks the computation sets are cleared at once: an answered

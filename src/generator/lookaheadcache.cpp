@@ -45,24 +45,21 @@ void LookaheadCache::linkDependents() {
 
 // The slot's header lies at s.start - 1; a band links its atom word.
 void LookaheadCache::linkEntries(const Slot& s) {
-    uint32_t* next = entryNext.data();
-    uint16_t* header = entryHeader.data();
-    const uint32_t* entries = pool.data();
     const uint32_t bandsStart = s.start + s.atoms, end = s.start + s.length;
-    for (uint32_t i = s.start, *heads = dependentHead.data(); i < bandsStart; ++i) {
-        next[i] = heads[entries[i]];
-        header[i] = (uint16_t)(i - s.start + 1);
-        heads[entries[i]] = i;
+    for (uint32_t i = s.start; i < bandsStart; ++i) {
+        entryNext[i] = dependentHead[pool[i]];
+        entryHeader[i] = (uint16_t)(i - s.start + 1);
+        dependentHead[pool[i]] = i;
     }
-    for (uint32_t i = bandsStart, *heads = bandHead.data(); i < end; ++i) {
-        const uint32_t atom = entries[i] & (BAND_ATOMS - 1);
-        next[i] = heads[atom];
-        header[i] = (uint16_t)(i - s.start + 1);
-        heads[atom] = i;
+    for (uint32_t i = bandsStart; i < end; ++i) {
+        const uint32_t atom = pool[i] & (BAND_ATOMS - 1);
+        entryNext[i] = bandHead[atom];
+        entryHeader[i] = (uint16_t)(i - s.start + 1);
+        bandHead[atom] = i;
     }
 }
 
-void LookaheadCache::checkBands() {
+void LookaheadCache::checkQueuedBands() {
     for (uint32_t atom : bandsToCheck) {
         bandQueued[atom] = 0;
         for (uint32_t* link = &bandHead[atom]; *link != NO_ENTRY;) {

@@ -103,7 +103,9 @@ class LookaheadCache {
     }
     // With reports on: reports the results whose band on a changed atom no
     // longer holds under the counts of now.
-    void checkBands();
+    void checkBands() {
+        if (!bandsToCheck.empty()) checkQueuedBands();
+    }
     // Reports cover every kept result from now on; off, the list is emptied.
     void reportStale(bool on);
     bool reportsStale() const { return reporting; }
@@ -155,6 +157,7 @@ class LookaheadCache {
     // The header of the slice that holds the linked pool entry.
     uint32_t headerOf(uint32_t entry) const { return pool[entry - entryHeader[entry]]; }
     void reportDependents(uint32_t atom);
+    void checkQueuedBands();
     void linkDependents();
     // Puts the slot's atom entries at the heads of their atoms' chains, and
     // its bands at the heads of their atoms' band chains.

@@ -200,6 +200,16 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
             anyHeads = anyHeads || !(watched[a] & reuse.WATCH_NO_HEADS);
         }
     }
+    LookaheadCache::Result result;
+    result.failed = failed;
+    result.counters = runningCounters.counterValues();
+    if (!anyHeads) {
+        // The rules of the assigned atoms have no head atom a band could name.
+        for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
+        if (reuse.lookaheadWatches.size() > reuse.lookaheadCacheLimit) return 0;
+        reuse.lookaheadCacheTrial.dependencies += reuse.lookaheadWatches.size();
+        return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches);
+    }
     // Every support count the look-ahead wrote is on the support trail at its
     // level, one record per decrement.
     uint32_t* decrements = reuse.lookaheadDecrements.data();
@@ -212,7 +222,7 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
             reuse.lookaheadBandAtoms.push_back(h);
         }
     };
-    if (anyHeads && mustBeTrueBefore)
+    if (mustBeTrueBefore)
         for (uint32_t a : reuse.lookaheadWatches) {
             if (watched[a] & reuse.WATCH_NO_HEADS) continue;
             for (const std::span<GRULE* const> rules :
@@ -220,9 +230,8 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
                 for (const GRULE* r : rules)
                     for (uint32_t h : r->head) band(h, 0);
         }
-    if (anyHeads)
-        supportTrail.forEachCellAbove(
-            level - 1, [&](const uint32_t* cell) { band((uint32_t)(cell - supportCount.data()), 1); });
+    supportTrail.forEachCellAbove(
+        level - 1, [&](const uint32_t* cell) { band((uint32_t)(cell - supportCount.data()), 1); });
     const bool fits =
         reuse.lookaheadWatches.size() + reuse.lookaheadBandAtoms.size() <= reuse.lookaheadCacheLimit;
     reuse.lookaheadBands.clear();
@@ -240,9 +249,6 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     if (!fits) return 0;
     reuse.lookaheadCacheTrial.bands += reuse.lookaheadBands.size();
     reuse.lookaheadCacheTrial.dependencies += reuse.lookaheadBands.size() + reuse.lookaheadWatches.size();
-    LookaheadCache::Result result;
-    result.failed = failed;
-    result.counters = runningCounters.counterValues();
     return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches, reuse.lookaheadBands);
 }
 
