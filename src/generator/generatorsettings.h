@@ -40,6 +40,9 @@ struct GeneratorTuning {
     bool keyedComparisons = true;   // off: candidate lists compare merged records
     bool reuseCandidates = true;    // off: every pass over the kept preselection visits every unit
     bool backjumping = true;        // off: every failure depends on every level
+    // On (tests): every look-ahead the cache answers is computed as well, and
+    // a difference is counted.
+    bool checkReusedLookaheads = false;
 };
 
 // The options the search and its model checks read, with the defaults of the

@@ -17,6 +17,23 @@
 #include "generator/keptcandidates.h"
 #include "generator/modelgenerator.h"
 
+// Inlined into lookAhead, which every look-ahead computes through.
+[[gnu::always_inline]] inline bool MODELGENERATOR::assumeAndPropagate(uint32_t atom, bool negative,
+                                                                      bool asTrue, INTERPRETATION& I) {
+    openLevel(I);
+    runningCounters.reset();
+    const Reason assumed{REASON_DECISION, 0};
+    if (negative)
+        assignFalse(atom, I, assumed);
+    else if (asTrue)
+        assignTrueFromUndefined(atom, I, assumed);
+    else
+        assignMustBeTrue(atom, I, assumed);
+    const bool consistent = propagate(I);
+    if (runningCounters.violatedCost.count()) runningCounters.violatedCost = I.cost;
+    return consistent;
+}
+
 // Invariant: a look-ahead leaves the interpretation, the trails, the counters
 // and the check marks exactly as before it; only the queued complement of a
 // failed one changes the level, through applyLookaheadResults.
@@ -29,6 +46,7 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         LookaheadCache::Result kept;
         // A failure is computed again for the levels it depends on.
         if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept)) {
+            if (options.tuning.checkReusedLookaheads) checkReusedLookahead(atom, negative, asTrue, kept, I);
             runningCounters.setCounters(kept.counters);
             reuse.lookaheadStamp = kept.stamp;
             if (kept.failed) {
@@ -42,22 +60,13 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     }
     const size_t trailStart = I.valueTrail.size();
     const unsigned untrackedBefore = reuse.untrackedSteps;
-    openLevel(I);
-    runningCounters.reset();
-    const Reason assumed{REASON_DECISION, 0};
-    if (negative)
-        assignFalse(atom, I, assumed);
-    else if (asTrue)
-        assignTrueFromUndefined(atom, I, assumed);
-    else
-        assignMustBeTrue(atom, I, assumed);
-    const bool failed = !propagate(I);
+    const bool mustBeTrueBefore = I.mustBeTrueCount != 0;
+    const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
     // The complement holds by the levels the failure depended on, without
     // the look-ahead's own.
     if (failed) conflictLevels(I, (uint32_t)level - 1);
-    if (runningCounters.violatedCost.count()) runningCounters.violatedCost = I.cost;
     if (reuse.lookaheadCacheOn && reuse.untrackedSteps == untrackedBefore)
-        reuse.lookaheadStamp = storeLookahead(key, failed, trailStart, I);
+        reuse.lookaheadStamp = storeLookahead(key, failed, trailStart, mustBeTrueBefore, I);
     undoLevel(I);
     if (failed) {
         lookAheadQueue.push(complement, atom);
@@ -65,6 +74,19 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         backjump.lookaheadReasons.push_back(storeLevels(backjump.failureLevels));
     }
     return failed;
+}
+
+// The check marks the computation sets are cleared at once: an answered
+// look-ahead sets none.
+void MODELGENERATOR::checkReusedLookahead(uint32_t atom, bool negative, bool asTrue,
+                                          const LookaheadCache::Result& kept, INTERPRETATION& I) {
+    const size_t marked = markedAtoms.size();
+    const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
+    ++reuse.reusedChecked;
+    if (failed != kept.failed || runningCounters.counterValues() != kept.counters) ++reuse.reusedDifferences;
+    undoLevel(I);
+    for (size_t i = marked; i < markedAtoms.size(); ++i) checkMarks[markedAtoms[i]] = 0;
+    markedAtoms.resize(marked);
 }
 
 bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATION& I, HEURISTICVALUE* own,

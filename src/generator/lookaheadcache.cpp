@@ -5,8 +5,9 @@
 
 #include "model/coldgrowth.h"
 
-void LookaheadCache::reset(size_t keys, size_t atoms) {
+void LookaheadCache::reset(size_t keys, size_t atoms, const uint32_t* bandCounts) {
     assert(keys < DROPPED);
+    counts = bandCounts;
     triples = (uint32_t)((keys + 2) / 3);
     slots.assign(2 * (size_t)triples, Slot{});
     keyCounters.assign(2 * (size_t)triples, {});
@@ -22,6 +23,9 @@ void LookaheadCache::reportStale(bool on) {
     reporting = on;
     stale.clear();
     dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
+    bandHead.assign(on ? stamp.size() : 0, NO_ENTRY);
+    bandQueued.assign(on ? stamp.size() : 0, 0);
+    bandsToCheck.clear();
     entryNext.clear();
     entryHeader.clear();
     if (on) linkDependents();
@@ -32,19 +36,47 @@ void LookaheadCache::reportStale(bool on) {
 // the whole chain, so its order does not matter.
 void LookaheadCache::linkDependents() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
+    std::fill(bandHead.begin(), bandHead.end(), NO_ENTRY);
     entryNext.resize(pool.size());
     entryHeader.resize(pool.size());
     for (const Slot& s : slots)
-        if (s.kept) linkEntries(s.start, s.start + s.length);
+        if (s.kept) linkEntries(s);
 }
 
-// [from, to) is a whole slice, its header at from - 1.
-void LookaheadCache::linkEntries(uint32_t from, uint32_t to) {
-    for (uint32_t i = from; i < to; ++i) {
+// The slot's header lies at s.start - 1; a band links its atom word.
+void LookaheadCache::linkEntries(const Slot& s) {
+    const uint32_t bandsStart = s.start + s.atoms, end = s.start + s.length;
+    for (uint32_t i = s.start; i < bandsStart; ++i) {
         entryNext[i] = dependentHead[pool[i]];
-        entryHeader[i] = (uint16_t)(i - from + 1);
+        entryHeader[i] = (uint16_t)(i - s.start + 1);
         dependentHead[pool[i]] = i;
     }
+    for (uint32_t i = bandsStart; i < end; ++i) {
+        const uint32_t atom = pool[i] & (BAND_ATOMS - 1);
+        entryNext[i] = bandHead[atom];
+        entryHeader[i] = (uint16_t)(i - s.start + 1);
+        bandHead[atom] = i;
+    }
+}
+
+void LookaheadCache::checkQueuedBands() {
+    for (uint32_t atom : bandsToCheck) {
+        bandQueued[atom] = 0;
+        for (uint32_t* link = &bandHead[atom]; *link != NO_ENTRY;) {
+            const uint32_t i = *link, header = headerOf(i);
+            if (!(header & DROPPED)) {
+                if (holds(pool[i])) {
+                    link = &entryNext[i];
+                    continue;
+                }
+                const uint32_t key = header & ~HEADER;
+                stale.push_back(key);
+                forget(key);
+            }
+            *link = entryNext[i];
+        }
+    }
+    bandsToCheck.clear();
 }
 
 void LookaheadCache::reportDependents(uint32_t atom) {
@@ -83,16 +115,21 @@ void LookaheadCache::forget(uint32_t key) {
 
 // A change stamps the atom with the clock; a store moves the clock past it,
 // so the changes before a store are older than the result and later ones not.
-uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<const uint32_t> atoms) {
+uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<const uint32_t> atoms,
+                               std::span<const Band> bands) {
     const uint32_t index = slotIndex(key);
     forget(key);
-    bool fits = atoms.size() <= UINT16_MAX;
+    const size_t length = atoms.size() + bands.size();
+    bool fits = length <= UINT16_MAX;
     for (int32_t c : result.counters) fits &= c >= INT16_MIN && c <= INT16_MAX;
     if (!fits) return 0;
     if (clock == UINT32_MAX) {
         for (Slot& s : slots) s.kept = false;
         std::fill(stamp.begin(), stamp.end(), 0);
         std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
+        std::fill(bandHead.begin(), bandHead.end(), NO_ENTRY);
+        for (uint32_t atom : bandsToCheck) bandQueued[atom] = 0;
+        bandsToCheck.clear();
         pool.clear();
         live = 0;
         clock = 1;
@@ -107,13 +144,18 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     s.kept = true;
     s.failed = result.failed;
     s.storedAt = ++clock;
-    growPool(pool.size() + atoms.size() + 1);
+    growPool(pool.size() + length + 1);
     pool.push_back(HEADER | key);
     s.start = (uint32_t)pool.size();
-    s.length = (uint16_t)atoms.size();
+    s.length = (uint16_t)length;
+    s.atoms = (uint16_t)atoms.size();
     std::copy(result.counters.begin(), result.counters.end(), keyCounters[index].begin());
     pool.insert(pool.end(), atoms.begin(), atoms.end());
-    live += atoms.size() + 1;
+    for (const Band& b : bands) {
+        assert(b.atom < BAND_ATOMS && b.least < BAND_LEASTS);
+        pool.push_back(b.atom | b.least << BAND_ATOM_BITS);
+    }
+    live += length + 1;
     if (reporting) {
         // The links grow an eighth beyond the pool at a time, so that most
         // stores find room for theirs.
@@ -122,7 +164,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
             resizeExactly(entryNext, size);
             resizeExactly(entryHeader, size);
         }
-        linkEntries(s.start, (uint32_t)pool.size());
+        linkEntries(s);
     }
     return s.storedAt;
 }

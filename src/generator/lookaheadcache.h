@@ -1,9 +1,11 @@
 // LookaheadCache: the last look-ahead result of every literal, kept while
 // nothing that its propagation read has changed.
 //
-//   reset(keys, atoms)      every result forgotten; keys are literals
-//   store(key, result, atoms)   keeps a result that is exact while none of
-//                           the atoms (those it depends on) has changed
+//   reset(keys, atoms, counts)  every result forgotten; keys are literals,
+//                           counts the per-atom counts that bands read
+//   store(key, result, atoms, bands)  keeps a result that is exact while
+//                           none of the atoms (those it depends on) has
+//                           changed and every band holds
 //   find(key, result)       the kept result, if it is still exact
 //   successStamp(key)       the stamp of a kept exact result that is no failure
 //   storedCounters(key, stamp)  the counters of the result stored with the stamp
@@ -23,12 +25,21 @@
 // as much as the pool, so it pays for that many of them), the live ones are
 // moved down over them. The pool is the largest array of a search that keeps
 // results, so it is kept near its live size rather than at twice that.
+// A band names an atom whose count the result read only through tests that
+// give the same outcome for every count at or above a bound: it is checked
+// against the counts themselves, so a count that
+// moves inside its band leaves the result exact. A slice holds its atoms,
+// then a word per band: the atom in the low BAND_ATOM_BITS, the bound above.
 // The reports come from chains through the pool: each atom entry links to the
 // previous entry of the same atom, so an atom's chain holds the results that
 // depend on it. The header before an entry names its key, or marks the slice
 // dropped (its result replaced, forgotten or stale), and each linked entry
 // keeps its distance to that header in 16 bits (slices are at most 65535
-// long); a change lists the live ones and empties the atom's chain.
+// long); a change lists the live ones and empties the atom's chain. An
+// atom's bands have a chain of their own: a change of the atom queues it,
+// and checkBands (once the counts are those of the state the results are
+// asked in) reports the results whose band no longer holds and keeps the
+// others in the chain.
 #pragma once
 
 #include <algorithm>
@@ -48,7 +59,16 @@ class LookaheadCache {
         uint32_t stamp = 0;
     };
 
-    void reset(size_t keys, size_t atoms);
+    // A result that holds while counts[atom] >= least; atom below
+    // 2^BAND_ATOM_BITS, least below 2^(32 - BAND_ATOM_BITS).
+    struct Band {
+        uint32_t atom = 0, least = 0;
+    };
+    static constexpr uint32_t BAND_ATOM_BITS = 24, BAND_ATOMS = 1u << BAND_ATOM_BITS;
+    static constexpr uint32_t BAND_LEASTS = 1u << (32 - BAND_ATOM_BITS);
+
+    // The counts must stay where they are until the next reset.
+    void reset(size_t keys, size_t atoms, const uint32_t* counts = nullptr);
     bool find(uint32_t key, Result& result) const;
     // The stamp of the key's kept result if it is still exact and not a
     // failure; 0 otherwise.
@@ -66,13 +86,25 @@ class LookaheadCache {
         std::copy(keyCounters[i].begin(), keyCounters[i].end(), counters.begin());
         return true;
     }
-    // A result with a counter beyond 16 bits, or with more than 65535 atoms,
-    // is not kept. The stamp of the kept result; 0 when it is not kept.
-    uint32_t store(uint32_t key, const Result& result, std::span<const uint32_t> atoms);
+    // A result with a counter beyond 16 bits, or with more than 65535 atoms
+    // and bands, is not kept. The stamp of the kept
+    // result; 0 when it is not kept.
+    uint32_t store(uint32_t key, const Result& result, std::span<const uint32_t> atoms,
+                   std::span<const Band> bands = {});
     uint32_t generation() const { return generations; }
     void changed(uint32_t atom) {
         stamp[atom] = clock;
-        if (reporting && dependentHead[atom] != NO_ENTRY) reportDependents(atom);
+        if (!reporting) return;
+        if (dependentHead[atom] != NO_ENTRY) reportDependents(atom);
+        if (bandHead[atom] != NO_ENTRY && !bandQueued[atom]) {
+            bandQueued[atom] = 1;
+            bandsToCheck.push_back(atom);
+        }
+    }
+    // With reports on: reports the results whose band on a changed atom no
+    // longer holds under the counts of now.
+    void checkBands() {
+        if (!bandsToCheck.empty()) checkQueuedBands();
     }
     // Reports cover every kept result from now on; off, the list is emptied.
     void reportStale(bool on);
@@ -90,16 +122,22 @@ class LookaheadCache {
     struct Slot {
         uint32_t storedAt = 0;
         uint32_t start = 0;
-        uint16_t length = 0;
+        uint16_t length = 0;  // of the slice after its header: atoms and bands
+        uint16_t atoms = 0;
         bool kept = false, failed = false;
     };
-    // Whether the slot's result is kept and none of its atoms changed since its store.
+    // Whether the slot's result is kept, none of its atoms changed since its
+    // store and every band holds.
     bool exact(const Slot& s) const {
         if (!s.kept) return false;
-        for (uint32_t i = s.start; i < s.start + s.length; ++i)
+        const uint32_t bandsStart = s.start + s.atoms, end = s.start + s.length;
+        for (uint32_t i = s.start; i < bandsStart; ++i)
             if (stamp[pool[i]] >= s.storedAt) return false;
+        for (uint32_t i = bandsStart; i < end; ++i)
+            if (!holds(pool[i])) return false;
         return true;
     }
+    bool holds(uint32_t band) const { return counts[band & (BAND_ATOMS - 1)] >= band >> BAND_ATOM_BITS; }
     // Where a key's slot lies. Keys come in triples 3t + kind: kinds 0 and 1
     // (a literal's own look-ahead and its complement's) lie at 2t + kind, and
     // kind 2 (an atom that must be true, the complement of a negative
@@ -119,14 +157,17 @@ class LookaheadCache {
     // The header of the slice that holds the linked pool entry.
     uint32_t headerOf(uint32_t entry) const { return pool[entry - entryHeader[entry]]; }
     void reportDependents(uint32_t atom);
+    void checkQueuedBands();
     void linkDependents();
-    // Puts the pool entries [from, to) at the heads of their atoms' chains.
-    void linkEntries(uint32_t from, uint32_t to);
+    // Puts the slot's atom entries at the heads of their atoms' chains, and
+    // its bands at the heads of their atoms' band chains.
+    void linkEntries(const Slot& s);
 
     uint32_t triples = 0;                                    // of keys
     std::vector<Slot> slots;                                 // per key, at slotIndex
     std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
     std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
+    const uint32_t* counts = nullptr;                        // per atom: what the bands bound
     // A header entry: HEADER | key, or HEADER | DROPPED | length once its
     // result is replaced, forgotten or stale (keys stay below 2^30).
     static constexpr uint32_t HEADER = 0x80000000u, DROPPED = 0x40000000u, DROPPED_LENGTH = 0xFFFFu;
@@ -141,4 +182,8 @@ class LookaheadCache {
     std::vector<uint32_t> entryNext, dependentHead;
     std::vector<uint16_t> entryHeader;
     std::vector<uint32_t> stale;
+    // With reports: per atom the first band entry of its band chain, and
+    // whether it waits in bandsToCheck.
+    std::vector<uint32_t> bandHead, bandsToCheck;
+    std::vector<uint8_t> bandQueued;
 };

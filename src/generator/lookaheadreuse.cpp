@@ -16,12 +16,12 @@
 // support, the rules of that atom). The counters of a record change only when
 // one of its atoms changes value, and a support count only when a rule of the
 // atom does. So a change of atom x is announced to every atom of the records
-// of x; a result depends on the atoms its look-ahead assigned and on the head
-// atoms of their rules. A head atom whose only rule is that rule is left out:
+// of x; a result depends on the atoms its look-ahead assigned, and on the
+// support counts of the head atoms of their rules through bands
+// (storeLookahead). A head atom whose only rule is that rule is left out:
 // every change of that rule, and so of the atom's support count, is announced
-// to the assigned atom in it, and so is every change of the head atom's
-// value. Changes are read off the value trail: an entry pushed
-// and popped between two look-aheads is no change.
+// to the assigned atom in it. Changes are read off the value trail: an entry
+// pushed and popped between two look-aheads is no change.
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     const bool reusable = options.tuning.reuseLookaheads && options.lookahead;
@@ -36,8 +36,9 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
         if (reuse.preselectionOn) reuse.preselectionValues = I.value;
         return;
     }
-    reuse.lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size());
+    reuse.lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size(), supportCount.data());
     reuse.lookaheadWatched.assign(I.value.size(), 0);
+    reuse.lookaheadDecrements.assign(I.value.size(), 0);
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
         if (headOccurrences.of(a).size() == 1) reuse.lookaheadWatched[a] = reuse.WATCH_ONE_RULE;
     // An atom whose rules have only such head atoms adds no head atom to a result.
@@ -68,12 +69,17 @@ void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
     if (++t.runs == 2) {
         t.computed = 0;
         t.performedBefore = lookAheadCount;
+        t.bands = t.dependencies = 0;
     }
     if (t.runs < 2 || t.computed < reuse.lookaheadCacheTrialLength) return;
     t.judged = true;
     // The kept results answer through the cache and through the kept
-    // candidates built on it; both count as performed.
-    if (2 * t.answered(lookAheadCount) >= t.computed) return;
+    // candidates built on it; both count as performed. Where most of what the
+    // results depend on are bands, a look-ahead decrements about as many
+    // support counts as its result keeps bands, and keeping it costs most of
+    // what computing it does: then they must answer as many as are computed.
+    const uint64_t answered = t.answered(lookAheadCount);
+    if (2 * t.bands > t.dependencies ? answered >= t.computed : 2 * answered >= t.computed) return;
     // The preselection has been told every change up to now, and from here
     // on finds them against the values of now.
     syncLookaheadCache(I);
@@ -136,10 +142,13 @@ void MODELGENERATOR::stalePreselectionOfChangedValues(const INTERPRETATION& I) {
     }
 }
 
+// The support counts are those of the interpretation here, so the bands
+// queued by the changes (those of undone levels too) are checked here.
 void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
     for (size_t i = reuse.lookaheadSynced; i < I.valueTrail.size(); ++i)
         if (I.valueTrail[i].atom >= 0) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
     reuse.lookaheadSynced = I.valueTrail.size();
+    reuse.lookaheadCache.checkBands();
 }
 
 // The undone level's entries from its marker on; those below lookaheadSynced
@@ -154,33 +163,93 @@ void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
     reuse.lookaheadSynced = std::min(reuse.lookaheadSynced, i == SIZE_MAX ? 0 : i);
 }
 
-uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart,
+// Why a band keeps a result exact. Of a head atom h that the look-ahead did
+// not assign, the propagation reads the value (announced to the assigned atom
+// whose rule holds h, as the rule's counters change with it) and the support
+// count, only by tests against values below SUPPORT_TESTS_BELOW: loseSupport
+// and dropTrueHeadSupport on the count left after their decrement,
+// resolveMustBeTrueHead on the count of a must-be-true head atom. Only a count
+// left below it leads on to h's own rules (fewSupportsLeft). Within a
+// look-ahead a support count only goes down, and every decrement is a record
+// on the support trail at the look-ahead's level (the current one here): the
+// counts the tests saw lie between the count before, s, and after, s - d,
+// where d is the number of h's records. So the head atoms read are those with
+// records, and, where some atom was must-be-true before the look-ahead, the
+// head atoms of the rules of the assigned atoms. Where s - d >=
+// SUPPORT_TESTS_BELOW every test saw a large count, and the same look-ahead
+// from a state that differs only in counts s' >= d + SUPPORT_TESTS_BELOW takes
+// the same steps, by induction over its steps: while they are the same the
+// decrements so far are the same, every count seen is at least s' - d, every
+// test has the same outcome, and so the next step is the same. So the result
+// is exact while that band holds. Where s - d is smaller (or the band does not
+// fit a word of the cache), h is an atom of the result as the assigned ones
+// are: every change of its rules, and so of its support count, is announced
+// to it.
+uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart, bool mustBeTrueBefore,
                                         const INTERPRETATION& I) {
     if (I.valueTrail.size() - trailStart > reuse.lookaheadCacheLimit) return 0;
     reuse.lookaheadWatches.clear();
+    reuse.lookaheadBandAtoms.clear();
     uint8_t* watched = reuse.lookaheadWatched.data();
+    bool anyHeads = false;
     for (size_t i = trailStart + 1; i < I.valueTrail.size(); ++i) {
         const uint32_t a = (uint32_t)I.valueTrail[i].atom;
         if (!(watched[a] & reuse.WATCH_LISTED)) {
             watched[a] |= reuse.WATCH_LISTED;
             reuse.lookaheadWatches.push_back(a);
+            anyHeads = anyHeads || !(watched[a] & reuse.WATCH_NO_HEADS);
         }
-        if (watched[a] & reuse.WATCH_NO_HEADS) continue;
-        for (const std::span<GRULE* const> rules :
-             {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
-            for (const GRULE* r : rules)
-                for (uint32_t h : r->head)
-                    if (!(watched[h] & (reuse.WATCH_LISTED | reuse.WATCH_ONE_RULE))) {
-                        watched[h] |= reuse.WATCH_LISTED;
-                        reuse.lookaheadWatches.push_back(h);
-                    }
     }
-    for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
-    if (reuse.lookaheadWatches.size() > reuse.lookaheadCacheLimit) return 0;
     LookaheadCache::Result result;
     result.failed = failed;
     result.counters = runningCounters.counterValues();
-    return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches);
+    if (!anyHeads) {
+        // The rules of the assigned atoms have no head atom a band could name.
+        for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
+        if (reuse.lookaheadWatches.size() > reuse.lookaheadCacheLimit) return 0;
+        reuse.lookaheadCacheTrial.dependencies += reuse.lookaheadWatches.size();
+        return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches);
+    }
+    // Every support count the look-ahead wrote is on the support trail at its
+    // level, one record per decrement.
+    uint32_t* decrements = reuse.lookaheadDecrements.data();
+    auto band = [&](uint32_t h, uint32_t decrement) {
+        if (watched[h] & reuse.WATCH_BANDED) {
+            decrements[h] += decrement;
+        } else if (!(watched[h] & (reuse.WATCH_LISTED | reuse.WATCH_ONE_RULE))) {
+            watched[h] |= reuse.WATCH_BANDED;
+            decrements[h] = decrement;
+            reuse.lookaheadBandAtoms.push_back(h);
+        }
+    };
+    if (mustBeTrueBefore)
+        for (uint32_t a : reuse.lookaheadWatches) {
+            if (watched[a] & reuse.WATCH_NO_HEADS) continue;
+            for (const std::span<GRULE* const> rules :
+                 {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
+                for (const GRULE* r : rules)
+                    for (uint32_t h : r->head) band(h, 0);
+        }
+    supportTrail.forEachCellAbove(
+        level - 1, [&](const uint32_t* cell) { band((uint32_t)(cell - supportCount.data()), 1); });
+    const bool fits =
+        reuse.lookaheadWatches.size() + reuse.lookaheadBandAtoms.size() <= reuse.lookaheadCacheLimit;
+    reuse.lookaheadBands.clear();
+    for (uint32_t h : reuse.lookaheadBandAtoms) {
+        watched[h] &= ~reuse.WATCH_BANDED;
+        if (!fits) continue;
+        const uint32_t least = decrements[h] + reuse.SUPPORT_TESTS_BELOW;
+        if (supportCount[h] >= reuse.SUPPORT_TESTS_BELOW && h < LookaheadCache::BAND_ATOMS &&
+            least < LookaheadCache::BAND_LEASTS)
+            reuse.lookaheadBands.push_back({h, least});
+        else
+            reuse.lookaheadWatches.push_back(h);
+    }
+    for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
+    if (!fits) return 0;
+    reuse.lookaheadCacheTrial.bands += reuse.lookaheadBands.size();
+    reuse.lookaheadCacheTrial.dependencies += reuse.lookaheadBands.size() + reuse.lookaheadWatches.size();
+    return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches, reuse.lookaheadBands);
 }
 
 void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {

@@ -27,6 +27,9 @@ struct LookaheadReuse {
         uint32_t runs = 0;
         uint32_t performedBefore = 0;
         uint64_t computed = 0;
+        // Of the results kept from the second run on: their bands, and their
+        // atoms and bands.
+        uint64_t bands = 0, dependencies = 0;
         bool judged = false;
         // Look-aheads performed since the second run and not computed: those
         // the kept results answered.
@@ -38,13 +41,25 @@ struct LookaheadReuse {
     // costs more to keep; before the trial has judged, a program whose results
     // are mostly so wide would fill the cache with them.
     static constexpr size_t lookaheadCacheLimit = 128;
+    // With GeneratorTuning::checkReusedLookaheads: the answered look-aheads
+    // computed again, and those whose computation differed.
+    uint64_t reusedChecked = 0, reusedDifferences = 0;
     std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
-    // Per atom: WATCH_LISTED while in lookaheadWatches, WATCH_ONE_RULE when it
-    // is the head of exactly one rule (a head atom that a result does not
-    // depend on for that rule), WATCH_NO_HEADS when every head atom of its
-    // rules is such an atom (its rules add no head atom to a result).
+    // The head atoms whose support counts a result depends on, and per atom
+    // the look-ahead's own decrements of its support count (set while banded).
+    std::vector<uint32_t> lookaheadBandAtoms;
+    std::vector<LookaheadCache::Band> lookaheadBands;
+    std::vector<uint32_t> lookaheadDecrements;
+    // Per atom: WATCH_LISTED while in lookaheadWatches, WATCH_BANDED while in
+    // lookaheadBandAtoms, WATCH_ONE_RULE when it is the head of exactly one
+    // rule (a head atom that a result does not depend on for that rule),
+    // WATCH_NO_HEADS when every head atom of its rules is such an atom (its
+    // rules add no head atom to a result).
     std::vector<uint8_t> lookaheadWatched;
-    static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2, WATCH_NO_HEADS = 4;
+    static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2, WATCH_NO_HEADS = 4, WATCH_BANDED = 8;
+    // The propagation tests a support count only against values below this
+    // one: none or one support left, a must-be-true atom at two or three.
+    static constexpr uint32_t SUPPORT_TESTS_BELOW = 4;
     // Steps whose reads the cache does not record (components queued for the
     // unfounded-set check, updates of aggregates): a look-ahead that took one
     // is not kept.

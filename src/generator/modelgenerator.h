@@ -262,6 +262,13 @@ class MODELGENERATOR {
     // counters and undoes the level. A failure queues the complement on
     // lookAheadQueue and returns true.
     bool lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I);
+    // Opens a level, assumes the literal with the running counters reset and
+    // propagates; whether that was consistent. The level stays open.
+    bool assumeAndPropagate(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I);
+    // Computes the look-ahead that the cache answered with `kept` and counts
+    // a difference in reuse.reusedDifferences; leaves everything as before.
+    void checkReusedLookahead(uint32_t atom, bool negative, bool asTrue, const LookaheadCache::Result& kept,
+                              INTERPRETATION& I);
     // Looks ahead on the literal into `own` and, unless that failed, on its
     // complement into `complement` (each when given); false when one failed.
     // `stamps` receives the cache's stamps of the records' results.
@@ -285,8 +292,9 @@ class MODELGENERATOR {
     // Clears the done bits and two-open counters before a look-ahead pass.
     void clearLookaheadMarks();
     // The reuse of look-ahead results: a result is kept with the atoms its
-    // propagation assigned and the head atoms of their rules, and forgotten
-    // when the search changes an atom of a rule or constraint of one of them.
+    // propagation assigned, and forgotten when the search changes an atom of a
+    // rule or constraint of one of them, or moves the support count of a head
+    // atom of their rules out of the band the look-ahead's tests allow.
     void resetLookaheadCache(const INTERPRETATION& I);
     // Announces the value changes recorded on the value trail since the last
     // look-ahead to the cache.
@@ -307,7 +315,8 @@ class MODELGENERATOR {
     // Keeps the result of the look-ahead whose level starts at `trailStart`
     // on the value trail; called before that level is undone.
     // The kept result's stamp, 0 when it is not kept.
-    uint32_t storeLookahead(uint32_t key, bool failed, size_t trailStart, const INTERPRETATION& I);
+    uint32_t storeLookahead(uint32_t key, bool failed, size_t trailStart, bool mustBeTrueBefore,
+                            const INTERPRETATION& I);
     // The open rules and constraints where the literal is one of exactly two
     // open literals (what countTwoOpenOccurrences adds).
     uint32_t twoOpenOccurrences(uint32_t atom, bool negative) const;

@@ -60,6 +60,12 @@ class TRAIL {
         level_ = -1;
     }
     int level() const { return level_; }
+    // Calls f(cell) for every record above level `e`, oldest first.
+    template <class F>
+    void forEachCellAbove(int e, F f) const {
+        if (e >= level_) return;
+        for (const Entry* entry = buffer_.data() + starts_[e + 1]; entry != top_; ++entry) f(entry->cell);
+    }
     // The records kept.
     size_t size() const { return (size_t)(top_ - buffer_.data()); }
 

@@ -168,6 +168,76 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
     }
 }
 
+// A band holds against the counts of now: a count that moves within it and
+// back leaves the result exact, one that leaves it makes the result stale,
+// and with reports on, checkBands reports it once (the change of the band's
+// atom queues the check; the counts are read at the check). Random walks
+// against a reference that keeps every result's atoms and bands.
+TEST(LookaheadCache, BandsHoldWhileTheirCountsStayAtOrAboveTheBound) {
+    std::mt19937 rng(11);
+    const uint32_t keys = 60, atoms = 20;
+    std::vector<uint32_t> counts(atoms, 6);
+    LookaheadCache cache;
+    cache.reset(keys, atoms, counts.data());
+    struct Kept {
+        std::vector<uint32_t> atoms;
+        std::vector<LookaheadCache::Band> bands;
+        bool kept = false, stale = false, sinceReports = false;
+    };
+    std::vector<Kept> reference(keys);
+    auto bandsHold = [&](const Kept& r) {
+        return std::all_of(r.bands.begin(), r.bands.end(),
+                           [&](const LookaheadCache::Band& b) { return counts[b.atom] >= b.least; });
+    };
+    for (int step = 0; step < 200000; ++step) {
+        if (step == 500) cache.reportStale(true);
+        const bool reporting = step >= 500;
+        const uint32_t key = rng() % keys, kind = rng() % 8;
+        if (kind < 3) {
+            // A count moves (with the change of its atom, as a rule of it changed).
+            const uint32_t a = rng() % atoms;
+            counts[a] = rng() % 9;
+            cache.changed(a);
+            for (Kept& r : reference)
+                if (r.kept && std::find(r.atoms.begin(), r.atoms.end(), a) != r.atoms.end()) r.stale = true;
+        } else if (kind == 3) {
+            cache.forget(key);
+            reference[key].kept = false;
+        } else {
+            Kept r;
+            r.kept = true;
+            r.sinceReports = reporting;
+            for (uint32_t i = 0, n = rng() % 3; i < n; ++i) r.atoms.push_back(rng() % atoms);
+            for (uint32_t i = 0, n = rng() % 4; i < n; ++i)
+                r.bands.push_back({(uint32_t)(rng() % atoms), (uint32_t)(rng() % 8)});
+            if (!bandsHold(r)) continue;
+            cache.store(key, result((int)step % 1000), r.atoms, r.bands);
+            reference[key] = r;
+        }
+        if (reporting) {
+            cache.checkBands();
+            for (uint32_t k : cache.staleKeys()) {
+                Kept& r = reference[k];
+                // Before the reports, stale results stay in the cache; a change reports them later.
+                ASSERT_FALSE(r.kept && !r.stale && bandsHold(r)) << "step " << step << " key " << k;
+                r.kept = false;
+            }
+            cache.clearStaleKeys();
+        }
+        for (uint32_t k = 0; k < keys; ++k) {
+            Kept& r = reference[k];
+            LookaheadCache::Result found;
+            const bool exact = r.kept && !r.stale && bandsHold(r);
+            ASSERT_EQ(cache.find(k, found), exact) << "step " << step << " key " << k;
+            // Every result stored with reports on that is no longer exact was reported.
+            if (r.sinceReports && r.kept) {
+                ASSERT_TRUE(exact) << "step " << step << " key " << k;
+            }
+            if (r.stale) r.kept = false;
+        }
+    }
+}
+
 // With reports on, a result that a change makes stale is dropped at once:
 // results stored once and made stale never pile up in the pool, however many
 // there are, and their counters stay readable by their stamps.
@@ -201,8 +271,38 @@ namespace {
 // `trial` is the length of the cache's trial, `gaveUp` counts the searches
 // that ended without the cache, and `answered` receives the look-aheads that
 // kept results answered from the second run on.
+// Strategic companies: every company in the heads of several products'
+// disjunctions and of a control rule, so that many atoms have four or more
+// supports and the look-aheads' results depend on support counts by bands;
+// constraints with a negative literal make atoms must-be-true on the way.
+std::string randomStrategic(std::mt19937& rng, int companies) {
+    std::string text;
+    auto strat = [](int c) { return "s" + std::to_string(c); };
+    for (int c = 0; c < companies / 6; ++c)
+        text += ":- " + strat((int)(rng() % companies)) + ", not " + strat((int)(rng() % companies)) + ". ";
+    for (int p = 0, products = (1 + (int)(rng() % 3)) * companies; p < products; ++p) {
+        const int producers = 2 + (int)(rng() % 3);
+        for (int i = 0; i < producers; ++i) text += (i ? " v " : "") + strat((int)(rng() % companies));
+        text += ". ";
+    }
+    for (int w = 0; w < companies; ++w) {
+        if (rng() % 5 == 0) continue;
+        text += strat(w) + " :- ";
+        for (int i = 0, n = 1 + (int)(rng() % 3); i < n; ++i)
+            text += (i ? ", " : "") + strat((w + 1 + (int)(rng() % (companies - 1))) % companies);
+        text += ". ";
+    }
+    return text;
+}
+
+// With checkReusedLookaheads: the answered look-aheads computed again, those
+// that differed, and the bands of the results kept from the second run on.
+struct ReuseCheck {
+    uint64_t checked = 0, differences = 0, bands = 0;
+};
+
 std::string search(const std::string& text, bool reuse, bool gus, uint32_t trial = 16384,
-                   int* gaveUp = nullptr, uint64_t* answered = nullptr) {
+                   int* gaveUp = nullptr, uint64_t* answered = nullptr, ReuseCheck* check = nullptr) {
     GroundFixture p(text);
     GeneratorSettings settings;
     settings.rules = &p.rules;
@@ -214,11 +314,17 @@ std::string search(const std::string& text, bool reuse, bool gus, uint32_t trial
     settings.heuristicCriteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
     settings.combinationKinds = std::vector<unsigned>(10, 0);
     settings.options.tuning.reuseLookaheads = reuse;
+    // Checked, every answer comes from the cache itself, none from kept candidates.
+    settings.options.tuning.checkReusedLookaheads = check != nullptr;
+    settings.options.tuning.reuseCandidates = check == nullptr;
     return searchTrace(
         p, settings, [&](MODELGENERATOR& g) { g.reuse.lookaheadCacheTrialLength = trial; },
         [&](const MODELGENERATOR& g) {
             if (gaveUp && g.reuse.lookaheadCacheTrial.judged && !g.reuse.lookaheadCacheOn) ++*gaveUp;
             if (answered) *answered = g.reuse.lookaheadCacheTrial.answered(g.lookAheadCount);
+            if (check)
+                *check = {g.reuse.reusedChecked, g.reuse.reusedDifferences,
+                          g.reuse.lookaheadCacheTrial.bands};
         });
 }
 
@@ -244,6 +350,32 @@ TEST(LookaheadCache, ReuseKeepsTheSearch) {
     EXPECT_EQ(searches, 300);
     // Most random programs reuse too little to keep the cache.
     EXPECT_GT(gaveUp, 50);
+}
+
+// Every look-ahead the cache answers, on programs whose results depend on
+// support counts through bands and on random programs and colourings, is
+// computed again at the point it is answered and must give the same result;
+// the search, with kept candidates or without, must be the one that computes
+// every look-ahead.
+TEST(LookaheadCache, EveryAnsweredLookaheadEqualsItsComputation) {
+    std::mt19937 rng(23);
+    ReuseCheck all;
+    for (int round = 0; round < 90; ++round) {
+        const bool gus = round % 2 == 0;
+        const std::string text = round % 3 != 2 ? randomStrategic(rng, 30 + (int)(rng() % 60))
+                                 : round % 2
+                                     ? randomColouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
+                                     : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
+        ReuseCheck check;
+        const std::string computed = search(text, false, gus);
+        ASSERT_EQ(search(text, true, gus, 16384, nullptr, nullptr, &check), computed) << text;
+        ASSERT_EQ(check.differences, 0u) << text;
+        ASSERT_EQ(search(text, true, gus), computed) << text;
+        all.checked += check.checked;
+        all.bands += check.bands;
+    }
+    EXPECT_GT(all.checked, 500u);
+    EXPECT_GT(all.bands, 1000u);
 }
 
 // Look-aheads that update an aggregate are not kept; those beside them that
