@@ -66,10 +66,19 @@ std::string diagnosticLine(const char* message) {
         else if (!line.empty() && line.back() != ' ')
             line += ' ';
     }
-    if (!connectionPassword.empty())
-        for (size_t at = line.find(connectionPassword); at != std::string::npos;
-             at = line.find(connectionPassword, at + 3))
-            line.replace(at, connectionPassword.size(), "...");
+    // Only where it stands as a word of its own: a short password would
+    // otherwise cut letters out of every word that contains it.
+    const size_t n = connectionPassword.size();
+    auto wordChar = [&](size_t i) { return std::isalnum((unsigned char)line[i]) != 0; };
+    if (n > 0)
+        for (size_t at = line.find(connectionPassword); at != std::string::npos;) {
+            if ((at > 0 && wordChar(at - 1)) || (at + n < line.size() && wordChar(at + n))) {
+                at = line.find(connectionPassword, at + 1);
+                continue;
+            }
+            line.replace(at, n, "...");
+            at = line.find(connectionPassword, at + 3);
+        }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
 }
