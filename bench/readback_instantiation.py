@@ -15,7 +15,8 @@ The programs: N programs (default 100) of the grounding corpus
 (gen_grounding_corpus.py) and N of the search corpus (corpus.py), both from
 seed S (default 1), and the single-file programs of tests/cases/*.txt, run
 without their case arguments except -N (not those with objects, whose ground
-program keeps the object arguments, nor those with two queries, where the
+program keeps the object arguments, nor the long searches that the cases stop
+by a signal, nor those with two queries, where the
 parser's notice of the replaced query is part of the output). A program whose direct run fails,
 times out or has more than LIMIT answer sets is passed over. Exits 1 when a
 program's answer sets differ, its instantiation cannot be read back, or
@@ -37,9 +38,11 @@ import corpus  # noqa: E402
 import gen_grounding_corpus  # noqa: E402
 
 LIMIT = 200
-# Case files whose programs do not read back by design: the ground program of
-# an object program keeps the object argument that its answers leave out.
-PASSED_OVER = {"objects.txt"}
+# Case files whose programs are not compared: the ground program of an object
+# program keeps the object argument that its answers leave out, and the runs
+# that a signal stops search for minutes on purpose (each would only use up
+# the timeout).
+PASSED_OVER = {"objects.txt", "interrupted-runs.txt"}
 WORD = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 COST = re.compile(r"\[(\d+):(\d+)\]")
 

@@ -3,7 +3,6 @@
 // errors and line counts, and the time they take.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "frontends/sql/sql_input.h"
 #include "language/parse_error.h"
 #include "planning_parser.tab.hpp"
+#include "processor_time.h"
 #include "scanner_cases.h"
 #include "sql_parser.tab.hpp"
 
@@ -172,9 +172,7 @@ TEST(SqlScanner, LongLexemes) {
 TEST(FrontEndScanners, LongLexemesScanInLinearTime) {
     constexpr size_t size = 4 << 20;
     auto seconds = [](const Scanner& scanner, const std::string& text) {
-        const auto start = std::chrono::steady_clock::now();
-        fileTokens(scanner, text);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return threadSecondsOf([&] { fileTokens(scanner, text); });
     };
     struct Language {
         const Scanner& scanner;

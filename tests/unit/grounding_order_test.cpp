@@ -1,11 +1,11 @@
 // Body ordering (-OGo0/1/2), semi-naive selectors, backjumping tables and the
 // predicate statistics, on the small programs where their effect is visible.
 #include <algorithm>
-#include <chrono>
 
 #include "grounding/backjump.h"
 #include "grounding/predicateindex.h"
 #include "grounding_fixture.h"
+#include "processor_time.h"
 
 using namespace groundingtest;
 
@@ -105,9 +105,10 @@ TEST(BodyOrder, OGo2PlacesByClassAndCostAndPrintsTheOrder) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-// A body of thousands of literals is ordered in about linear time: eight
-// times the literals take about eight times as long (a pass that compared
-// every unplaced literal at every position took sixty-four times as long).
+// A body of thousands of literals is ordered in about linear time: sixteen
+// times the literals take sixteen to twenty times the processor time (a pass
+// that compared every unplaced literal at every position took two hundred
+// times as long).
 TEST(BodyOrder, LongBodiesAreOrderedInNearLinearTime) {
     Scoped s({2});
     World w;
@@ -117,30 +118,24 @@ TEST(BodyOrder, LongBodiesAreOrderedInNearLinearTime) {
         if (i % 3 == 0) w.fact("lb(2," + std::to_string(i) + ")");
     }
     w.finish();
-    auto seconds = [&](int literals) {
+    auto ordering = [&](int literals) {
         std::string text;
         for (int i = 0; i < literals; ++i)
             text += (i ? ", lb(V" : "lb(V") + std::to_string(i % 40) + "," + std::to_string(i) + ")";
-        Variables vars;
-        CONJUNCTION body = parseBody(text, vars);
-        w.cover();
-        const auto start = std::chrono::steady_clock::now();
-        ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), w.newCounts.data(), w.complete.data(),
-                            w.deterministic.data(), true, 1);
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(ordered.size(), (unsigned)literals);
-        return elapsed;
+        return [&w, text, literals] {
+            Variables vars;
+            CONJUNCTION body = parseBody(text, vars);
+            w.cover();
+            return threadSecondsOf([&] {
+                ORDEREDBODY ordered(body, *w.index, w.extensionSizes.data(), w.newCounts.data(),
+                                    w.complete.data(), w.deterministic.data(), true, 1);
+                EXPECT_EQ(ordered.size(), (unsigned)literals);
+            });
+        };
     };
-    // The fastest of three runs of each size, so that a busy machine does not
-    // decide the comparison.
-    auto fastest = [&](int literals) {
-        double best = seconds(literals);
-        for (int run = 1; run < 3; ++run) best = std::min(best, seconds(literals));
-        return best;
-    };
-    const double shorter = fastest(longest / 8);
-    EXPECT_LT(fastest(longest), 20 * shorter + 0.1);
+    const auto [shorter, longer] = fastestOfTurns(3, ordering(longest / 16), ordering(longest));
+    RecordProperty("seconds", std::to_string(shorter) + " " + std::to_string(longer));
+    EXPECT_LT(longer, 64 * shorter + 0.005);
 }
 
 TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {
@@ -358,8 +353,6 @@ TEST(PredicateIndex, JoinsOnANonFirstArgumentUseAnIndex) {
     w.finish();
     Variables vars;
     CONJUNCTION body = parseBody("ej1(X,Y), ej2(Z,Y)", vars);
-    auto start = std::chrono::steady_clock::now();
     RunOptions o;
-    EXPECT_EQ(runMatcher(w, body, 3, o).size(), (size_t)n);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    EXPECT_LT(threadSecondsOf([&] { EXPECT_EQ(runMatcher(w, body, 3, o).size(), (size_t)n); }), 5.0);
 }

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "language/statements.h"
 #include "model/atomstore.h"
 #include "odbc/directives.h"
+#include "processor_time.h"
 #include "rule_parser.tab.hpp"
 #include "scanner_cases.h"
 
@@ -127,11 +127,7 @@ TEST(RuleScanner, LongLexemes) {
 // rescanning scanner took seconds for each).
 TEST(RuleScanner, LongLexemesScanInLinearTime) {
     constexpr size_t size = 4 << 20;
-    auto seconds = [](const std::string& text) {
-        const auto start = std::chrono::steady_clock::now();
-        fileTokens(text);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
+    auto seconds = [](const std::string& text) { return threadSecondsOf([&] { fileTokens(text); }); };
     std::string shortLines;
     while (shortLines.size() < size)
         shortLines += "%" + std::string(60, 'c') + "\nname_" + std::string(20, 'n') + " ";
@@ -222,25 +218,20 @@ TEST(Registration, EqualBodyLiteralsAreKeptOnce) {
     }
 }
 
-// Reading a body of thousands of literals takes about linear time (the
-// duplicate test once compared each literal with all before it).
+// Reading a body of thousands of literals takes about linear time: sixteen
+// times the literals take sixteen to twenty times the processor time (a
+// duplicate test that compared each literal with all before it took two
+// hundred times as long).
 TEST(Registration, LongBodiesAreReadInNearLinearTime) {
-    auto seconds = [](int literals) {
+    auto reading = [](int literals) {
         std::string text = "lr_h(X) :- ";
         for (int i = 0; i < literals; ++i) text += (i ? ", lr_p(X," : "lr_p(X,") + std::to_string(i) + ")";
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(parseText(text + ".").first);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        text += ".";
+        return [text] { return threadSecondsOf([&] { EXPECT_TRUE(parseText(text).first); }); };
     };
-    // The fastest of three runs of each size, so that a busy machine does not
-    // decide the comparison.
-    auto fastest = [&](int literals) {
-        double best = seconds(literals);
-        for (int run = 1; run < 3; ++run) best = std::min(best, seconds(literals));
-        return best;
-    };
-    const double shorter = fastest(2000);
-    EXPECT_LT(fastest(16000), 20 * shorter + 0.1);
+    const auto [shorter, longer] = fastestOfTurns(3, reading(1000), reading(16000));
+    RecordProperty("seconds", std::to_string(shorter) + " " + std::to_string(longer));
+    EXPECT_LT(longer, 64 * shorter + 0.005);
 }
 
 TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {
