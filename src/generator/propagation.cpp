@@ -283,20 +283,24 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // counts them down. Most atoms of most programs occur in no constraint, and
 // their steps pass over both lists on one bit; the others inline them.
 // Both loops over the constraints make their trail room once; satisfying,
-// the longest loop of most false atoms, also counts once after the loop.
+// the longest loop of most false atoms, also counts once after the loop and
+// keeps its trail cursor in a register.
 [[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraints(uint32_t a, bool negative) {
     const std::span<const uint32_t> ids =
         (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a);
     if (!ids.empty()) {
-        statusTrail.reserve(level, ids.size());
+        // Locals, which the stores into the bytes cannot alias.
+        TRAIL<uint8_t>::Run run = statusTrail.openRun(level, ids.size());
+        uint8_t* const constraintSatisfied = propagation.constraintSatisfied.data();
         int32_t satisfied = 0;
         for (uint32_t c : ids) {
-            uint8_t& s = propagation.constraintSatisfied[c];
+            uint8_t& s = constraintSatisfied[c];
             if (s) continue;
-            statusTrail.record(&s);
+            run.record(&s);
             s = 1;
             ++satisfied;
         }
+        statusTrail.closeRun(run);
         runningCounters.rulesSatisfied += satisfied;
         runningCounters.closedRulesSatisfied += satisfied;
     }
