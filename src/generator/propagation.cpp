@@ -304,6 +304,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
         runningCounters.rulesSatisfied += satisfied;
         runningCounters.closedRulesSatisfied += satisfied;
     }
+    if (!propagation.weakConstraintsListed) return;
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
 }
@@ -317,6 +318,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
         for (uint32_t c : ids)
             if (!propagation.constraintSatisfied[c] && !constraintLiteralTrue(c, negative, I)) return false;
     }
+    if (!propagation.weakConstraintsListed) return true;
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
         if (!w->satisfied && !weakLiteralTrue(*w, negative, I)) return false;
     return true;
