@@ -330,8 +330,11 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // The rules that can support an atom are the open rules with it in the head
 // and those whose only true head atom it is (their supportedHead).
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
-    supportTrail.push(level, &supportCount[h]);
-    const uint32_t count = --supportCount[h];
+    // Taken once: the trail's store of the cell's address may alias the
+    // count vector's own, which supportCount[h] would read again.
+    uint32_t& support = supportCount[h];
+    supportTrail.push(level, &support);
+    const uint32_t count = --support;
     const int32_t v = I.value[h];
     if (gusActive && v != VALUE_FALSE) queueComponentOf(h);
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
@@ -362,10 +365,11 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, int32_t v, INTE
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(uint32_t rule) {
     const uint32_t h = propagation.supportedHead[rule];
-    supportTrail.push(level, &supportCount[h]);
-    --supportCount[h];
+    uint32_t& support = supportCount[h];
+    supportTrail.push(level, &support);
+    const uint32_t count = --support;
     if (gusActive) queueComponentOf(h);
-    if (supportCount[h] == 0) return noteConflict({REASON_SUPPORT, h}), false;
+    if (count == 0) return noteConflict({REASON_SUPPORT, h}), false;
     set(propagation.ruleStatus[rule], propagation.ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
     return true;
 }
