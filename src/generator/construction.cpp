@@ -213,6 +213,7 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         numberOccurrences(*list, constraints->data());
     constraintLists(*weakConstraints, weakPositiveOccurrences, WEAK_POSITIVE_COLUMN, weakNegativeOccurrences,
                     WEAK_NEGATIVE_COLUMN);
+    propagation.weakConstraintsListed = !weakConstraints->empty();
     for (AtomListBounds& row : occurrenceBounds)
         row.constraintSigns = (row.listed(CONSTRAINT_POSITIVE_COLUMN) || row.listed(WEAK_POSITIVE_COLUMN)
                                    ? IN_CONSTRAINT_POSITIVE

@@ -283,23 +283,28 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // counts them down. Most atoms of most programs occur in no constraint, and
 // their steps pass over both lists on one bit; the others inline them.
 // Both loops over the constraints make their trail room once; satisfying,
-// the longest loop of most false atoms, also counts once after the loop.
+// the longest loop of most false atoms, also counts once after the loop and
+// keeps its trail cursor in a register.
 [[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraints(uint32_t a, bool negative) {
     const std::span<const uint32_t> ids =
         (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a);
     if (!ids.empty()) {
-        statusTrail.reserve(level, ids.size());
+        // Locals, which the stores into the bytes cannot alias.
+        TRAIL<uint8_t>::Run run = statusTrail.openRun(level, ids.size());
+        uint8_t* const constraintSatisfied = propagation.constraintSatisfied.data();
         int32_t satisfied = 0;
         for (uint32_t c : ids) {
-            uint8_t& s = propagation.constraintSatisfied[c];
+            uint8_t& s = constraintSatisfied[c];
             if (s) continue;
-            statusTrail.record(&s);
+            run.record(&s);
             s = 1;
             ++satisfied;
         }
+        statusTrail.closeRun(run);
         runningCounters.rulesSatisfied += satisfied;
         runningCounters.closedRulesSatisfied += satisfied;
     }
+    if (!propagation.weakConstraintsListed) return;
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
         if (!w->satisfied) satisfyWeakConstraint(*w);
 }
@@ -313,6 +318,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
         for (uint32_t c : ids)
             if (!propagation.constraintSatisfied[c] && !constraintLiteralTrue(c, negative, I)) return false;
     }
+    if (!propagation.weakConstraintsListed) return true;
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
         if (!w->satisfied && !weakLiteralTrue(*w, negative, I)) return false;
     return true;
@@ -324,8 +330,11 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // The rules that can support an atom are the open rules with it in the head
 // and those whose only true head atom it is (their supportedHead).
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
-    supportTrail.push(level, &supportCount[h]);
-    const uint32_t count = --supportCount[h];
+    // Taken once: the trail's store of the cell's address may alias the
+    // count vector's own, which supportCount[h] would read again.
+    uint32_t& support = supportCount[h];
+    supportTrail.push(level, &support);
+    const uint32_t count = --support;
     const int32_t v = I.value[h];
     if (gusActive && v != VALUE_FALSE) queueComponentOf(h);
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
@@ -356,10 +365,11 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, int32_t v, INTE
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(uint32_t rule) {
     const uint32_t h = propagation.supportedHead[rule];
-    supportTrail.push(level, &supportCount[h]);
-    --supportCount[h];
+    uint32_t& support = supportCount[h];
+    supportTrail.push(level, &support);
+    const uint32_t count = --support;
     if (gusActive) queueComponentOf(h);
-    if (supportCount[h] == 0) return noteConflict({REASON_SUPPORT, h}), false;
+    if (count == 0) return noteConflict({REASON_SUPPORT, h}), false;
     set(propagation.ruleStatus[rule], propagation.ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
     return true;
 }

@@ -78,4 +78,7 @@ struct PropagationState {
     std::vector<uint8_t> constraintSatisfied;
     std::vector<ConstraintCounts> constraintCounts;
     std::vector<uint32_t> constraintLiteralPool;
+    // Whether the program has weak constraints: without, the constraint steps
+    // test this instead of opening an atom's (empty) weak constraint lists.
+    bool weakConstraintsListed = false;
 };

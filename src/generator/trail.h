@@ -17,6 +17,8 @@
 
 template <class CELL>
 class TRAIL {
+    struct Entry;
+
   public:
     TRAIL() = default;
     // The trail points into its own buffer.
@@ -41,6 +43,19 @@ class TRAIL {
             grow(n);
     }
     [[gnu::always_inline]] void record(CELL* cell) { *top_++ = {cell, *cell}; }
+    // The same for a loop that records nothing else here meanwhile: its
+    // records go through a local cursor, which closeRun hands back. A store
+    // into a byte cell may alias the trail's own top, which record would then
+    // read and write back at every record.
+    struct Run {
+        Entry* top;
+        [[gnu::always_inline]] void record(CELL* cell) { *top++ = {cell, *cell}; }
+    };
+    [[gnu::always_inline]] Run openRun(int d, size_t n) {
+        reserve(d, n);
+        return {top_};
+    }
+    [[gnu::always_inline]] void closeRun(Run run) { top_ = run.top; }
     // Restores every cell recorded above level `e`.
     void undo(int e) {
         if (e >= level_) return;
