@@ -135,7 +135,7 @@ TEST(BodyOrder, LongBodiesAreOrderedInNearLinearTime) {
     };
     const auto [shorter, longer] = fastestOfTurns(3, ordering(longest / 16), ordering(longest));
     RecordProperty("seconds", std::to_string(shorter) + " " + std::to_string(longer));
-    EXPECT_LT(longer, 64 * shorter + 0.005);
+    EXPECT_LT(longer, 64 * shorter + 0.05);
 }
 
 TEST(BodyOrder, SemiNaiveSelectorsAndVariants) {

@@ -231,7 +231,7 @@ TEST(Registration, LongBodiesAreReadInNearLinearTime) {
     };
     const auto [shorter, longer] = fastestOfTurns(3, reading(1000), reading(16000));
     RecordProperty("seconds", std::to_string(shorter) + " " + std::to_string(longer));
-    EXPECT_LT(longer, 64 * shorter + 0.005);
+    EXPECT_LT(longer, 64 * shorter + 0.05);
 }
 
 TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {

@@ -3,6 +3,9 @@
 // count the time that other processes of a busy machine take the processor
 // away, which the wall clock does; what load still adds (a cold cache, a
 // busy sibling core) is taken out by keeping the fastest of several runs.
+// The growth tests allow 50 ms beyond their ratio: a short run of a
+// millisecond is all noise on a loaded machine, while a quadratic step adds
+// most of a second.
 #pragma once
 
 #include <algorithm>
