@@ -487,7 +487,8 @@ bool MODELGENERATOR::aggregateAtomDecided(uint32_t slotIndex, bool mustHold, INT
     return propagateAggregateElements(slotIndex, mustHold, I);
 }
 
-// Each update of a #count or #sum moves one bound and compares the bounds
+// A counted element (AGGREGATE_COUNTED_ELEMENT) takes updateCountedAggregate
+// alone. Each update of a #count or #sum moves one bound and compares the bounds
 // with the function's alarms; only an update outside them looks at the
 // function's aggregate atoms.
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {

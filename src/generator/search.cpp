@@ -53,6 +53,10 @@ void MODELGENERATOR::searchFromTop(INTERPRETATION& I) {
         search(I);
 }
 
+// When the search ends without knowing the optimum, its best answer set is
+// optimal: with `bestAlone` that one is handed to the model callback,
+// otherwise a second search bounded by the optimum hands over every optimal
+// answer set.
 bool MODELGENERATOR::runToOptimum(bool bestAlone) {
     const COST initial = initialCost;
     run();
@@ -101,6 +105,9 @@ void MODELGENERATOR::run() {
 
 // ---- the rule scan ----
 
+// An open rule with no undefined positive body atom offers its first
+// undefined head atom, or with --negpts its first undefined negative body
+// atom while it has one.
 bool MODELGENERATOR::nextChoiceCandidate(RuleScan& scan, size_t rule, const INTERPRETATION& I) const {
     const GRULE& r = (*rules)[rule];
     const GRULESTATE& s = propagation.ruleStates[rule];
@@ -134,7 +141,7 @@ bool MODELGENERATOR::nextChoice(RuleScan& scan, const INTERPRETATION& I) const {
     return false;
 }
 
-MODELGENERATOR::ChoiceLiteral MODELGENERATOR::choiceAt(const RuleScan& scan) const {
+ChoiceLiteral MODELGENERATOR::choiceAt(const RuleScan& scan) const {
     const GRULE& r = (*rules)[scan.rule];
     if (scan.head) return {r.head[scan.position], true};
     return {r.body.negative()[scan.position].atom, false};
@@ -184,7 +191,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         }
         const ChoiceLiteral literal = currentChoice(choices);
         const bool takeLiteral = !complementFirst(choices);
-        const unsigned boundBefore = bestCostChanges;
+        const unsigned boundBefore = weakCostTables.bestCostChanges;
         openRuleFloor = choices.floor;
         branch(consistent, takeLiteral, literal, I);
         if (stopFlag == BRANCH_REJECTED) {
@@ -208,7 +215,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         // together with the complement.
         if (!optimumKnown) {
             if (COST::compare(I.cost, bestCost) >= 0) return failEveryLevel();
-            if (boundBefore != bestCostChanges)
+            if (boundBefore != weakCostTables.bestCostChanges)
                 for (const GWEAKCONSTRAINT& w : *weakConstraints)
                     if (!w.satisfied && exceedsCostBound(w, I.cost)) propagateWeakConstraint(w, I);
         }
@@ -243,7 +250,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
 
 // ---- the choice of a level ----
 
-MODELGENERATOR::ChoiceResult MODELGENERATOR::firstChoice(LevelChoices& choices, INTERPRETATION& I) {
+ChoiceResult MODELGENERATOR::firstChoice(LevelChoices& choices, INTERPRETATION& I) {
     if (options.lookahead) {
         if (lookaheadPasses.candidateLists.size() < (size_t)level)
             lookaheadPasses.candidateLists.resize(level);
@@ -262,7 +269,7 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::firstChoice(LevelChoices& choices, 
     return scanChoice(choices, true, I);
 }
 
-MODELGENERATOR::ChoiceResult MODELGENERATOR::followingChoice(LevelChoices& choices, INTERPRETATION& I) {
+ChoiceResult MODELGENERATOR::followingChoice(LevelChoices& choices, INTERPRETATION& I) {
     if (!choices.candidates) return scanChoice(choices, false, I);
     choices.candidates->popFront();
     return validCandidate(*choices.candidates, I);
@@ -271,8 +278,7 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::followingChoice(LevelChoices& choic
 // The rule scan from the level's first open rule, or on after the current
 // choice; with --pospts a second scan offers negative literals when a
 // must-be-true atom would otherwise be left.
-MODELGENERATOR::ChoiceResult MODELGENERATOR::scanChoice(LevelChoices& choices, bool first,
-                                                        INTERPRETATION& I) {
+ChoiceResult MODELGENERATOR::scanChoice(LevelChoices& choices, bool first, INTERPRETATION& I) {
     auto scan = [&] {
         if (!first) return nextChoice(choices.scan, I);
         for (size_t r = choices.floor; r < rules->size(); ++r)
@@ -291,7 +297,8 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::scanChoice(LevelChoices& choices, b
     return found ? CHOICE_FOUND : NO_CHOICE;
 }
 
-MODELGENERATOR::ChoiceResult MODELGENERATOR::validCandidate(LOOKAHEAD& candidates, INTERPRETATION& I) {
+// A conflict of the look-ahead counts as a pruning look-ahead.
+ChoiceResult MODELGENERATOR::validCandidate(LOOKAHEAD& candidates, INTERPRETATION& I) {
     while (true) {
         while (!candidates.empty() && !isBranchable(candidates.front().atom, candidates.front().negative, I))
             candidates.popFront();
@@ -315,7 +322,7 @@ MODELGENERATOR::ChoiceResult MODELGENERATOR::validCandidate(LOOKAHEAD& candidate
     }
 }
 
-MODELGENERATOR::ChoiceLiteral MODELGENERATOR::currentChoice(const LevelChoices& choices) const {
+ChoiceLiteral MODELGENERATOR::currentChoice(const LevelChoices& choices) const {
     if (!choices.candidates) return choiceAt(choices.scan);
     const CANDIDATE& c = choices.candidates->front();
     return {c.atom, !c.negative};
@@ -404,7 +411,7 @@ void MODELGENERATOR::candidateFound(INTERPRETATION& I) {
 void MODELGENERATOR::modelFound(INTERPRETATION& I) {
     if (!optimumKnown) {
         bestCost = I.cost;
-        ++bestCostChanges;
+        ++weakCostTables.bestCostChanges;
     }
     if (!bestModel) bestModel = std::make_unique<INTERPRETATION>();
     bestModel->value = I.value;
@@ -424,6 +431,7 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
     if (!goOn) stopFlag = SEARCH_STOPS;
 }
 
+// The first printed answer set stops the first-answer timer.
 bool MODELGENERATOR::notePrinted() {
     if (modelsPrinted++ == 0) firstAnswerTimer.stop();
     return modelsToCompute == 0 || (unsigned)modelsPrinted != modelsToCompute;
@@ -446,8 +454,9 @@ uint32_t MODELGENERATOR::firstWitnessAtom(uint32_t from, const INTERPRETATION& I
     return none;
 }
 
-// A witness that is still unfounded under this level's assignment rejects the
-// level without a full check. The quick test needs a witness atom that is
+// The stored witness is re-tested quickly while one of its atoms is still
+// true, else the full check runs. A witness that is still unfounded under
+// this level's assignment rejects the level without a full check. The quick test needs a witness atom that is
 // still true: otherwise the set no longer lies among the true atoms.
 bool MODELGENERATOR::recheckAfterRejection(INTERPRETATION& I) {
     ++backtrackChecks;
