@@ -284,16 +284,6 @@ class MODELGENERATOR {
     // One branch one level deeper on the literal or its complement,
     // propagated and searched, then undone (unless the run stops).
     void branch(bool& consistentAtThisLevel, bool takeLiteral, ChoiceLiteral literal, INTERPRETATION& I);
-    ChoiceResult firstChoice(LevelChoices& choices, INTERPRETATION& I);
-    // The choice after the one just branched on and complemented.
-    ChoiceResult followingChoice(LevelChoices& choices, INTERPRETATION& I);
-    // Drops invalid candidates from the front, looking ahead again whenever
-    // the list runs empty.
-    ChoiceResult validCandidate(LOOKAHEAD& candidates, INTERPRETATION& I);
-    ChoiceResult scanChoice(LevelChoices& choices, bool first, INTERPRETATION& I);
-    // The branching literal, and whether its complement is assumed first.
-    ChoiceLiteral currentChoice(const LevelChoices& choices) const;
-    bool complementFirst(const LevelChoices& choices) const;
     // A complete choice: the open atoms become false; a candidate that
     // passes the checks goes to modelFound.
     void candidateFound(INTERPRETATION& I);
@@ -308,12 +298,6 @@ class MODELGENERATOR {
     // The partial check while backtracking after a rejected branch; true
     // when the level passes.
     bool recheckAfterRejection(INTERPRETATION& I);
-    // The first atom from `from` on in the witness and true or must-be-true; else `none`.
-    uint32_t firstWitnessAtom(uint32_t from, const INTERPRETATION& I, uint32_t none) const;
-    // Whether the rule offers a choice to the rule scan, and the next one after `scan`.
-    bool nextChoiceCandidate(RuleScan& scan, size_t rule, const INTERPRETATION& I) const;
-    bool nextChoice(RuleScan& scan, const INTERPRETATION& I) const;
-    ChoiceLiteral choiceAt(const RuleScan& scan) const;
 
     // ---- backjumping.cpp ----
 
@@ -496,12 +480,7 @@ class MODELGENERATOR {
 
   private:
     bool isAggregateAtom(uint32_t atom) const { return groundAtoms.isAggregate(atom); }
-    // Records every bound word of a #min, #max or #times function that an
-    // element's update may change.
-    void saveBounds(AGGREGATEFUNCTION& F);
-    // Compares the bounds of the aggregate atom of a slot with its guards:
-    // decides it, or draws the element inferences of its value.
-    bool settleAggregate(uint32_t slot, INTERPRETATION& I);
+    // Settles every aggregate atom and sets the alarms, for the initial propagation.
     bool settleAggregateAtoms(INTERPRETATION& I);
     // The aggregate step of an atom that became true or must-be-true, or
     // false (inline, aggregatesteps.h).
@@ -513,23 +492,6 @@ class MODELGENERATOR {
     bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue, INTERPRETATION& I);
     // The aggregate atoms of a #count or #sum after an update past its alarms.
     bool settleCountedAggregates(const AggregateState& s, INTERPRETATION& I);
-    // An update of a #min, #max or #times function.
-    bool updateUncountedAggregate(const AggregateOccurrence& occurrence, INTERPRETATION& I, bool becameTrue);
-    // Sets the alarms of a #count or #sum function.
-    void setAlarms(AggregateState& s, const INTERPRETATION& I);
-    // Inferences on the elements of the aggregate atom of a slot that must
-    // hold or must not; false when the atom cannot take its value.
-    bool propagateAggregateElements(uint32_t slot, bool mustHold, INTERPRETATION& I);
-    // Its element walk, once the bounds leave the atom open.
-    template <class GUARDS, class EXTREMES>
-    bool inferElements(uint32_t slot, bool mustHold, const GUARDS& g, const EXTREMES& x, INTERPRETATION& I);
-    // Lowers the function's undefinedTop past the decided elements it names.
-    void lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I);
-    void setUndefinedTop(AggregateState& s, int32_t top, const INTERPRETATION& I);
-    int64_t largestWeightTo(const AggregateState& s, int32_t top) const;
-    // Whether that walk may infer an element of a #count or #sum.
-    template <class SETTLES>
-    bool mayInferElement(AggregateState& s, const SETTLES& settlesAgainst, const INTERPRETATION& I);
     // Whether the atom is no aggregate atom and its component is cyclic with a head-head edge.
     bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
     // Counter cells change only through these, which record the old value
