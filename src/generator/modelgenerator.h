@@ -1,42 +1,37 @@
-// MODELGENERATOR: the answer-set search over one ground program.
+// MODELGENERATOR: the answer-set search over one ground program. It keeps its
+// counters in flat arrays of rule and constraint statuses and counters and in
+// the weak constraint records, per-atom occurrence lists and support counts,
+// and undoes every change of a decision level through its trails. Its parts,
+// their files and (in backquotes) their records:
 //
-// The generator keeps its counters in flat arrays of rule and constraint
-// statuses and counters and in the weak constraint records, per-atom
-// occurrence lists and support counts, and undoes every change of a decision
-// level through its trails. Its parts, their files and their records:
-//
-//   construction.cpp   constructor, initialize, markNonHCFRules,
-//                      queueComponent, finish; the occurrence lists (occurrences.h)
-//   propagation.cpp    the propagation queue, the assignment steps, the
-//                      consequences of false, must-be-true and true atoms,
-//                      rule inference, support counting, decision levels:
-//                      `propagation` (propagation.h)
-//   unfounded.cpp      the unfounded-set check of head-cycle-free components:
-//                      `sources` (unfounded.h)
+//   construction.cpp   constructor, initialize, markNonHCFRules, queueComponent,
+//                      finish; the occurrence lists (occurrences.h)
+//   propagation.cpp    the propagation queue, the assignment steps, the consequences
+//                      of false, must-be-true and true atoms, rule inference,
+//                      support counting, decision levels: `propagation` (propagation.h)
+//   unfounded.cpp      the unfounded-set check of head-cycle-free components: `sources`
 //   wellfounded.cpp    computeWellFounded, the initial propagation of a run
-//   search.cpp         run, the depth-first search and its choices (search.h),
-//                      the model checks (src/checker/) and the hand-over of
-//                      answer sets
+//   search.cpp         run, the depth-first search and its choices (search.h), the
+//                      model checks (src/checker/), the hand-over of answer sets
 //   lookahead.cpp      the look-ahead step on one literal
-//   lookaheadpasses.cpp  the passes of LOOKAHEAD that fill a level's candidate
-//                      list (candidates.cpp): `lookaheadPasses` (lookaheadpasses.h)
-//   lookaheadreuse.cpp the reuse of look-ahead results (lookaheadcache.h), of
-//                      the preselection (preselection.h) and of candidates
-//                      (keptcandidates.h): `reuse` (lookaheadreuse.h)
+//   lookaheadpasses.cpp  the passes of LOOKAHEAD that fill a level's candidate list
+//                      (candidates.cpp): `lookaheadPasses`
+//   lookaheadreuse.cpp the reuse of look-ahead results (lookaheadcache.h), of the
+//                      preselection (preselection.h) and of candidates
+//                      (keptcandidates.h): `reuse`
 //   deterministic.cpp  computeDeterministicConsequences (-det)
-//   aggregates.cpp     the bounds of the ground aggregate functions and the
-//                      inferences between aggregate atoms and their elements:
-//                      `aggregates` (aggregates.h); inline steps: aggregatesteps.h
-//   optimisation.cpp   the cost bound of the branch and bound and the forcing
-//                      of too expensive weak constraints: `weakCostTables`
-//                      (optimisation.h)
+//   aggregates.cpp     the bounds of the aggregate functions and the inferences between
+//                      aggregate atoms and their elements: `aggregates`; aggregatesteps.h
+//   optimisation.cpp   the cost bound of the branch and bound and the forcing of too
+//                      expensive weak constraints: `weakCostTables`
 //   consistency.cpp    recount of every counter from an interpretation, dumps
 //   searchstatistics.cpp  printStatistics, printTimings
-//   backjumping.cpp    reasons, the levels a conflict depends on and the level
-//                      sets of failed branches: `backjump` (backjumping.h)
+//   backjumping.cpp    reasons, the levels a conflict depends on, the level sets of
+//                      failed branches: `backjump`
 //
-// What a generator is built from, with its options, is generatorsettings.h.
-// The model callbacks see the counters and flags of the last section.
+// A record's type is declared in the header of its file's name; what a
+// generator is built from, with its options, is generatorsettings.h. The
+// model callbacks see the counters and flags of the last section.
 #pragma once
 
 #include <memory>
