@@ -291,30 +291,69 @@ void MODELGENERATOR::initAggregates() {
     }
 }
 
+namespace {
+
+// The steps of the aggregate propagation behind updateAggregates,
+// settleCountedAggregates and aggregateAtomDecided, on the generator `m`.
+struct AggregateSteps {
+    // Records every bound word of a #min, #max or #times function that an
+    // element's update may change.
+    static void saveBounds(MODELGENERATOR& m, AGGREGATEFUNCTION& F);
+    static int64_t largestWeightTo(const MODELGENERATOR& m, const AggregateState& s, int32_t top);
+    static void setUndefinedTop(MODELGENERATOR& m, AggregateState& s, int32_t top, const INTERPRETATION& I);
+    // Lowers the function's undefinedTop past the decided elements it names.
+    static void lowerUndefinedTop(MODELGENERATOR& m, AggregateState& s, const INTERPRETATION& I);
+    // Sets the alarms of a #count or #sum function from its bounds, its
+    // undefinedTop and the values of its aggregate atoms.
+    static void setAlarms(MODELGENERATOR& m, AggregateState& s, const INTERPRETATION& I);
+    // Whether the element walk may infer an element of a #count or #sum.
+    template <class SETTLES>
+    static bool mayInferElement(MODELGENERATOR& m, AggregateState& s, const SETTLES& settlesAgainst,
+                                const INTERPRETATION& I);
+    // Compares the bounds of the aggregate atom of a slot with its guards:
+    // decides it, or draws the element inferences of its value; false on a
+    // conflict.
+    static bool settleAggregate(MODELGENERATOR& m, uint32_t slot, INTERPRETATION& I);
+    // An update of a #min, #max or #times function.
+    static bool updateUncountedAggregate(MODELGENERATOR& m, const AggregateOccurrence& occurrence,
+                                         INTERPRETATION& I, bool becameTrue);
+    // Inferences on the elements of the aggregate atom of a slot that must
+    // hold (must-be-true or true) or must not (false). False when the atom
+    // cannot take its value.
+    static bool propagateAggregateElements(MODELGENERATOR& m, uint32_t slot, bool mustHold,
+                                           INTERPRETATION& I);
+    // Its element walk, once the bounds leave the atom open.
+    template <class GUARDS, class EXTREMES>
+    static bool inferElements(MODELGENERATOR& m, uint32_t slot, bool mustHold, const GUARDS& g,
+                              const EXTREMES& x, INTERPRETATION& I);
+};
+
+}  // namespace
+
 // ---- bounds ----
 
 // Invariants: backtracking restores every bound exactly from the aggregate
 // trail, and a run leaves the function records as grounding left them.
-void MODELGENERATOR::saveBounds(AGGREGATEFUNCTION& F) {
-    aggregateTrail.push(level, &F.lower);
-    aggregateTrail.push(level, &F.upper);
+void AggregateSteps::saveBounds(MODELGENERATOR& m, AGGREGATEFUNCTION& F) {
+    m.aggregateTrail.push(m.level, &F.lower);
+    m.aggregateTrail.push(m.level, &F.upper);
     switch (F.kind) {
         case AGGREGATE_MAX: {
             MAXFUNCTION& M = static_cast<MAXFUNCTION&>(F);
-            aggregateTrail.push(level, &M.maxPossible);
-            aggregateTrail.push(level, &M.maxTrue);
+            m.aggregateTrail.push(m.level, &M.maxPossible);
+            m.aggregateTrail.push(m.level, &M.maxTrue);
             break;
         }
         case AGGREGATE_MIN: {
             MINFUNCTION& M = static_cast<MINFUNCTION&>(F);
-            aggregateTrail.push(level, &M.minPossible);
-            aggregateTrail.push(level, &M.minTrue);
+            m.aggregateTrail.push(m.level, &M.minPossible);
+            m.aggregateTrail.push(m.level, &M.minTrue);
             break;
         }
         case AGGREGATE_TIMES: {
             TIMESFUNCTION& T = static_cast<TIMESFUNCTION&>(F);
-            aggregateTrail.push(level, &T.product);
-            aggregateTrail.push(level, &T.openZeros);
+            m.aggregateTrail.push(m.level, &T.product);
+            m.aggregateTrail.push(m.level, &T.openZeros);
             break;
         }
         default:
@@ -365,26 +404,26 @@ void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
 }
 
 // The largest weight among the elements up to position t of the function's set; 0 for none.
-[[gnu::always_inline]] inline int64_t MODELGENERATOR::largestWeightTo(const AggregateState& s,
-                                                                      int32_t t) const {
-    return t < 0 ? 0 : aggregates.largestWeightUpTo[s.elementStart + (uint32_t)t];
+[[gnu::always_inline]] inline int64_t AggregateSteps::largestWeightTo(const MODELGENERATOR& m,
+                                                                      const AggregateState& s, int32_t t) {
+    return t < 0 ? 0 : m.aggregates.largestWeightUpTo[s.elementStart + (uint32_t)t];
 }
 
 // Lowers undefinedTop to t; the alarms follow when the largest weight up to it shrinks.
-[[gnu::always_inline]] inline void MODELGENERATOR::setUndefinedTop(AggregateState& s, int32_t t,
-                                                                   const INTERPRETATION& I) {
-    const bool lighter = largestWeightTo(s, t) < largestWeightTo(s, s.undefinedTop);
-    aggregateTrail.push(level, &s.undefinedTop);
+[[gnu::always_inline]] inline void AggregateSteps::setUndefinedTop(MODELGENERATOR& m, AggregateState& s,
+                                                                   int32_t t, const INTERPRETATION& I) {
+    const bool lighter = largestWeightTo(m, s, t) < largestWeightTo(m, s, s.undefinedTop);
+    m.aggregateTrail.push(m.level, &s.undefinedTop);
     s.undefinedTop = t;
-    if (lighter) setAlarms(s, I);
+    if (lighter) setAlarms(m, s, I);
 }
 
-void MODELGENERATOR::lowerUndefinedTop(AggregateState& s, const INTERPRETATION& I) {
-    const uint32_t* atoms = aggregates.aggregateElementAtoms.data() + s.elementStart;
+void AggregateSteps::lowerUndefinedTop(MODELGENERATOR& m, AggregateState& s, const INTERPRETATION& I) {
+    const uint32_t* atoms = m.aggregates.aggregateElementAtoms.data() + s.elementStart;
     int32_t t = s.undefinedTop;
     while (t >= 0 && I.value[atoms[t]] != VALUE_UNDEFINED) --t;
     if (t == s.undefinedTop) return;
-    setUndefinedTop(s, t, I);
+    setUndefinedTop(m, s, t, I);
 }
 
 // The alarms of the function: the least X and the greatest Y of the alarms
@@ -395,22 +434,22 @@ void MODELGENERATOR::lowerUndefinedTop(AggregateState& s, const INTERPRETATION& 
 // only shrink, which makes settlesNothing hold more often. Backtracking
 // restores them with the values and weights they were set for. Bounds
 // outside int32_t are clamped, which only makes the alarm ring sooner.
-void MODELGENERATOR::setAlarms(AggregateState& s, const INTERPRETATION& I) {
-    const int64_t w = largestWeightTo(s, s.undefinedTop);
+void AggregateSteps::setAlarms(MODELGENERATOR& m, AggregateState& s, const INTERPRETATION& I) {
+    const int64_t w = largestWeightTo(m, s, s.undefinedTop);
     const AggregateRange r{s.lower, s.upper};
     int64_t x = ALARM_NEVER, y = -ALARM_NEVER;
-    for (const AggregateSlot& slot : aggregates.slotsOf(s)) {
+    for (const AggregateSlot& slot : m.aggregates.slotsOf(s)) {
         const AggregateAlarm a = alarmOf({slot.lower, slot.upper}, w, I.value[slot.atom], r);
         x = std::min(x, a.lower);
         y = std::max(y, a.upper);
     }
     const int32_t lowerAlarm = clampToInt32(x), upperAlarm = clampToInt32(y);
     if (lowerAlarm != s.lowerAlarm) {
-        aggregateTrail.push(level, &s.lowerAlarm);
+        m.aggregateTrail.push(m.level, &s.lowerAlarm);
         s.lowerAlarm = lowerAlarm;
     }
     if (upperAlarm != s.upperAlarm) {
-        aggregateTrail.push(level, &s.upperAlarm);
+        m.aggregateTrail.push(m.level, &s.upperAlarm);
         s.upperAlarm = upperAlarm;
     }
 }
@@ -424,21 +463,22 @@ void MODELGENERATOR::setAlarms(AggregateState& s, const INTERPRETATION& I) {
 // is lowered past decided elements here, before its weight is read, and
 // after each walk, and trailed, so that backtracking brings it back.
 template <class SETTLES>
-[[gnu::always_inline]] inline bool MODELGENERATOR::mayInferElement(AggregateState& s,
+[[gnu::always_inline]] inline bool AggregateSteps::mayInferElement(MODELGENERATOR& m, AggregateState& s,
                                                                    const SETTLES& settlesAgainst,
                                                                    const INTERPRETATION& I) {
-    lowerUndefinedTop(s, I);
+    lowerUndefinedTop(m, s, I);
     const int32_t t = s.undefinedTop;
     if (t < 0) return false;
-    const int64_t v = aggregates.largestWeightUpTo[s.elementStart + (uint32_t)t];
+    const int64_t v = m.aggregates.largestWeightUpTo[s.elementStart + (uint32_t)t];
     return settlesAgainst(countedWithElement(s, v, true)) || settlesAgainst(countedWithElement(s, v, false));
 }
 
 // ---- deciding aggregate atoms ----
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::settleAggregate(uint32_t slotIndex, INTERPRETATION& I) {
-    const AggregateSlot& slot = aggregates.aggregateSlots[slotIndex];
-    AggregateState& s = aggregates.aggregateStates[slot.function];
+[[gnu::always_inline]] inline bool AggregateSteps::settleAggregate(MODELGENERATOR& m, uint32_t slotIndex,
+                                                                   INTERPRETATION& I) {
+    const AggregateSlot& slot = m.aggregates.aggregateSlots[slotIndex];
+    AggregateState& s = m.aggregates.aggregateStates[slot.function];
     const AggregateGuards g{slot.lower, slot.upper};
     const AggregateRange r = boundsOf(s, slot.function);
     const uint32_t a = slot.atom;
@@ -446,48 +486,49 @@ template <class SETTLES>
     if (certainlyFalse(r, g)) {
         if (v == VALUE_FALSE) return true;
         const bool byUpper = !(g.U < r.lo) && r.hi < g.L;
-        const Reason why = aggregateReason(slot.function, !byUpper, byUpper);
-        if (v != VALUE_UNDEFINED) return noteConflict(why), false;
-        assignFalse(a, I, why);
+        const Reason why = m.aggregateReason(slot.function, !byUpper, byUpper);
+        if (v != VALUE_UNDEFINED) return m.noteConflict(why), false;
+        m.assignFalse(a, I, why);
         return true;
     }
     if (certainlyTrue(r, g)) {
         if (isTrueValue(v)) return true;
-        const Reason why = aggregateReason(slot.function, g.L > 0, s.total > g.U);
+        const Reason why = m.aggregateReason(slot.function, g.L > 0, s.total > g.U);
         if (v == VALUE_UNDEFINED)
-            assignTrueFromUndefined(a, I, why);
+            m.assignTrueFromUndefined(a, I, why);
         else if (v == VALUE_MUST_BE_TRUE)
-            assignTrueFromMustBeTrue(a, I, why);
+            m.assignTrueFromMustBeTrue(a, I, why);
         if (v != VALUE_FALSE) return true;
-        return noteConflict(why), false;
+        return m.noteConflict(why), false;
     }
     if (v == VALUE_UNDEFINED) return true;
     // The bounds are open: the element walk of a #count or #sum infers
     // nothing unless one element could settle the atom against its value.
     const bool mustHold = v != VALUE_FALSE;
     // The walk of a #count or #sum starts at once: the bounds were just compared.
-    if (!s.counted()) return propagateAggregateElements(slotIndex, mustHold, I);
+    if (!s.counted()) return propagateAggregateElements(m, slotIndex, mustHold, I);
     if (!mayInferElement(
-            s, [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }, I))
+            m, s, [&](const AggregateRange& x) { return settlesAgainst(x, g, mustHold); }, I))
         return true;
-    return inferElements(slotIndex, mustHold, g, AggregateExtremes{}, I);
+    return inferElements(m, slotIndex, mustHold, g, AggregateExtremes{}, I);
 }
 
 bool MODELGENERATOR::settleAggregateAtoms(INTERPRETATION& I) {
     for (uint32_t i = 0; i < aggregates.aggregateSlots.size(); ++i)
-        if (!settleAggregate(i, I)) return false;
+        if (!AggregateSteps::settleAggregate(*this, i, I)) return false;
     for (AggregateState& s : aggregates.aggregateStates)
-        if (s.counted() && s.slotEnd > s.slotStart) setAlarms(s, I);
+        if (s.counted() && s.slotEnd > s.slotStart) AggregateSteps::setAlarms(*this, s, I);
     return true;
 }
 
 bool MODELGENERATOR::aggregateAtomDecided(uint32_t slotIndex, bool mustHold, INTERPRETATION& I) {
     AggregateState& s = aggregates.aggregateStates[aggregates.aggregateSlots[slotIndex].function];
-    if (s.counted()) setAlarms(s, I);
-    return propagateAggregateElements(slotIndex, mustHold, I);
+    if (s.counted()) AggregateSteps::setAlarms(*this, s, I);
+    return AggregateSteps::propagateAggregateElements(*this, slotIndex, mustHold, I);
 }
 
-// Each update of a #count or #sum moves one bound and compares the bounds
+// A counted element (AGGREGATE_COUNTED_ELEMENT) takes updateCountedAggregate
+// alone. Each update of a #count or #sum moves one bound and compares the bounds
 // with the function's alarms; only an update outside them looks at the
 // function's aggregate atoms.
 bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue) {
@@ -495,7 +536,7 @@ bool MODELGENERATOR::updateAggregates(uint32_t atom, INTERPRETATION& I, bool bec
          i < aggregates.aggregateOccurrenceStart[atom + 1]; ++i) {
         const AggregateOccurrence& o = aggregates.aggregateOccurrences[i];
         if (!o.counted) {
-            if (!updateUncountedAggregate(o, I, becameTrue)) return false;
+            if (!AggregateSteps::updateUncountedAggregate(*this, o, I, becameTrue)) return false;
             continue;
         }
         if (!updateCountedAggregate(aggregates.aggregateStates[o.function], o.weight, becameTrue, I))
@@ -510,20 +551,20 @@ bool MODELGENERATOR::settleCountedAggregates(const AggregateState& s, INTERPRETA
         if (settlesNothing({slot.lower, slot.upper}, slot.largestWeight, I.value[slot.atom],
                            {s.lower, s.upper}))
             continue;
-        if (!settleAggregate(i, I)) return false;
+        if (!AggregateSteps::settleAggregate(*this, i, I)) return false;
     }
     return true;
 }
 
-bool MODELGENERATOR::updateUncountedAggregate(const AggregateOccurrence& o, INTERPRETATION& I,
-                                              bool becameTrue) {
-    const AggregateState& s = aggregates.aggregateStates[o.function];
+bool AggregateSteps::updateUncountedAggregate(MODELGENERATOR& m, const AggregateOccurrence& o,
+                                              INTERPRETATION& I, bool becameTrue) {
+    const AggregateState& s = m.aggregates.aggregateStates[o.function];
     AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-    saveBounds(F);
-    refreshMinMaxBounds(o, I);
+    saveBounds(m, F);
+    m.refreshMinMaxBounds(o, I);
     F.addDecided(F.set()[(size_t)o.position].value, becameTrue);
     for (uint32_t slot = s.slotStart; slot < s.slotEnd; ++slot)
-        if (!settleAggregate(slot, I)) return false;
+        if (!settleAggregate(m, slot, I)) return false;
     return true;
 }
 
@@ -539,10 +580,11 @@ bool MODELGENERATOR::updateUncountedAggregate(const AggregateOccurrence& o, INTE
 // element is the largest integer and a #max the smallest, so the empty
 // minimum meets the default upper guard 2147483647 and the empty maximum no
 // guard at all.
-bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHold, INTERPRETATION& I) {
-    const AggregateSlot& slot = aggregates.aggregateSlots[slotIndex];
+bool AggregateSteps::propagateAggregateElements(MODELGENERATOR& m, uint32_t slotIndex, bool mustHold,
+                                                INTERPRETATION& I) {
+    const AggregateSlot& slot = m.aggregates.aggregateSlots[slotIndex];
     const uint32_t a = slot.atom, f = slot.function;
-    AggregateState& s = aggregates.aggregateStates[f];
+    AggregateState& s = m.aggregates.aggregateStates[f];
     const bool extreme = s.kind == AGGREGATE_MAX || s.kind == AGGREGATE_MIN;
     AggregateGuards g{slot.lower, slot.upper};
     AggregateExtremes x;
@@ -553,35 +595,35 @@ bool MODELGENERATOR::propagateAggregateElements(uint32_t slotIndex, bool mustHol
     const AggregateRange now = extreme ? x.range() : boundsOf(s, f);
     // What an inference reads of the bounds: the lower bound (true elements),
     // the upper one (false elements) or both; #min, #max and #times read both.
-    auto reads = [&](bool lower, bool upper) { return aggregateReason(f, lower, upper); };
+    auto reads = [&](bool lower, bool upper) { return m.aggregateReason(f, lower, upper); };
     auto readsGuards = [&] { return reads(g.L > 0, s.total > g.U); };
     if (certainlyTrue(now, g)) {
         const Reason why = readsGuards();
-        if (mustHold && I.value[a] == VALUE_MUST_BE_TRUE) assignTrueFromMustBeTrue(a, I, why);
-        if (!mustHold) noteConflict(why);
+        if (mustHold && I.value[a] == VALUE_MUST_BE_TRUE) m.assignTrueFromMustBeTrue(a, I, why);
+        if (!mustHold) m.noteConflict(why);
         return mustHold;
     }
     if (certainlyFalse(now, g)) {
         const bool byUpper = !extreme && !(g.U < now.lo) && now.hi < g.L;
-        if (mustHold) noteConflict(reads(!byUpper, byUpper));
+        if (mustHold) m.noteConflict(reads(!byUpper, byUpper));
         return !mustHold;
     }
     if (s.counted() && !mayInferElement(
-                           s, [&](const AggregateRange& r) { return settlesAgainst(r, g, mustHold); }, I))
+                           m, s, [&](const AggregateRange& r) { return settlesAgainst(r, g, mustHold); }, I))
         return true;
-    return inferElements(slotIndex, mustHold, g, x, I);
+    return inferElements(m, slotIndex, mustHold, g, x, I);
 }
 
 // The element walk of an aggregate atom whose bounds leave it open, with
 // the guards g (on keys for #min and #max) and the extremes x of a #min or
 // #max.
 template <class GUARDS, class EXTREMES>
-bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUARDS& g, const EXTREMES& x,
-                                   INTERPRETATION& I) {
-    const uint32_t f = aggregates.aggregateSlots[slotIndex].function;
-    AggregateState& s = aggregates.aggregateStates[f];
+bool AggregateSteps::inferElements(MODELGENERATOR& m, uint32_t slotIndex, bool mustHold, const GUARDS& g,
+                                   const EXTREMES& x, INTERPRETATION& I) {
+    const uint32_t f = m.aggregates.aggregateSlots[slotIndex].function;
+    AggregateState& s = m.aggregates.aggregateStates[f];
     const bool extreme = s.kind == AGGREGATE_MAX || s.kind == AGGREGATE_MIN;
-    auto reads = [&](bool lower, bool upper) { return aggregateReason(f, lower, upper); };
+    auto reads = [&](bool lower, bool upper) { return m.aggregateReason(f, lower, upper); };
     auto readsGuards = [&] { return reads(g.L > 0, s.total > g.U); };
     auto settlesAgainst = [&](const AggregateRange& r) { return ::settlesAgainst(r, g, mustHold); };
     const bool counted = s.counted();
@@ -596,8 +638,8 @@ bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUAR
     // A #count or #sum walk stops at the function's undefinedTop, and lowers
     // it to the last element it leaves undefined: the elements it decides are
     // queued and would otherwise be walked again by each other's updates.
-    const uint32_t* atoms = aggregates.aggregateElementAtoms.data() + s.elementStart;
-    const int32_t* weights = aggregates.aggregateElementWeights.data() + s.elementStart;
+    const uint32_t* atoms = m.aggregates.aggregateElementAtoms.data() + s.elementStart;
+    const int32_t* weights = m.aggregates.aggregateElementWeights.data() + s.elementStart;
     const int32_t last = counted ? s.undefinedTop : (int32_t)(s.elementEnd - s.elementStart) - 1;
     // Holding, an element that cannot be true reads the lower bound, one
     // that cannot be false the upper; not holding, both may count.
@@ -614,14 +656,14 @@ bool MODELGENERATOR::inferElements(uint32_t slotIndex, bool mustHold, const GUAR
             notTrue = settlesAgainst(extreme ? x.with(x.sign * v, true) : withElement(v, true));
             notFalse = settlesAgainst(extreme ? x.with(x.sign * v, false) : withElement(v, false));
         }
-        if (notTrue && notFalse) return noteConflict(reads(true, true)), false;
+        if (notTrue && notFalse) return m.noteConflict(reads(true, true)), false;
         if (notTrue)
-            assignFalse(e, I, notTrueWhy);
+            m.assignFalse(e, I, notTrueWhy);
         else if (notFalse)
-            assignMustBeTrue(e, I, notFalseWhy);
+            m.assignMustBeTrue(e, I, notFalseWhy);
         else
             leftUndefined = i;
     }
-    if (counted && leftUndefined < last) setUndefinedTop(s, leftUndefined, I);
+    if (counted && leftUndefined < last) setUndefinedTop(m, s, leftUndefined, I);
     return true;
 }

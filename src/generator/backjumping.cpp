@@ -67,7 +67,41 @@ Reason MODELGENERATOR::storeUnfoundedSet(std::span<const uint32_t> atoms, const 
     return {REASON_UNFOUNDED, entry};
 }
 
-void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, const INTERPRETATION& I) {
+namespace {
+
+constexpr uint32_t NO_ATOM = MODELGENERATOR::NO_ATOM;
+
+// The walk behind conflictLevels over the generator's reasons and the
+// interpretation whose values they explain; its state is the backjumping's.
+class ReasonWalk {
+  public:
+    ReasonWalk(MODELGENERATOR& g, const INTERPRETATION& I) : backjump(g.backjump), g(g), I(I) {}
+    // The levels that `why`, explaining a value set at `stamp` on `atLevel`
+    // (skipping `except`), reaches.
+    void walkReason(Reason why, uint32_t stamp, uint32_t atLevel, uint32_t except);
+    // Queues the reasons of the value of `atom` that were set before `stamp`
+    // and that the read needs.
+    void visitAtom(uint32_t atom, uint32_t stamp, AtomRead read);
+
+  private:
+    // Whether the assignment at `stamp` is the one that made `atom` true.
+    bool madeTrue(uint32_t atom, uint32_t stamp) const;
+    // Of the rule's literals that keep it from supporting `atom` before
+    // `stamp`, visits the one of the lowest level; with an unfounded mark,
+    // of those that keep it from supporting the part of an unfounded set so marked.
+    void visitSupportBlocker(const GRULE& rule, uint32_t atom, uint32_t stamp, uint32_t unfoundedMark);
+    // Walks the part of unfounded set `entry` (a reason-pool entry) that
+    // holds `atom` false (or, for no atom of the set, the whole set).
+    void walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t atom);
+
+    BackjumpState& backjump;
+    const MODELGENERATOR& g;
+    const INTERPRETATION& I;
+};
+
+}  // namespace
+
+void ReasonWalk::visitAtom(uint32_t atom, uint32_t stamp, AtomRead read) {
     const int32_t v = I.value[atom];
     if (v == VALUE_UNDEFINED) return;
     uint8_t& visited = backjump.reasonVisited[atom];
@@ -94,8 +128,7 @@ void MODELGENERATOR::visitAtom(uint32_t atom, uint32_t stamp, AtomRead read, con
 // explainedBy), when a head atom outside the part is true or must-be-true,
 // and positive body atoms of the part do not count. Any one of these
 // explains it; the one of the lowest level narrows the set most.
-void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t stamp,
-                                         uint32_t unfoundedMark, const INTERPRETATION& I) {
+void ReasonWalk::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t stamp, uint32_t unfoundedMark) {
     const bool mustBeTrueHeadsBlock = unfoundedMark != 0;
     auto inPart = [&](uint32_t a) {
         return mustBeTrueHeadsBlock && backjump.explainedBy[a] == unfoundedMark;
@@ -130,18 +163,17 @@ void MODELGENERATOR::visitSupportBlocker(const GRULE& r, uint32_t atom, uint32_t
     }
     for (const GLITERAL& l : r.body.negative())
         if (consider(l.atom, I.isTrueOrMustBeTrue(l.atom), backjump.assigned[l.atom])) return;
-    if (best != NO_ATOM) visitAtom(best, stamp, bestRead, I);
+    if (best != NO_ATOM) visitAtom(best, stamp, bestRead);
 }
 
-bool MODELGENERATOR::madeTrue(uint32_t atom, uint32_t stamp, const INTERPRETATION& I) const {
+bool ReasonWalk::madeTrue(uint32_t atom, uint32_t stamp) const {
     if (atom == NO_ATOM) return false;
     const int32_t v = I.value[atom];
     return (v == VALUE_TRUE && backjump.resolved[atom].stamp == stamp) ||
            (v == VALUE_TRUE_BY_CHOICE && backjump.assigned[atom].stamp == stamp);
 }
 
-void MODELGENERATOR::walkReason(Reason why, uint32_t stamp, uint32_t atLevel, uint32_t except,
-                                const INTERPRETATION& I) {
+void ReasonWalk::walkReason(Reason why, uint32_t stamp, uint32_t atLevel, uint32_t except) {
     auto markLevel = [&](uint32_t l) {
         if (l <= backjump.walkAllUpTo) return;
         if (backjump.levelMarked.size() <= l) backjump.levelMarked.resize(l + 1, 0);
@@ -159,7 +191,7 @@ void MODELGENERATOR::walkReason(Reason why, uint32_t stamp, uint32_t atLevel, ui
     };
     auto visitLiterals = [&](const GCONJUNCTION& body, AtomRead read) {
         for (const GLITERAL& l : body)
-            if (l.atom != except) visitAtom(l.atom, stamp, read, I);
+            if (l.atom != except) visitAtom(l.atom, stamp, read);
     };
     switch (why.kind) {
         case REASON_NONE:
@@ -180,19 +212,19 @@ void MODELGENERATOR::walkReason(Reason why, uint32_t stamp, uint32_t atLevel, ui
             // Only a head atom made true needs its positive body atoms true;
             // every other inference of the rule reads them as true or
             // must-be-true. Its other head atoms and negative body atoms are false.
-            const GRULE& r = (*rules)[why.ref];
+            const GRULE& r = (*g.rules)[why.ref];
             for (uint32_t h : r.head)
-                if (h != except) visitAtom(h, stamp, READ_HOLDS, I);
-            visitLiterals(r.body, madeTrue(except, stamp, I) ? READ_TRUE : READ_HOLDS);
+                if (h != except) visitAtom(h, stamp, READ_HOLDS);
+            visitLiterals(r.body, madeTrue(except, stamp) ? READ_TRUE : READ_HOLDS);
             return;
         }
         case REASON_CONSTRAINT:
-            visitLiterals((*constraints)[why.ref].body, READ_HOLDS);
+            visitLiterals((*g.constraints)[why.ref].body, READ_HOLDS);
             return;
         case REASON_SUPPORT:
             // The atom's support is read whether it is true or must-be-true.
-            if (why.ref != except) visitAtom(why.ref, stamp, READ_HOLDS, I);
-            for (const GRULE* r : headOccurrences.of(why.ref)) visitSupportBlocker(*r, why.ref, stamp, 0, I);
+            if (why.ref != except) visitAtom(why.ref, stamp, READ_HOLDS);
+            for (const GRULE* r : g.headOccurrences.of(why.ref)) visitSupportBlocker(*r, why.ref, stamp, 0);
             return;
         case REASON_AGGREGATE:
         case REASON_AGGREGATE_LOWER:
@@ -207,15 +239,15 @@ void MODELGENERATOR::walkReason(Reason why, uint32_t stamp, uint32_t atLevel, ui
                 return why.kind == REASON_AGGREGATE ||
                        (why.kind == REASON_AGGREGATE_LOWER) == (v != VALUE_FALSE && v != VALUE_UNDEFINED);
             };
-            const AggregateState& s = aggregates.aggregateStates[why.ref];
-            for (uint32_t e : aggregates.elementAtomsOf(s))
-                if (e != except && reads(e)) visitAtom(e, stamp, READ_HOLDS, I);
-            for (const AggregateSlot& slot : aggregates.slotsOf(s))
-                if (slot.atom != except) visitAtom(slot.atom, stamp, READ_HOLDS, I);
+            const AggregateState& s = g.aggregates.aggregateStates[why.ref];
+            for (uint32_t e : g.aggregates.elementAtomsOf(s))
+                if (e != except && reads(e)) visitAtom(e, stamp, READ_HOLDS);
+            for (const AggregateSlot& slot : g.aggregates.slotsOf(s))
+                if (slot.atom != except) visitAtom(slot.atom, stamp, READ_HOLDS);
             return;
         }
         case REASON_UNFOUNDED:
-            walkUnfoundedPart(why.ref, stamp, except == NO_ATOM ? backjump.conflictAtom : except, I);
+            walkUnfoundedPart(why.ref, stamp, except == NO_ATOM ? backjump.conflictAtom : except);
             return;
     }
 }
@@ -231,8 +263,7 @@ void MODELGENERATOR::walkReason(Reason why, uint32_t stamp, uint32_t atLevel, ui
 // (the pool entry plus one) for the rest of the walk: a later atom of the
 // same set that lies in them is explained already, and one outside them
 // grows them further.
-void MODELGENERATOR::walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t atom,
-                                       const INTERPRETATION& I) {
+void ReasonWalk::walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t atom) {
     const uint32_t mark = entry + 1;
     const std::span<const uint32_t> set(backjump.reasonPool.data() + entry + 1, backjump.reasonPool[entry]);
     for (uint32_t u : set) backjump.unfoundedMember[u] = 1;
@@ -269,7 +300,7 @@ void MODELGENERATOR::walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t 
     };
     for (size_t i = 0; i < part.size(); ++i) {
         const uint32_t u = part[i];
-        for (const GRULE* r : headOccurrences.of(u)) {
+        for (const GRULE* r : g.headOccurrences.of(u)) {
             if (partInBody(*r) || stoppedFromOutside(*r, u)) continue;
             for (uint32_t h : r->head)
                 if (h != u && backjump.unfoundedMember[h]) include(h);
@@ -283,8 +314,8 @@ void MODELGENERATOR::walkUnfoundedPart(uint32_t entry, uint32_t stamp, uint32_t 
     for (uint32_t u : set) backjump.unfoundedMember[u] = 0;
     // `part` may grow no more: the walks below visit atoms only.
     for (uint32_t u : part)
-        for (const GRULE* r : headOccurrences.of(u))
-            if (!partInBody(*r)) visitSupportBlocker(*r, u, stamp, mark, I);
+        for (const GRULE* r : g.headOccurrences.of(u))
+            if (!partInBody(*r)) visitSupportBlocker(*r, u, stamp, mark);
 }
 
 // Invariants: the decisions of the levels in a failure's set (with the
@@ -304,9 +335,10 @@ void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) 
     backjump.markedAbove = 0;
     backjump.markedLevels.clear();
     // A conflict atom holds where it must not: true or must-be-true alike.
-    if (backjump.conflictAtom != NO_ATOM) visitAtom(backjump.conflictAtom, UINT32_MAX, READ_HOLDS, I);
-    walkReason(backjump.conflict, UINT32_MAX, current, NO_ATOM, I);
-    walkReason(backjump.conflictAlso, UINT32_MAX, current, NO_ATOM, I);
+    ReasonWalk walk(*this, I);
+    if (backjump.conflictAtom != NO_ATOM) walk.visitAtom(backjump.conflictAtom, UINT32_MAX, READ_HOLDS);
+    walk.walkReason(backjump.conflict, UINT32_MAX, current, NO_ATOM);
+    walk.walkReason(backjump.conflictAlso, UINT32_MAX, current, NO_ATOM);
     // Once every level up to `complete` is in, nothing can add to the set
     // (the caller drops the levels above it; no mark lies above the current level).
     while (!backjump.pendingReasons.empty()) {
@@ -316,7 +348,7 @@ void MODELGENERATOR::conflictLevels(const INTERPRETATION& I, uint32_t complete) 
         }
         const PendingReason p = backjump.pendingReasons.back();
         backjump.pendingReasons.pop_back();
-        walkReason(p.reason, p.stamp, p.level, p.except, I);
+        walk.walkReason(p.reason, p.stamp, p.level, p.except);
     }
     backjump.pendingReasons.clear();
     for (uint32_t a : backjump.visitedAtoms) backjump.reasonVisited[a] = 0;

@@ -23,6 +23,9 @@ bool MODELGENERATOR::exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost
     return tooExpensive(cost, c.level, c.weight);
 }
 
+// True when the largest weight of some level is too expensive. A heavier
+// weight is never cheaper, so when this is false no weak constraint exceeds
+// the bound.
 bool MODELGENERATOR::anyWeakConstraintMayExceed(const COST& cost) const {
     for (unsigned level = 1; level <= weakCostTables.largestWeakWeight.size(); ++level)
         if (weakCostTables.largestWeakWeight[level - 1] >= 0 &&

@@ -53,6 +53,10 @@ void MODELGENERATOR::searchFromTop(INTERPRETATION& I) {
         search(I);
 }
 
+// When the search ends without knowing the optimum, its best answer set is
+// optimal: with `bestAlone` that one is handed to the model callback,
+// otherwise a second search bounded by the optimum hands over every optimal
+// answer set.
 bool MODELGENERATOR::runToOptimum(bool bestAlone) {
     const COST initial = initialCost;
     run();
@@ -101,46 +105,58 @@ void MODELGENERATOR::run() {
 
 // ---- the rule scan ----
 
-bool MODELGENERATOR::nextChoiceCandidate(RuleScan& scan, size_t rule, const INTERPRETATION& I) const {
-    const GRULE& r = (*rules)[rule];
-    const GRULESTATE& s = propagation.ruleStates[rule];
-    if (statusOf(rule) != RULE_OPEN || count(s, UNDEFINED_POSITIVE) != 0) return false;
-    scan.rule = rule;
-    scan.head = !negativeChoices() || count(s, UNDEFINED_NEGATIVE) == 0;
-    if (scan.head) {
+// An open rule with no undefined positive body atom offers its first
+// undefined head atom, or with --negpts its first undefined negative body
+// atom while it has one.
+bool RuleScan::offersChoice(const MODELGENERATOR& g, size_t at, const INTERPRETATION& I) {
+    const GRULE& r = (*g.rules)[at];
+    const GRULESTATE& s = g.propagation.ruleStates[at];
+    if (g.statusOf(at) != RULE_OPEN || g.count(s, UNDEFINED_POSITIVE) != 0) return false;
+    rule = at;
+    head = !g.negativeChoices() || g.count(s, UNDEFINED_NEGATIVE) == 0;
+    if (head) {
         for (uint32_t p = 0; p < r.head.size(); ++p)
-            if (I.value[r.head[p]] == VALUE_UNDEFINED) return scan.position = p, true;
+            if (I.value[r.head[p]] == VALUE_UNDEFINED) return position = p, true;
         return false;
     }
     std::span<const GLITERAL> negative = r.body.negative();
     for (uint32_t p = 0; p < negative.size(); ++p)
-        if (I.value[negative[p].atom] == VALUE_UNDEFINED) return scan.position = p, true;
+        if (I.value[negative[p].atom] == VALUE_UNDEFINED) return position = p, true;
     return false;
 }
 
-bool MODELGENERATOR::nextChoice(RuleScan& scan, const INTERPRETATION& I) const {
-    const GRULE& r = (*rules)[scan.rule];
-    if (scan.head) {
-        for (uint32_t p = scan.position + 1; p < r.head.size(); ++p)
-            if (I.value[r.head[p]] == VALUE_UNDEFINED) return scan.position = p, true;
+bool RuleScan::next(const MODELGENERATOR& g, const INTERPRETATION& I) {
+    const GRULE& r = (*g.rules)[rule];
+    if (head) {
+        for (uint32_t p = position + 1; p < r.head.size(); ++p)
+            if (I.value[r.head[p]] == VALUE_UNDEFINED) return position = p, true;
     } else {
         std::span<const GLITERAL> negative = r.body.negative();
-        for (uint32_t p = scan.position + 1; p < negative.size(); ++p)
-            if (I.value[negative[p].atom] == VALUE_UNDEFINED) return scan.position = p, true;
+        for (uint32_t p = position + 1; p < negative.size(); ++p)
+            if (I.value[negative[p].atom] == VALUE_UNDEFINED) return position = p, true;
     }
-    const size_t current = scan.rule, count = rules->size();
+    const size_t current = rule, count = g.rules->size();
     for (size_t i = 1; i <= count; ++i)
-        if (nextChoiceCandidate(scan, (current + i) % count, I)) return true;
+        if (offersChoice(g, (current + i) % count, I)) return true;
     return false;
 }
 
-MODELGENERATOR::ChoiceLiteral MODELGENERATOR::choiceAt(const RuleScan& scan) const {
-    const GRULE& r = (*rules)[scan.rule];
-    if (scan.head) return {r.head[scan.position], true};
-    return {r.body.negative()[scan.position].atom, false};
+ChoiceLiteral RuleScan::literal(const MODELGENERATOR& g) const {
+    const GRULE& r = (*g.rules)[rule];
+    if (head) return {r.head[position], true};
+    return {r.body.negative()[position].atom, false};
 }
 
 // ---- the search ----
+
+// The first atom from `from` on that is in the witness and true or
+// must-be-true in I; `none` when there is none.
+static uint32_t firstWitnessAtom(const std::vector<uint8_t>& witness, uint32_t from, const INTERPRETATION& I,
+                                 uint32_t none) {
+    for (uint32_t a = from; a < witness.size(); ++a)
+        if (witness[a] && I.isTrueOrMustBeTrue(a)) return a;
+    return none;
+}
 
 void MODELGENERATOR::search(INTERPRETATION& I) {
     if ((unsigned)level > deepestLevel) {
@@ -164,14 +180,14 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
             stopFlag = BRANCH_REJECTED;
             ++failedForwardChecks;
             unfoundedSetRules.clear();
-            witnessAtom = firstWitnessAtom(0, I, witnessAtom);
+            witnessAtom = firstWitnessAtom(witness, 0, I, witnessAtom);
             return;
         }
     }
 
     LevelChoices choices;
     heuristicsTimer.start();
-    ChoiceResult found = firstChoice(choices, I);
+    ChoiceResult found = choices.first(*this, I);
     heuristicsTimer.stop();
 
     bool consistent = false;
@@ -182,9 +198,9 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
             failEveryLevel();
             return;
         }
-        const ChoiceLiteral literal = currentChoice(choices);
-        const bool takeLiteral = !complementFirst(choices);
-        const unsigned boundBefore = bestCostChanges;
+        const ChoiceLiteral literal = choices.current(*this);
+        const bool takeLiteral = !choices.complementFirst(*this);
+        const unsigned boundBefore = weakCostTables.bestCostChanges;
         openRuleFloor = choices.floor;
         branch(consistent, takeLiteral, literal, I);
         if (stopFlag == BRANCH_REJECTED) {
@@ -208,7 +224,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         // together with the complement.
         if (!optimumKnown) {
             if (COST::compare(I.cost, bestCost) >= 0) return failEveryLevel();
-            if (boundBefore != bestCostChanges)
+            if (boundBefore != weakCostTables.bestCostChanges)
                 for (const GWEAKCONSTRAINT& w : *weakConstraints)
                     if (!w.satisfied && exceedsCostBound(w, I.cost)) propagateWeakConstraint(w, I);
         }
@@ -236,98 +252,97 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         if (!propagate(I)) return conflictLevels(I);
 
         heuristicsTimer.start();
-        found = followingChoice(choices, I);
+        found = choices.following(*this, I);
         heuristicsTimer.stop();
     }
 }
 
 // ---- the choice of a level ----
 
-MODELGENERATOR::ChoiceResult MODELGENERATOR::firstChoice(LevelChoices& choices, INTERPRETATION& I) {
-    if (options.lookahead) {
-        if (lookaheadPasses.candidateLists.size() < (size_t)level)
-            lookaheadPasses.candidateLists.resize(level);
-        std::unique_ptr<LOOKAHEAD>& list = lookaheadPasses.candidateLists[level - 1];
-        if (!list || list->limit() != options.candidateLimit)
-            list = std::make_unique<LOOKAHEAD>(this, options.candidateLimit, levelCount);
+ChoiceResult LevelChoices::first(MODELGENERATOR& g, INTERPRETATION& I) {
+    if (g.options.lookahead) {
+        if (g.lookaheadPasses.candidateLists.size() < (size_t)g.level)
+            g.lookaheadPasses.candidateLists.resize(g.level);
+        std::unique_ptr<LOOKAHEAD>& list = g.lookaheadPasses.candidateLists[g.level - 1];
+        if (!list || list->limit() != g.options.candidateLimit)
+            list = std::make_unique<LOOKAHEAD>(&g, g.options.candidateLimit, g.levelCount);
         list->reset(&I);
-        choices.candidates = list.get();
-        return validCandidate(*list, I);
+        candidates = list.get();
+        return validCandidate(g, *list, I);
     }
     // Rules closed at a level stay closed below it, so the scan for the first
     // choice starts at the first rule that was open at the level above.
-    size_t floor = openRuleFloor;
-    while (floor < rules->size() && statusOf(floor) != RULE_OPEN) ++floor;
-    choices.floor = floor;
-    return scanChoice(choices, true, I);
+    size_t at = g.openRuleFloor;
+    while (at < g.rules->size() && g.statusOf(at) != RULE_OPEN) ++at;
+    floor = at;
+    return scanChoice(g, true, I);
 }
 
-MODELGENERATOR::ChoiceResult MODELGENERATOR::followingChoice(LevelChoices& choices, INTERPRETATION& I) {
-    if (!choices.candidates) return scanChoice(choices, false, I);
-    choices.candidates->popFront();
-    return validCandidate(*choices.candidates, I);
+ChoiceResult LevelChoices::following(MODELGENERATOR& g, INTERPRETATION& I) {
+    if (!candidates) return scanChoice(g, false, I);
+    candidates->popFront();
+    return validCandidate(g, *candidates, I);
 }
 
 // The rule scan from the level's first open rule, or on after the current
 // choice; with --pospts a second scan offers negative literals when a
 // must-be-true atom would otherwise be left.
-MODELGENERATOR::ChoiceResult MODELGENERATOR::scanChoice(LevelChoices& choices, bool first,
-                                                        INTERPRETATION& I) {
-    auto scan = [&] {
-        if (!first) return nextChoice(choices.scan, I);
-        for (size_t r = choices.floor; r < rules->size(); ++r)
-            if (nextChoiceCandidate(choices.scan, r, I)) return true;
+ChoiceResult LevelChoices::scanChoice(MODELGENERATOR& g, bool first, INTERPRETATION& I) {
+    auto runScan = [&] {
+        if (!first) return scan.next(g, I);
+        for (size_t r = floor; r < g.rules->size(); ++r)
+            if (scan.offersChoice(g, r, I)) return true;
         return false;
     };
     const bool counted = first;
-    bool found = scan();
-    if (!found && !options.negativeChoices && I.mustBeTrueCount != 0) {
-        lookaheadPasses.negativeFallback = true;
+    bool found = runScan();
+    if (!found && !g.options.negativeChoices && I.mustBeTrueCount != 0) {
+        g.lookaheadPasses.negativeFallback = true;
         first = true;
-        found = scan();
-        lookaheadPasses.negativeFallback = false;
+        found = runScan();
+        g.lookaheadPasses.negativeFallback = false;
     }
-    if (found && counted) ++choicePoints;
+    if (found && counted) ++g.choicePoints;
     return found ? CHOICE_FOUND : NO_CHOICE;
 }
 
-MODELGENERATOR::ChoiceResult MODELGENERATOR::validCandidate(LOOKAHEAD& candidates, INTERPRETATION& I) {
+// A conflict of the look-ahead counts as a pruning look-ahead.
+ChoiceResult LevelChoices::validCandidate(MODELGENERATOR& g, LOOKAHEAD& list, INTERPRETATION& I) {
     while (true) {
-        while (!candidates.empty() && !isBranchable(candidates.front().atom, candidates.front().negative, I))
-            candidates.popFront();
-        if (!candidates.empty()) return CHOICE_FOUND;
+        while (!list.empty() && !g.isBranchable(list.front().atom, list.front().negative, I)) list.popFront();
+        if (!list.empty()) return CHOICE_FOUND;
         // The fallback to negative literals holds until the next look-ahead,
         // so that the candidates it listed stay valid.
-        clearLookaheadMarks();
-        lookaheadPasses.negativeFallback = false;
-        bool consistent = candidates.run();
-        if (consistent && candidates.empty() && !options.negativeChoices && I.mustBeTrueCount != 0) {
-            lookaheadPasses.negativeFallback = true;
-            clearLookaheadMarks();
-            consistent = candidates.run();
+        g.clearLookaheadMarks();
+        g.lookaheadPasses.negativeFallback = false;
+        bool consistent = list.run();
+        if (consistent && list.empty() && !g.options.negativeChoices && I.mustBeTrueCount != 0) {
+            g.lookaheadPasses.negativeFallback = true;
+            g.clearLookaheadMarks();
+            consistent = list.run();
         }
         if (!consistent) {
-            ++pruningLookAheads;
-            conflictLevels(I);
+            ++g.pruningLookAheads;
+            g.conflictLevels(I);
             return CHOICE_CONFLICT;
         }
-        if (candidates.empty()) return NO_CHOICE;
+        if (list.empty()) return NO_CHOICE;
     }
 }
 
-MODELGENERATOR::ChoiceLiteral MODELGENERATOR::currentChoice(const LevelChoices& choices) const {
-    if (!choices.candidates) return choiceAt(choices.scan);
-    const CANDIDATE& c = choices.candidates->front();
+ChoiceLiteral LevelChoices::current(const MODELGENERATOR& g) const {
+    if (!candidates) return scan.literal(g);
+    const CANDIDATE& c = candidates->front();
     return {c.atom, !c.negative};
 }
 
 // The first criterion that tells the candidate's own look-ahead from its
 // complement's decides; a candidate without a complement record is taken itself.
-bool MODELGENERATOR::complementFirst(const LevelChoices& choices) const {
-    if (!choices.candidates || !options.chooseComplement) return false;
-    const CANDIDATE& c = choices.candidates->front();
+bool LevelChoices::complementFirst(const MODELGENERATOR& g) const {
+    if (!candidates || !g.options.chooseComplement) return false;
+    const CANDIDATE& c = candidates->front();
     if (!c.hasComplement) return false;
-    for (unsigned criterion : heuristicCriteria)
+    for (unsigned criterion : g.heuristicCriteria)
         if (int r = compareHeuristicValues(criterion, c.values, c.complementValues)) return r < 0;
     return false;
 }
@@ -385,7 +400,7 @@ void MODELGENERATOR::candidateFound(INTERPRETATION& I) {
         const bool ok = modelCheck(I);
         modelCheckTimer.stop();
         if (!ok) {
-            if (checkFailed) witnessAtom = firstWitnessAtom(0, I, witnessAtom);
+            if (checkFailed) witnessAtom = firstWitnessAtom(witness, 0, I, witnessAtom);
             stopFlag = BRANCH_REJECTED;
             unfoundedSetRules.clear();
         }
@@ -404,7 +419,7 @@ void MODELGENERATOR::candidateFound(INTERPRETATION& I) {
 void MODELGENERATOR::modelFound(INTERPRETATION& I) {
     if (!optimumKnown) {
         bestCost = I.cost;
-        ++bestCostChanges;
+        ++weakCostTables.bestCostChanges;
     }
     if (!bestModel) bestModel = std::make_unique<INTERPRETATION>();
     bestModel->value = I.value;
@@ -424,6 +439,7 @@ void MODELGENERATOR::modelFound(INTERPRETATION& I) {
     if (!goOn) stopFlag = SEARCH_STOPS;
 }
 
+// The first printed answer set stops the first-answer timer.
 bool MODELGENERATOR::notePrinted() {
     if (modelsPrinted++ == 0) firstAnswerTimer.stop();
     return modelsToCompute == 0 || (unsigned)modelsPrinted != modelsToCompute;
@@ -440,22 +456,18 @@ bool MODELGENERATOR::modelCheck(INTERPRETATION& I) {
     return ok;
 }
 
-uint32_t MODELGENERATOR::firstWitnessAtom(uint32_t from, const INTERPRETATION& I, uint32_t none) const {
-    for (uint32_t a = from; a < witness.size(); ++a)
-        if (witness[a] && I.isTrueOrMustBeTrue(a)) return a;
-    return none;
-}
-
-// A witness that is still unfounded under this level's assignment rejects the
-// level without a full check. The quick test needs a witness atom that is
-// still true: otherwise the set no longer lies among the true atoms.
+// The stored witness is re-tested quickly while one of its atoms is still
+// true, else the full check runs. A witness that is still unfounded under
+// this level's assignment rejects the level without a full check. The quick
+// test needs a witness atom that is still true: otherwise the set no longer
+// lies among the true atoms.
 bool MODELGENERATOR::recheckAfterRejection(INTERPRETATION& I) {
     ++backtrackChecks;
     partialCheckTimer.start();
     const uint32_t none = (uint32_t)witness.size();
     if (checkFailed && witnessAtom < witness.size() &&
         !(witness[witnessAtom] && I.isTrueOrMustBeTrue(witnessAtom)))
-        witnessAtom = firstWitnessAtom(witnessAtom + 1, I, none);
+        witnessAtom = firstWitnessAtom(witness, witnessAtom + 1, I, none);
     if (checkFailed && witnessAtom < none) {
         quickCheckTimer.start();
         const bool stillUnfounded = unfoundedSetRules.empty()

@@ -19,32 +19,42 @@
 
 #include "generator/modelgenerator.h"
 
-inline bool MODELGENERATOR::sourceCanFire(uint32_t atom, uint32_t entry, uint32_t component,
-                                          const INTERPRETATION& I) const {
-    const GRULESTATE& s = propagation.ruleStates[headOccurrences.ids[entry]];
-    const int32_t status = statusOf(headOccurrences.ids[entry]);
+namespace {
+
+// Whether the rule of head entry `entry` can support `atom` of the
+// component: its body is not false and no head atom outside the component is
+// true or must-be-true.
+inline bool sourceCanFire(const MODELGENERATOR& g, uint32_t atom, uint32_t entry, uint32_t component,
+                          const INTERPRETATION& I) {
+    const GRULESTATE& s = g.propagation.ruleStates[g.headOccurrences.ids[entry]];
+    const int32_t status = g.statusOf(g.headOccurrences.ids[entry]);
     if (status & RULE_BODY_FALSE) return false;
-    if (!sources.headInComponent[entry].headOutside ||
-        !((status & RULE_HEAD_TRUE) || count(s, MUST_BE_TRUE_HEAD) != 0))
+    if (!g.sources.headInComponent[entry].headOutside ||
+        !((status & RULE_HEAD_TRUE) || g.count(s, MUST_BE_TRUE_HEAD) != 0))
         return true;
-    for (uint32_t h : headOf(s))
-        if (h != atom && groundGraph->componentOf(h) != component && I.isTrueOrMustBeTrue(h)) return false;
+    for (uint32_t h : g.headOf(s))
+        if (h != atom && g.groundGraph->componentOf(h) != component && I.isTrueOrMustBeTrue(h)) return false;
     return true;
 }
 
+// queueComponent for a component the check examines, not yet queued.
+[[gnu::noinline]] void queueCheckedComponent(MODELGENERATOR& g, uint32_t component) {
+    g.componentQueued[component] = 1;
+    g.componentQueue.push_back(component);
+}
+
+}  // namespace
+
 void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
+    // An atom outside the checked components queues nothing (queueComponentOf),
+    // and the look-ahead that reached it reads no check.
     // A component the check examines is cyclic and head-cycle-free: of
     // queueComponent's tests only the queued mark is left. Most calls find
     // the component queued, and then call nothing.
     ++reuse.untrackedSteps;
     if (!componentQueued[component]) [[unlikely]]
-        queueCheckedComponent(component);
-    watchSource(atom, component);
-}
-
-[[gnu::noinline]] void MODELGENERATOR::queueCheckedComponent(uint32_t component) {
-    componentQueued[component] = 1;
-    componentQueue.push_back(component);
+        queueCheckedComponent(*this, component);
+    sources.watchSource(atom, component);
 }
 
 void MODELGENERATOR::watchEverySource() {
@@ -60,7 +70,8 @@ void MODELGENERATOR::watchEverySource() {
     sources.sourceWatchAtoms.assign(sources.sourceWatchStart[components], 0);
     sources.sourceWatched.assign(atoms, 0);
     for (uint32_t a = 0; a < atoms; ++a)
-        if (sources.checkedComponentOf[a] != NO_COMPONENT) watchSource(a, sources.checkedComponentOf[a]);
+        if (sources.checkedComponentOf[a] != NO_COMPONENT)
+            sources.watchSource(a, sources.checkedComponentOf[a]);
     // An entry that is not found matches no source.
     sources.positiveFrontEntry.assign(sources.positiveFrontHead.size(), sources.NO_SOURCE - 1);
     for (uint32_t a = 0; a < atoms; ++a)
@@ -93,25 +104,25 @@ void MODELGENERATOR::watchEverySource() {
 // while it looks: the chains do not pass it. Only candidates change their
 // source, so a chain found clear stays clear while the check runs. A chain
 // longer than CHAIN_WALK_LIMIT counts as passing a candidate.
-bool MODELGENERATOR::sourceChainClear(uint32_t atom) {
+bool UnfoundedSetSources::sourceChainClear(uint32_t atom) {
     // Most sources have one body atom in the component, which the link names:
     // such a step is one load, and the inner loop takes them. A source with
     // more body atoms stacks all but the first.
-    const uint32_t* linkOf = sources.sourceLink.data();
-    std::vector<uint32_t>& stacked = sources.chainWalk;
+    const uint32_t* linkOf = sourceLink.data();
+    std::vector<uint32_t>& stacked = chainWalk;
     stacked.clear();
-    size_t stepsLeft = sources.CHAIN_WALK_LIMIT;
+    size_t stepsLeft = CHAIN_WALK_LIMIT;
     uint32_t x = atom;
     for (;;) {
         uint32_t link = linkOf[x];
-        while (link < sources.SOURCE_LINK_ROOT) {
+        while (link < SOURCE_LINK_ROOT) {
             if (--stepsLeft == 0) return false;
             x = link;
             link = linkOf[x];
         }
-        if (link == sources.SOURCE_LINK_BROKEN) return false;
-        if (link == sources.SOURCE_LINK_MANY) [[unlikely]] {
-            const std::span<const uint32_t> body = sourceBody(sources.sourceEntry[x]);
+        if (link == SOURCE_LINK_BROKEN) return false;
+        if (link == SOURCE_LINK_MANY) [[unlikely]] {
+            const std::span<const uint32_t> body = sourceBody(sourceEntry[x]);
             stacked.insert(stacked.end(), body.begin() + 1, body.end());
             x = body[0];
         } else {
@@ -123,39 +134,41 @@ bool MODELGENERATOR::sourceChainClear(uint32_t atom) {
     }
 }
 
-inline void MODELGENERATOR::setSource(uint32_t atom, uint32_t entry) {
-    sources.sourceEntry[atom] = entry;
-    if (sources.gusCandidate[atom]) return;
+inline void UnfoundedSetSources::setSource(uint32_t atom, uint32_t entry) {
+    sourceEntry[atom] = entry;
+    if (gusCandidate[atom]) return;
     const std::span<const uint32_t> body = sourceBody(entry);
-    sources.sourceLink[atom] = body.empty()       ? sources.SOURCE_LINK_ROOT
-                               : body.size() == 1 ? body[0]
-                                                  : sources.SOURCE_LINK_MANY;
+    sourceLink[atom] = body.empty() ? SOURCE_LINK_ROOT : body.size() == 1 ? body[0] : SOURCE_LINK_MANY;
 }
 
-inline void MODELGENERATOR::dropSource(uint32_t atom) {
-    sources.sourceEntry[atom] = sources.NO_SOURCE;
-    sources.sourceLink[atom] = sources.SOURCE_LINK_BROKEN;
+inline void UnfoundedSetSources::dropSource(uint32_t atom) {
+    sourceEntry[atom] = NO_SOURCE;
+    sourceLink[atom] = SOURCE_LINK_BROKEN;
 }
 
-inline void MODELGENERATOR::markCandidate(uint32_t atom) {
-    sources.gusCandidate[atom] = 1;
-    sources.sourceLink[atom] = sources.SOURCE_LINK_BROKEN;
+inline void UnfoundedSetSources::markCandidate(uint32_t atom) {
+    gusCandidate[atom] = 1;
+    sourceLink[atom] = SOURCE_LINK_BROKEN;
 }
 
-inline void MODELGENERATOR::unmarkCandidate(uint32_t atom) {
-    sources.gusCandidate[atom] = 0;
-    if (sources.sourceEntry[atom] != sources.NO_SOURCE) setSource(atom, sources.sourceEntry[atom]);
+inline void UnfoundedSetSources::unmarkCandidate(uint32_t atom) {
+    gusCandidate[atom] = 0;
+    if (sourceEntry[atom] != NO_SOURCE) setSource(atom, sourceEntry[atom]);
 }
 
-uint32_t MODELGENERATOR::clearSourceOf(uint32_t atom, uint32_t component, const INTERPRETATION& I) {
+// The first head entry of `atom` whose rule can fire and whose body atoms in
+// the component have clear source chains; NO_SOURCE for none.
+static uint32_t clearSourceOf(MODELGENERATOR& g, uint32_t atom, uint32_t component, const INTERPRETATION& I) {
     // A body atom that is a candidate or has no source fails at once; only
     // rules without one are walked.
+    UnfoundedSetSources& sources = g.sources;
     auto blocked = [&](uint32_t b) { return sources.sourceLink[b] == sources.SOURCE_LINK_BROKEN; };
-    for (uint32_t i = headOccurrences.start[atom]; i < headOccurrences.start[atom + 1]; ++i) {
-        if (!sourceCanFire(atom, i, component, I)) continue;
-        const std::span<const uint32_t> body = sourceBody(i);
+    for (uint32_t i = g.headOccurrences.start[atom]; i < g.headOccurrences.start[atom + 1]; ++i) {
+        if (!sourceCanFire(g, atom, i, component, I)) continue;
+        const std::span<const uint32_t> body = sources.sourceBody(i);
         if (std::any_of(body.begin(), body.end(), blocked)) continue;
-        if (std::all_of(body.begin(), body.end(), [&](uint32_t b) { return sourceChainClear(b); })) return i;
+        if (std::all_of(body.begin(), body.end(), [&](uint32_t b) { return sources.sourceChainClear(b); }))
+            return i;
     }
     return sources.NO_SOURCE;
 }
@@ -183,20 +196,20 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
             continue;
         }
         if (I.value[a] == VALUE_FALSE) {
-            dropSource(a);
+            sources.dropSource(a);
             watch[kept++] = a;
             continue;
         }
         const uint32_t entry = sources.sourceEntry[a];
-        if (entry != sources.NO_SOURCE && sourceCanFire(a, entry, component, I)) {
+        if (entry != sources.NO_SOURCE && sourceCanFire(*this, a, entry, component, I)) {
             if (sources.headInComponent[entry].headOutside)
                 watch[kept++] = a;
             else
                 sources.sourceWatched[a] = 0;
             continue;
         }
-        dropSource(a);
-        markCandidate(a);
+        sources.dropSource(a);
+        sources.markCandidate(a);
         lost.push_back(a);
         watch[kept++] = a;
     }
@@ -210,25 +223,25 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     candidates.clear();
     for (size_t k = 0; k < lost.size(); ++k) {
         const uint32_t a = lost[k];
-        const uint32_t entry = clearSourceOf(a, component, I);
+        const uint32_t entry = clearSourceOf(*this, a, component, I);
         if (entry != sources.NO_SOURCE) {
             sources.gusCandidate[a] = 0;
-            setSource(a, entry);
-            if (sources.headInComponent[entry].headOutside) watchSource(a, component);
+            sources.setSource(a, entry);
+            if (sources.headInComponent[entry].headOutside) sources.watchSource(a, component);
             continue;
         }
-        dropSource(a);
-        watchSource(a, component);
+        sources.dropSource(a);
+        sources.watchSource(a, component);
         candidates.push_back(a);
         for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i) {
             const uint32_t h = sources.positiveFrontHead[i];
             if (sources.sourceEntry[h] != sources.positiveFrontEntry[i] || sources.gusCandidate[h]) continue;
             if (I.value[h] == VALUE_FALSE) {
-                dropSource(h);
-                watchSource(h, component);
+                sources.dropSource(h);
+                sources.watchSource(h, component);
                 continue;
             }
-            markCandidate(h);
+            sources.markCandidate(h);
             lost.push_back(h);
         }
     }
@@ -237,12 +250,12 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     const GRULE* firstRule = rules->data();
     for (uint32_t a : candidates) {
         for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
-            if (!sourceCanFire(a, i, component, I)) continue;
+            if (!sourceCanFire(*this, a, i, component, I)) continue;
             int32_t pending = 0;
-            for (uint32_t b : sourceBody(i)) pending += sources.gusCandidate[b];
+            for (uint32_t b : sources.sourceBody(i)) pending += sources.gusCandidate[b];
             if (pending == 0) {
                 if (sources.sourceEntry[a] == sources.NO_SOURCE) {
-                    setSource(a, i);
+                    sources.setSource(a, i);
                     supportedQueue.push(VALUE_TRUE_BY_CHOICE, a);
                 }
                 continue;
@@ -266,7 +279,7 @@ bool MODELGENERATOR::falsifyUnfounded(INTERPRETATION& I) {
             if (r->gusMark != 1 || --r->pendingSupport != 0) continue;
             const uint32_t h = sources.positiveFrontHead[i];
             if (sources.sourceEntry[h] == sources.NO_SOURCE) {
-                setSource(h, sources.gusSourceEntry[r - firstRule]);
+                sources.setSource(h, sources.gusSourceEntry[r - firstRule]);
                 supportedQueue.push(VALUE_TRUE_BY_CHOICE, h);
             }
         }
@@ -277,7 +290,7 @@ bool MODELGENERATOR::falsifyUnfounded(INTERPRETATION& I) {
     std::vector<uint32_t>& unfounded = sources.gusCandidates;
     size_t kept = 0;
     for (uint32_t a : unfounded) {
-        unmarkCandidate(a);
+        sources.unmarkCandidate(a);
         if (sources.sourceEntry[a] == sources.NO_SOURCE) unfounded[kept++] = a;
     }
     unfounded.resize(kept);

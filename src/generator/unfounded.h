@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "model/ground.h"
@@ -54,4 +55,27 @@ struct UnfoundedSetSources {
     // atom of the component; per atom, whether it is listed.
     std::vector<uint32_t> sourceWatchAtoms, sourceWatchStart, sourceWatchCount;
     std::vector<uint8_t> sourceWatched;
+
+    // The positive body atoms of the rule of head entry `entry` in the head
+    // atom's component (aggregate atoms left out), for checked components.
+    std::span<const uint32_t> sourceBody(uint32_t entry) const {
+        return {sourceBodyAtoms.data() + sourceBodyStart[entry],
+                sourceBodyAtoms.data() + sourceBodyStart[entry + 1]};
+    }
+    // The next check of the component looks at the atom's source again.
+    void watchSource(uint32_t atom, uint32_t component) {
+        if (sourceWatched[atom]) return;
+        sourceWatched[atom] = 1;
+        sourceWatchAtoms[sourceWatchStart[component] + sourceWatchCount[component]++] = atom;
+    }
+    // Whether the sources from `atom` back through their body atoms in the
+    // component pass no candidate of the running check (false also when the
+    // walk takes CHAIN_WALK_LIMIT steps).
+    bool sourceChainClear(uint32_t atom);
+    // Sets or drops the atom's source, and marks or unmarks it as a
+    // candidate, keeping sourceLink in step (inline, in unfounded.cpp).
+    void setSource(uint32_t atom, uint32_t entry);
+    void dropSource(uint32_t atom);
+    void markCandidate(uint32_t atom);
+    void unmarkCandidate(uint32_t atom);
 };
