@@ -171,7 +171,8 @@ class MODELGENERATOR {
     // empty, also after a conflict (false); nothing is undone here.
     bool propagate(INTERPRETATION& I);
     // The assignment steps: each writes the value, records it when I is
-    // recording, and queues the atom for propagation.
+    // recording, and queues the atom for propagation. assignFalse and
+    // assignMustBeTrue take an undefined atom, as their names say the others do.
     // `why` is what forced it; by default every level up to the current one.
     void assignFalse(uint32_t atom, INTERPRETATION& I, Reason why = {});
     void assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why = {});
@@ -678,8 +679,8 @@ class MODELGENERATOR {
     }
     // One support of `atom` is gone; the inferences that follow.
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
-    // Its rare cases: `count` supports left, `value` the atom's value.
-    bool fewSupportsLeft(uint32_t atom, uint32_t count, int32_t value, INTERPRETATION& I);
+    // Its rare cases: `count` supports left of a true or must-be-true atom.
+    bool fewSupportsLeft(uint32_t atom, uint32_t count, INTERPRETATION& I);
     // A rule that supported its true head atom alone no longer does.
     bool dropTrueHeadSupport(uint32_t rule);
     // The head step of an atom that became true.

@@ -24,7 +24,7 @@
 void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, Reason why) {
     noteAssignment(backjump.assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
-    I.assign(atom, VALUE_FALSE);
+    I.assignFrom(atom, VALUE_UNDEFINED, VALUE_FALSE);
     propagation.queue.push(VALUE_FALSE, atom);
 }
 
@@ -35,7 +35,7 @@ void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason w
     if (supportCount[atom] == 2) ++runningCounters.mbtEntered2;
     if (supportCount[atom] == 3) ++runningCounters.mbtEntered3;
     ++I.mustBeTrueCount;
-    I.assign(atom, VALUE_MUST_BE_TRUE);
+    I.assignFrom(atom, VALUE_UNDEFINED, VALUE_MUST_BE_TRUE);
     propagation.queue.push(VALUE_MUST_BE_TRUE, atom);
 }
 
@@ -45,14 +45,14 @@ void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, 
     if (supportCount[atom] == 2) ++runningCounters.mbtResolved2;
     if (supportCount[atom] == 3) ++runningCounters.mbtLeft3;
     --I.mustBeTrueCount;
-    I.assign(atom, VALUE_TRUE);
+    I.assignFrom(atom, VALUE_MUST_BE_TRUE, VALUE_TRUE);
     propagation.queue.push(VALUE_TRUE, atom);
     if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
 
 void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, Reason why) {
     noteAssignment(backjump.assigned[atom], I, why);
-    I.assign(atom, VALUE_TRUE_BY_CHOICE);
+    I.assignFrom(atom, VALUE_UNDEFINED, VALUE_TRUE_BY_CHOICE);
     propagation.queue.push(VALUE_TRUE_BY_CHOICE, atom);
     ++runningCounters.atomsAssigned;
     if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
@@ -325,8 +325,10 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 }
 
 // The support steps stand in the inner loops of the propagation of true and
-// false atoms, so they are inlined there; the rare ends of a support count
-// (none or one left, a must-be-true atom reaching two or three) are not.
+// false atoms, so they are inlined there, with the ends of a support count
+// that most atoms reach (an undefined atom left without support is false);
+// the rare ends of a true or must-be-true atom (none or one left, two or
+// three for a must-be-true one) are not.
 // The rules that can support an atom are the open rules with it in the head
 // and those whose only true head atom it is (their supportedHead).
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
@@ -339,20 +341,22 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     if (gusActive && v != VALUE_FALSE) queueComponentOf(h);
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
         return true;
-    return fewSupportsLeft(h, count, v, I);
+    if (v == VALUE_UNDEFINED) {
+        if (count == 0) assignFalse(h, I, {REASON_SUPPORT, h});
+        return true;
+    }
+    return v == VALUE_FALSE || fewSupportsLeft(h, count, I);
 }
 
-bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, int32_t v, INTERPRETATION& I) {
+bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, INTERPRETATION& I) {
     switch (count) {
         case 0:
             // A true atom without support cannot be part of an answer set,
             // however it became true.
-            if (v == VALUE_UNDEFINED) assignFalse(h, I, {REASON_SUPPORT, h});
-            if (v == VALUE_UNDEFINED || v == VALUE_FALSE) return true;
             noteConflict({REASON_SUPPORT, h});
             return false;
         case 1:
-            return !(v == VALUE_MUST_BE_TRUE || isTrueValue(v)) || propagateSingleSupport(h, I);
+            return propagateSingleSupport(h, I);
         case 2:
             ++runningCounters.mbtEntered2;
             ++runningCounters.mbtLeft3;
