@@ -545,10 +545,6 @@ class MODELGENERATOR {
     std::vector<uint8_t> componentQueued;
 
     std::vector<AtomListBounds> occurrenceBounds;  // per atom, and one row past the last
-    // Whether the atom stands with the sign in a constraint or a weak constraint.
-    bool inConstraints(uint32_t atom, ConstraintSign sign) const {
-        return occurrenceBounds[atom].constraintSigns & sign;
-    }
     AtomOccurrences<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
@@ -691,11 +687,13 @@ class MODELGENERATOR {
     // A literal of an unsatisfied (weak) constraint became true.
     bool constraintLiteralTrue(uint32_t constraint, bool negative, INTERPRETATION& I);
     // The literals of the atom with the given sign became false: their
-    // constraints and weak constraints are satisfied.
-    void satisfyConstraints(uint32_t atom, bool negative);
+    // constraints (`ids`, a part of the atom's run) and weak constraints are
+    // satisfied.
+    void satisfyConstraints(uint32_t atom, std::span<const uint32_t> ids, bool negative);
     // They became true: constraintLiteralTrue and weakLiteralTrue for each
     // unsatisfied one, in list order; false on a conflict.
-    bool constraintLiteralsTrue(uint32_t atom, bool negative, INTERPRETATION& I);
+    bool constraintLiteralsTrue(uint32_t atom, std::span<const uint32_t> ids, bool negative,
+                                INTERPRETATION& I);
     bool weakLiteralTrue(GWEAKCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
     // Forces the last open literal of a weak constraint whose violation is too expensive.
     void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I) {
