@@ -245,6 +245,9 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     propagation.weakConstraintsListed = !weakConstraints->empty();
 
     initAggregates();
+    propagation.aggregateRolesListed =
+        std::any_of(aggregates.aggregateRole.begin(), aggregates.aggregateRole.end(),
+                    [](uint8_t role) { return role != AGGREGATE_NO_ROLE; });
     if (!initRules(I) || !initConstraints(I)) return false;
     initWeakConstraints(I);
     return true;
@@ -454,6 +457,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     occurrenceBounds.clear();
     propagation.runs.start.clear();
     propagation.runs.words.clear();
+    propagation.aggregateRolesListed = false;
     supportCount.clear();
     propagation.constraintLiteralPool.clear();
     clearAggregateTables();

@@ -110,4 +110,7 @@ struct PropagationState {
     // Whether the program has weak constraints: without, the constraint steps
     // test this instead of opening an atom's (empty) weak constraint lists.
     bool weakConstraintsListed = false;
+    // Whether some atom has an aggregate role: without, the aggregate step
+    // of every atom tests this instead of reading the atom's role.
+    bool aggregateRolesListed = false;
 };
