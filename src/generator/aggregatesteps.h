@@ -1,14 +1,16 @@
 // The inline aggregate steps of the propagation, for the files that take
 // them (propagation.cpp, aggregates.cpp): the step of an atom with an
 // aggregate role and the update of a #count or #sum function by one element.
-// They are inlined: most atoms have no aggregate role, and most elements take
-// the few steps of updateCountedAggregate.
+// They are inlined: most atoms have no aggregate role (in a program without
+// aggregates the step reads no role at all), and most elements take the few
+// steps of updateCountedAggregate.
 #pragma once
 
 #include "generator/modelgenerator.h"
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::aggregateConsequences(uint32_t atom, bool becameTrue,
                                                                          INTERPRETATION& I) {
+    if (!propagation.aggregateRolesListed) return true;
     const uint8_t role = aggregates.aggregateRole[atom];
     if (role == AGGREGATE_NO_ROLE) return true;
     ++reuse.untrackedSteps;

@@ -120,6 +120,34 @@ static void numberOccurrences(AtomOccurrences<Record>& lists, const Record* firs
     for (size_t i = 0; i < lists.items.size(); ++i) lists.ids[i] = (uint32_t)(lists.items[i] - first);
 }
 
+// The propagation's run of every atom, from its occurrence lists.
+static void buildOccurrenceRuns(const MODELGENERATOR& g, uint32_t atoms, OccurrenceRuns& runs) {
+    runs.start.assign(atoms, 0);
+    runs.words.assign(RUN_PARTS, RUN_PARTS);
+    runs.words.reserve(RUN_PARTS * ((size_t)atoms + 1) + g.headOccurrences.ids.size() +
+                       g.positiveOccurrences.ids.size() + g.negativeOccurrences.ids.size() +
+                       g.constraintPositiveOccurrences.ids.size() +
+                       g.constraintNegativeOccurrences.ids.size());
+    for (uint32_t a = 0; a < atoms; ++a) {
+        const std::span<const uint32_t> parts[RUN_PARTS] = {
+            g.headOccurrences.idsOf(a), g.positiveOccurrences.idsOf(a), g.negativeOccurrences.idsOf(a),
+            g.constraintPositiveOccurrences.idsOf(a), g.constraintNegativeOccurrences.idsOf(a)};
+        const size_t header = runs.words.size();
+        runs.words.resize(header + RUN_PARTS);
+        uint32_t end = RUN_PARTS;
+        for (uint32_t p = 0; p < RUN_PARTS; ++p) {
+            runs.words.insert(runs.words.end(), parts[p].begin(), parts[p].end());
+            end += (uint32_t)parts[p].size();
+            runs.words[header + p] = end;
+        }
+        if (end == RUN_PARTS)
+            runs.words.resize(header);
+        else
+            runs.start[a] = (uint32_t)header;
+    }
+    runs.words.shrink_to_fit();
+}
+
 // Whether another head atom of the rule lies in the atom's component; atoms
 // that are no graph node count as one component.
 static bool headHasOtherAtomInComponent(const GDG& graph, const GRULE& rule, uint32_t atom) {
@@ -213,16 +241,13 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
         numberOccurrences(*list, constraints->data());
     constraintLists(*weakConstraints, weakPositiveOccurrences, WEAK_POSITIVE_COLUMN, weakNegativeOccurrences,
                     WEAK_NEGATIVE_COLUMN);
+    buildOccurrenceRuns(*this, atoms, propagation.runs);
     propagation.weakConstraintsListed = !weakConstraints->empty();
-    for (AtomListBounds& row : occurrenceBounds)
-        row.constraintSigns = (row.listed(CONSTRAINT_POSITIVE_COLUMN) || row.listed(WEAK_POSITIVE_COLUMN)
-                                   ? IN_CONSTRAINT_POSITIVE
-                                   : 0) |
-                              (row.listed(CONSTRAINT_NEGATIVE_COLUMN) || row.listed(WEAK_NEGATIVE_COLUMN)
-                                   ? IN_CONSTRAINT_NEGATIVE
-                                   : 0);
 
     initAggregates();
+    propagation.aggregateRolesListed =
+        std::any_of(aggregates.aggregateRole.begin(), aggregates.aggregateRole.end(),
+                    [](uint8_t role) { return role != AGGREGATE_NO_ROLE; });
     if (!initRules(I) || !initConstraints(I)) return false;
     initWeakConstraints(I);
     return true;
@@ -430,6 +455,9 @@ void MODELGENERATOR::clearOccurrenceLists() {
     weakPositiveOccurrences.clear();
     weakNegativeOccurrences.clear();
     occurrenceBounds.clear();
+    propagation.runs.start.clear();
+    propagation.runs.words.clear();
+    propagation.aggregateRolesListed = false;
     supportCount.clear();
     propagation.constraintLiteralPool.clear();
     clearAggregateTables();

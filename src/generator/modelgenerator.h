@@ -147,7 +147,8 @@ class MODELGENERATOR {
     // afterwards, also after a conflict (false). Nothing is undone here.
     bool propagate(INTERPRETATION& I);
     // The assignment steps: each writes the value, records it when I is
-    // recording and queues the atom; `why` is what forced it (default: every level).
+    // recording and queues the atom; `why` is what forced it (default: every
+    // level). assignFalse and assignMustBeTrue take an undefined atom.
     void assignFalse(uint32_t atom, INTERPRETATION& I, Reason why = {});
     void assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why = {});
     void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why = {});
@@ -399,10 +400,6 @@ class MODELGENERATOR {
     std::vector<uint8_t> componentQueued;
 
     std::vector<AtomListBounds> occurrenceBounds;  // per atom, and one row past the last
-    // Whether the atom stands with the sign in a constraint or a weak constraint.
-    bool inConstraints(uint32_t atom, ConstraintSign sign) const {
-        return occurrenceBounds[atom].constraintSigns & sign;
-    }
     AtomOccurrences<GRULE> headOccurrences, positiveOccurrences, negativeOccurrences;
     AtomOccurrences<GCONSTRAINT> constraintPositiveOccurrences, constraintNegativeOccurrences;
     AtomOccurrences<GWEAKCONSTRAINT> weakPositiveOccurrences, weakNegativeOccurrences;
@@ -504,8 +501,8 @@ class MODELGENERATOR {
     }
     // One support of `atom` is gone; the inferences that follow.
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
-    // Its rare cases: `count` supports left, `value` the atom's value.
-    bool fewSupportsLeft(uint32_t atom, uint32_t count, int32_t value, INTERPRETATION& I);
+    // Its rare cases: `count` supports left of a true or must-be-true atom.
+    bool fewSupportsLeft(uint32_t atom, uint32_t count, INTERPRETATION& I);
     // A rule that supported its true head atom alone no longer does.
     bool dropTrueHeadSupport(uint32_t rule);
     // The head step of an atom that became true.
@@ -516,11 +513,12 @@ class MODELGENERATOR {
     // A literal of an unsatisfied (weak) constraint became true.
     bool constraintLiteralTrue(uint32_t constraint, bool negative, INTERPRETATION& I);
     // The literals of the atom with the sign became false: their constraints
-    // and weak constraints are satisfied.
-    void satisfyConstraints(uint32_t atom, bool negative);
+    // (`ids`, a part of the atom's run) and weak constraints are satisfied.
+    void satisfyConstraints(uint32_t atom, std::span<const uint32_t> ids, bool negative);
     // They became true: constraintLiteralTrue and weakLiteralTrue for each
     // unsatisfied one, in list order; false on a conflict.
-    bool constraintLiteralsTrue(uint32_t atom, bool negative, INTERPRETATION& I);
+    bool constraintLiteralsTrue(uint32_t atom, std::span<const uint32_t> ids, bool negative,
+                                INTERPRETATION& I);
     bool weakLiteralTrue(GWEAKCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
     // Forces the last open literal of a weak constraint whose violation is too expensive.
     void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I) {

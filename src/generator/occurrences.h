@@ -20,24 +20,14 @@ enum OccurrenceColumn : uint32_t {
     OCCURRENCE_COLUMNS
 };
 
-// Bits of AtomListBounds::constraintSigns.
-enum ConstraintSign : uint8_t {
-    IN_CONSTRAINT_POSITIVE = 1,  // the atom stands positive in a constraint or a weak constraint
-    IN_CONSTRAINT_NEGATIVE = 2,  // ... negated
-};
-
-// Where an atom's list begins and ends in each occurrence list. Every step on
-// an atom walks its lists in nearly all of them, so the bounds of one atom
-// share one cache line instead of lying in one array per list. Most atoms of
-// most programs occur in no constraint: constraintSigns, in the same line,
-// lets the steps pass over the four constraint lists of one sign together.
+// Where an atom's list begins and ends in each occurrence list. The passes
+// that walk several lists of an atom find their bounds in one cache line
+// instead of one array per list (the propagation reads its own copy of the
+// rule and constraint lists, OccurrenceRuns in propagation.h).
 struct alignas(64) AtomListBounds {
     struct {
         uint32_t begin, end;
     } lists[OCCURRENCE_COLUMNS];
-    uint8_t constraintSigns = 0;  // ConstraintSign bits
-
-    bool listed(OccurrenceColumn column) const { return lists[column].begin != lists[column].end; }
 };
 
 // One column of that table: start[a] is where the list of atom a begins, and

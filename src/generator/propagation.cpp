@@ -24,7 +24,7 @@
 void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, Reason why) {
     noteAssignment(backjump.assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
-    I.assign(atom, VALUE_FALSE);
+    I.assignFrom(atom, VALUE_UNDEFINED, VALUE_FALSE);
     propagation.queue.push(VALUE_FALSE, atom);
 }
 
@@ -35,7 +35,7 @@ void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason w
     if (supportCount[atom] == 2) ++runningCounters.mbtEntered2;
     if (supportCount[atom] == 3) ++runningCounters.mbtEntered3;
     ++I.mustBeTrueCount;
-    I.assign(atom, VALUE_MUST_BE_TRUE);
+    I.assignFrom(atom, VALUE_UNDEFINED, VALUE_MUST_BE_TRUE);
     propagation.queue.push(VALUE_MUST_BE_TRUE, atom);
 }
 
@@ -45,14 +45,14 @@ void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, 
     if (supportCount[atom] == 2) ++runningCounters.mbtResolved2;
     if (supportCount[atom] == 3) ++runningCounters.mbtLeft3;
     --I.mustBeTrueCount;
-    I.assign(atom, VALUE_TRUE);
+    I.assignFrom(atom, VALUE_MUST_BE_TRUE, VALUE_TRUE);
     propagation.queue.push(VALUE_TRUE, atom);
     if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
 
 void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, Reason why) {
     noteAssignment(backjump.assigned[atom], I, why);
-    I.assign(atom, VALUE_TRUE_BY_CHOICE);
+    I.assignFrom(atom, VALUE_UNDEFINED, VALUE_TRUE_BY_CHOICE);
     propagation.queue.push(VALUE_TRUE_BY_CHOICE, atom);
     ++runningCounters.atomsAssigned;
     if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
@@ -67,7 +67,7 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
                 if (h != atom && groundGraph->componentOf(h) == c) return true;
         return false;
     }
-    for (uint32_t r : headOccurrences.idsOf(atom))
+    for (uint32_t r : OccurrenceRuns::part<RUN_HEAD>(propagation.runs.of(atom)))
         if (propagation.ruleStatus[r] == RULE_OPEN && bodyTrueForSupport(propagation.ruleStates[r]))
             return true;
     return false;
@@ -121,28 +121,30 @@ static bool bodyStepReadsCounters(uint8_t status) {
 }
 
 void MODELGENERATOR::prefetchRecords(uint32_t atom) const {
-    for (uint32_t r : firstRecords(headOccurrences.idsOf(atom)))
+    const uint32_t* run = propagation.runs.of(atom);
+    for (uint32_t r : firstRecords(OccurrenceRuns::part<RUN_HEAD>(run)))
         if (headStepReadsCounters(propagation.ruleStatus[r])) __builtin_prefetch(&propagation.ruleStates[r]);
-    for (const auto* list : {&positiveOccurrences, &negativeOccurrences})
-        for (uint32_t r : firstRecords(list->idsOf(atom)))
+    for (const auto body : {OccurrenceRuns::part<RUN_POSITIVE>(run), OccurrenceRuns::part<RUN_NEGATIVE>(run)})
+        for (uint32_t r : firstRecords(body))
             if (bodyStepReadsCounters(propagation.ruleStatus[r]))
                 __builtin_prefetch(&propagation.ruleStates[r]);
-    if (occurrenceBounds[atom].constraintSigns == 0) return;
-    for (const auto* list : {&constraintPositiveOccurrences, &constraintNegativeOccurrences})
-        for (uint32_t c : firstRecords(list->idsOf(atom)))
-            __builtin_prefetch(&propagation.constraintSatisfied[c]);
+    for (const auto constraints : {OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run),
+                                   OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(run)})
+        for (uint32_t c : firstRecords(constraints)) __builtin_prefetch(&propagation.constraintSatisfied[c]);
 }
 
 void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
     // The open rules whose head loses or keeps support by the new value.
-    const AtomOccurrences<GRULE>& list = kind == VALUE_FALSE          ? positiveOccurrences
-                                         : kind == VALUE_MUST_BE_TRUE ? negativeOccurrences
-                                                                      : headOccurrences;
-    for (uint32_t r : firstRecords(list.idsOf(atom)))
+    const uint32_t* run = propagation.runs.of(atom);
+    const std::span<const uint32_t> rules = kind == VALUE_FALSE ? OccurrenceRuns::part<RUN_POSITIVE>(run)
+                                            : kind == VALUE_MUST_BE_TRUE
+                                                ? OccurrenceRuns::part<RUN_NEGATIVE>(run)
+                                                : OccurrenceRuns::part<RUN_HEAD>(run);
+    for (uint32_t r : firstRecords(rules))
         if (propagation.ruleStatus[r] == RULE_OPEN)
             __builtin_prefetch(headOf(propagation.ruleStates[r]).data());
     if (kind == VALUE_TRUE_BY_CHOICE)
-        for (uint32_t r : firstRecords(negativeOccurrences.idsOf(atom)))
+        for (uint32_t r : firstRecords(OccurrenceRuns::part<RUN_NEGATIVE>(run)))
             if (propagation.ruleStatus[r] == RULE_OPEN)
                 __builtin_prefetch(headOf(propagation.ruleStates[r]).data());
 }
@@ -280,14 +282,14 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 
 // The constraint steps of one atom: the value makes the atom's literals of
 // one sign false, which satisfies their (weak) constraints, or true, which
-// counts them down. Most atoms of most programs occur in no constraint, and
-// their steps pass over both lists on one bit; the others inline them.
+// counts them down. Most atoms of most programs occur in no constraint: their
+// steps find the parts of their runs empty. The steps are inlined.
 // Both loops over the constraints make their trail room once; satisfying,
 // the longest loop of most false atoms, also counts once after the loop and
 // keeps its trail cursor in a register.
-[[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraints(uint32_t a, bool negative) {
-    const std::span<const uint32_t> ids =
-        (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a);
+[[gnu::always_inline]] inline void MODELGENERATOR::satisfyConstraints(uint32_t a,
+                                                                      std::span<const uint32_t> ids,
+                                                                      bool negative) {
     if (!ids.empty()) {
         // Locals, which the stores into the bytes cannot alias.
         TRAIL<uint8_t>::Run run = statusTrail.openRun(level, ids.size());
@@ -309,10 +311,9 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
         if (!w->satisfied) satisfyWeakConstraint(*w);
 }
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralsTrue(uint32_t a, bool negative,
-                                                                          INTERPRETATION& I) {
-    const std::span<const uint32_t> ids =
-        (negative ? constraintNegativeOccurrences : constraintPositiveOccurrences).idsOf(a);
+[[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralsTrue(uint32_t a,
+                                                                          std::span<const uint32_t> ids,
+                                                                          bool negative, INTERPRETATION& I) {
     if (!ids.empty()) {
         counterTrail.reserve(level, ids.size());
         for (uint32_t c : ids)
@@ -325,8 +326,10 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 }
 
 // The support steps stand in the inner loops of the propagation of true and
-// false atoms, so they are inlined there; the rare ends of a support count
-// (none or one left, a must-be-true atom reaching two or three) are not.
+// false atoms, so they are inlined there, with the ends of a support count
+// that most atoms reach (an undefined atom left without support is false);
+// the rare ends of a true or must-be-true atom (none or one left, two or
+// three for a must-be-true one) are not.
 // The rules that can support an atom are the open rules with it in the head
 // and those whose only true head atom it is (their supportedHead).
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
@@ -339,20 +342,22 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     if (gusActive && v != VALUE_FALSE) queueComponentOf(h);
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
         return true;
-    return fewSupportsLeft(h, count, v, I);
+    if (v == VALUE_UNDEFINED) {
+        if (count == 0) assignFalse(h, I, {REASON_SUPPORT, h});
+        return true;
+    }
+    return v == VALUE_FALSE || fewSupportsLeft(h, count, I);
 }
 
-bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, int32_t v, INTERPRETATION& I) {
+bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, INTERPRETATION& I) {
     switch (count) {
         case 0:
             // A true atom without support cannot be part of an answer set,
             // however it became true.
-            if (v == VALUE_UNDEFINED) assignFalse(h, I, {REASON_SUPPORT, h});
-            if (v == VALUE_UNDEFINED || v == VALUE_FALSE) return true;
             noteConflict({REASON_SUPPORT, h});
             return false;
         case 1:
-            return !(v == VALUE_MUST_BE_TRUE || isTrueValue(v)) || propagateSingleSupport(h, I);
+            return propagateSingleSupport(h, I);
         case 2:
             ++runningCounters.mbtEntered2;
             ++runningCounters.mbtLeft3;
@@ -476,51 +481,55 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
-    for (uint32_t r : positiveOccurrences.idsOf(a))
+    const uint32_t* run = propagation.runs.of(a);
+    for (uint32_t r : OccurrenceRuns::part<RUN_POSITIVE>(run))
         if (!propagateBodyFalse(r, I)) return false;
-    if (inConstraints(a, IN_CONSTRAINT_POSITIVE)) satisfyConstraints(a, false);
-    for (uint32_t r : negativeOccurrences.idsOf(a))
+    satisfyConstraints(a, OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run), false);
+    for (uint32_t r : OccurrenceRuns::part<RUN_NEGATIVE>(run))
         if (!bodyLiteralBecameTrue(r, UNDEFINED_NEGATIVE, I)) return false;
-    for (uint32_t rule : headOccurrences.idsOf(a)) {
+    for (uint32_t rule : OccurrenceRuns::part<RUN_HEAD>(run)) {
         if (propagation.ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, UNDEFINED_HEAD, -1);
         if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (count(r, UNDEFINED_HEAD) == 0) ++runningCounters.bodiesTrue;
     }
-    if (inConstraints(a, IN_CONSTRAINT_NEGATIVE) && !constraintLiteralsTrue(a, true, I)) return false;
+    if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(run), true, I)) return false;
     return aggregateConsequences(a, false, I);
 }
 
 bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
-    for (uint32_t r : negativeOccurrences.idsOf(a))
+    const uint32_t* run = propagation.runs.of(a);
+    for (uint32_t r : OccurrenceRuns::part<RUN_NEGATIVE>(run))
         if (!propagateBodyFalse(r, I)) return false;
-    if (inConstraints(a, IN_CONSTRAINT_NEGATIVE)) satisfyConstraints(a, true);
+    satisfyConstraints(a, OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(run), true);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
-    for (uint32_t rule : headOccurrences.idsOf(a)) {
+    for (uint32_t rule : OccurrenceRuns::part<RUN_HEAD>(run)) {
         if (propagation.ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, MUST_BE_TRUE_HEAD, +1);
         if (bodyTrueForSupport(r) && !resolveMustBeTrueHead(rule, I)) return false;
     }
-    for (uint32_t rule : positiveOccurrences.idsOf(a)) {
+    for (uint32_t rule : OccurrenceRuns::part<RUN_POSITIVE>(run)) {
         if (propagation.ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, MUST_BE_TRUE_POSITIVE, +1);
         if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
     }
-    if (inConstraints(a, IN_CONSTRAINT_POSITIVE) && !constraintLiteralsTrue(a, false, I)) return false;
+    if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run), false, I))
+        return false;
     return aggregateConsequences(a, true, I);
 }
 
 // ---- consequences of true atoms ----
 
 bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
-    for (uint32_t r : headOccurrences.idsOf(a))
+    const uint32_t* run = propagation.runs.of(a);
+    for (uint32_t r : OccurrenceRuns::part<RUN_HEAD>(run))
         if (!headBecameTrue(r, a, I)) return false;
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
-    for (uint32_t rule : positiveOccurrences.idsOf(a)) {
+    for (uint32_t rule : OccurrenceRuns::part<RUN_POSITIVE>(run)) {
         const int32_t status = statusOf(rule);
         if (status != RULE_OPEN && status != RULE_HEAD_TRUE) continue;
         GRULESTATE& r = propagation.ruleStates[rule];
@@ -540,15 +549,17 @@ bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
-    for (uint32_t r : negativeOccurrences.idsOf(a))
+    const uint32_t* run = propagation.runs.of(a);
+    for (uint32_t r : OccurrenceRuns::part<RUN_NEGATIVE>(run))
         if (!propagateBodyFalse(r, I)) return false;
-    for (uint32_t r : headOccurrences.idsOf(a))
+    for (uint32_t r : OccurrenceRuns::part<RUN_HEAD>(run))
         if (!headBecameTrue(r, a, I)) return false;
-    if (inConstraints(a, IN_CONSTRAINT_NEGATIVE)) satisfyConstraints(a, true);
+    satisfyConstraints(a, OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(run), true);
     if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
-    for (uint32_t r : positiveOccurrences.idsOf(a))
+    for (uint32_t r : OccurrenceRuns::part<RUN_POSITIVE>(run))
         if (!bodyLiteralBecameTrue(r, UNDEFINED_POSITIVE, I)) return false;
-    if (inConstraints(a, IN_CONSTRAINT_POSITIVE) && !constraintLiteralsTrue(a, false, I)) return false;
+    if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run), false, I))
+        return false;
     return aggregateConsequences(a, true, I);
 }
 
@@ -588,7 +599,7 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 
 bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
     uint32_t support = NO_RULE;
-    for (uint32_t rule : headOccurrences.idsOf(a)) {
+    for (uint32_t rule : OccurrenceRuns::part<RUN_HEAD>(propagation.runs.of(a))) {
         if (canSupport(rule, a)) {
             support = rule;
             break;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "model/coldgrowth.h"
@@ -61,8 +62,36 @@ struct ConstraintCounts {
     uint32_t literals[2] = {NO_LITERAL, NO_LITERAL};
 };
 
+// The parts of an atom's occurrence run, in the order they stand.
+enum RunPart : uint32_t {
+    RUN_HEAD,                 // rules with the atom in the head
+    RUN_POSITIVE,             // ... in the positive body
+    RUN_NEGATIVE,             // ... in the negative body
+    RUN_CONSTRAINT_POSITIVE,  // constraints with the atom positive
+    RUN_CONSTRAINT_NEGATIVE,  // ... negated
+    RUN_PARTS
+};
+
+// Per atom, the ids that its propagation steps walk, in one run: the ends of
+// its RUN_PARTS parts (counted from the run's start), then the ids of each
+// part, in the order of the atom's occurrence lists (occurrences.h). A step
+// reads the atom's start and one short run instead of the atom's row of list
+// bounds and a line of every list it walks. Atoms that occur nowhere share
+// the empty run at the start.
+struct OccurrenceRuns {
+    std::vector<uint32_t> start;  // per atom
+    std::vector<uint32_t> words;
+
+    const uint32_t* of(uint32_t atom) const { return words.data() + start[atom]; }
+    template <RunPart P>
+    static std::span<const uint32_t> part(const uint32_t* run) {
+        return {run + (P == RUN_HEAD ? RUN_PARTS : run[P - 1]), run + run[P]};
+    }
+};
+
 struct PropagationState {
     AtomQueue queue;
+    OccurrenceRuns runs;
     // Per rule, its status (RuleStatus, with RULE_SUPPORTS_TRUE_HEAD while it
     // supports its only true head atom alone), that atom, and its counters
     // and head; the counters and head bounds of the wide rules; the heads too
@@ -81,4 +110,7 @@ struct PropagationState {
     // Whether the program has weak constraints: without, the constraint steps
     // test this instead of opening an atom's (empty) weak constraint lists.
     bool weakConstraintsListed = false;
+    // Whether some atom has an aggregate role: without, the aggregate step
+    // of every atom tests this instead of reading the atom's role.
+    bool aggregateRolesListed = false;
 };

@@ -30,7 +30,7 @@ bool MODELGENERATOR::computeWellFounded(INTERPRETATION& I) {
         const ConstraintCounts& n = propagation.constraintCounts[c];
         if (propagation.constraintSatisfied[c] || n.undefinedPositive + n.undefinedNegative > 1) continue;
         if (n.undefinedPositive + n.undefinedNegative == 0) return false;
-        forceLiteral((*constraints)[c].body, n.undefinedPositive != 1, I);
+        forceConstraintLiteral(n, n.undefinedPositive != 1, I, {});
     }
     for (GWEAKCONSTRAINT& w : *weakConstraints)
         if (!w.satisfied && w.undefinedPositive + w.undefinedNegative == 1) forceWeakConstraint(w, I);

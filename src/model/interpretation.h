@@ -91,9 +91,13 @@ struct INTERPRETATION {
     }
 
     // Writes a value; the caller keeps mustBeTrueCount. Inlined into the
-    // assignment steps of the search.
+    // assignment steps of the search, which know the value they replace
+    // (assignFrom) and so record it without reading it back.
     [[gnu::always_inline]] void assign(uint32_t atom, int32_t newValue) {
-        if (recording) pushWithColdGrowth(valueTrail, {(int32_t)atom, value[atom]});
+        assignFrom(atom, value[atom], newValue);
+    }
+    [[gnu::always_inline]] void assignFrom(uint32_t atom, int32_t oldValue, int32_t newValue) {
+        if (recording) pushWithColdGrowth(valueTrail, {(int32_t)atom, oldValue});
         value[atom] = newValue;
     }
     void addCost(unsigned level, uint32_t weight) {

@@ -64,6 +64,39 @@ TEST(ModelGenerator, InitializeCountsLiteralsAndSupport) {
     EXPECT_EQ(run.generator->negativeOccurrences.of(run.program.atom("b")).size(), 1u);
 }
 
+// The propagation walks each atom's run instead of its occurrence lists: every
+// part must hold its list in the list's order, and an atom without any
+// occurrence the shared empty run.
+TEST(ModelGenerator, OccurrenceRunsHoldEveryListOfTheAtomInOrder) {
+    std::mt19937 rng(4711);
+    for (int round = 0; round < 200; ++round) {
+        const std::string text = randomProgram(rng, 3 + (int)(rng() % 6));
+        Solver run(text, round % 2 == 0);
+        if (!run.initialize()) continue;
+        const MODELGENERATOR& g = *run.generator;
+        const OccurrenceRuns& runs = g.propagation.runs;
+        ASSERT_EQ(runs.start.size(), groundAtoms.size()) << text;
+        for (uint32_t a = 0; a < groundAtoms.size(); ++a) {
+            const uint32_t* r = runs.of(a);
+            auto same = [&](std::span<const uint32_t> part, std::span<const uint32_t> list) {
+                return std::vector<uint32_t>(part.begin(), part.end()) ==
+                       std::vector<uint32_t>(list.begin(), list.end());
+            };
+            EXPECT_TRUE(same(OccurrenceRuns::part<RUN_HEAD>(r), g.headOccurrences.idsOf(a))) << text;
+            EXPECT_TRUE(same(OccurrenceRuns::part<RUN_POSITIVE>(r), g.positiveOccurrences.idsOf(a))) << text;
+            EXPECT_TRUE(same(OccurrenceRuns::part<RUN_NEGATIVE>(r), g.negativeOccurrences.idsOf(a))) << text;
+            EXPECT_TRUE(same(OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(r),
+                             g.constraintPositiveOccurrences.idsOf(a)))
+                << text;
+            EXPECT_TRUE(same(OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(r),
+                             g.constraintNegativeOccurrences.idsOf(a)))
+                << text;
+            const bool occurs = r[RUN_CONSTRAINT_NEGATIVE] != RUN_PARTS;
+            EXPECT_EQ(runs.start[a] == 0, !occurs) << text;
+        }
+    }
+}
+
 TEST(ModelGenerator, AConstraintWithoutLiteralsMakesTheProgramInconsistent) {
     Solver run("a :- not b. :- .");
     EXPECT_FALSE(run.initialize());
