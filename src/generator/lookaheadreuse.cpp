@@ -7,6 +7,7 @@
 #include "generator/candidates.h"
 #include "generator/keptcandidates.h"
 #include "generator/modelgenerator.h"
+#include "model/coldgrowth.h"
 
 // ---- reuse of look-ahead results ----
 //
@@ -200,7 +201,7 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
         const uint32_t a = (uint32_t)I.valueTrail[i].atom;
         if (!(watched[a] & reuse.WATCH_LISTED)) {
             watched[a] |= reuse.WATCH_LISTED;
-            reuse.lookaheadWatches.push_back(a);
+            pushWithColdGrowth(reuse.lookaheadWatches, a);
             anyHeads = anyHeads || !(watched[a] & reuse.WATCH_NO_HEADS);
         }
     }
@@ -223,7 +224,7 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
         } else if (!(watched[h] & (reuse.WATCH_LISTED | reuse.WATCH_ONE_RULE))) {
             watched[h] |= reuse.WATCH_BANDED;
             decrements[h] = decrement;
-            reuse.lookaheadBandAtoms.push_back(h);
+            pushWithColdGrowth(reuse.lookaheadBandAtoms, h);
         }
     };
     if (mustBeTrueBefore)
@@ -246,9 +247,9 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
         if (below == 0) continue;
         const uint32_t least = decrements[h] + below;
         if (supportCount[h] >= below && h < LookaheadCache::BAND_ATOMS && least < LookaheadCache::BAND_LEASTS)
-            reuse.lookaheadBands.push_back({h, least});
+            pushWithColdGrowth(reuse.lookaheadBands, LookaheadCache::Band{h, least});
         else
-            reuse.lookaheadWatches.push_back(h);
+            pushWithColdGrowth(reuse.lookaheadWatches, h);
     }
     for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
     if (!fits) return 0;
