@@ -62,8 +62,9 @@ struct RecordStamps {
     uint32_t own = 0, complement = 0;
 };
 
-// The keys of each literal's last keyed candidate whose two records were
-// kept look-ahead results, with those results' stamps. While the cache finds
+// The keys of each literal's last keyed candidate of a list whose two
+// records were kept look-ahead results, with those results' stamps (the
+// slots of KeptCandidates keep the keys of theirs, and only read these). While the cache finds
 // both results with the same stamps the records, and so the keys, are the
 // same. Literals are 2 * atom + negative; stamps hold within one generation
 // of the cache (LookaheadCache::generation). One flat row of 32-bit words per

@@ -35,12 +35,20 @@ void LookaheadCache::reportStale(bool on) {
 // slot by slot (a store then puts its own at the heads). A change reports
 // the whole chain, so its order does not matter.
 void LookaheadCache::linkDependents() {
-    std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
-    std::fill(bandHead.begin(), bandHead.end(), NO_ENTRY);
-    entryNext.resize(pool.size());
-    entryHeader.resize(pool.size());
+    emptyChains();
     for (const Slot& s : slots)
         if (s.kept) linkEntries(s);
+}
+
+// The links are sized for the largest pool so far and never shrink, so that
+// a store after a compaction finds room for its links without clearing any.
+void LookaheadCache::emptyChains() {
+    std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
+    std::fill(bandHead.begin(), bandHead.end(), NO_ENTRY);
+    if (entryNext.size() < pool.size()) {
+        resizeExactly(entryNext, pool.size());
+        resizeExactly(entryHeader, pool.size());
+    }
 }
 
 // The slot's header lies at s.start - 1; a band links its atom word.
@@ -135,7 +143,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
         clock = 1;
         ++generations;
     }
-    if (pool.size() - live > live / 2 + 16384) compact();
+    if (pool.size() - live > live + 16384) compact();
     if (index >= slots.size()) {
         slots.resize(3 * (size_t)triples);
         keyCounters.resize(3 * (size_t)triples);
@@ -172,8 +180,11 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
 // Moves the live slices down over the dropped ones, in place and in pool
 // order: a second pool would double the cache's memory for the moment of the
 // copy. A dropped slice's header holds its length, so the walk steps over it.
+// With reports on, each moved slice is linked at its new place as it lands,
+// in pool order, so that the links are written where the walk is.
 void LookaheadCache::compact() {
     const uint32_t size = (uint32_t)pool.size();
+    if (reporting) emptyChains();
     uint32_t to = 0;
     for (uint32_t header = 0; header < size;) {
         const uint32_t word = pool[header];
@@ -185,10 +196,9 @@ void LookaheadCache::compact() {
         const uint32_t end = header + 1 + s.length;
         std::copy(pool.begin() + header, pool.begin() + end, pool.begin() + to);
         s.start = to + 1;
+        if (reporting) linkEntries(s);
         to += end - header;
         header = end;
     }
     pool.resize(to);
-    if (!reporting) return;
-    linkDependents();
 }

@@ -21,10 +21,10 @@
 // has its slot, so that a look-up reads one slot and its atoms. The atoms of
 // the kept results lie in one pool, each result's in a slice appended at its
 // store after a header entry that names its key; once the slices of replaced
-// and dropped results make up a third of the pool (a compaction costs about
-// as much as the pool, so it pays for that many of them), the live ones are
-// moved down over them. The pool is the largest array of a search that keeps
-// results, so it is kept near its live size rather than at twice that.
+// and dropped results make up half of the pool (a compaction moves and
+// relinks every live slice, so it pays for as many dropped ones), the live
+// ones are moved down over them. The pool is the largest array of a search
+// that keeps results, so it stays within twice its live size.
 // A band names an atom whose count the result read only through tests that
 // give the same outcome for every count at or above a bound: it is checked
 // against the counts themselves, so a count that
@@ -159,6 +159,7 @@ class LookaheadCache {
     void reportDependents(uint32_t atom);
     void checkQueuedBands();
     void linkDependents();
+    void emptyChains();
     // Puts the slot's atom entries at the heads of their atoms' chains, and
     // its bands at the heads of their atoms' band chains.
     void linkEntries(const Slot& s);

@@ -7,6 +7,7 @@
 #include "generator/candidates.h"
 #include "generator/keptcandidates.h"
 #include "generator/modelgenerator.h"
+#include "model/coldgrowth.h"
 
 // ---- reuse of look-ahead results ----
 //
@@ -165,23 +166,27 @@ void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
 
 // Why a band keeps a result exact. Of a head atom h that the look-ahead did
 // not assign, the propagation reads the value (announced to the assigned atom
-// whose rule holds h, as the rule's counters change with it) and the support
-// count, only by tests against values below SUPPORT_TESTS_BELOW: loseSupport
-// and dropTrueHeadSupport on the count left after their decrement,
+// whose rule holds h, as the rule's counters change with it: it stays the
+// value v of now while the result is kept) and the support count, only by
+// tests against values below T = supportTestsBelow(v): loseSupport and
+// dropTrueHeadSupport on the count left after their decrement (none left
+// assigns an undefined atom false and is a conflict for a true one, one left
+// starts the single support of a true or must-be-true atom, two or three
+// count for a must-be-true one; a false atom's count changes nothing),
 // resolveMustBeTrueHead on the count of a must-be-true head atom. Only a count
-// left below it leads on to h's own rules (fewSupportsLeft). Within a
+// left below T leads on to h's own rules (fewSupportsLeft). Within a
 // look-ahead a support count only goes down, and every decrement is a record
 // on the support trail at the look-ahead's level (the current one here): the
 // counts the tests saw lie between the count before, s, and after, s - d,
 // where d is the number of h's records. So the head atoms read are those with
 // records, and, where some atom was must-be-true before the look-ahead, the
-// head atoms of the rules of the assigned atoms. Where s - d >=
-// SUPPORT_TESTS_BELOW every test saw a large count, and the same look-ahead
-// from a state that differs only in counts s' >= d + SUPPORT_TESTS_BELOW takes
-// the same steps, by induction over its steps: while they are the same the
-// decrements so far are the same, every count seen is at least s' - d, every
-// test has the same outcome, and so the next step is the same. So the result
-// is exact while that band holds. Where s - d is smaller (or the band does not
+// head atoms of the rules of the assigned atoms. Where s - d >= T every test
+// saw a count at or above T, and the same look-ahead from a state that
+// differs only in counts s' >= d + T takes the same steps, by induction over
+// its steps: while they are the same the decrements so far are the same,
+// every count seen is at least s' - d, every test has the same outcome, and
+// so the next step is the same. So the result is exact while that band
+// holds; a false h needs none. Where s - d is smaller (or the band does not
 // fit a word of the cache), h is an atom of the result as the assigned ones
 // are: every change of its rules, and so of its support count, is announced
 // to it.
@@ -196,7 +201,7 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
         const uint32_t a = (uint32_t)I.valueTrail[i].atom;
         if (!(watched[a] & reuse.WATCH_LISTED)) {
             watched[a] |= reuse.WATCH_LISTED;
-            reuse.lookaheadWatches.push_back(a);
+            pushWithColdGrowth(reuse.lookaheadWatches, a);
             anyHeads = anyHeads || !(watched[a] & reuse.WATCH_NO_HEADS);
         }
     }
@@ -219,7 +224,7 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
         } else if (!(watched[h] & (reuse.WATCH_LISTED | reuse.WATCH_ONE_RULE))) {
             watched[h] |= reuse.WATCH_BANDED;
             decrements[h] = decrement;
-            reuse.lookaheadBandAtoms.push_back(h);
+            pushWithColdGrowth(reuse.lookaheadBandAtoms, h);
         }
     };
     if (mustBeTrueBefore)
@@ -238,12 +243,13 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     for (uint32_t h : reuse.lookaheadBandAtoms) {
         watched[h] &= ~reuse.WATCH_BANDED;
         if (!fits) continue;
-        const uint32_t least = decrements[h] + reuse.SUPPORT_TESTS_BELOW;
-        if (supportCount[h] >= reuse.SUPPORT_TESTS_BELOW && h < LookaheadCache::BAND_ATOMS &&
-            least < LookaheadCache::BAND_LEASTS)
-            reuse.lookaheadBands.push_back({h, least});
+        const uint32_t below = reuse.supportTestsBelow(I.value[h]);
+        if (below == 0) continue;
+        const uint32_t least = decrements[h] + below;
+        if (supportCount[h] >= below && h < LookaheadCache::BAND_ATOMS && least < LookaheadCache::BAND_LEASTS)
+            pushWithColdGrowth(reuse.lookaheadBands, LookaheadCache::Band{h, least});
         else
-            reuse.lookaheadWatches.push_back(h);
+            pushWithColdGrowth(reuse.lookaheadWatches, h);
     }
     for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
     if (!fits) return 0;
@@ -429,7 +435,10 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
                                    : g.supportCount[atom] != 1 ? 3 * atom + 1
                                                                : 3 * unit;
     std::vector<int64_t>& scratchKeys = g.lookaheadPasses.candidateShared.scratchKeys;
-    candidateKeys(2 * atom + negative, own, complement, stamps, scratchKeys.data());
+    // The slot keeps the keys: KeptKeys is asked but not written.
+    const uint32_t literal = 2 * atom + negative, generation = g.reuse.lookaheadCache.generation();
+    if (!g.reuse.keptKeys.find(literal, stamps, generation, scratchKeys.data()))
+        computeKeys(own, complement, scratchKeys.data());
     if (!g.reuse.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
                                         {complementKey, stamps.complement}, own.counterValues(),
                                         complement.counterValues()))

@@ -10,6 +10,7 @@
 #include "generator/keptcandidates.h"
 #include "generator/lookaheadcache.h"
 #include "generator/preselection.h"
+#include "model/interpretation.h"
 
 struct LookaheadReuse {
     // Look-ahead results by literal key 3 * atom + (0 true, 1 false, 2
@@ -57,9 +58,13 @@ struct LookaheadReuse {
     // rules add no head atom to a result).
     std::vector<uint8_t> lookaheadWatched;
     static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2, WATCH_NO_HEADS = 4, WATCH_BANDED = 8;
-    // The propagation tests a support count only against values below this
-    // one: none or one support left, a must-be-true atom at two or three.
-    static constexpr uint32_t SUPPORT_TESTS_BELOW = 4;
+    // The propagation tests the support count of an atom with this value
+    // only against counts below the one returned: none left for an undefined
+    // atom, none or one for a true one, also two or three for a must-be-true
+    // one; no count of a false atom changes a step.
+    static uint32_t supportTestsBelow(int32_t value) {
+        return value == VALUE_UNDEFINED ? 1 : value == VALUE_FALSE ? 0 : value == VALUE_MUST_BE_TRUE ? 4 : 2;
+    }
     // Steps whose reads the cache does not record (components queued for the
     // unfounded-set check, updates of aggregates): a look-ahead that took one
     // is not kept.

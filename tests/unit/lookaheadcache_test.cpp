@@ -374,6 +374,23 @@ TEST(LookaheadCache, EveryAnsweredLookaheadEqualsItsComputation) {
         all.checked += check.checked;
         all.bands += check.bands;
     }
+    // Bands on head atoms of every value: with companies that must be true
+    // and companies that are facts, look-aheads take supports from head
+    // atoms that are undefined, false, true and must-be-true.
+    std::mt19937 forcedRng(29);
+    for (int round = 0; round < 100; ++round) {
+        const int companies = 12 + (int)(forcedRng() % 30);
+        std::string text = randomStrategic(forcedRng, companies);
+        for (int i = 0, forced = 1 + companies / 4; i < forced; ++i) {
+            const std::string s = "s" + std::to_string(forcedRng() % companies);
+            text += forcedRng() % 2 ? ":- not " + s + ". " : s + ". ";
+        }
+        ReuseCheck check;
+        const std::string computed = search(text, false, false);
+        ASSERT_EQ(search(text, true, false, 16384, nullptr, nullptr, &check), computed) << text;
+        ASSERT_EQ(check.differences, 0u) << text;
+        all.checked += check.checked;
+    }
     EXPECT_GT(all.checked, 500u);
     EXPECT_GT(all.bands, 1000u);
 }
