@@ -89,8 +89,11 @@ void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
     reuse.lookaheadCache.reset(0, 0);
 }
 
+namespace {
+
+// Calls `touched` for the atom and every atom of its rules and constraints.
 template <class F>
-void MODELGENERATOR::forEachAtomOfRecords(uint32_t atom, F touched) {
+void forEachAtomOfRecords(const MODELGENERATOR& g, uint32_t atom, F touched) {
     touched(atom);
     auto rulesChanged = [&](std::span<GRULE* const> occurrences) {
         for (const GRULE* r : occurrences) {
@@ -102,23 +105,23 @@ void MODELGENERATOR::forEachAtomOfRecords(uint32_t atom, F touched) {
         for (const GCONSTRAINT* c : occurrences)
             for (const GLITERAL& l : c->body) touched(l.atom);
     };
-    rulesChanged(headOccurrences.of(atom));
-    rulesChanged(positiveOccurrences.of(atom));
-    rulesChanged(negativeOccurrences.of(atom));
-    constraintsChanged(constraintPositiveOccurrences.of(atom));
-    constraintsChanged(constraintNegativeOccurrences.of(atom));
+    rulesChanged(g.headOccurrences.of(atom));
+    rulesChanged(g.positiveOccurrences.of(atom));
+    rulesChanged(g.negativeOccurrences.of(atom));
+    constraintsChanged(g.constraintPositiveOccurrences.of(atom));
+    constraintsChanged(g.constraintNegativeOccurrences.of(atom));
 }
 
 // The eligibility and the two-open counts of an atom's literals read the
 // counters of the rules and constraints it occurs in, which change only when
 // one of their atoms changes: the same atoms whose look-ahead results a
 // change makes stale.
-void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
+void lookaheadAtomChanged(MODELGENERATOR& g, uint32_t atom) {
     // The atom's own look-aheads are not asked for while it has a value.
-    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) reuse.lookaheadCache.forget(key);
-    forEachAtomOfRecords(atom, [&](uint32_t a) {
-        reuse.lookaheadCache.changed(a);
-        if (reuse.preselectionOn) reuse.preselection.stale(a);
+    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) g.reuse.lookaheadCache.forget(key);
+    forEachAtomOfRecords(g, atom, [&](uint32_t a) {
+        g.reuse.lookaheadCache.changed(a);
+        if (g.reuse.preselectionOn) g.reuse.preselection.stale(a);
     });
 }
 
@@ -127,27 +130,29 @@ void MODELGENERATOR::lookaheadAtomChanged(uint32_t atom) {
 // values with those of its last refresh: the rules and constraints of an atom
 // whose value is the same again are the same again too.
 // Most values are as before: blocks of atoms are compared whole first.
-void MODELGENERATOR::stalePreselectionOfChangedValues(const INTERPRETATION& I) {
+void stalePreselectionOfChangedValues(MODELGENERATOR& g, const INTERPRETATION& I) {
     constexpr uint32_t BLOCK = 16;
     const uint32_t atoms = (uint32_t)I.value.size();
     const int32_t* now = I.value.data();
-    int32_t* seen = reuse.preselectionValues.data();
+    int32_t* seen = g.reuse.preselectionValues.data();
     for (uint32_t first = 0; first < atoms; first += BLOCK) {
         const uint32_t end = std::min(atoms, first + BLOCK);
         if (std::memcmp(now + first, seen + first, (end - first) * sizeof(int32_t)) == 0) continue;
         for (uint32_t a = first; a < end; ++a) {
             if (now[a] == seen[a]) continue;
             seen[a] = now[a];
-            forEachAtomOfRecords(a, [&](uint32_t b) { reuse.preselection.stale(b); });
+            forEachAtomOfRecords(g, a, [&](uint32_t b) { g.reuse.preselection.stale(b); });
         }
     }
 }
+
+}  // namespace
 
 // The support counts are those of the interpretation here, so the bands
 // queued by the changes (those of undone levels too) are checked here.
 void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
     for (size_t i = reuse.lookaheadSynced; i < I.valueTrail.size(); ++i)
-        if (I.valueTrail[i].atom >= 0) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
+        if (I.valueTrail[i].atom >= 0) lookaheadAtomChanged(*this, (uint32_t)I.valueTrail[i].atom);
     reuse.lookaheadSynced = I.valueTrail.size();
     reuse.lookaheadCache.checkBands();
 }
@@ -160,7 +165,7 @@ void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
     if (reuse.lookaheadSynced < I.valueTrail.size() && I.valueTrail[reuse.lookaheadSynced].atom < 0) return;
     size_t i = I.valueTrail.size();
     while (i-- > 0 && I.valueTrail[i].atom >= 0)
-        if (i < reuse.lookaheadSynced) lookaheadAtomChanged((uint32_t)I.valueTrail[i].atom);
+        if (i < reuse.lookaheadSynced) lookaheadAtomChanged(*this, (uint32_t)I.valueTrail[i].atom);
     reuse.lookaheadSynced = std::min(reuse.lookaheadSynced, i == SIZE_MAX ? 0 : i);
 }
 
@@ -262,7 +267,7 @@ void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {
     if (reuse.lookaheadCacheOn)
         syncLookaheadCache(I);
     else
-        stalePreselectionOfChangedValues(I);
+        stalePreselectionOfChangedValues(*this, I);
     for (uint32_t a : reuse.preselection.staleAtoms()) {
         const bool positive = isBranchable(a, false, I), negative = isBranchable(a, true, I);
         reuse.preselection.set(a, positive, negative, positive ? twoOpenOccurrences(a, false) : 0,

@@ -240,12 +240,6 @@ class MODELGENERATOR {
     void syncLookaheadCache(const INTERPRETATION& I);
     void undoLookaheadCache(const INTERPRETATION& I);
     void judgeLookaheadCache(const INTERPRETATION& I);
-    void lookaheadAtomChanged(uint32_t atom);
-    // Calls `touched` for the atom and every atom of its rules and constraints.
-    template <class F>
-    void forEachAtomOfRecords(uint32_t atom, F touched);
-    // Marks stale what the atoms changed since the kept preselection's last refresh touch.
-    void stalePreselectionOfChangedValues(const INTERPRETATION& I);
     // Keeps the result of the look-ahead whose level starts at `trailStart`
     // on the value trail, before that level is undone; its stamp, 0 if not kept.
     uint32_t storeLookahead(uint32_t key, bool failed, size_t trailStart, bool mustBeTrueBefore,
