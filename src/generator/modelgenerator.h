@@ -350,8 +350,15 @@ class MODELGENERATOR {
     bool tooExpensive(const COST& cost, unsigned level, uint32_t weight) const;
     // A weak constraint with one open literal whose violation would be too expensive.
     bool exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) const;
-    // Forces the open literal of every such weak constraint, in their order.
+    // Forces the open literal of every such weak constraint, in their order:
+    // after a rise of the cost; reading every one; and so after the search
+    // lowered the bound below the current level.
     void forceExpensiveWeakConstraints(INTERPRETATION& I);
+    void forceEveryExpensiveWeakConstraint(INTERPRETATION& I);
+    void forceAfterLowerBound(INTERPRETATION& I);
+    void noteWalk(const INTERPRETATION& I);
+    // Orders the weak constraints by level and weight for a search.
+    void indexWeakCosts();
     // Queues the last open literal of the weak constraint so that it stays
     // satisfied; false when it has none.
     bool propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);

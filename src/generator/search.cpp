@@ -94,6 +94,7 @@ void MODELGENERATOR::run() {
         level = 1;
         I.recording = true;
         resetLookaheadCache(I);
+        indexWeakCosts();
         openRuleFloor = 0;
         searchFromTop(I);
         I.recording = false;
@@ -224,9 +225,7 @@ void MODELGENERATOR::search(INTERPRETATION& I) {
         // together with the complement.
         if (!optimumKnown) {
             if (COST::compare(I.cost, bestCost) >= 0) return failEveryLevel();
-            if (boundBefore != weakCostTables.bestCostChanges)
-                for (const GWEAKCONSTRAINT& w : *weakConstraints)
-                    if (!w.satisfied && exceedsCostBound(w, I.cost)) propagateWeakConstraint(w, I);
+            if (boundBefore != weakCostTables.bestCostChanges) forceAfterLowerBound(I);
         }
 
         // The complement of what the branch assumed: must-be-true after

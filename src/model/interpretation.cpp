@@ -7,6 +7,7 @@ int COST::compare(const COST& a, const COST& b) {
 }
 
 void INTERPRETATION::undoLevel() {
+    ++levelsUndone;
     while (!valueTrail.empty()) {
         ValueRecord record = valueTrail.back();
         valueTrail.pop_back();

@@ -81,6 +81,7 @@ struct INTERPRETATION {
     std::vector<ValueRecord> valueTrail;
     std::vector<CostRecord> costTrail;
     COST cost;
+    uint64_t levelsUndone = 0;  // by undoLevel: while it stands, the values and the cost only grew
 
     INTERPRETATION() = default;
     INTERPRETATION(uint32_t atoms, unsigned levels) : value(atoms, VALUE_UNDEFINED), cost(levels) {}
