@@ -524,11 +524,19 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
 
 // ---- consequences of true atoms ----
 
+// Invariants: an atom turned true here was must-be-true, and its step as
+// must-be-true ran before (the queue is first in, first out). Once the
+// support count of a must-be-true or true atom is 1, its single support has
+// been forced: by its must-be-true step when the count was 1 already, else
+// by the loss of support that brought the count to 1 (loseSupport). The
+// rules that can support an atom only leave, each with a decrement, so a
+// count still 1 names the same rule; and the values that forcing wrote (the
+// other head atoms false, the body literals decided or must-be-true) only
+// move on. Forcing it again here would assign nothing and find no conflict.
 bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
     const uint32_t* run = propagation.runs.of(a);
     for (uint32_t r : OccurrenceRuns::part<RUN_HEAD>(run))
         if (!headBecameTrue(r, a, I)) return false;
-    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
     for (uint32_t rule : OccurrenceRuns::part<RUN_POSITIVE>(run)) {
         const int32_t status = statusOf(rule);
         if (status != RULE_OPEN && status != RULE_HEAD_TRUE) continue;
