@@ -607,12 +607,21 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 
 bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
     uint32_t support = NO_RULE;
-    for (uint32_t rule : OccurrenceRuns::part<RUN_HEAD>(propagation.runs.of(a))) {
-        if (canSupport(rule, a)) {
-            support = rule;
-            break;
+    const std::span<const uint32_t> heads = OccurrenceRuns::part<RUN_HEAD>(propagation.runs.of(a));
+    // Invariants: every call comes with the atom's support count at 1, and
+    // the count is the number of entries of the atom's head run that can
+    // support it (a rule that stops supporting it decrements the count in
+    // the step that changes the rule, before it could force for the atom).
+    // A run of one entry is then that rule, which needs no test.
+    if (heads.size() == 1)
+        support = heads[0];
+    else
+        for (uint32_t rule : heads) {
+            if (canSupport(rule, a)) {
+                support = rule;
+                break;
+            }
         }
-    }
     if (support == NO_RULE) return true;
     const GRULESTATE& r = propagation.ruleStates[support];
     const GCONJUNCTION& body = (*rules)[support].body;
