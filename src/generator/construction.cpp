@@ -64,10 +64,13 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
     }
     if (gusActive) {
         sources.checkedComponentOf.assign(groundAtoms.size(), NO_COMPONENT);
+        propagation.inCheckedComponent.assign(groundAtoms.size(), 0);
         for (uint32_t a = 0; a < groundAtoms.size(); ++a) {
             const uint32_t c = groundGraph->componentOf(a);
-            if (c != NO_COMPONENT && groundGraph->isCyclic(c) && !groundGraph->hasHeadEdge(c))
+            if (c != NO_COMPONENT && groundGraph->isCyclic(c) && !groundGraph->hasHeadEdge(c)) {
                 sources.checkedComponentOf[a] = c;
+                propagation.inCheckedComponent[a] = 1;
+            }
         }
     }
 }

@@ -339,7 +339,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     supportTrail.push(level, &support);
     const uint32_t count = --support;
     const int32_t v = I.value[h];
-    if (gusActive && v != VALUE_FALSE) queueComponentOf(h);
+    if (gusActive && v != VALUE_FALSE && propagation.inCheckedComponent[h]) queueComponentOf(h);
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
         return true;
     if (v == VALUE_UNDEFINED) {
@@ -373,7 +373,7 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, INTERPRETATION&
     uint32_t& support = supportCount[h];
     supportTrail.push(level, &support);
     const uint32_t count = --support;
-    if (gusActive) queueComponentOf(h);
+    if (gusActive && propagation.inCheckedComponent[h]) queueComponentOf(h);
     if (count == 0) return noteConflict({REASON_SUPPORT, h}), false;
     set(propagation.ruleStatus[rule], propagation.ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
     return true;
@@ -524,11 +524,19 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
 
 // ---- consequences of true atoms ----
 
+// Invariants: an atom turned true here was must-be-true, and its step as
+// must-be-true ran before (the queue is first in, first out). Once the
+// support count of a must-be-true or true atom is 1, its single support has
+// been forced: by its must-be-true step when the count was 1 already, else
+// by the loss of support that brought the count to 1 (loseSupport). The
+// rules that can support an atom only leave, each with a decrement, so a
+// count still 1 names the same rule; and the values that forcing wrote (the
+// other head atoms false, the body literals decided or must-be-true) only
+// move on. Forcing it again here would assign nothing and find no conflict.
 bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
     const uint32_t* run = propagation.runs.of(a);
     for (uint32_t r : OccurrenceRuns::part<RUN_HEAD>(run))
         if (!headBecameTrue(r, a, I)) return false;
-    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
     for (uint32_t rule : OccurrenceRuns::part<RUN_POSITIVE>(run)) {
         const int32_t status = statusOf(rule);
         if (status != RULE_OPEN && status != RULE_HEAD_TRUE) continue;
@@ -599,12 +607,21 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 
 bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
     uint32_t support = NO_RULE;
-    for (uint32_t rule : OccurrenceRuns::part<RUN_HEAD>(propagation.runs.of(a))) {
-        if (canSupport(rule, a)) {
-            support = rule;
-            break;
+    const std::span<const uint32_t> heads = OccurrenceRuns::part<RUN_HEAD>(propagation.runs.of(a));
+    // Invariants: every call comes with the atom's support count at 1, and
+    // the count is the number of entries of the atom's head run that can
+    // support it (a rule that stops supporting it decrements the count in
+    // the step that changes the rule, before it could force for the atom).
+    // A run of one entry is then that rule, which needs no test.
+    if (heads.size() == 1)
+        support = heads[0];
+    else
+        for (uint32_t rule : heads) {
+            if (canSupport(rule, a)) {
+                support = rule;
+                break;
+            }
         }
-    }
     if (support == NO_RULE) return true;
     const GRULESTATE& r = propagation.ruleStates[support];
     const GCONJUNCTION& body = (*rules)[support].body;

@@ -110,6 +110,12 @@ struct PropagationState {
     // Whether the program has weak constraints: without, the constraint steps
     // test this instead of opening an atom's (empty) weak constraint lists.
     bool weakConstraintsListed = false;
+    // Per atom, whether it lies in a component that the unfounded-set check
+    // watches (sources.checkedComponentOf names it), while that check is on:
+    // a byte beside the support steps' other reads, where the component ids
+    // take four times the room and miss the first-level cache. Built with
+    // the generator.
+    std::vector<uint8_t> inCheckedComponent;
     // Whether some atom has an aggregate role: without, the aggregate step
     // of every atom tests this instead of reading the atom's role.
     bool aggregateRolesListed = false;
