@@ -139,7 +139,7 @@ def main():
     ap.add_argument("binary")
     ap.add_argument("--count", type=int, default=100)
     ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    ap.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     ap.add_argument("--timeout", type=float, default=20)
     ap.add_argument("--no-cases", action="store_true")
     args = ap.parse_args()

@@ -31,7 +31,7 @@ CONJUNCTION queryBody(const std::string& text) {
 PARSEDAGGREGATE countOfP(int kind = AGGREGATE_COUNT) {
     std::vector<TERM> argument{TERM::variable(0)};
     CONJUNCTION conjunction;
-    conjunction.add(LITERAL(ATOM("al_p", &argument, KIND_OPEN), false));
+    conjunction.add(LITERAL(ATOM("p", &argument, KIND_OPEN), false));
     return PARSEDAGGREGATE{kind, {TERM::variable(0)}, std::move(conjunction)};
 }
 
@@ -86,7 +86,7 @@ TEST(AggregateLiteral, EachKindStartsWithItsBounds) {
         EXPECT_EQ(function.upper, c.upper) << c.name;
         ASSERT_TRUE(function.groundSet.has_value());
         EXPECT_TRUE(function.groundSet->empty());
-        EXPECT_EQ(printed(function.conjunction), "al_p(_0)");
+        EXPECT_EQ(printed(function.conjunction), "p(_0)");
     }
     ATOM max = makeAggregateAtom(integerGuard(1), integerGuard(INT_MAX), countOfP(AGGREGATE_MAX));
     EXPECT_EQ(max.aggregate->func().getMaxPossible(), INT_MIN);
@@ -118,13 +118,13 @@ TEST(AggregateLiteral, AggregatedVariablesMustBeTheAggregatesOwn) {
         const char* body;
         std::vector<bool> free;  // per aggregate literal, in body order
     } cases[] = {
-        {"#count{X : af_p(X)} > 1", {true}},
-        {"#count{X, Y : af_p(X)} > 1", {false}},
-        {"af_r(X), #count{X : af_p(X)} > 1", {false}},
-        {"#count{X : af_p(X)} = X", {false}},
-        {"N = #count{Y : af_p(Y)}, #count{N : af_q(N)} > 1", {true, false}},
-        {"#count{X : af_p(X)} > 1, #count{X : af_q(X)} > 1", {true, true}},
-        {"#count{X : af_p(X), not af_q(X)} > 1, af_r(Y), Y < 3", {true}},
+        {"#count{X : p(X)} > 1", {true}},
+        {"#count{X, Y : p(X)} > 1", {false}},
+        {"r(X), #count{X : p(X)} > 1", {false}},
+        {"#count{X : p(X)} = X", {false}},
+        {"N = #count{Y : p(Y)}, #count{N : q(N)} > 1", {true, false}},
+        {"#count{X : p(X)} > 1, #count{X : q(X)} > 1", {true, true}},
+        {"#count{X : p(X), not q(X)} > 1, r(Y), Y < 3", {true}},
     };
     for (const Case& c : cases) {
         CONJUNCTION body = queryBody(c.body);
@@ -143,15 +143,14 @@ TEST(AggregateLiteral, ExtendedConjunctionAddsTheFirstBodyBinderOfEachVariable) 
         const char* body;
         const char* extended;  // null: reported as not safe
     } cases[] = {
-        {"ae_r(Y), #count{X : ae_p(X), not ae_s(X, Y)} > 0", "ae_r(_0), ae_p(_1), not ae_s(_1,_0)"},
-        {"ae_r(Y), ae_t(Y), #count{X : ae_p(X), not ae_s(X, Y)} > 0", "ae_r(_0), ae_p(_1), not ae_s(_1,_0)"},
-        {"ae_u(Y, Z), #count{X : ae_p(X), not ae_v(X, Y, Z)} > 0",
-         "ae_p(_2), ae_u(_0,_1), not ae_v(_2,_0,_1)"},
-        {"ae_r(Y), #count{X : ae_s(X, Y), not ae_p(X)} > 0", "ae_s(_1,_0), not ae_p(_1)"},
-        {"ae_r(Y), #count{X : not ae_q, ae_p(X)} > 0", "ae_p(_1), not ae_q"},
-        {"ae_r(Y), #count{X : ae_p(X), Y < X} > 0", "<(_0,_1), ae_r(_0), ae_p(_1)"},
-        {"Y == 2, #count{X : ae_p(X), not ae_s(X, Y)} > 0", nullptr},
-        {"ae_r(Y), N = #count{Z : ae_p(Z)}, #count{X : ae_p(X), not ae_s(X, N)} > 0", nullptr},
+        {"r(Y), #count{X : p(X), not s(X, Y)} > 0", "r(_0), p(_1), not s(_1,_0)"},
+        {"r(Y), t(Y), #count{X : p(X), not s(X, Y)} > 0", "r(_0), p(_1), not s(_1,_0)"},
+        {"u(Y, Z), #count{X : p(X), not v(X, Y, Z)} > 0", "p(_2), u(_0,_1), not v(_2,_0,_1)"},
+        {"r(Y), #count{X : s(X, Y), not p(X)} > 0", "s(_1,_0), not p(_1)"},
+        {"r(Y), #count{X : not q, p(X)} > 0", "p(_1), not q"},
+        {"r(Y), #count{X : p(X), Y < X} > 0", "<(_0,_1), r(_0), p(_1)"},
+        {"Y == 2, #count{X : p(X), not s(X, Y)} > 0", nullptr},
+        {"r(Y), N = #count{Z : p(Z)}, #count{X : p(X), not s(X, N)} > 0", nullptr},
     };
     for (const Case& c : cases) {
         CONJUNCTION body = queryBody(c.body);
@@ -177,13 +176,13 @@ TEST(AggregateLiteral, ExtendedConjunctionAddsTheFirstBodyBinderOfEachVariable) 
 
 TEST(AggregateLiteral, CheckedConjunctionIsSortedWithoutDuplicates) {
     std::vector<TERM> x{TERM::variable(0)};
-    ATOM p("ac_p", &x, KIND_OPEN), q("ac_q", &x, KIND_OPEN);
+    ATOM p("p", &x, KIND_OPEN), q("q", &x, KIND_OPEN);
     CONJUNCTION conjunction;
     for (const LITERAL& literal : {LITERAL(q, true), LITERAL(q, false), LITERAL(p, true), LITERAL(p, false),
                                    LITERAL(q, false), LITERAL(p, true)})
         conjunction.add(literal);
     auto [checked, safe] = checkAggregateConjunction(CONJUNCTION(), conjunction);
     EXPECT_TRUE(safe);
-    EXPECT_EQ(printed(checked), "ac_p(_0), ac_q(_0), not ac_p(_0), not ac_q(_0)");
+    EXPECT_EQ(printed(checked), "p(_0), q(_0), not p(_0), not q(_0)");
     EXPECT_EQ(checked.firstNegative(), 2u);
 }

@@ -306,8 +306,23 @@ TEST(SearchBackjumping, EveryReasonForcesItsValueFromEarlierValues) {
 // later level may turn true: a walk that reads a value through the wrong one
 // of its two records loses the level of the other. The replay catches a set
 // that lacks a level: without the set's highest level below the conflict's
-// it often meets no conflict.
+// it often meets no conflict. The replays run after the round's search, each
+// on a fresh fixture of the same program: fixtures of one text share their
+// ground atoms and aggregate functions, so no two generators over them run
+// at once.
 TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
+    struct Choice {
+        std::string atom;
+        int32_t value;
+    };
+    // A conflict met by the round's search: the choices that opened levels
+    // 2, 3, ... up to it, the set of its levels and the highest level of the
+    // set below the conflict's (0 when there is none).
+    struct Conflict {
+        std::vector<Choice> choices;
+        LevelSet levels;
+        uint32_t dropped;
+    };
     for (const bool mustBeTrueChoices : {false, true}) {
         std::mt19937 rng(77);
         int conflicts = 0, narrowed = 0, caught = 0;
@@ -318,22 +333,53 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
                 withoutDuplicates(kind == 0   ? randomAggregateProgram(rng)
                                   : kind == 1 ? loopProgram(rng)
                                               : randomProgram(rng, 6 + (int)(rng() % 6))));
-            Trial run(text, gus);
-            if (!run.start()) continue;
-            std::vector<std::string> names = run.program.names;
-            std::unordered_map<uint32_t, std::string> nameOf;
-            for (const std::string& name : names) nameOf[run.program.atom(name)] = name;
+            std::vector<Conflict> met;
+            {
+                Trial run(text, gus);
+                if (!run.start()) continue;
+                const std::vector<std::string> names = run.program.names;
+                std::unordered_map<uint32_t, std::string> nameOf;
+                for (const std::string& name : names) nameOf[run.program.atom(name)] = name;
+                for (int step = 0; step < 14; ++step) {
+                    std::vector<std::string> open;
+                    for (const std::string& name : names)
+                        if (run.I.value[run.program.atom(name)] == VALUE_UNDEFINED) open.push_back(name);
+                    if (open.empty()) break;
+                    const std::string name = open[rng() % open.size()];
+                    const int32_t v = rng() % 2                        ? VALUE_FALSE
+                                      : mustBeTrueChoices && rng() % 2 ? VALUE_MUST_BE_TRUE
+                                                                       : VALUE_TRUE_BY_CHOICE;
+                    if (run.choose(run.program.atom(name), v)) continue;
+                    ++conflicts;
+                    run.generator->conflictLevels(run.I);
+                    const LevelSet& levels = run.generator->backjump.failureLevels;
+                    // Only a walk that found every level in says so by allUpTo.
+                    EXPECT_TRUE(levels.allUpTo <= 1 || levels.allUpTo == (uint32_t)run.generator->level)
+                        << text;
+                    for (uint32_t l : levels.above)
+                        EXPECT_TRUE(l >= 2 && l <= (uint32_t)run.generator->level) << text;
+                    narrowed += levels.above.size() + 1 < run.decisions.size() + 1;
+                    uint32_t dropped = 0;
+                    for (uint32_t l = 2; l < (uint32_t)run.generator->level; ++l)
+                        if (levels.contains(l)) dropped = l;
+                    std::vector<Choice> choices;
+                    for (const Trial::Decision& d : run.decisions)
+                        choices.push_back({nameOf.at(d.atom), d.value});
+                    met.push_back({choices, levels, dropped});
+                    run.undo();
+                }
+            }
             // The same program again, with the choices of the set's levels
             // only, leaving out level `skipped`: whether it meets a conflict.
-            auto replayFails = [&](const LevelSet& levels, uint32_t skipped) {
+            auto replayFails = [&](const Conflict& c, uint32_t skipped) {
                 Trial again(text, gus);
-                EXPECT_TRUE(again.start());
+                EXPECT_TRUE(again.start()) << text;
                 bool failed = false;
-                for (size_t d = 0; d < run.decisions.size() && !failed; ++d) {
+                for (size_t d = 0; d < c.choices.size() && !failed; ++d) {
                     const uint32_t l = (uint32_t)d + 2;
-                    if (!levels.contains(l) || l == skipped) continue;
-                    const uint32_t atom = again.program.atom(nameOf.at(run.decisions[d].atom));
-                    const int32_t now = again.I.value[atom], wanted = run.decisions[d].value;
+                    if (!c.levels.contains(l) || l == skipped) continue;
+                    const uint32_t atom = again.program.atom(c.choices[d].atom);
+                    const int32_t now = again.I.value[atom], wanted = c.choices[d].value;
                     if (now == VALUE_UNDEFINED)
                         failed = !again.choose(atom, wanted);
                     else
@@ -341,31 +387,10 @@ TEST(SearchBackjumping, AConflictDependsOnTheChoicesOfItsLevelsAlone) {
                 }
                 return failed;
             };
-            for (int step = 0; step < 14; ++step) {
-                std::vector<std::string> open;
-                for (const std::string& name : names)
-                    if (run.I.value[run.program.atom(name)] == VALUE_UNDEFINED) open.push_back(name);
-                if (open.empty()) break;
-                const std::string name = open[rng() % open.size()];
-                const int32_t v = rng() % 2                        ? VALUE_FALSE
-                                  : mustBeTrueChoices && rng() % 2 ? VALUE_MUST_BE_TRUE
-                                                                   : VALUE_TRUE_BY_CHOICE;
-                if (run.choose(run.program.atom(name), v)) continue;
-                ++conflicts;
-                run.generator->conflictLevels(run.I);
-                const LevelSet& levels = run.generator->backjump.failureLevels;
-                // Only a walk that found every level in says so by allUpTo.
-                EXPECT_TRUE(levels.allUpTo <= 1 || levels.allUpTo == (uint32_t)run.generator->level) << text;
-                for (uint32_t l : levels.above)
-                    EXPECT_TRUE(l >= 2 && l <= (uint32_t)run.generator->level) << text;
-                narrowed += levels.above.size() + 1 < run.decisions.size() + 1;
-                EXPECT_TRUE(replayFails(levels, 0))
+            for (const Conflict& c : met) {
+                EXPECT_TRUE(replayFails(c, 0))
                     << text << (mustBeTrueChoices ? " [must-be-true choices]" : "");
-                uint32_t dropped = 0;
-                for (uint32_t l = 2; l < (uint32_t)run.generator->level; ++l)
-                    if (levels.contains(l)) dropped = l;
-                if (dropped != 0) caught += !replayFails(levels, dropped);
-                run.undo();
+                if (c.dropped != 0) caught += !replayFails(c, c.dropped);
             }
         }
         EXPECT_GT(conflicts, mustBeTrueChoices ? 300 : 400);

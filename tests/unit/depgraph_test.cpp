@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "model/settings.h"
+#include "process_reset.h"
 #include "test_util.h"
 
 namespace {
@@ -20,25 +21,23 @@ constexpr int ORDERED = G::NAMES_ONLY | G::ORDERING_PASS;
 constexpr int NEGATIONS = G::NAMES_ONLY | G::WITH_NEGATIONS;
 
 // A propositional program written as text: "h1 v h2 :- b1, not b2." rules, ":- b." constraints,
-// and "#count{q}" for an aggregate over q. Every name gets a prefix unique to the fixture, and the
-// names listed first are registered first (as predicates and as ground atoms), so that the
-// relative node numbers are known.
+// and "#count{q}" for an aggregate over q. The names listed first are registered first (as
+// predicates and as ground atoms), so that the relative node numbers are known; a table of
+// cases starts each case from fresh tables.
 struct Program {
-    std::string prefix;
     std::vector<RULE> rules;
     std::vector<CONSTRAINT> constraints;
     std::vector<GRULE> groundRules;
     std::vector<GCONSTRAINT> groundConstraints;
 
-    Program(std::string prefix, const std::vector<const char*>& names, const std::string& text)
-        : prefix(std::move(prefix)) {
+    Program(const std::vector<const char*>& names, const std::string& text) {
         for (const char* name : names) groundAtom(name);
         std::istringstream in(text);
         std::string statement;
         while (std::getline(in, statement, '.')) add(statement);
     }
 
-    ATOM atom(const std::string& name) { return ATOM(prefix + name, nullptr, KIND_OPEN); }
+    ATOM atom(const std::string& name) { return ATOM(name, nullptr, KIND_OPEN); }
     uint32_t groundAtom(const std::string& name) {
         if (name.starts_with("#count{")) return groundAtoms.intern(aggregate(name, true));
         return groundAtoms.intern(atom(name));
@@ -107,7 +106,7 @@ struct Program {
         groundRules.emplace_back(std::move(groundHead), std::move(groundBody));
     }
 
-    std::string name(uint32_t p) const { return PREDICATES::name(p).substr(prefix.size()); }
+    std::string name(uint32_t p) const { return PREDICATES::name(p); }
     std::string groundName(uint32_t a) const { return name(groundAtoms.predicate(a)); }
 
     // The components in evaluation order, each as its node names joined by ",".
@@ -158,15 +157,15 @@ TEST(DependencyGraph, EvaluationOrder) {
         {"constraints make no nodes", {"a", "b"}, ":- a. b.", ORDERED, {"b"}},
         {"no rules", {"a"}, "", ORDERED, {}},
     };
-    int fixture = 0;
     for (const OrderCase& c : cases) {
-        Program program("eo" + std::to_string(fixture++) + "_", c.predicates, c.text);
+        resetProgramTables();
+        Program program(c.predicates, c.text);
         EXPECT_EQ(program.order(c.flags), c.expected) << c.name;
     }
 }
 
 TEST(DependencyGraph, NodesAndNumbering) {
-    Program program("nn_", {"p", "unused", "q", "r"}, "p :- q. q :- r.");
+    Program program({"p", "unused", "q", "r"}, "p :- q. q :- r.");
     ProgramGraph graph(program.rules, program.constraints, ORDERED);
     const uint32_t p = program.predicate("p"), unused = program.predicate("unused");
     // Every predicate number up to the largest one in a rule counts, the built-ins included.
@@ -185,7 +184,7 @@ TEST(DependencyGraph, NodesAndNumbering) {
 }
 
 TEST(DependencyGraph, EdgeRecords) {
-    Program program("er_", {"p", "q", "r", "s"}, "p v q :- r, not s.");
+    Program program({"p", "q", "r", "s"}, "p v q :- r, not s.");
     ProgramGraph plain(program.rules, program.constraints, PLAIN);
     const int p = program.predicate("p"), q = program.predicate("q"), r = program.predicate("r"),
               s = program.predicate("s");
@@ -231,9 +230,9 @@ TEST(DependencyGraph, WholeGraphClassification) {
         {"head atom in the body", {"p", "q"}, "p v q :- p.", true, true, false},
         {"aggregate is no self loop", {"p", "q"}, "p :- #count{q}. q :- r.", false, true, true},
     };
-    int fixture = 0;
     for (const ClassCase& c : cases) {
-        Program program("wc" + std::to_string(fixture++) + "_", c.predicates, c.text);
+        resetProgramTables();
+        Program program(c.predicates, c.text);
         ProgramGraph graph(program.rules, program.constraints, PLAIN);
         GDG ground(program.groundRules, program.groundConstraints, 0);
         for (const DepGraphBase* g : {(const DepGraphBase*)&graph, (const DepGraphBase*)&ground}) {
@@ -249,7 +248,7 @@ TEST(DependencyGraph, WholeGraphClassification) {
 
 TEST(DependencyGraph, ComponentClassification) {
     // With negations: a negative cycle is one unstratified component, a disjunction one disjunctive.
-    Program program("cc_", {"a", "b", "p", "q", "r"}, "a :- not b. b :- not a. p v q :- a. r :- not p.");
+    Program program({"a", "b", "p", "q", "r"}, "a :- not b. b :- not a. p v q :- a. r :- not p.");
     ProgramGraph graph(program.rules, program.constraints, NEGATIONS);
     ASSERT_EQ(program.order(graph), (Names{"a,b", "p,q", "r"}));
     EXPECT_FALSE(graph.isStratified(0));
@@ -264,7 +263,7 @@ TEST(DependencyGraph, ComponentClassification) {
 
     // Without negations the head pair of p v q :- p does not join p and q; q's component is still
     // marked self-recursive by the rule, so it is cyclic although q does not depend on itself.
-    Program loop("cl_", {"p", "q"}, "p v q :- p.");
+    Program loop({"p", "q"}, "p v q :- p.");
     ProgramGraph plain(loop.rules, loop.constraints, PLAIN);
     ASSERT_EQ(loop.order(plain), (Names{"p", "q"}));
     EXPECT_TRUE(plain.isSelfRecursive(1));
@@ -288,26 +287,25 @@ std::vector<std::pair<std::string, std::string>> rulesText(const GRAPH& graph) {
 }
 
 TEST(DependencyGraph, RulesPerComponent) {
-    Program program("rc_", {"p", "q", "r", "a", "b", "c"},
+    Program program({"p", "q", "r", "a", "b", "c"},
                     "p :- q. q :- p, r. r. a v b :- c. a :- b. b :- a. c :- not a.");
     ProgramGraph graph(program.rules, program.constraints, ORDERED);
     ASSERT_EQ(program.order(graph), (Names{"r", "p,q", "c", "a,b"}));
     using Text = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(rulesText(graph), (Text{{"rc_r. ", ""},
-                                      {"", "rc_p :- rc_q. rc_q :- rc_p, rc_r. "},
-                                      {"rc_c :- not rc_a. ", ""},
-                                      {"rc_a v rc_b :- rc_c. ", "rc_a :- rc_b. rc_b :- rc_a. "}}));
+    EXPECT_EQ(rulesText(graph), (Text{{"r. ", ""},
+                                      {"", "p :- q. q :- p, r. "},
+                                      {"c :- not a. ", ""},
+                                      {"a v b :- c. ", "a :- b. b :- a. "}}));
     EXPECT_FALSE(graph.isHCF(3));
 
     // One disjunctive rule under two components: recursive in q's, exit in p's.
-    Program split("rs_", {"p", "q", "r"}, "p v q :- q, r.");
+    Program split({"p", "q", "r"}, "p v q :- q, r.");
     ProgramGraph two(split.rules, split.constraints, PLAIN);
     ASSERT_EQ(split.order(two), (Names{"r", "q", "p"}));
-    EXPECT_EQ(rulesText(two),
-              (Text{{"", ""}, {"", "rs_p v rs_q :- rs_q, rs_r. "}, {"rs_p v rs_q :- rs_q, rs_r. ", ""}}));
+    EXPECT_EQ(rulesText(two), (Text{{"", ""}, {"", "p v q :- q, r. "}, {"p v q :- q, r. ", ""}}));
 
     // An aggregate literal never makes a rule recursive, not even over its own component.
-    Program aggregate("ra_", {"p", "q"}, "p :- #count{q}. q :- p.");
+    Program aggregate({"p", "q"}, "p :- #count{q}. q :- p.");
     ProgramGraph withAggregate(aggregate.rules, aggregate.constraints, ORDERED);
     ASSERT_EQ(aggregate.order(withAggregate), (Names{"p,q"}));
     EXPECT_EQ(withAggregate.componentRules(0).firstRecursive, 1u);
@@ -320,7 +318,7 @@ TEST(DependencyGraph, RulesPerComponent) {
 }
 
 TEST(DependencyGraph, ConstraintsPerComponent) {
-    Program program("cp_", {"a", "b", "c", "p", "e"},
+    Program program({"a", "b", "c", "p", "e"},
                     "a :- b. b :- c. p :- c. :- a, c. :- e, p. :- not e, p. :- not e. :- c, not e, b.");
     for (int flags : {ORDERED, NEGATIONS}) {
         ProgramGraph graph(program.rules, program.constraints, flags);
@@ -333,12 +331,12 @@ TEST(DependencyGraph, ConstraintsPerComponent) {
         };
         // Under the latest component of its nodes; a positive non-node drops it, a negative one is
         // ignored, a constraint without nodes is nowhere.
-        EXPECT_EQ(listed(graph, program.predicate("a")), ":- cp_a, cp_c. ") << flags;
-        EXPECT_EQ(listed(graph, program.predicate("p")), ":- cp_p, not cp_e. ") << flags;
-        EXPECT_EQ(listed(graph, program.predicate("b")), ":- cp_c, cp_b, not cp_e. ") << flags;
+        EXPECT_EQ(listed(graph, program.predicate("a")), ":- a, c. ") << flags;
+        EXPECT_EQ(listed(graph, program.predicate("p")), ":- p, not e. ") << flags;
+        EXPECT_EQ(listed(graph, program.predicate("b")), ":- c, b, not e. ") << flags;
         EXPECT_EQ(listed(graph, program.predicate("c")), "") << flags;
-        EXPECT_EQ(listed(ground, program.groundAtom("a")), ":- cp_a, cp_c. ") << flags;
-        EXPECT_EQ(listed(ground, program.groundAtom("p")), ":- cp_p, not cp_e. ") << flags;
+        EXPECT_EQ(listed(ground, program.groundAtom("a")), ":- a, c. ") << flags;
+        EXPECT_EQ(listed(ground, program.groundAtom("p")), ":- p, not e. ") << flags;
         size_t total = 0;
         for (uint32_t c = 0; c < graph.componentCount(); c++) total += graph.componentConstraints(c).size();
         EXPECT_EQ(total, 3u);
@@ -348,7 +346,7 @@ TEST(DependencyGraph, ConstraintsPerComponent) {
 TEST(DependencyGraph, GroundAggregateEdges) {
     // The set atoms of an aggregate lead to it, once per head atom of the rule; they become
     // nodes although no rule mentions them.
-    Program program("ga_", {"h", "k", "e1", "e2"}, "h v k :- #count{e1;e2}.");
+    Program program({"h", "k", "e1", "e2"}, "h v k :- #count{e1;e2}.");
     const uint32_t aggregate = program.groundRules[0].body[0].atom;
     const uint32_t e1 = program.groundAtom("e1"), e2 = program.groundAtom("e2");
     GDG graph(program.groundRules, program.groundConstraints, 0);
@@ -362,7 +360,7 @@ TEST(DependencyGraph, GroundAggregateEdges) {
 }
 
 TEST(DependencyGraph, PrintLayout) {
-    Program program("pl_", {"q", "p"}, "p :- not q. :- p.");
+    Program program({"q", "p"}, "p :- not q. :- p.");
     const uint32_t q = program.predicate("q"), size = program.predicate("p") + 1;
     std::string zeros, qRow;
     for (uint32_t i = 0; i < size; i++) {
@@ -382,28 +380,28 @@ TEST(DependencyGraph, PrintLayout) {
                                  "DEPGRAPH::isHCF() : true\n"
                                  "DEPGRAPH::isStronglyHCF() : true\n"
                                  "\n"
-                                 "pl_q pl_p \n" +
+                                 "q p \n" +
                                  matrix +
                                  "\n"
                                  "COMPONENT 1:  hcf  strongly hcf  acyclic\n"
-                                 "   { pl_q }\n"
+                                 "   { q }\n"
                                  "COMPONENT 2:  hcf  strongly hcf  acyclic\n"
-                                 "   { pl_p }\n"
-                                 "   pl_p :- not pl_q.\n"
-                                 "   :- pl_p.\n");
+                                 "   { p }\n"
+                                 "   p :- not q.\n"
+                                 "   :- p.\n");
     ProgramGraph(program.rules, program.constraints, NEGATIONS).print(with);
     EXPECT_EQ(with.str(), "DEPGRAPH: (" + std::to_string(size) +
                               " atoms, 2 components)\n"
                               "\n"
-                              "pl_q pl_p \n" +
+                              "q p \n" +
                               matrixWithNegation +
                               "\n"
                               "COMPONENT 1:  stratified  not disjunctive\n"
-                              "   { pl_q }\n"
+                              "   { q }\n"
                               "COMPONENT 2:  stratified  not disjunctive\n"
-                              "   { pl_p }\n"
-                              "   pl_p :- not pl_q.\n"
-                              "   :- pl_p.\n");
+                              "   { p }\n"
+                              "   p :- not q.\n"
+                              "   :- p.\n");
 }
 
 TEST(DependencyGraph, PrintEmptyAndGround) {
@@ -417,15 +415,14 @@ TEST(DependencyGraph, PrintEmptyAndGround) {
               "\n\n\n");
 
     // A ground graph lists its atoms, with -satlike as their numbers.
-    Program program("pg_", {"a", "b"}, "a v b.");
+    Program program({"a", "b"}, "a v b.");
     std::vector<GRULE> rules = {program.groundRules.back()};
     const uint32_t a = program.groundAtom("a"), b = program.groundAtom("b");
     GDG graph(rules, {}, G::WITH_NEGATIONS);
     std::ostringstream text;
     graph.print(text);
     const std::string out = text.str();
-    EXPECT_NE(out.find("COMPONENT 1:  stratified  disjunctive\n   { pg_a , pg_b }\n   pg_a v pg_b.\n"),
-              std::string::npos)
+    EXPECT_NE(out.find("COMPONENT 1:  stratified  disjunctive\n   { a , b }\n   a v b.\n"), std::string::npos)
         << out;
     satlike = true;
     std::ostringstream numbers;
@@ -437,7 +434,7 @@ TEST(DependencyGraph, PrintEmptyAndGround) {
 
 TEST(DependencyGraph, PrintDependencyGraphsSections) {
     FreshGroundAtoms fresh;
-    Program program("pd_", {"p", "q"}, "p :- q.");
+    Program program({"p", "q"}, "p :- q.");
     testing::internal::CaptureStdout();
     printDependencyGraphs(program.rules, program.constraints, program.groundRules, program.groundConstraints);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -452,7 +449,7 @@ TEST(DependencyGraph, PrintDependencyGraphsSections) {
         at = out.find(head, at);
         ASSERT_NE(at, std::string::npos) << head;
     }
-    EXPECT_TRUE(out.ends_with("   pd_p :- pd_q.\n\n\n"));
+    EXPECT_TRUE(out.ends_with("   p :- q.\n\n\n"));
 }
 
 // A rule as the graphs see it: head nodes, and body nodes with their sign.
@@ -550,7 +547,7 @@ TEST(DependencyGraph, RandomDisjunctiveProgramsMatchPairwiseConstruction) {
                 text += (k ? ", " : " :- ") + std::string(next() % 3 == 0 ? "not " : "") + names[next() % 6];
             text += ". ";
         }
-        Program program("rd" + std::to_string(round) + "_", names, text);
+        Program program(names, text);
         for (int flags :
              {0, int(G::WITH_NEGATIONS), int(G::ORDERING_PASS), G::ORDERING_PASS | G::WITH_NEGATIONS}) {
             const std::string where = text + " flags " + std::to_string(flags);

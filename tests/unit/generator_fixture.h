@@ -8,8 +8,9 @@
 //                          "#min" or "#max" over value:atom elements, each guard
 //                          optional ("<=" inclusive, "<" strict), "not" allowed
 //
-// Atom names get a prefix unique to the fixture, so fixtures never share
-// ground atoms; atom("a") is the ground atom of a name.
+// Atoms keep their plain names, so the fixtures of one test share the ground
+// atom of a name (and an aggregate's function); atom("a") is the ground atom
+// of a name.
 #pragma once
 
 #include <climits>
@@ -26,7 +27,6 @@
 #include "model/names.h"
 
 struct GroundFixture {
-    std::string prefix;
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weakConstraints;
@@ -41,7 +41,7 @@ struct GroundFixture {
     };
     std::unordered_map<uint32_t, FixtureAggregate> aggregates;  // by ground aggregate atom
 
-    explicit GroundFixture(const std::string& text) : prefix(nextPrefix()) {
+    explicit GroundFixture(const std::string& text) {
         std::istringstream in(text);
         std::string statement;
         while (std::getline(in, statement, '.')) add(statement);
@@ -51,7 +51,7 @@ struct GroundFixture {
         auto [at, added] = known.try_emplace(name, 0);
         if (added) {
             names.push_back(name);
-            at->second = groundAtoms.intern(ATOM(prefix + name, nullptr, KIND_IDB));
+            at->second = groundAtoms.intern(ATOM(name, nullptr, KIND_IDB));
         }
         return at->second;
     }
@@ -83,10 +83,6 @@ struct GroundFixture {
     }
 
   private:
-    static std::string nextPrefix() {
-        static int fixtures = 0;
-        return "g" + std::to_string(fixtures++) + "_";
-    }
     static std::string trim(std::string s) {
         size_t a = s.find_first_not_of(" \n\t"), b = s.find_last_not_of(" \n\t");
         return a == std::string::npos ? "" : s.substr(a, b - a + 1);
@@ -131,10 +127,13 @@ struct GroundFixture {
             d.elements.push_back({value, atom(trim(element.substr(colon + 1)))});
             g.function->ownSet().insert({TERM::integer(value), d.elements.back().second});
         }
-        g.function->reset();
-        for (const auto& [value, element] : d.elements) g.function->addPossible(TERM::integer(value));
-        g.function->finish();
         const uint32_t index = internGroundAtom(ATOM(keyword, std::move(g)));
+        // The function may be that of an earlier fixture of the test, left
+        // as its search ended.
+        AGGREGATEFUNCTION& function = groundAtoms.aggregate(index).func();
+        function.reset();
+        for (const auto& [value, element] : d.elements) function.addPossible(TERM::integer(value));
+        function.finish();
         aggregates[index] = d;
         return index;
     }

@@ -18,10 +18,10 @@ std::string text(const T& value) {
 TEST(GroundForm, BoundVariablesAreReplacedAndUnboundOnesStay) {
     SUBSTITUTION s;
     s.bind(0, TERM::integer(7));
-    ATOM atom("gf_p", std::vector<TERM>{TERM::variable(0), TERM::variable(1), TERM::integer(3)}, KIND_IDB);
-    EXPECT_EQ(text(groundForm(atom, s)), "gf_p(7,_1,3)");
-    ATOM plain("gf_q", nullptr, KIND_IDB);
-    EXPECT_EQ(text(groundForm(plain, s)), "gf_q");
+    ATOM atom("p", std::vector<TERM>{TERM::variable(0), TERM::variable(1), TERM::integer(3)}, KIND_IDB);
+    EXPECT_EQ(text(groundForm(atom, s)), "p(7,_1,3)");
+    ATOM plain("q", nullptr, KIND_IDB);
+    EXPECT_EQ(text(groundForm(plain, s)), "q");
 }
 
 TEST(GroundForm, StrictVariableGuardsBecomeInclusiveIntegers) {
@@ -30,7 +30,7 @@ TEST(GroundForm, StrictVariableGuardsBecomeInclusiveIntegers) {
     AGGREGATEATOM aggregate;
     aggregate.function = AGGREGATEFUNCTION::create(AGGREGATE_COUNT);
     aggregate.function->variables = {Y};
-    aggregate.function->conjunction.add(LITERAL(ATOM("gf_r", std::vector<TERM>{X, Y}, KIND_IDB), false));
+    aggregate.function->conjunction.add(LITERAL(ATOM("r", std::vector<TERM>{X, Y}, KIND_IDB), false));
     aggregate.lowerGuard = L;
     aggregate.lowerInclusive = false;
     aggregate.upperGuard = U;
@@ -47,10 +47,10 @@ TEST(GroundForm, StrictVariableGuardsBecomeInclusiveIntegers) {
     EXPECT_TRUE(g.upperInclusive);
     EXPECT_EQ(g.lowerGuard, TERM::integer(2));
     EXPECT_EQ(g.upperGuard, TERM::integer(4));
-    EXPECT_EQ(text(g.func().conjunction[0].atom), "gf_r(a,_3)");
+    EXPECT_EQ(text(g.func().conjunction[0].atom), "r(a,_3)");
     // The source keeps its variables.
     EXPECT_EQ(atom.aggregate->lowerGuard, L);
-    EXPECT_EQ(text(atom.aggregate->func().conjunction[0].atom), "gf_r(_2,_3)");
+    EXPECT_EQ(text(atom.aggregate->func().conjunction[0].atom), "r(_2,_3)");
 }
 
 }  // namespace

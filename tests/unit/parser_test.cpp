@@ -145,22 +145,22 @@ TEST(RuleScanner, QuotedStringsDoNotCountLines) {
 
 TEST(GeneratedText, DollarNamesAndErrorsAreReportedWithoutLocation) {
     size_t rules = IDB.size();
-    auto [ok, errors] = parseText("gt_a($time).\ngt_b(T$1) :- gt_c(T$1).\ngt_d(X) :- not gt_e(X).\ngt_f.\n");
+    auto [ok, errors] = parseText("a($time).\nb(T$1) :- c(T$1).\nd(X) :- not e(X).\nf.\n");
     EXPECT_FALSE(ok);
     EXPECT_EQ(errors, "Internal parser invocation: Rule is not safe.\n");
     ASSERT_EQ(IDB.size(), rules + 1);
-    EXPECT_EQ((std::ostringstream() << IDB.back()).str(), "gt_b(_0) :- gt_c(_0).");
-    EXPECT_TRUE(EDB.contains(ATOM("gt_f", nullptr, KIND_OPEN)));
-    EXPECT_TRUE(parseText("gt_g.").first);
+    EXPECT_EQ((std::ostringstream() << IDB.back()).str(), "b(_0) :- c(_0).");
+    EXPECT_TRUE(EDB.contains(ATOM("f", nullptr, KIND_OPEN)));
+    EXPECT_TRUE(parseText("g.").first);
 }
 
 TEST(Registration, FactsMoveToRulesWhenThePredicateGetsARule) {
     // Constants of their own, so that their order (the order of interning) is the same in every run.
-    ASSERT_TRUE(parseText("rg_p(rg_b). rg_p(rg_a). rg_p(X) :- rg_q(X). rg_p(rg_c).").first);
+    ASSERT_TRUE(parseText("p(b). p(a). p(X) :- q(X). p(c).").first);
     std::ostringstream out;
     for (size_t i = IDB.size() - 4; i < IDB.size(); ++i) out << IDB[i] << " ";
-    EXPECT_EQ(out.str(), "rg_p(rg_b). rg_p(rg_a). rg_p(_0) :- rg_q(_0). rg_p(rg_c). ");
-    long p = PREDICATES::find("rg_p");
+    EXPECT_EQ(out.str(), "p(b). p(a). p(_0) :- q(_0). p(c). ");
+    long p = PREDICATES::find("p");
     EXPECT_EQ(PREDICATES::kind((unsigned)p), KIND_IDB);
     EXPECT_TRUE(EDB.predicateRange((uint32_t)p).empty());
 }
@@ -168,9 +168,9 @@ TEST(Registration, FactsMoveToRulesWhenThePredicateGetsARule) {
 TEST(Registration, LevelsUpTo65535AreStored) {
     const int form = weightForm;
     weightForm = 0;
-    ASSERT_TRUE(parseText(":~ lv_a. [1:65535]").first);
+    ASSERT_TRUE(parseText(":~ a. [1:65535]").first);
     EXPECT_EQ(weakConstraints.back().level, TERM::integer(65535));
-    auto [ok, errors] = parseText(":~ lv_b. [1:65536]");
+    auto [ok, errors] = parseText(":~ b. [1:65536]");
     EXPECT_FALSE(ok);
     EXPECT_EQ(errors, "Internal parser invocation: Level is too large (at most 65535).\n");
     weightForm = form;
@@ -194,10 +194,10 @@ TEST(Registration, RangeFactsTakeTheMemoryOfTheirFactsAlone) {
             };
             const long before = peakKilobytes();
             std::ostringstream text;
-            text << "rm_d(1..1000000).";
+            text << "d(1..1000000).";
             const bool parsed = parseProgramText(text);
             const long perValue = (peakKilobytes() - before) * 1024 / values;
-            const size_t stored = EDB.predicateRange((uint32_t)PREDICATES::find("rm_d")).size();
+            const size_t stored = EDB.predicateRange((uint32_t)PREDICATES::find("d")).size();
             std::fprintf(stderr, "%ld bytes per value\n", perValue);
             std::_Exit(parsed && stored == (size_t)values && perValue < 240 ? 0 : 1);
         },
@@ -207,10 +207,9 @@ TEST(Registration, RangeFactsTakeTheMemoryOfTheirFactsAlone) {
 
 TEST(Registration, EqualBodyLiteralsAreKeptOnce) {
     const std::pair<const char*, const char*> cases[] = {
-        {"dd_h1 :- dd_a, not dd_b, dd_a, dd_c, not dd_b, not dd_d, dd_c.",
-         "dd_h1 :- dd_a, dd_c, not dd_b, not dd_d."},
-        {"dd_h2(X) :- dd_p(X,1), dd_p(X,01), dd_p(X,\"s\"), dd_p(X,\"s\"), dd_p(X,s), dd_p(X,Y), dd_p(X,Y).",
-         "dd_h2(_0) :- dd_p(_0,1), dd_p(_0,\"s\"), dd_p(_0,s), dd_p(_0,_1)."},
+        {"h1 :- a, not b, a, c, not b, not d, c.", "h1 :- a, c, not b, not d."},
+        {"h2(X) :- p(X,1), p(X,01), p(X,\"s\"), p(X,\"s\"), p(X,s), p(X,Y), p(X,Y).",
+         "h2(_0) :- p(_0,1), p(_0,\"s\"), p(_0,s), p(_0,_1)."},
     };
     for (const auto& [text, stored] : cases) {
         ASSERT_TRUE(parseText(text).first) << text;
@@ -224,8 +223,8 @@ TEST(Registration, EqualBodyLiteralsAreKeptOnce) {
 // hundred times as long).
 TEST(Registration, LongBodiesAreReadInNearLinearTime) {
     auto reading = [](int literals) {
-        std::string text = "lr_h(X) :- ";
-        for (int i = 0; i < literals; ++i) text += (i ? ", lr_p(X," : "lr_p(X,") + std::to_string(i) + ")";
+        std::string text = "h(X) :- ";
+        for (int i = 0; i < literals; ++i) text += (i ? ", p(X," : "p(X,") + std::to_string(i) + ")";
         text += ".";
         return [text] { return threadSecondsOf([&] { EXPECT_TRUE(parseText(text).first); }); };
     };
@@ -235,10 +234,10 @@ TEST(Registration, LongBodiesAreReadInNearLinearTime) {
 }
 
 TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {
-    ASSERT_TRUE(parseText("ob_bird { ob_flies(tweety). } ob_penguin : ob_bird { -ob_flies(tweety). }").first);
+    ASSERT_TRUE(parseText("bird { flies(tweety). } penguin : bird { -flies(tweety). }").first);
     const OBJECT& bird = objects[objects.size() - 2];
     ASSERT_EQ(bird.overridden->size(), 1u);
-    EXPECT_EQ((std::ostringstream() << *bird.overridden->begin()).str(), "ob_flies(tweety)");
+    EXPECT_EQ((std::ostringstream() << *bird.overridden->begin()).str(), "flies(tweety)");
     EXPECT_EQ(currentObject, 0);
     const OBJECT& penguin = objects.back();
     EXPECT_EQ(penguin.parents, std::vector<int>{(int)objects.size() - 2});
@@ -246,8 +245,7 @@ TEST(Objects, OverridingMarksTheAncestorsThatDefineTheComplement) {
 }
 
 TEST(Objects, MarkingSkipsOnlyTheParentThatHasTheMarkAlready) {
-    ASSERT_TRUE(
-        parseText("om_a { om_p. } om_b { om_p. } om_x : om_a { -om_p. } om_c : om_a, om_b { -om_p. }").first);
+    ASSERT_TRUE(parseText("a { p. } b { p. } x : a { -p. } c : a, b { -p. }").first);
     size_t n = objects.size();
     EXPECT_EQ(objects[n - 4].overridden->size(), 1u);  // om_a, by om_x
     EXPECT_EQ(objects[n - 3].overridden->size(), 1u);  // om_b, by om_c past the marked om_a

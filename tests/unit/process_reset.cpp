@@ -18,6 +18,11 @@
 #include "rewriting/projection.h"
 
 void resetProcessState() {
+    resetProgramTables();
+    restoreDefaultSettings();
+}
+
+void resetProgramTables() {
     // What refers to names goes first: the objects hold their constants.
     objects.clear();
     currentObject = 0;
@@ -63,6 +68,4 @@ void resetProcessState() {
     derivedAtoms.clear();
     maxLevel = 0;
     groundAggregateCount = 0;
-
-    restoreDefaultSettings();
 }

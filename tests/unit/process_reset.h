@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 void resetProcessState();
+// The same, the option settings apart.
+void resetProgramTables();
 
 class ProcessReset : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { resetProcessState(); }

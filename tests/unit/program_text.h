@@ -1,6 +1,4 @@
-// Programs of the rewriting tests, given as text in which '@' stands for a
-// prefix of the test's own, so that the predicates of one test never meet
-// those of another in the process-wide tables.
+// Programs of the rewriting tests, given as text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,26 +7,14 @@
 #include <string>
 
 #include "language/rule_input.h"
-#include "model/atomstore.h"
-#include "model/rule.h"
+#include "process_reset.h"
 
-inline std::string withPrefix(std::string text, const std::string& prefix) {
-    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, prefix);
-    return text;
-}
-
-// Replaces the program and the query by those in `text`, with '@' turned into
-// a fresh prefix; returns the prefix.
-inline std::string loadPrefixedProgram(const std::string& text) {
-    static unsigned runs = 0;
-    std::string prefix = "pt" + std::to_string(runs++) + "_";
-    IDB.clear();
-    constraints.clear();
-    weakConstraints.clear();
-    EDB.clear();
-    query.reset();
+// Replaces the program and the query by those in `text`, read into the
+// tables as the program sets them up at start-up (the option settings
+// apart), so that the cases of one test never meet each other's predicates.
+inline void loadProgram(const std::string& text) {
+    resetProgramTables();
     std::ostringstream stream;
-    stream << withPrefix(text, prefix);
+    stream << text;
     EXPECT_TRUE(parseProgramText(stream)) << text;
-    return prefix;
 }

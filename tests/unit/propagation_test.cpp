@@ -159,15 +159,12 @@ TEST(ModelGenerator, DumpsShowCountersAndOccurrences) {
     run.generator->printRules(rules);
     run.generator->printConstraints(constraints);
     run.generator->printAtomOccurrences(occurrences);
-    const std::string p = run.program.prefix;
-    EXPECT_EQ(rules.str(), p + "a v " + p + "b :- " + p + "c, not " + p +
-                               "d. has 2/1/1 undefined literals in H/B+/B-\n" + p +
-                               "c. has 1/0/0 undefined literals in H/B+/B-\n");
-    EXPECT_EQ(constraints.str(), ":- " + p + "a, not " + p + "b. has 1/1 undefined literals in B+/B-\n");
-    EXPECT_NE(occurrences.str().find(p +
-                                     "d has 0 rule(s) potentially supporting it and occurs\n"
-                                     "\tin the negative body of \n\t   " +
-                                     p + "a v " + p + "b :- " + p + "c, not " + p + "d.\n"),
+    EXPECT_EQ(rules.str(),
+              "a v b :- c, not d. has 2/1/1 undefined literals in H/B+/B-\n"
+              "c. has 1/0/0 undefined literals in H/B+/B-\n");
+    EXPECT_EQ(constraints.str(), ":- a, not b. has 1/1 undefined literals in B+/B-\n");
+    EXPECT_NE(occurrences.str().find("d has 0 rule(s) potentially supporting it and occurs\n"
+                                     "\tin the negative body of \n\t   a v b :- c, not d.\n"),
               std::string::npos)
         << occurrences.str();
 }

@@ -48,32 +48,32 @@ struct Program {
 
 TEST(PropositionalGrounder, FactsDecideBodyLiterals) {
     Program p;
-    p.fact("pg_b");
-    p.rule({"pg_a"}, Program::body({{"pg_b", false}}));
-    p.rule({"pg_c"}, Program::body({{"pg_b", true}}));
-    p.rule({"pg_d"}, Program::body({{"pg_open", false}}));
+    p.fact("b");
+    p.rule({"a"}, Program::body({{"b", false}}));
+    p.rule({"c"}, Program::body({{"b", true}}));
+    p.rule({"d"}, Program::body({{"open", false}}));
     ASSERT_TRUE(p.ground());
-    EXPECT_EQ(p.printedRules(), "pg_a.\npg_d :- pg_open.\n");
+    EXPECT_EQ(p.printedRules(), "a.\nd :- open.\n");
     // The head of the dropped rule is interned all the same.
-    EXPECT_GE(groundAtoms.find(Program::atom("pg_c")), 0);
+    EXPECT_GE(groundAtoms.find(Program::atom("c")), 0);
     for (const GRULE& r : p.groundRules) EXPECT_EQ(r.outsideNonHCF, 1);
 }
 
 TEST(PropositionalGrounder, HeadsAndBodiesWithoutDuplicates) {
     Program p;
-    p.rule({"hd_a", "hd_c", "hd_a"}, std::nullopt);
-    p.rule({"hd_x"}, Program::body({{"hd_y", false}, {"hd_y", true}, {"hd_y", false}}));
+    p.rule({"a", "c", "a"}, std::nullopt);
+    p.rule({"x"}, Program::body({{"y", false}, {"y", true}, {"y", false}}));
     ASSERT_TRUE(p.ground());
-    EXPECT_EQ(p.printedRules(), "hd_a v hd_c.\nhd_x :- hd_y, not hd_y.\n");
+    EXPECT_EQ(p.printedRules(), "a v c.\nx :- y, not y.\n");
 }
 
 TEST(PropositionalGrounder, ConstraintAlwaysViolated) {
     Program p;
-    p.fact("cv_b");
-    p.rule({"cv_a"}, std::nullopt);
-    p.constraints.push_back({Program::body({{"cv_q", false}}), false});
-    p.constraints.push_back({Program::body({{"cv_b", false}}), false});
-    p.weak.push_back({Program::body({{"cv_b", false}}), false, TERM::integer(1000), TERM::integer(1)});
+    p.fact("b");
+    p.rule({"a"}, std::nullopt);
+    p.constraints.push_back({Program::body({{"q", false}}), false});
+    p.constraints.push_back({Program::body({{"b", false}}), false});
+    p.weak.push_back({Program::body({{"b", false}}), false, TERM::integer(1000), TERM::integer(1)});
     testing::internal::CaptureStdout();
     EXPECT_FALSE(p.ground(true));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -86,23 +86,23 @@ TEST(PropositionalGrounder, ConstraintAlwaysViolated) {
 
 TEST(PropositionalGrounder, ConstraintsFalseByFactsAreDropped) {
     Program p;
-    p.constraints.push_back({Program::body({{"cd_fact", true}}), false});
-    p.fact("cd_fact");
-    p.constraints.push_back({Program::body({{"cd_open", false}, {"cd_fact", false}}), false});
+    p.constraints.push_back({Program::body({{"fact", true}}), false});
+    p.fact("fact");
+    p.constraints.push_back({Program::body({{"open", false}, {"fact", false}}), false});
     ASSERT_TRUE(p.ground());
     ASSERT_EQ(p.groundConstraints.size(), 1u);
     std::ostringstream s;
     s << p.groundConstraints[0];
-    EXPECT_EQ(s.str(), ":- cd_open.");
+    EXPECT_EQ(s.str(), ":- open.");
 }
 
 TEST(PropositionalGrounder, WeakConstraintsAndLevels) {
     Program p;
-    p.fact("wk_f");
+    p.fact("f");
     maxLevel = 0;
-    p.weak.push_back({Program::body({{"wk_f", false}}), false, TERM::integer(2500), TERM::integer(2)});
-    p.weak.push_back({Program::body({{"wk_f", true}}), false, TERM::integer(1000), TERM::integer(7)});
-    p.weak.push_back({Program::body({{"wk_u", false}}), false, TERM::integer(1000), TERM::integer(1)});
+    p.weak.push_back({Program::body({{"f", false}}), false, TERM::integer(2500), TERM::integer(2)});
+    p.weak.push_back({Program::body({{"f", true}}), false, TERM::integer(1000), TERM::integer(7)});
+    p.weak.push_back({Program::body({{"u", false}}), false, TERM::integer(1000), TERM::integer(1)});
     ASSERT_TRUE(p.ground());
     ASSERT_EQ(p.violated.size(), 1u);
     EXPECT_TRUE(p.violated[0].body.empty());

@@ -54,31 +54,31 @@ class Residual : public testing::Test {
 };
 
 TEST_F(Residual, DeletedRuleIsReplacedByTheLastOneWhichIsExaminedInItsPlace) {
-    makeTrue("rs_t");
-    groundRules.push_back(rule({"rs_t", "rs_x"}, std::nullopt));      // satisfied
-    groundRules.push_back(rule({"rs_b"}, std::vector{neg("rs_c")}));  // stays
-    groundRules.push_back(rule({"rs_d"}, std::vector{pos("rs_t"), neg("rs_e")}));
+    makeTrue("t");
+    groundRules.push_back(rule({"t", "x"}, std::nullopt));      // satisfied
+    groundRules.push_back(rule({"b"}, std::vector{neg("c")}));  // stays
+    groundRules.push_back(rule({"d"}, std::vector{pos("t"), neg("e")}));
     simplifyResidualProgram();
-    EXPECT_EQ(listing(), "rs_d :- not rs_e.\nrs_b :- not rs_c.\n");
-    EXPECT_EQ(undefinedAtoms(), "rs_b rs_d ");
+    EXPECT_EQ(listing(), "d :- not e.\nb :- not c.\n");
+    EXPECT_EQ(undefinedAtoms(), "b d ");
 }
 
 TEST_F(Residual, NegatedTrueAtomDeletesAndOnlyRemainingHeadsStayUndefined) {
-    makeTrue("rs_q");
-    derivedAtoms.undefinedAtoms.add(ATOM("rs_p", nullptr, KIND_IDB));
-    groundRules.push_back(rule({"rs_p"}, std::vector{neg("rs_q")}));
-    groundRules.push_back(rule({"rs_p2"}, std::vector{pos("rs_q")}));
+    makeTrue("q");
+    derivedAtoms.undefinedAtoms.add(ATOM("p", nullptr, KIND_IDB));
+    groundRules.push_back(rule({"p"}, std::vector{neg("q")}));
+    groundRules.push_back(rule({"p2"}, std::vector{pos("q")}));
     simplifyResidualProgram();
     // The body that lost its only literal stays empty; its head is not made true.
-    EXPECT_EQ(listing(), "rs_p2 :- .\n");
-    EXPECT_EQ(undefinedAtoms(), "rs_p2 ");
-    EXPECT_FALSE(derivedAtoms.trueAtoms.contains(ATOM("rs_p2", nullptr, KIND_IDB)));
+    EXPECT_EQ(listing(), "p2 :- .\n");
+    EXPECT_EQ(undefinedAtoms(), "p2 ");
+    EXPECT_FALSE(derivedAtoms.trueAtoms.contains(ATOM("p2", nullptr, KIND_IDB)));
 }
 
 TEST_F(Residual, LastRuleDeletedAndEveryRuleDeleted) {
-    makeTrue("rs_z");
-    groundRules.push_back(rule({"rs_z"}, std::nullopt));
-    groundRules.push_back(rule({"rs_y", "rs_z"}, std::vector{pos("rs_w")}));
+    makeTrue("z");
+    groundRules.push_back(rule({"z"}, std::nullopt));
+    groundRules.push_back(rule({"y", "z"}, std::vector{pos("w")}));
     simplifyResidualProgram();
     EXPECT_EQ(listing(), "");
     EXPECT_EQ(undefinedAtoms(), "");

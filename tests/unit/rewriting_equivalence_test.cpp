@@ -28,12 +28,6 @@
 
 namespace {
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 struct GroundStatement {
     std::vector<int> head, positive, negative;
 };
@@ -232,10 +226,10 @@ const Rewritings settings[] = {
     {"-OS", true, true, true, true},      {"-OR- -OS", false, true, false, true},
 };
 
-// Reads the program with '@' turned into a fresh prefix, runs the rewritings
-// the way the pipeline does and returns the answer sets with '@' put back.
+// Reads the program, runs the rewritings the way the pipeline does and
+// returns the answer sets.
 std::set<std::string> solveUnder(const Rewritings& setting, const std::string& program) {
-    const std::string prefix = loadPrefixedProgram(program);
+    loadProgram(program);
     {
         Setting<bool> orb(ORb, setting.orb), ordr(ORdr, setting.ordr);
         rewriteBasic(IDB, constraints, weakConstraints);
@@ -246,8 +240,7 @@ std::set<std::string> solveUnder(const Rewritings& setting, const std::string& p
     }
     if (setting.os) checkSubsumption(IDB);
     std::set<std::string> result;
-    for (const std::string& answer : ReferenceSolver().answerSets())
-        result.insert(replaceAll(answer, prefix, "@"));
+    for (const std::string& answer : ReferenceSolver().answerSets()) result.insert(answer);
     return result;
 }
 
@@ -258,53 +251,48 @@ TEST(RewritingEquivalence, EveryRewritingKeepsTheAnswerSets) {
         const char* program;
         std::set<std::string> expected;
     } cases[] = {
-        {"@p(1,2). @p(2,3). @p(3,3). @q(1). @q(3). @h(X) :- @p(X,Y), @q(X).",
-         {"{@h(1) @h(3) @p(1,2) @p(2,3) @p(3,3) @q(1) @q(3)}"}},
-        {"@p(1,2). @p(2,3). @p(3,1). @q(1). @q(2). @q(3). @h(X) :- @p(X,Y), X > 1, @q(X).",
-         {"{@h(2) @h(3) @p(1,2) @p(2,3) @p(3,1) @q(1) @q(2) @q(3)}"}},
-        {"@p(1,1,a). @p(2,3,a). @p(3,3,b). @q(1). @q(2). @q(3). @h(X) :- @p(X,X,Z), @q(X). @g(X) :- "
-         "@p(X,Y,a), "
-         "@q(X).",
-         {"{@g(1) @g(2) @h(1) @h(3) @p(1,1,a) @p(2,3,a) @p(3,3,b) @q(1) @q(2) @q(3)}"}},
-        {"@r(1). @t(1,5). @a(X) :- @r(X), not @a(X), @t(X,Z).", {}},
-        {"@r(1). @a(X) :- @r(X), @u(X). @b :- not @a(1).", {"{@b @r(1)}"}},
-        {"@p(1,2). @p(2,2). @q(1). @q(2). @q(3). @c(X) v @d(X) :- @q(X). :- @c(X), @p(X,Y).",
-         {"{@c(3) @d(1) @d(2) @p(1,2) @p(2,2) @q(1) @q(2) @q(3)}",
-          "{@d(1) @d(2) @d(3) @p(1,2) @p(2,2) @q(1) @q(2) @q(3)}"}},
-        {"@p(1,5). @p(2,6). @q(1). @r(2). @h(X) :- @p(X,Y), @q(X). @g(U) :- @p(U,V), @r(U).",
-         {"{@g(2) @h(1) @p(1,5) @p(2,6) @q(1) @r(2)}"}},
-        {"@e(1,2). @e(2,3). @n(1). @n(2). @n(3). @in(X) v @out(X) :- @n(X), not @blocked(X). "
-         ":- @in(X), @e(X,Y), @in(Y). @cov(X) :- @in(X), @e(X,Z).",
-         {"{@cov(1) @e(1,2) @e(2,3) @in(1) @in(3) @n(1) @n(2) @n(3) @out(2)}",
-          "{@cov(1) @e(1,2) @e(2,3) @in(1) @n(1) @n(2) @n(3) @out(2) @out(3)}",
-          "{@cov(2) @e(1,2) @e(2,3) @in(2) @n(1) @n(2) @n(3) @out(1) @out(3)}",
-          "{@e(1,2) @e(2,3) @in(3) @n(1) @n(2) @n(3) @out(1) @out(2)}",
-          "{@e(1,2) @e(2,3) @n(1) @n(2) @n(3) @out(1) @out(2) @out(3)}"}},
-        {"@p(1,2). @q(1). @h(X) :- @p(X,Y), 1 < 2, @q(X). @k(X) :- @p(X,Y), 2 < 1, @q(X).",
-         {"{@h(1) @p(1,2) @q(1)}"}},
-        {"@p(1,7). @p(3,8). @q(1,4). @q(3,9). @h :- @p(X,Y), @q(X,Z), X > 1.",
-         {"{@h @p(1,7) @p(3,8) @q(1,4) @q(3,9)}"}},
-        {"@p(1,2). @q(1). @q(2). @w(X) :- @q(X), not @v(X). @v(X) :- @p(X,Y), @q(X).",
-         {"{@p(1,2) @q(1) @q(2) @v(1) @w(2)}"}},
-        {"@p(1,2). @p(2,3). @q(1). @h(X,Y) :- @p(X,Y), @q(X).", {"{@h(1,2) @p(1,2) @p(2,3) @q(1)}"}},
-        {"@p(1,2). @p(1,3). @q(1). @r(3). @ok :- @p(X,Y), @q(X), not @r(Y). @ko :- @p(X,Y), @q(X), not "
-         "@r(X).",
-         {"{@ko @ok @p(1,2) @p(1,3) @q(1) @r(3)}"}},
-        {"@p(1,2). @p(2,3). @q(1). @q(2). @h(X) :- @p(X,Y), @q(X), Y > 2.",
-         {"{@h(2) @p(1,2) @p(2,3) @q(1) @q(2)}"}},
-        {"@s(1). @s(2). @a v @b :- @s(X), not @u(X). @c(X) :- @s(X), not @a, not @c(X), @s(Y).",
-         {"{@a @s(1) @s(2)}"}},
+        {"p(1,2). p(2,3). p(3,3). q(1). q(3). h(X) :- p(X,Y), q(X).",
+         {"{h(1) h(3) p(1,2) p(2,3) p(3,3) q(1) q(3)}"}},
+        {"p(1,2). p(2,3). p(3,1). q(1). q(2). q(3). h(X) :- p(X,Y), X > 1, q(X).",
+         {"{h(2) h(3) p(1,2) p(2,3) p(3,1) q(1) q(2) q(3)}"}},
+        {"p(1,1,a). p(2,3,a). p(3,3,b). q(1). q(2). q(3). h(X) :- p(X,X,Z), q(X). g(X) :- "
+         "p(X,Y,a), "
+         "q(X).",
+         {"{g(1) g(2) h(1) h(3) p(1,1,a) p(2,3,a) p(3,3,b) q(1) q(2) q(3)}"}},
+        {"r(1). t(1,5). a(X) :- r(X), not a(X), t(X,Z).", {}},
+        {"r(1). a(X) :- r(X), u(X). b :- not a(1).", {"{b r(1)}"}},
+        {"p(1,2). p(2,2). q(1). q(2). q(3). c(X) v d(X) :- q(X). :- c(X), p(X,Y).",
+         {"{c(3) d(1) d(2) p(1,2) p(2,2) q(1) q(2) q(3)}", "{d(1) d(2) d(3) p(1,2) p(2,2) q(1) q(2) q(3)}"}},
+        {"p(1,5). p(2,6). q(1). r(2). h(X) :- p(X,Y), q(X). g(U) :- p(U,V), r(U).",
+         {"{g(2) h(1) p(1,5) p(2,6) q(1) r(2)}"}},
+        {"e(1,2). e(2,3). n(1). n(2). n(3). in(X) v out(X) :- n(X), not blocked(X). "
+         ":- in(X), e(X,Y), in(Y). cov(X) :- in(X), e(X,Z).",
+         {"{cov(1) e(1,2) e(2,3) in(1) in(3) n(1) n(2) n(3) out(2)}",
+          "{cov(1) e(1,2) e(2,3) in(1) n(1) n(2) n(3) out(2) out(3)}",
+          "{cov(2) e(1,2) e(2,3) in(2) n(1) n(2) n(3) out(1) out(3)}",
+          "{e(1,2) e(2,3) in(3) n(1) n(2) n(3) out(1) out(2)}",
+          "{e(1,2) e(2,3) n(1) n(2) n(3) out(1) out(2) out(3)}"}},
+        {"p(1,2). q(1). h(X) :- p(X,Y), 1 < 2, q(X). k(X) :- p(X,Y), 2 < 1, q(X).", {"{h(1) p(1,2) q(1)}"}},
+        {"p(1,7). p(3,8). q(1,4). q(3,9). h :- p(X,Y), q(X,Z), X > 1.", {"{h p(1,7) p(3,8) q(1,4) q(3,9)}"}},
+        {"p(1,2). q(1). q(2). w(X) :- q(X), not v(X). v(X) :- p(X,Y), q(X).",
+         {"{p(1,2) q(1) q(2) v(1) w(2)}"}},
+        {"p(1,2). p(2,3). q(1). h(X,Y) :- p(X,Y), q(X).", {"{h(1,2) p(1,2) p(2,3) q(1)}"}},
+        {"p(1,2). p(1,3). q(1). r(3). ok :- p(X,Y), q(X), not r(Y). ko :- p(X,Y), q(X), not "
+         "r(X).",
+         {"{ko ok p(1,2) p(1,3) q(1) r(3)}"}},
+        {"p(1,2). p(2,3). q(1). q(2). h(X) :- p(X,Y), q(X), Y > 2.", {"{h(2) p(1,2) p(2,3) q(1) q(2)}"}},
+        {"s(1). s(2). a v b :- s(X), not u(X). c(X) :- s(X), not a, not c(X), s(Y).", {"{a s(1) s(2)}"}},
         // Redundant rules for subsumption to remove.
-        {"@q(1). @q(2). @r(2). @p(X) :- @q(X). @p(X) :- @q(X), @r(X). @p(Y) :- @q(Y). @p(2) :- @q(2).",
-         {"{@p(1) @p(2) @q(1) @q(2) @r(2)}"}},
-        {"@c. @a v @b. @a v @b :- @c. @a :- @c, not @b.", {"{@a @c}", "{@b @c}"}},
-        {"@p(1,1). @p(1,2). @a(X) v @a(Y) :- @p(X,Y). @a(Z) :- @p(Z,Z). @b(X) :- @a(X), not @a(2).",
-         {"{@a(1) @b(1) @p(1,1) @p(1,2)}"}},
-        {"@q(1). @r(1). @q(2). @p(X) :- @q(X), @r(X). @p(X) :- @q(X), not @r(X). @w(X) :- @q(X), not @p(X).",
-         {"{@p(1) @p(2) @q(1) @q(2) @r(1)}"}},
-        {"@e(1,2). @e(2,1). @s(X,Y) :- @e(X,Y), X != Y. @s(X,Y) :- @e(X,Y), Y != X. @t(X) :- @s(X,Y), "
-         "@s(Y,X).",
-         {"{@e(1,2) @e(2,1) @s(1,2) @s(2,1) @t(1) @t(2)}"}},
+        {"q(1). q(2). r(2). p(X) :- q(X). p(X) :- q(X), r(X). p(Y) :- q(Y). p(2) :- q(2).",
+         {"{p(1) p(2) q(1) q(2) r(2)}"}},
+        {"c. a v b. a v b :- c. a :- c, not b.", {"{a c}", "{b c}"}},
+        {"p(1,1). p(1,2). a(X) v a(Y) :- p(X,Y). a(Z) :- p(Z,Z). b(X) :- a(X), not a(2).",
+         {"{a(1) b(1) p(1,1) p(1,2)}"}},
+        {"q(1). r(1). q(2). p(X) :- q(X), r(X). p(X) :- q(X), not r(X). w(X) :- q(X), not p(X).",
+         {"{p(1) p(2) q(1) q(2) r(1)}"}},
+        {"e(1,2). e(2,1). s(X,Y) :- e(X,Y), X != Y. s(X,Y) :- e(X,Y), Y != X. t(X) :- s(X,Y), "
+         "s(Y,X).",
+         {"{e(1,2) e(2,1) s(1,2) s(2,1) t(1) t(2)}"}},
     };
     for (const Case& c : cases)
         for (const Rewritings& setting : settings)

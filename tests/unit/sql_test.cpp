@@ -120,11 +120,10 @@ TEST(SqlTranslation, NameGenerator) {
 // Each query writes into the next result relation; the first one is printed.
 TEST(SqlTranslation, ResultNamesPerStatementAndFile) {
     size_t rules = IDB.size();
-    EXPECT_EQ(parseSql("DATALOG SCHEMA sqlt_r(a);\nSELECT a FROM sqlt_r;\nSELECT sqlt_r.a FROM sqlt_r;\n"),
-              "");
+    EXPECT_EQ(parseSql("DATALOG SCHEMA r(a);\nSELECT a FROM r;\nSELECT r.a FROM r;\n"), "");
     ASSERT_EQ(IDB.size(), rules + 2);
-    EXPECT_EQ(printed(IDB[rules]), "sql2dl__intern0(_0) :- sqlt_r(_0).");
-    EXPECT_EQ(printed(IDB[rules + 1]), "sql2dl__intern1(_0) :- sqlt_r(_0).");
+    EXPECT_EQ(printed(IDB[rules]), "sql2dl__intern0(_0) :- r(_0).");
+    EXPECT_EQ(printed(IDB[rules + 1]), "sql2dl__intern1(_0) :- r(_0).");
     EXPECT_EQ(printedResultName, "sql2dl__intern0");
     EXPECT_TRUE(relationSchemas.empty());  // released at the end of the file
 }
@@ -138,12 +137,12 @@ TEST(SqlTranslation, VariablesRenumberedOnlyPastTheLimit) {
         return text;
     };
     size_t rules = IDB.size();
-    parseSql("DATALOG SCHEMA sqlt_w(" + columns("a", 30) + "), sqlt_v(" + columns("b", 31) +
-             ");\nWITH sqlt_h(x, y) AS (SELECT sqlt_w.a1, sqlt_v.b31 FROM sqlt_w, sqlt_v WHERE sqlt_w.a1 = "
-             "sqlt_v.b1) SELECT sqlt_h.x FROM sqlt_h;\n");
+    parseSql("DATALOG SCHEMA w(" + columns("a", 30) + "), v(" + columns("b", 31) +
+             ");\nWITH h(x, y) AS (SELECT w.a1, v.b31 FROM w, v WHERE w.a1 = "
+             "v.b1) SELECT h.x FROM h;\n");
     ASSERT_EQ(IDB.size(), rules + 2);
     const RULE& rule = IDB[rules];
-    EXPECT_EQ(printed(rule.head[0]), "sqlt_h(_0,_1)");
+    EXPECT_EQ(printed(rule.head[0]), "h(_0,_1)");
     int largest = 0;
     for (const LITERAL& l : *rule.body)
         for (TERM t : l.atom.arguments) largest = std::max(largest, t.value);
@@ -159,12 +158,12 @@ TEST(SqlTranslation, VariablesRenumberedOnlyPastTheLimit) {
 TEST(SqlTranslation, OperatorOperandsOfEquality) {
     auto translateWith = [](SqlOperator code) {
         startSqlFile();
-        declareRelation("sqlt_o", {"a"});
-        registerCorrelation("sqlt_o", "sqlt_o");
+        declareRelation("o", {"a"});
+        registerCorrelation("o", "o");
         SelectList items;
-        items.emplace_back(columnTree("sqlt_o", "a"));
-        SSC_Tree* inner = operatorTree(code, columnTree("sqlt_o", "a"), columnTree("sqlt_o", "a"));
-        std::unique_ptr<SSC_Tree> condition(operatorTree(OP_EQUAL, inner, columnTree("sqlt_o", "a")));
+        items.emplace_back(columnTree("o", "a"));
+        SSC_Tree* inner = operatorTree(code, columnTree("o", "a"), columnTree("o", "a"));
+        std::unique_ptr<SSC_Tree> condition(operatorTree(OP_EQUAL, inner, columnTree("o", "a")));
         translateQuerySpecification(items, *condition);
     };
     EXPECT_EXIT(translateWith(OP_EQUAL), testing::ExitedWithCode(6),

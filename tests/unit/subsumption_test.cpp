@@ -1,8 +1,5 @@
 // Subsumption checking on rules parsed from text: the greedy test between two
 // rules, the match of one literal onto another, and the walk that deletes.
-//
-// Predicates are written with a leading '@', replaced per program by a fresh
-// prefix, since kinds are process-wide.
 #include "rewriting/subsumption.h"
 
 #include <gtest/gtest.h>
@@ -45,44 +42,44 @@ TEST(Subsumption, GreedyTestBetweenTwoRules) {
         const char* s;
         bool subsumes;
     } cases[] = {
-        {"@p(X) :- @q(X).", "@p(Y) :- @q(Y).", true},
-        {"@a v @b.", "@a v @b :- @c.", true},
+        {"p(X) :- q(X).", "p(Y) :- q(Y).", true},
+        {"a v b.", "a v b :- c.", true},
         // A rule without body offers no candidates for c.
-        {"@a v @b :- @c.", "@a v @b.", false},
-        {"@a :- @c.", "@a v @b :- @c, @d.", true},
-        {"@a v @b :- @c.", "@a :- @c.", false},
-        {"@p(X) :- @q(X,Y).", "@p(a) :- @q(a,b), @r.", true},
-        {"@p(X) :- @q(X,X).", "@p(a) :- @q(a,b).", false},
-        {"@p(X) :- @q(X,X).", "@p(Z) :- @q(Z,Z), @r(Z).", true},
+        {"a v b :- c.", "a v b.", false},
+        {"a :- c.", "a v b :- c, d.", true},
+        {"a v b :- c.", "a :- c.", false},
+        {"p(X) :- q(X,Y).", "p(a) :- q(a,b), r.", true},
+        {"p(X) :- q(X,X).", "p(a) :- q(a,b).", false},
+        {"p(X) :- q(X,X).", "p(Z) :- q(Z,Z), r(Z).", true},
         // A constant never matches a variable.
-        {"@p(a) :- @q(a).", "@p(X) :- @q(X).", false},
-        {"@p(1) :- @q(1).", "@p(1) :- @q(1), @r.", true},
-        {"@p(1) :- @q(1).", "@p(1) :- @q(2).", false},
+        {"p(a) :- q(a).", "p(X) :- q(X).", false},
+        {"p(1) :- q(1).", "p(1) :- q(1), r.", true},
+        {"p(1) :- q(1).", "p(1) :- q(2).", false},
         // Two head atoms may map onto the same one.
-        {"@a(X) v @a(Y) :- @p(X,Y).", "@a(Z) :- @p(Z,Z).", true},
-        {"@a(Z) :- @p(Z,Z).", "@a(X) v @a(Y) :- @p(X,Y).", false},
+        {"a(X) v a(Y) :- p(X,Y).", "a(Z) :- p(Z,Z).", true},
+        {"a(Z) :- p(Z,Z).", "a(X) v a(Y) :- p(X,Y).", false},
         // Literals of different sign never match.
-        {"@p(X) :- @q(X), not @r(X).", "@p(X) :- @q(X), @r(X).", false},
-        {"@p(X) :- @q(X), not @r(X).", "@p(X) :- @q(X), not @r(X), @s(X).", true},
+        {"p(X) :- q(X), not r(X).", "p(X) :- q(X), r(X).", false},
+        {"p(X) :- q(X), not r(X).", "p(X) :- q(X), not r(X), s(X).", true},
         // Symmetric built-ins: the first two arguments in either order.
-        {"@p(X,Y) :- @q(X,Y), X == Y.", "@p(X,Y) :- @q(X,Y), Y == X.", true},
-        {"@p(X,Y) :- @q(X,Y), X != Y.", "@p(X,Y) :- @q(X,Y), Y != X.", true},
-        {"@p(X,Y) :- @q(X,Y), X < Y.", "@p(X,Y) :- @q(X,Y), Y > X.", false},
-        {"@h(X,Y,Z) :- @q(X,Y,Z), +(X,Y,Z).", "@h(X,Y,Z) :- @q(X,Y,Z), +(Y,X,Z).", true},
-        {"@h(X,Y,Z) :- @q(X,Y,Z), *(X,Y,Z).", "@h(X,Y,Z) :- @q(X,Y,Z), *(Y,X,Z).", true},
-        {"@h(X,Y,Z) :- @q(X,Y,Z), +(X,Y,Z).", "@h(X,Y,Z) :- @q(X,Y,Z), +(X,Z,Y).", false},
-        {"@h(X,Y,Z) :- @q(X,Y,Z), *(X,Y,Z).", "@h(X,Y,Z) :- @q(X,Y,Z), *(Z,Y,X).", false},
+        {"p(X,Y) :- q(X,Y), X == Y.", "p(X,Y) :- q(X,Y), Y == X.", true},
+        {"p(X,Y) :- q(X,Y), X != Y.", "p(X,Y) :- q(X,Y), Y != X.", true},
+        {"p(X,Y) :- q(X,Y), X < Y.", "p(X,Y) :- q(X,Y), Y > X.", false},
+        {"h(X,Y,Z) :- q(X,Y,Z), +(X,Y,Z).", "h(X,Y,Z) :- q(X,Y,Z), +(Y,X,Z).", true},
+        {"h(X,Y,Z) :- q(X,Y,Z), *(X,Y,Z).", "h(X,Y,Z) :- q(X,Y,Z), *(Y,X,Z).", true},
+        {"h(X,Y,Z) :- q(X,Y,Z), +(X,Y,Z).", "h(X,Y,Z) :- q(X,Y,Z), +(X,Z,Y).", false},
+        {"h(X,Y,Z) :- q(X,Y,Z), *(X,Y,Z).", "h(X,Y,Z) :- q(X,Y,Z), *(Z,Y,X).", false},
         // An aggregate literal has no candidate, but it may be among S's.
-        {"@p(X) :- @s(X), #count{Y : @s(Y)} > 1.", "@p(X) :- @s(X), #count{Y : @s(Y)} > 1.", false},
-        {"@p(X) :- @s(X).", "@p(X) :- @s(X), #count{Y : @s(Y)} > 1.", true},
+        {"p(X) :- s(X), #count{Y : s(Y)} > 1.", "p(X) :- s(X), #count{Y : s(Y)} > 1.", false},
+        {"p(X) :- s(X).", "p(X) :- s(X), #count{Y : s(Y)} > 1.", true},
         // Y is matched onto D, the last e-candidate that fits, and Z then has
         // none; Y onto B would have worked.
-        {"@p(X) :- @e(X,Y), @e(Y,Z).", "@p(A) :- @e(A,B), @e(B,C), @e(A,D), @f(D).", false},
+        {"p(X) :- e(X,Y), e(Y,Z).", "p(A) :- e(A,B), e(B,C), e(A,D), f(D).", false},
     };
     Setting<int> arithmetic(maxint, 10);
     SubsumptionTest test;  // one for all cases: no scratch may leak from one test into the next
     for (const Case& c : cases) {
-        loadPrefixedProgram(std::string(c.r) + " " + c.s);
+        loadProgram(std::string(c.r) + " " + c.s);
         ASSERT_EQ(IDB.size(), 2u) << c.r << " " << c.s;
         std::string before = printedRules();
         EXPECT_EQ(test.subsumes(IDB[0], IDB[1]), c.subsumes) << c.r << " / " << c.s;
@@ -97,9 +94,9 @@ TEST(Subsumption, MatchOfOneLiteralOntoAnother) {
         unsigned result;
         const char* theta;
     } cases[] = {
-        {"@q(X,Y)", "@q(A,b)", MATCH_ONE, "_0->_0 _1->b"},
-        {"@q(X,X)", "@q(A,b)", MATCH_NONE, ""},
-        {"not @q(X)", "@q(A)", MATCH_NONE, ""},
+        {"q(X,Y)", "q(A,b)", MATCH_ONE, "_0->_0 _1->b"},
+        {"q(X,X)", "q(A,b)", MATCH_NONE, ""},
+        {"not q(X)", "q(A)", MATCH_NONE, ""},
         // The exchanged arguments are tried under the mapping the first try made.
         {"X == Y", "A == B", MATCH_ONE, "_0->_0 _1->_1"},
         {"X == Y", "A == A", MATCH_BOTH_ORDERS, "_0->_0 _1->_0"},
@@ -115,7 +112,7 @@ TEST(Subsumption, MatchOfOneLiteralOntoAnother) {
     for (const Case& c : cases) {
         // Two rules whose single body literals are the two to match; the
         // "to" literal's variables are renamed by the parser from 0 as well.
-        loadPrefixedProgram(std::string("@h :- @d(X,Y,Z), ") + c.from + ". @h :- @d(A,B,C), " + c.to + ".");
+        loadProgram(std::string("h :- d(X,Y,Z), ") + c.from + ". h :- d(A,B,C), " + c.to + ".");
         ASSERT_EQ(IDB.size(), 2u);
         const LITERAL& from = (*IDB[0].body)[IDB[0].body->size() - 1];
         const LITERAL& to = (*IDB[1].body)[IDB[1].body->size() - 1];
@@ -130,21 +127,19 @@ TEST(Subsumption, WalkDeletesTheEarlierOfMutuallySubsumingRules) {
         const char* program;
         const char* kept;
     } cases[] = {
-        {"@p(X) :- @q(X). @p(X) :- @q(X).", "@p(_0) :- @q(_0)."},
+        {"p(X) :- q(X). p(X) :- q(X).", "p(_0) :- q(_0)."},
         // r0 goes for r1, r1 for its mirror r2, and r2 then deletes r3.
-        {"@p(X) :- @q(X), @r(X). @p(X) :- @q(X), @t(X). @p(X) :- @t(X), @q(X). @p(X) :- @q(X), @t(X), @s(X).",
-         "@p(_0) :- @q(_0), @r(_0). @p(_0) :- @t(_0), @q(_0)."},
+        {"p(X) :- q(X), r(X). p(X) :- q(X), t(X). p(X) :- t(X), q(X). p(X) :- q(X), t(X), s(X).",
+         "p(_0) :- q(_0), r(_0). p(_0) :- t(_0), q(_0)."},
         // A rule subsumed by a later one goes even when it subsumed others first.
-        {"@p(X) :- @q(X). @p(a) :- @q(a). @g(X) :- @q(X). @p(Y) :- @q(Y).",
-         "@g(_0) :- @q(_0). @p(_0) :- @q(_0)."},
-        {"@a v @b :- @c. @a :- @c. @a v @b.", "@a :- @c. @a v @b."},
-        {"@p(X) :- @q(X), not @r(X). @p(X) :- @q(X), @r(X).",
-         "@p(_0) :- @q(_0), not @r(_0). @p(_0) :- @q(_0), @r(_0)."},
+        {"p(X) :- q(X). p(a) :- q(a). g(X) :- q(X). p(Y) :- q(Y).", "g(_0) :- q(_0). p(_0) :- q(_0)."},
+        {"a v b :- c. a :- c. a v b.", "a :- c. a v b."},
+        {"p(X) :- q(X), not r(X). p(X) :- q(X), r(X).", "p(_0) :- q(_0), not r(_0). p(_0) :- q(_0), r(_0)."},
     };
     for (const Case& c : cases) {
-        std::string prefix = loadPrefixedProgram(c.program);
+        loadProgram(c.program);
         EXPECT_TRUE(checkSubsumption(IDB));
-        EXPECT_EQ(printedRules(), withPrefix(c.kept, prefix)) << c.program;
+        EXPECT_EQ(printedRules(), c.kept) << c.program;
     }
 }
 
@@ -177,12 +172,12 @@ std::string randomRules(std::mt19937& rng) {
     std::string text;
     for (int i = 0, n = 6 + pick(10); i < n; ++i) {
         std::string x = term(), y = term();
-        std::string body = "@q(" + x + "," + y + ")";
+        std::string body = "q(" + x + "," + y + ")";
         for (int j = 0, m = pick(3); j < m; ++j)
-            body += pick(2) ? ", @r(" + x + ")" : ", @q(" + y + "," + x + ")";
-        if (pick(3) == 0) body += ", not @r(" + y + ")";
-        std::string head = "@p(" + (pick(2) ? x : y) + ")";
-        if (pick(4) == 0) head += " v @p(" + y + ")";
+            body += pick(2) ? ", r(" + x + ")" : ", q(" + y + "," + x + ")";
+        if (pick(3) == 0) body += ", not r(" + y + ")";
+        std::string head = "p(" + (pick(2) ? x : y) + ")";
+        if (pick(4) == 0) head += " v p(" + y + ")";
         text += head + " :- " + body + ". ";
     }
     return text;
@@ -194,7 +189,7 @@ TEST(Subsumption, PreTestDeletesExactlyWhatThePairwiseWalkDeletes) {
     std::mt19937 rng(103);
     for (int i = 0; i < 200; ++i) {
         const std::string program = randomRules(rng);
-        loadPrefixedProgram(program);
+        loadProgram(program);
         std::vector<RULE> reference = IDB;
         referenceWalk(reference);
         checkSubsumption(IDB);
