@@ -94,7 +94,7 @@ bool MODELGENERATOR::recountRule(GRULE& rule, const INTERPRETATION& I, bool chec
     GRULESTATE& r = state(rule);
     if (checkOnly) {
         if (kept != recounted || (supported != NO_ATOM && keptSupported != supported)) return true;
-        const RuleCounts counts = countsOf(r);
+        const RuleCounts counts = propagation.countsOf(r);
         if (status == RULE_OPEN) return counts != n;
         if (status == RULE_HEAD_TRUE)
             return counts[UNDEFINED_POSITIVE] != n[UNDEFINED_POSITIVE] ||
@@ -106,7 +106,7 @@ bool MODELGENERATOR::recountRule(GRULE& rule, const INTERPRETATION& I, bool chec
     addSupport(supportCount, rule, status, supported, +1);
     kept = recounted;
     if (supported != NO_ATOM) keptSupported = supported;
-    storeCounts(r, n);
+    propagation.storeCounts(r, n);
     return true;
 }
 
@@ -139,8 +139,9 @@ bool MODELGENERATOR::recountProgram(const INTERPRETATION& I, bool checkOnly) {
 
 void MODELGENERATOR::printRules(std::ostream& out) const {
     for (const GRULE& r : *rules)
-        out << r << " has " << count(state(r), UNDEFINED_HEAD) << "/" << count(state(r), UNDEFINED_POSITIVE)
-            << "/" << count(state(r), UNDEFINED_NEGATIVE) << " undefined literals in H/B+/B-\n";
+        out << r << " has " << propagation.count(state(r), UNDEFINED_HEAD) << "/"
+            << propagation.count(state(r), UNDEFINED_POSITIVE) << "/"
+            << propagation.count(state(r), UNDEFINED_NEGATIVE) << " undefined literals in H/B+/B-\n";
 }
 
 void MODELGENERATOR::printConstraints(std::ostream& out) const {

@@ -256,16 +256,16 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     return true;
 }
 
-RuleCounts MODELGENERATOR::countsOf(const GRULESTATE& r) const {
-    if (r.wide) return propagation.wideRuleStates[r.head[0]].count;
+RuleCounts PropagationState::countsOf(const GRULESTATE& r) const {
+    if (r.wide) return wideRuleStates[r.head[0]].count;
     RuleCounts counts;
     std::copy(std::begin(r.count), std::end(r.count), counts.begin());
     return counts;
 }
 
-void MODELGENERATOR::storeCounts(GRULESTATE& r, const RuleCounts& counts) {
+void PropagationState::storeCounts(GRULESTATE& r, const RuleCounts& counts) {
     if (r.wide)
-        propagation.wideRuleStates[r.head[0]].count = counts;
+        wideRuleStates[r.head[0]].count = counts;
     else
         std::copy(counts.begin(), counts.end(), r.count);
 }
@@ -348,7 +348,7 @@ bool MODELGENERATOR::initRules(const INTERPRETATION& I) {
                 violated = false;
             }
         }
-        storeCounts(state(rule), n);
+        propagation.storeCounts(state(rule), n);
         propagation.ruleStatus[ruleIndex(rule)] = status | (trueHeadIndex ? RULE_SUPPORTS_TRUE_HEAD : 0);
         if (trueHeadIndex != 0) {
             propagation.supportedHead[ruleIndex(rule)] = rule.head[trueHeadIndex - 1];

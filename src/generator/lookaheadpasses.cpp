@@ -23,7 +23,8 @@
 uint32_t MODELGENERATOR::twoOpenOccurrences(uint32_t atom, bool negative) const {
     auto rules = [&](std::span<GRULE* const> occurrences) {
         uint32_t n = 0;
-        for (const GRULE* r : occurrences) n += statusOf(*r) == RULE_OPEN && openCount(state(*r)) == 2;
+        for (const GRULE* r : occurrences)
+            n += statusOf(*r) == RULE_OPEN && propagation.openCount(state(*r)) == 2;
         return n;
     };
     auto constraints = [&](std::span<const uint32_t> occurrences) {
@@ -63,12 +64,13 @@ bool MODELGENERATOR::isBranchable(uint32_t atom, bool negative, const INTERPRETA
     if (negative) {
         if (!negativeChoices()) return false;
         for (const GRULE* r : negativeOccurrences.of(atom))
-            if (statusOf(*r) == RULE_OPEN && count(state(*r), UNDEFINED_POSITIVE) == 0) return true;
+            if (statusOf(*r) == RULE_OPEN && propagation.count(state(*r), UNDEFINED_POSITIVE) == 0)
+                return true;
         return false;
     }
     if (options.negativeChoices) return isPossiblyTrue(atom, I);
     for (const GRULE* r : headOccurrences.of(atom))
-        if (statusOf(*r) == RULE_OPEN && count(state(*r), UNDEFINED_POSITIVE) == 0) return true;
+        if (statusOf(*r) == RULE_OPEN && propagation.count(state(*r), UNDEFINED_POSITIVE) == 0) return true;
     return false;
 }
 
@@ -279,12 +281,13 @@ uint32_t MODELGENERATOR::singleSupportPartner(uint32_t atom, const INTERPRETATIO
     if (supportCount[atom] != 1) return atom;
     const GRULE* support = nullptr;
     for (const GRULE* r : headOccurrences.of(atom)) {
-        if (canSupport(ruleIndex(*r), atom)) {
+        if (propagation.canSupport(ruleIndex(*r), atom)) {
             support = r;
             break;
         }
     }
-    if (!support || count(state(*support), UNDEFINED_HEAD) != 2 || !bodyTrueForSupport(state(*support)))
+    if (!support || propagation.count(state(*support), UNDEFINED_HEAD) != 2 ||
+        !propagation.bodyTrueForSupport(state(*support)))
         return atom;
     for (uint32_t h : support->head)
         if (h != atom && I.value[h] == VALUE_UNDEFINED) return h;

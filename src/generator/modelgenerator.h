@@ -77,42 +77,12 @@ class MODELGENERATOR {
     bool initRules(const INTERPRETATION& I);
     bool initConstraints(const INTERPRETATION& I);
     void initWeakConstraints(INTERPRETATION& I);
-    // The status and the counters of a rule, and its head atoms.
-    int32_t statusOf(uint32_t rule) const { return propagation.ruleStatus[rule] & RULE_STATUS_BITS; }
-    int32_t statusOf(const GRULE& rule) const { return statusOf(ruleIndex(rule)); }
+    // A rule's id, its status and its record (the record's reads are
+    // PropagationState's: statusOf, headOf, count, ...).
     uint32_t ruleIndex(const GRULE& rule) const { return (uint32_t)(&rule - rules->data()); }
-    // Whether the rule counts in the support count of `atom`, a head atom:
-    // it is open, or supports that true atom alone.
-    bool canSupport(uint32_t rule, uint32_t atom) const {
-        const uint8_t s = propagation.ruleStatus[rule];
-        return s & RULE_SUPPORTS_TRUE_HEAD ? propagation.supportedHead[rule] == atom : s == RULE_OPEN;
-    }
+    int32_t statusOf(const GRULE& rule) const { return propagation.statusOf(ruleIndex(rule)); }
     GRULESTATE& state(const GRULE& rule) { return propagation.ruleStates[ruleIndex(rule)]; }
     const GRULESTATE& state(const GRULE& rule) const { return propagation.ruleStates[ruleIndex(rule)]; }
-    std::span<const uint32_t> headOf(const GRULESTATE& r) const {
-        if (r.headSize <= GRULESTATE::INLINE_HEAD) return {r.head, r.headSize};
-        if (r.wide) [[unlikely]] {
-            const WideRuleState& w = propagation.wideRuleStates[r.head[0]];
-            return {propagation.headPool.data() + w.headStart, w.headSize};
-        }
-        return {propagation.headPool.data() + r.head[0], r.headSize};
-    }
-    // A counter of the rule, from its record or, for a wide rule, its wide record.
-    [[gnu::always_inline]] uint32_t count(const GRULESTATE& r, RuleCounter c) const {
-        if (r.wide) [[unlikely]]
-            return propagation.wideRuleStates[r.head[0]].count[c];
-        return r.count[c];
-    }
-    RuleCounts countsOf(const GRULESTATE& r) const;
-    // Open literals, must-be-true positive atoms counting as true.
-    uint32_t openCount(const GRULESTATE& r) const { return count(r, UNDEFINED_HEAD) + bodyOpenCount(r); }
-    uint32_t bodyOpenCount(const GRULESTATE& r) const {
-        return count(r, UNDEFINED_POSITIVE) - count(r, MUST_BE_TRUE_POSITIVE) + count(r, UNDEFINED_NEGATIVE);
-    }
-    // No undefined or must-be-true body atom left: the body can support a head atom.
-    bool bodyTrueForSupport(const GRULESTATE& r) const {
-        return count(r, UNDEFINED_POSITIVE) == 0 && count(r, UNDEFINED_NEGATIVE) == 0;
-    }
     // Adds `delta` to a counter of the rule, its old value on the trail.
     [[gnu::always_inline]] void addToCount(GRULESTATE& r, RuleCounter c, int32_t delta) {
         if (r.wide) [[unlikely]] {
@@ -122,8 +92,6 @@ class MODELGENERATOR {
         ruleCounterTrail.push(level, &r.count[c]);
         r.count[c] = (uint16_t)(r.count[c] + delta);
     }
-    // Writes every counter of the rule, with no trail record.
-    void storeCounts(GRULESTATE& r, const RuleCounts& counts);
     // Clears outsideNonHCF of the rules with a head atom in a cyclic
     // component that has a head-head edge.
     void markNonHCFRules();

@@ -68,7 +68,8 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
         return false;
     }
     for (uint32_t r : OccurrenceRuns::part<RUN_HEAD>(propagation.runs.of(atom)))
-        if (propagation.ruleStatus[r] == RULE_OPEN && bodyTrueForSupport(propagation.ruleStates[r]))
+        if (propagation.ruleStatus[r] == RULE_OPEN &&
+            propagation.bodyTrueForSupport(propagation.ruleStates[r]))
             return true;
     return false;
 }
@@ -142,11 +143,11 @@ void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
                                                 : OccurrenceRuns::part<RUN_HEAD>(run);
     for (uint32_t r : firstRecords(rules))
         if (propagation.ruleStatus[r] == RULE_OPEN)
-            __builtin_prefetch(headOf(propagation.ruleStates[r]).data());
+            __builtin_prefetch(propagation.headOf(propagation.ruleStates[r]).data());
     if (kind == VALUE_TRUE_BY_CHOICE)
         for (uint32_t r : firstRecords(OccurrenceRuns::part<RUN_NEGATIVE>(run)))
             if (propagation.ruleStatus[r] == RULE_OPEN)
-                __builtin_prefetch(headOf(propagation.ruleStates[r]).data());
+                __builtin_prefetch(propagation.headOf(propagation.ruleStates[r]).data());
 }
 
 // Must-be-true elements count as true in their aggregate step, so their
@@ -383,13 +384,13 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, INTERPRETATION&
 // true without must-be-true atoms.
 bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     const GRULESTATE& r = propagation.ruleStates[rule];
-    const std::span<const uint32_t> head = headOf(r);
+    const std::span<const uint32_t> head = propagation.headOf(r);
     for (size_t i = 0; i < head.size(); ++i) {
         uint32_t h = head[i];
         int32_t v = I.value[h];
         if (isTrueValue(v)) return true;
         if (v != VALUE_MUST_BE_TRUE) continue;
-        if (supportCount[h] == 1 && count(r, MUST_BE_TRUE_HEAD) > 1)
+        if (supportCount[h] == 1 && propagation.count(r, MUST_BE_TRUE_HEAD) > 1)
             return noteConflict({REASON_SUPPORT, h}, {REASON_RULE, rule}), false;
         for (size_t j = i + 1; j < head.size(); ++j)
             if (I.isTrue(head[j])) return true;
@@ -403,7 +404,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
 
 [[gnu::always_inline]] inline bool MODELGENERATOR::removeSupport(uint32_t rule, uint32_t a,
                                                                  INTERPRETATION& I) {
-    for (uint32_t h : headOf(propagation.ruleStates[rule])) {
+    for (uint32_t h : propagation.headOf(propagation.ruleStates[rule])) {
         if (h == a) {
             // Neither write is recorded on a trail: the status is recorded at
             // this level already (headBecameTrue), and supportedHead is read only
@@ -424,11 +425,11 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     switch (s) {
         case RULE_OPEN: {
             const GRULESTATE& r = propagation.ruleStates[rule];
-            if (count(r, UNDEFINED_HEAD) == 0 || bodyOpenCount(r) == 0)
+            if (propagation.count(r, UNDEFINED_HEAD) == 0 || propagation.bodyOpenCount(r) == 0)
                 ++runningCounters.closedRulesSatisfied;
             ++runningCounters.rulesSatisfied;
             set(s, RULE_HEAD_TRUE);
-            if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
+            if (propagation.bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
             return removeSupport(rule, atom, I);
         }
         case RULE_BODY_FALSE:
@@ -448,20 +449,20 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
 // support a must-be-true head atom, or have a true body.
 [[gnu::always_inline]] inline bool MODELGENERATOR::bodyLiteralBecameTrue(uint32_t rule, RuleCounter undefined,
                                                                          INTERPRETATION& I) {
-    const int32_t status = statusOf(rule);
+    const int32_t status = propagation.statusOf(rule);
     if (status != RULE_OPEN && status != RULE_HEAD_TRUE) return true;
     GRULESTATE& r = propagation.ruleStates[rule];
     addToCount(r, undefined, -1);
     if (status == RULE_HEAD_TRUE) {
-        if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
+        if (propagation.bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
         return true;
     }
-    if (openCount(r) < 2) {
+    if (propagation.openCount(r) < 2) {
         if (!propagateRule(rule, I)) return false;
-    } else if (count(r, MUST_BE_TRUE_HEAD) != 0 && bodyTrueForSupport(r)) {
+    } else if (propagation.count(r, MUST_BE_TRUE_HEAD) != 0 && propagation.bodyTrueForSupport(r)) {
         if (!resolveMustBeTrueHead(rule, I)) return false;
     }
-    if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
+    if (propagation.bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
     return true;
 }
 
@@ -472,10 +473,11 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
         return !(s & RULE_SUPPORTS_TRUE_HEAD) || dropTrueHeadSupport(rule);
     }
     const GRULESTATE& r = propagation.ruleStates[rule];
-    if (count(r, UNDEFINED_HEAD) == 0 || bodyOpenCount(r) == 0) ++runningCounters.closedRulesSatisfied;
+    if (propagation.count(r, UNDEFINED_HEAD) == 0 || propagation.bodyOpenCount(r) == 0)
+        ++runningCounters.closedRulesSatisfied;
     ++runningCounters.rulesSatisfied;
     set(s, RULE_BODY_FALSE);
-    for (uint32_t h : headOf(r))
+    for (uint32_t h : propagation.headOf(r))
         if (!loseSupport(h, I)) return false;
     return true;
 }
@@ -491,8 +493,8 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
         if (propagation.ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, UNDEFINED_HEAD, -1);
-        if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
-        if (count(r, UNDEFINED_HEAD) == 0) ++runningCounters.bodiesTrue;
+        if (propagation.openCount(r) < 2 && !propagateRule(rule, I)) return false;
+        if (propagation.count(r, UNDEFINED_HEAD) == 0) ++runningCounters.bodiesTrue;
     }
     if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(run), true, I)) return false;
     return aggregateConsequences(a, false, I);
@@ -508,14 +510,14 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
         if (propagation.ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, MUST_BE_TRUE_HEAD, +1);
-        if (bodyTrueForSupport(r) && !resolveMustBeTrueHead(rule, I)) return false;
+        if (propagation.bodyTrueForSupport(r) && !resolveMustBeTrueHead(rule, I)) return false;
     }
     for (uint32_t rule : OccurrenceRuns::part<RUN_POSITIVE>(run)) {
         if (propagation.ruleStatus[rule] != RULE_OPEN) continue;
         GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, MUST_BE_TRUE_POSITIVE, +1);
-        if (openCount(r) < 2 && !propagateRule(rule, I)) return false;
-        if (bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
+        if (propagation.openCount(r) < 2 && !propagateRule(rule, I)) return false;
+        if (propagation.bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
     }
     if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run), false, I))
         return false;
@@ -538,18 +540,18 @@ bool MODELGENERATOR::propagateTrue(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : OccurrenceRuns::part<RUN_HEAD>(run))
         if (!headBecameTrue(r, a, I)) return false;
     for (uint32_t rule : OccurrenceRuns::part<RUN_POSITIVE>(run)) {
-        const int32_t status = statusOf(rule);
+        const int32_t status = propagation.statusOf(rule);
         if (status != RULE_OPEN && status != RULE_HEAD_TRUE) continue;
         GRULESTATE& r = propagation.ruleStates[rule];
         addToCount(r, UNDEFINED_POSITIVE, -1);
         if (status == RULE_HEAD_TRUE) {
-            if (bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
+            if (propagation.bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
             continue;
         }
         addToCount(r, MUST_BE_TRUE_POSITIVE, -1);
-        if (openCount(r) < 2) {
+        if (propagation.openCount(r) < 2) {
             if (!propagateRule(rule, I)) return false;
-        } else if (count(r, MUST_BE_TRUE_HEAD) != 0 && bodyTrueForSupport(r)) {
+        } else if (propagation.count(r, MUST_BE_TRUE_HEAD) != 0 && propagation.bodyTrueForSupport(r)) {
             if (!resolveMustBeTrueHead(rule, I)) return false;
         }
     }
@@ -577,10 +579,10 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
 // open head atom then becomes must-be-true instead of true.
 [[gnu::flatten]] bool MODELGENERATOR::propagateRule(uint32_t rule, INTERPRETATION& I) {
     const GRULESTATE& r = propagation.ruleStates[rule];
-    const bool mustBeTrueBody = count(r, MUST_BE_TRUE_POSITIVE) != 0;
+    const bool mustBeTrueBody = propagation.count(r, MUST_BE_TRUE_POSITIVE) != 0;
     const Reason why{REASON_RULE, rule};
-    if (count(r, UNDEFINED_HEAD) == 1) {
-        for (uint32_t h : headOf(r)) {
+    if (propagation.count(r, UNDEFINED_HEAD) == 1) {
+        for (uint32_t h : propagation.headOf(r)) {
             int32_t v = I.value[h];
             if (v == VALUE_UNDEFINED) {
                 if (mustBeTrueBody)
@@ -596,8 +598,9 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
         }
         return true;
     }
-    const uint32_t openPositive = count(r, UNDEFINED_POSITIVE) - count(r, MUST_BE_TRUE_POSITIVE);
-    if (openPositive == 1 || count(r, UNDEFINED_NEGATIVE) == 1) {
+    const uint32_t openPositive =
+        propagation.count(r, UNDEFINED_POSITIVE) - propagation.count(r, MUST_BE_TRUE_POSITIVE);
+    if (openPositive == 1 || propagation.count(r, UNDEFINED_NEGATIVE) == 1) {
         forceLiteral((*rules)[rule].body, openPositive != 1, I, why);
         return true;
     }
@@ -617,7 +620,7 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         support = heads[0];
     else
         for (uint32_t rule : heads) {
-            if (canSupport(rule, a)) {
+            if (propagation.canSupport(rule, a)) {
                 support = rule;
                 break;
             }
@@ -632,17 +635,17 @@ bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {
         noteConflict(why, {REASON_RULE, support});
         return false;
     };
-    if (count(r, MUST_BE_TRUE_HEAD) >= 2) return fail();
+    if (propagation.count(r, MUST_BE_TRUE_HEAD) >= 2) return fail();
     // A body true for support has every positive atom true and every negated
     // one false, each of them already propagated: its literals need no look.
-    const bool bodyDecided = bodyTrueForSupport(r);
+    const bool bodyDecided = propagation.bodyTrueForSupport(r);
     if (!bodyDecided) {
         for (const GLITERAL& l : body.positive())
             if (I.value[l.atom] == VALUE_FALSE) return fail();
         for (const GLITERAL& l : body.negative())
             if (I.value[l.atom] != VALUE_UNDEFINED && I.value[l.atom] != VALUE_FALSE) return fail();
     }
-    for (uint32_t h : headOf(r)) {
+    for (uint32_t h : propagation.headOf(r)) {
         if (h == a) continue;
         int32_t v = I.value[h];
         if (v == VALUE_UNDEFINED)

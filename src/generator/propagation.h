@@ -119,4 +119,39 @@ struct PropagationState {
     // Whether some atom has an aggregate role: without, the aggregate step
     // of every atom tests this instead of reading the atom's role.
     bool aggregateRolesListed = false;
+
+    // The status and the counters of a rule, and its head atoms.
+    int32_t statusOf(uint32_t rule) const { return ruleStatus[rule] & RULE_STATUS_BITS; }
+    // Whether the rule counts in the support count of `atom`, a head atom:
+    // it is open, or supports that true atom alone.
+    bool canSupport(uint32_t rule, uint32_t atom) const {
+        const uint8_t s = ruleStatus[rule];
+        return s & RULE_SUPPORTS_TRUE_HEAD ? supportedHead[rule] == atom : s == RULE_OPEN;
+    }
+    std::span<const uint32_t> headOf(const GRULESTATE& r) const {
+        if (r.headSize <= GRULESTATE::INLINE_HEAD) return {r.head, r.headSize};
+        if (r.wide) [[unlikely]] {
+            const WideRuleState& w = wideRuleStates[r.head[0]];
+            return {headPool.data() + w.headStart, w.headSize};
+        }
+        return {headPool.data() + r.head[0], r.headSize};
+    }
+    // A counter of the rule, from its record or, for a wide rule, its wide record.
+    [[gnu::always_inline]] uint32_t count(const GRULESTATE& r, RuleCounter c) const {
+        if (r.wide) [[unlikely]]
+            return wideRuleStates[r.head[0]].count[c];
+        return r.count[c];
+    }
+    RuleCounts countsOf(const GRULESTATE& r) const;
+    // Writes every counter of the rule, with no trail record.
+    void storeCounts(GRULESTATE& r, const RuleCounts& counts);
+    // Open literals, must-be-true positive atoms counting as true.
+    uint32_t openCount(const GRULESTATE& r) const { return count(r, UNDEFINED_HEAD) + bodyOpenCount(r); }
+    uint32_t bodyOpenCount(const GRULESTATE& r) const {
+        return count(r, UNDEFINED_POSITIVE) - count(r, MUST_BE_TRUE_POSITIVE) + count(r, UNDEFINED_NEGATIVE);
+    }
+    // No undefined or must-be-true body atom left: the body can support a head atom.
+    bool bodyTrueForSupport(const GRULESTATE& r) const {
+        return count(r, UNDEFINED_POSITIVE) == 0 && count(r, UNDEFINED_NEGATIVE) == 0;
+    }
 };

@@ -112,9 +112,10 @@ void MODELGENERATOR::run() {
 bool RuleScan::offersChoice(const MODELGENERATOR& g, size_t at, const INTERPRETATION& I) {
     const GRULE& r = (*g.rules)[at];
     const GRULESTATE& s = g.propagation.ruleStates[at];
-    if (g.statusOf(at) != RULE_OPEN || g.count(s, UNDEFINED_POSITIVE) != 0) return false;
+    if (g.propagation.statusOf(at) != RULE_OPEN || g.propagation.count(s, UNDEFINED_POSITIVE) != 0)
+        return false;
     rule = at;
-    head = !g.negativeChoices() || g.count(s, UNDEFINED_NEGATIVE) == 0;
+    head = !g.negativeChoices() || g.propagation.count(s, UNDEFINED_NEGATIVE) == 0;
     if (head) {
         for (uint32_t p = 0; p < r.head.size(); ++p)
             if (I.value[r.head[p]] == VALUE_UNDEFINED) return position = p, true;
@@ -272,7 +273,7 @@ ChoiceResult LevelChoices::first(MODELGENERATOR& g, INTERPRETATION& I) {
     // Rules closed at a level stay closed below it, so the scan for the first
     // choice starts at the first rule that was open at the level above.
     size_t at = g.openRuleFloor;
-    while (at < g.rules->size() && g.statusOf(at) != RULE_OPEN) ++at;
+    while (at < g.rules->size() && g.propagation.statusOf(at) != RULE_OPEN) ++at;
     floor = at;
     return scanChoice(g, true, I);
 }

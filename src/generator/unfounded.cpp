@@ -27,12 +27,12 @@ namespace {
 inline bool sourceCanFire(const MODELGENERATOR& g, uint32_t atom, uint32_t entry, uint32_t component,
                           const INTERPRETATION& I) {
     const GRULESTATE& s = g.propagation.ruleStates[g.headOccurrences.ids[entry]];
-    const int32_t status = g.statusOf(g.headOccurrences.ids[entry]);
+    const int32_t status = g.propagation.statusOf(g.headOccurrences.ids[entry]);
     if (status & RULE_BODY_FALSE) return false;
     if (!g.sources.headInComponent[entry].headOutside ||
-        !((status & RULE_HEAD_TRUE) || g.count(s, MUST_BE_TRUE_HEAD) != 0))
+        !((status & RULE_HEAD_TRUE) || g.propagation.count(s, MUST_BE_TRUE_HEAD) != 0))
         return true;
-    for (uint32_t h : g.headOf(s))
+    for (uint32_t h : g.propagation.headOf(s))
         if (h != atom && g.groundGraph->componentOf(h) != component && I.isTrueOrMustBeTrue(h)) return false;
     return true;
 }

@@ -25,7 +25,7 @@ bool MODELGENERATOR::computeWellFounded(INTERPRETATION& I) {
             I.assign(a, VALUE_FALSE);
     }
     for (uint32_t r = 0; r < propagation.ruleStates.size(); ++r)
-        if (openCount(propagation.ruleStates[r]) <= 1 && !propagateRule(r, I)) return false;
+        if (propagation.openCount(propagation.ruleStates[r]) <= 1 && !propagateRule(r, I)) return false;
     for (uint32_t c = 0; c < constraints->size(); ++c) {
         const ConstraintCounts& n = propagation.constraintCounts[c];
         if (propagation.constraintSatisfied[c] || n.undefinedPositive + n.undefinedNegative > 1) continue;

@@ -47,9 +47,9 @@ TEST(ModelGenerator, InitializeCountsLiteralsAndSupport) {
     Solver run("a v b :- c, not d. a :- not b. c. :- a, not b. :~ c. [2:1] :~ . [3:2]");
     ASSERT_TRUE(run.initialize());
     const GRULESTATE& r = run.generator->state(run.program.rules[0]);
-    EXPECT_EQ(run.generator->count(r, UNDEFINED_HEAD), 2u);
-    EXPECT_EQ(run.generator->count(r, UNDEFINED_POSITIVE), 1u);
-    EXPECT_EQ(run.generator->count(r, UNDEFINED_NEGATIVE), 1u);
+    EXPECT_EQ(run.generator->propagation.count(r, UNDEFINED_HEAD), 2u);
+    EXPECT_EQ(run.generator->propagation.count(r, UNDEFINED_POSITIVE), 1u);
+    EXPECT_EQ(run.generator->propagation.count(r, UNDEFINED_NEGATIVE), 1u);
     EXPECT_EQ(run.support("a"), 2u);
     EXPECT_EQ(run.support("b"), 1u);
     EXPECT_EQ(run.support("d"), 0u);
@@ -388,7 +388,7 @@ TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
         ASSERT_TRUE(run.choose("c", VALUE_TRUE_BY_CHOICE));
         EXPECT_EQ(run.value("b"), VALUE_TRUE_BY_CHOICE);
         EXPECT_EQ(run.support("a"), 1u);
-        EXPECT_FALSE(run.generator->canSupport(0, run.program.atom("a")));
+        EXPECT_FALSE(run.generator->propagation.canSupport(0, run.program.atom("a")));
         EXPECT_TRUE(run.countersAgree());
         // and losing that one leaves a true atom without support
         EXPECT_FALSE(run.choose("e", VALUE_FALSE));
@@ -396,7 +396,7 @@ TEST(ModelGenerator, SupportMovesToTheTrueHeadAtom) {
         EXPECT_TRUE(run.countersAgree());
         run.generator->undoLevel(run.I);
         EXPECT_EQ(run.support("a"), 2u);
-        EXPECT_TRUE(run.generator->canSupport(0, run.program.atom("a")));
+        EXPECT_TRUE(run.generator->propagation.canSupport(0, run.program.atom("a")));
         EXPECT_EQ(run.generator->propagation.ruleStatus[0], RULE_HEAD_TRUE | RULE_SUPPORTS_TRUE_HEAD);
         EXPECT_TRUE(run.countersAgree());
     }
@@ -470,7 +470,7 @@ std::vector<int64_t> snapshot(Solver& run) {
                                                          : -1);
     }
     for (const GRULESTATE& r : run.generator->propagation.ruleStates)
-        for (uint32_t x : run.generator->countsOf(r)) cells.push_back(x);
+        for (uint32_t x : run.generator->propagation.countsOf(r)) cells.push_back(x);
     auto constraint = [&](int64_t satisfied, const auto& c) {
         for (int64_t x : {satisfied, (int64_t)c.undefinedPositive, (int64_t)c.undefinedNegative})
             cells.push_back(x);
@@ -495,7 +495,7 @@ void expectClosed(Solver& run, const std::string& where) {
     const bool recording = run.I.recording;
     run.I.recording = false;
     for (GRULE& r : run.program.rules)
-        if (g.statusOf(r) == RULE_OPEN && g.openCount(g.state(r)) < 2) {
+        if (g.statusOf(r) == RULE_OPEN && g.propagation.openCount(g.state(r)) < 2) {
             EXPECT_TRUE(g.propagateRule((uint32_t)(&r - run.program.rules.data()), run.I))
                 << where << " rule " << r;
             EXPECT_TRUE(g.propagation.queue.empty()) << where << " rule " << r;
