@@ -45,10 +45,12 @@ void LookaheadCache::linkDependents() {
 void LookaheadCache::emptyChains() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
     std::fill(bandHead.begin(), bandHead.end(), NO_ENTRY);
-    if (entryNext.size() < pool.size()) {
-        resizeExactly(entryNext, pool.size());
-        resizeExactly(entryHeader, pool.size());
-    }
+    if (entryNext.size() < pool.size()) growLinks(pool.size());
+}
+
+void LookaheadCache::growLinks(size_t size) {
+    resizeExactly(entryNext, size);
+    resizeExactly(entryHeader, size);
 }
 
 // The slot's header lies at s.start - 1; a band links its atom word.
@@ -167,11 +169,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     if (reporting) {
         // The links grow an eighth beyond the pool at a time, so that most
         // stores find room for theirs.
-        if (entryNext.size() < pool.size()) {
-            const size_t size = pool.size() + pool.size() / 8 + 1024;
-            resizeExactly(entryNext, size);
-            resizeExactly(entryHeader, size);
-        }
+        if (entryNext.size() < pool.size()) growLinks(pool.size() + pool.size() / 8 + 1024);
         linkEntries(s);
     }
     return s.storedAt;

@@ -160,6 +160,8 @@ class LookaheadCache {
     void checkQueuedBands();
     void linkDependents();
     void emptyChains();
+    // The links of the pool entries, sized for `size` entries.
+    void growLinks(size_t size);
     // Puts the slot's atom entries at the heads of their atoms' chains, and
     // its bands at the heads of their atoms' band chains.
     void linkEntries(const Slot& s);
