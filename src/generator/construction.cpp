@@ -44,10 +44,10 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
     groundGraph = std::make_unique<GDG>(*rules, noConstraints, 0);
     depgraphTimer.stop();
     if (groundGraph->isCyclic()) {
-        inNonHCF.assign(groundAtoms.size(), 0);
+        propagation.inNonHCF.assign(groundAtoms.size(), 0);
         for (uint32_t a = 0; a < groundAtoms.size(); ++a) {
             const uint32_t c = groundGraph->componentOf(a);
-            inNonHCF[a] = !isAggregateAtom(a) && c != NO_COMPONENT && !groundGraph->isHCF(c);
+            propagation.inNonHCF[a] = !isAggregateAtom(a) && c != NO_COMPONENT && !groundGraph->isHCF(c);
         }
     }
 
@@ -78,7 +78,7 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
 void MODELGENERATOR::queueComponent(uint32_t c) {
     if (c == NO_COMPONENT || !groundGraph->isCyclic(c) || groundGraph->hasHeadEdge(c) || componentQueued[c])
         return;
-    componentQueue.push_back(c);
+    componentQueue.push(c);
     componentQueued[c] = 1;
 }
 
@@ -469,8 +469,8 @@ void MODELGENERATOR::clearOccurrenceLists() {
 // The trails are reset first: they still point into the support counts.
 void MODELGENERATOR::finish() {
     counterTrail.reset();
-    ruleCounterTrail.reset();
-    statusTrail.reset();
+    propagation.ruleCounterTrail.reset();
+    propagation.statusTrail.reset();
     supportTrail.reset();
     aggregateTrail.reset();
     clearOccurrenceLists();
@@ -490,6 +490,5 @@ void MODELGENERATOR::finish() {
     if (gusActive) {
         std::fill(componentQueued.begin(), componentQueued.end(), 0);
         componentQueue.clear();
-        componentQueueHead = 0;
     }
 }

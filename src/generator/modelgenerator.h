@@ -30,8 +30,13 @@
 //                      failed branches: `backjump`
 //
 // A record's type is declared in the header of its file's name; what a
-// generator is built from, with its options, is generatorsettings.h. The
-// model callbacks see the counters and flags of the last section.
+// generator is built from, with its options, is generatorsettings.h. Beside
+// the records stand the generator's own fields: the program, the undo trails
+// of counters, support counts and aggregates, the queues of the unfounded-set
+// check, the occurrence lists over their shared table of bounds, the model
+// checks' marks and witness, the heuristic's counters, the cost bounds, and
+// the search's level, counters and flags. The model callbacks see the
+// counters and flags of the last section.
 #pragma once
 
 #include <memory>
@@ -89,7 +94,7 @@ class MODELGENERATOR {
             uint32_t& cell = propagation.wideRuleStates[r.head[0]].count[c];
             return set(cell, cell + delta);
         }
-        ruleCounterTrail.push(level, &r.count[c]);
+        propagation.ruleCounterTrail.push(level, &r.count[c]);
         r.count[c] = (uint16_t)(r.count[c] + delta);
     }
     // Clears outsideNonHCF of the rules with a head atom in a cyclic
@@ -358,13 +363,10 @@ class MODELGENERATOR {
     // ---- state ----
 
     PropagationState propagation;
-    TRAIL<uint32_t> counterTrail;          // cells of WideRuleState, ConstraintCounts, GWEAKCONSTRAINT
-    TRAIL<uint16_t> ruleCounterTrail;      // cells of GRULESTATE
-    TRAIL<uint8_t> statusTrail;            // rule and constraint statuses
-    TRAIL<uint32_t> supportTrail;          // support counts
-    TRAIL<int32_t> aggregateTrail;         // aggregate bounds
-    std::vector<uint32_t> componentQueue;  // read from componentQueueHead
-    size_t componentQueueHead = 0;
+    TRAIL<uint32_t> counterTrail;       // cells of WideRuleState, ConstraintCounts, GWEAKCONSTRAINT
+    TRAIL<uint32_t> supportTrail;       // support counts
+    TRAIL<int32_t> aggregateTrail;      // aggregate bounds
+    KeptFifo<uint32_t> componentQueue;  // components waiting for checkComponentGUS
     AtomQueue supportedQueue;
     std::vector<uint8_t> componentQueued;
 
@@ -384,7 +386,6 @@ class MODELGENERATOR {
     const ATOMSTORE* derivedAtoms = nullptr;
     MODELCALLBACK modelCallback = nullptr, candidateFilter = nullptr;
     std::unique_ptr<GDG> groundGraph;
-    std::vector<uint8_t> inNonHCF;  // per atom, see inNonHCFComponent; empty for an acyclic graph
     bool gusActive = false;
     bool hasAggregates = false;
     int level = 0;
@@ -453,8 +454,6 @@ class MODELGENERATOR {
     bool updateCountedAggregate(AggregateState& s, int32_t weight, bool becameTrue, INTERPRETATION& I);
     // The aggregate atoms of a #count or #sum after an update past its alarms.
     bool settleCountedAggregates(const AggregateState& s, INTERPRETATION& I);
-    // Whether the atom is no aggregate atom and its component is cyclic with a head-head edge.
-    bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
     // Counter cells change only through these, which record the old value
     // first; inlined into every step of the propagation.
     [[gnu::always_inline]] void set(uint32_t& cell, uint32_t value) {
@@ -465,7 +464,7 @@ class MODELGENERATOR {
         set(reinterpret_cast<uint32_t&>(cell), (uint32_t)value);
     }
     [[gnu::always_inline]] void set(uint8_t& status, uint8_t value) {
-        statusTrail.push(level, &status);
+        propagation.statusTrail.push(level, &status);
         status = value;
     }
     // One support of `atom` is gone; the inferences that follow.

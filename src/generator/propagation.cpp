@@ -47,7 +47,7 @@ void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, 
     --I.mustBeTrueCount;
     I.assignFrom(atom, VALUE_MUST_BE_TRUE, VALUE_TRUE);
     propagation.queue.push(VALUE_TRUE, atom);
-    if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
+    if (propagation.inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
 
 void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, Reason why) {
@@ -55,7 +55,7 @@ void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, R
     I.assignFrom(atom, VALUE_UNDEFINED, VALUE_TRUE_BY_CHOICE);
     propagation.queue.push(VALUE_TRUE_BY_CHOICE, atom);
     ++runningCounters.atomsAssigned;
-    if (inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
+    if (propagation.inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
 
 bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) const {
@@ -89,8 +89,8 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
     backjump.reasonPool.resize(backjump.reasonPoolMarks[level]);
     --level;
     counterTrail.undo(level);
-    ruleCounterTrail.undo(level);
-    statusTrail.undo(level);
+    propagation.ruleCounterTrail.undo(level);
+    propagation.statusTrail.undo(level);
     supportTrail.undo(level);
     aggregateTrail.undo(level);
 }
@@ -179,14 +179,10 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
                     break;
             }
         }
-        while (consistent && gusActive && componentQueueHead < componentQueue.size()) {
-            uint32_t c = componentQueue[componentQueueHead++];
+        while (consistent && gusActive && !componentQueue.empty()) {
+            const uint32_t c = componentQueue.pop();
             consistent = checkComponentGUS(c, I);
             componentQueued[c] = 0;
-        }
-        if (gusActive && componentQueueHead == componentQueue.size()) {
-            componentQueue.clear();
-            componentQueueHead = 0;
         }
         if (consistent && weakConstraintRecheck && anyWeakConstraintMayExceed(I.cost))
             forceExpensiveWeakConstraints(I);
@@ -194,10 +190,8 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
     if (!consistent) {
         propagation.queue.clear();
         if (gusActive) {
-            for (size_t i = componentQueueHead; i < componentQueue.size(); ++i)
-                componentQueued[componentQueue[i]] = 0;
+            for (const uint32_t c : componentQueue.waiting()) componentQueued[c] = 0;
             componentQueue.clear();
-            componentQueueHead = 0;
         }
     }
     return consistent;
@@ -293,7 +287,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
                                                                       bool negative) {
     if (!ids.empty()) {
         // Locals, which the stores into the bytes cannot alias.
-        TRAIL<uint8_t>::Run run = statusTrail.openRun(level, ids.size());
+        TRAIL<uint8_t>::Run run = propagation.statusTrail.openRun(level, ids.size());
         uint8_t* const constraintSatisfied = propagation.constraintSatisfied.data();
         int32_t satisfied = 0;
         for (uint32_t c : ids) {
@@ -303,7 +297,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
             s = 1;
             ++satisfied;
         }
-        statusTrail.closeRun(run);
+        propagation.statusTrail.closeRun(run);
         runningCounters.rulesSatisfied += satisfied;
         runningCounters.closedRulesSatisfied += satisfied;
     }

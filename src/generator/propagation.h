@@ -1,7 +1,8 @@
 // The propagation's state (propagation.cpp): the queue that announces every
 // new value, and what the consequence routines keep of each ground rule and
 // constraint: its status, its counters of open literals and, for the step
-// that forces a constraint's last open literal, its literals.
+// that forces a constraint's last open literal, its literals; and the trails
+// that undo the records' counters and statuses.
 //
 // The statuses are the first thing every step reads of a rule: one byte each,
 // they stay in cache, and a rule closed for the step costs no read of its
@@ -13,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "generator/trail.h"
 #include "model/coldgrowth.h"
 #include "model/ground.h"
 
@@ -29,23 +31,30 @@ struct QueuedAtom {
 
 // FIFO that keeps its storage: records are read from `head`, the vector is
 // cleared when it runs empty.
-struct AtomQueue {
-    std::vector<QueuedAtom> records;
+template <class Record>
+struct KeptFifo {
+    std::vector<Record> records;
     size_t head = 0;
     bool empty() const { return head == records.size(); }
-    [[gnu::always_inline]] void push(int32_t kind, uint32_t atom) {
-        pushWithColdGrowth(records, {kind, atom});
-    }
-    const QueuedAtom& front() const { return records[head]; }
-    QueuedAtom pop() {
-        QueuedAtom q = records[head++];
+    size_t size() const { return records.size() - head; }
+    [[gnu::always_inline]] void push(const Record& record) { pushWithColdGrowth(records, record); }
+    const Record& front() const { return records[head]; }
+    Record pop() {
+        Record r = records[head++];
         if (head == records.size()) clear();
-        return q;
+        return r;
     }
+    // The records still waiting.
+    std::span<const Record> waiting() const { return {records.data() + head, records.size() - head}; }
     void clear() {
         records.clear();
         head = 0;
     }
+};
+
+struct AtomQueue : KeptFifo<QueuedAtom> {
+    using KeptFifo::push;
+    [[gnu::always_inline]] void push(int32_t kind, uint32_t atom) { push({kind, atom}); }
 };
 
 // A constraint's counts of undefined positive and negative literals, kept
@@ -116,9 +125,19 @@ struct PropagationState {
     // take four times the room and miss the first-level cache. Built with
     // the generator.
     std::vector<uint8_t> inCheckedComponent;
+    // Per atom, whether it is no aggregate atom and its component is cyclic
+    // with a head-head edge (what the running counters count of a true atom);
+    // empty for an acyclic graph.
+    std::vector<uint8_t> inNonHCF;
     // Whether some atom has an aggregate role: without, the aggregate step
     // of every atom tests this instead of reading the atom's role.
     bool aggregateRolesListed = false;
+    // The trails of the rule records' counters and of the rule and constraint
+    // statuses (the other counters are on the generator's counterTrail).
+    TRAIL<uint16_t> ruleCounterTrail;
+    TRAIL<uint8_t> statusTrail;
+
+    bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
 
     // The status and the counters of a rule, and its head atoms.
     int32_t statusOf(uint32_t rule) const { return ruleStatus[rule] & RULE_STATUS_BITS; }

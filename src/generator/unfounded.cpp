@@ -40,7 +40,7 @@ inline bool sourceCanFire(const MODELGENERATOR& g, uint32_t atom, uint32_t entry
 // queueComponent for a component the check examines, not yet queued.
 [[gnu::noinline]] void queueCheckedComponent(MODELGENERATOR& g, uint32_t component) {
     g.componentQueued[component] = 1;
-    g.componentQueue.push_back(component);
+    g.componentQueue.push(component);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <iostream>
+#include <type_traits>
 
 #include "grounding/groundingresult.h"
 #include "grounding/matchbody.h"
@@ -89,7 +90,7 @@ bool INSTANTIATOR::instantiate(bool* error) {
     timers[TIMER_CONSTRAINTS].start();
     for (const CONSTRAINT& c : constraints) {
         if (isConstraintImpliedByDisjunction(c)) continue;
-        timedStatement(c, [&] { instantiateStatement(c, STATEMENT_CONSTRAINT); });
+        timedStatement(c, [&] { instantiateStatement(c); });
         if (reportError(c, &c.body, error)) {
             timers[TIMER_CONSTRAINTS].stop();
             return false;
@@ -102,7 +103,7 @@ bool INSTANTIATOR::instantiate(bool* error) {
         // matcher finds no instance, as in the propositional grounder.
         if (w.level.type == TERM_INTEGER && isVariableFree(w.body))
             maxLevel = std::max(maxLevel, (uint32_t)w.level.number());
-        timedStatement(w, [&] { instantiateStatement(w, STATEMENT_WEAK_CONSTRAINT); });
+        timedStatement(w, [&] { instantiateStatement(w); });
         if (reportError(w, &w.body, error)) return false;
     }
     return true;
@@ -198,11 +199,12 @@ void INSTANTIATOR::instantiateRule(const RULE& rule, bool exitMode, int iteratio
             if (t.isVariable() && std::find(headVariables_.begin(), headVariables_.end(),
                                             (uint32_t)t.value) == headVariables_.end())
                 headVariables_.push_back((uint32_t)t.value);
-    matchStatement(body, STATEMENT_RULE, exitMode, &rule, &headVariables_);
+    matchBody(body, *this, STATEMENT_RULE, exitMode, &headVariables_, [&] { groundRule(rule); });
 }
 
 template <class STATEMENT>
-void INSTANTIATOR::instantiateStatement(const STATEMENT& statement, StatementKind kind) {
+void INSTANTIATOR::instantiateStatement(const STATEMENT& statement) {
+    constexpr bool constraint = std::is_same_v<STATEMENT, CONSTRAINT>;
     ORDEREDBODY body(const_cast<CONJUNCTION&>(statement.body), index_, extensionSizes_.data(), nullptr,
                      complete_.data(), deterministic_.data(), true, 1);
     if (body.hasError()) {
@@ -210,26 +212,12 @@ void INSTANTIATOR::instantiateStatement(const STATEMENT& statement, StatementKin
         return;
     }
     if (body.isEmpty()) return;
-    matchStatement(body, kind, true, &statement, nullptr);
-}
-
-void INSTANTIATOR::matchStatement(ORDEREDBODY& body, StatementKind kind, bool exitMode, const void* statement,
-                                  const std::vector<uint32_t>* headVariables) {
-    matchBody(body, *this, kind, exitMode, headVariables, [&] { onInstance(kind, statement); });
-}
-
-void INSTANTIATOR::onInstance(StatementKind kind, const void* statement) {
-    switch (kind) {
-        case STATEMENT_RULE:
-            groundRule(*(const RULE*)statement);
-            break;
-        case STATEMENT_CONSTRAINT:
-            groundConstraint(*(const CONSTRAINT*)statement);
-            break;
-        case STATEMENT_WEAK_CONSTRAINT:
-            groundWeakConstraint(*(const WEAKCONSTRAINT*)statement);
-            break;
-    }
+    matchBody(body, *this, constraint ? STATEMENT_CONSTRAINT : STATEMENT_WEAK_CONSTRAINT, true, nullptr, [&] {
+        if constexpr (constraint)
+            groundConstraint(statement);
+        else
+            groundWeakConstraint(statement);
+    });
 }
 
 // Settles one iteration store: its true atoms leave the undefined ones of

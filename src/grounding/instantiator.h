@@ -62,12 +62,8 @@ class INSTANTIATOR : public MatchContext {
     bool groundComponent(uint32_t component, bool* error);
     void instantiateRule(const RULE& rule, bool exitMode, int iteration);
     template <class STATEMENT>
-    void instantiateStatement(const STATEMENT& statement, StatementKind kind);
-    // Runs the matcher over all variants of an ordered body, calling the
-    // callback of `kind` for every instance.
-    void matchStatement(ORDEREDBODY& body, StatementKind kind, bool exitMode, const void* statement,
-                        const std::vector<uint32_t>* headVariables);
-    void onInstance(StatementKind kind, const void* statement);
+    // A constraint or weak constraint: every ground instance of its body.
+    void instantiateStatement(const STATEMENT& statement);
     bool checkAggregateRecursion(const RULE& rule, uint32_t component) const;
     void mergeNewAtoms(DERIVEDATOMS& store, std::vector<int32_t>& counts);
     // After a statement: true when grounding must stop; an error (status ERROR)

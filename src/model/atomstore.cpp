@@ -19,11 +19,8 @@ ATOMSTORE EDB;
 //   intact; the array is rebuilt when atoms and marks fill three quarters of
 //   it, to a size that the atoms fill at most half of.
 // - Order: `order` lists the tuples below `orderedUpTo` in ATOM::compare
-//   order. A walk first settles the family: the tuples added since are put in
-//   order and merged into `order` in one linear pass. Adding notes where the
-//   added tuples stop ascending; while the ascending runs are few and long
-//   (each merge of an ordered family appends one, so a settled store grows by
-//   one run per iteration) they are merged pairwise, otherwise sorted.
+//   order; a walk first settles the family (settle), merging in the tuples
+//   added since.
 // - Erasing marks the tuple; the walk drops it from `order`, and when erased
 //   tuples outnumber the live ones the arena is rebuilt in atom order.
 // Invariant: `version` changes with every change of the atoms, so views over
@@ -200,6 +197,11 @@ void ATOMSTORE::Family::append(const TERM* arguments, uint64_t hash) {
         insertSlot(id, hash);
 }
 
+// The tuples added since the last settle are put in order and merged into
+// `order` in one linear pass. Adding notes where the added tuples stop
+// ascending; while the ascending runs are few and long (each merge of an
+// ordered family appends one, so a settled store grows by one run per
+// iteration) they are merged pairwise, otherwise sorted.
 void ATOMSTORE::Family::settle() {
     if (orderedUpTo == tupleCount && !orderHasErased) return;
     auto isErased = [&](uint32_t id) { return !erased.empty() && erased[id]; };

@@ -80,10 +80,9 @@ void translateCosts() {
         text << texts.rule;
         parsed = parseProgramText(text) && parsed;
         if (!parsed) {
-            std::cout.flush();
-            std::cerr << "Error while translating declaration:\n   ";
-            printPlanStatement(std::cerr, declaration) << "\n";
-            terminate(1);
+            std::ostringstream statement;
+            printPlanStatement(statement, declaration);
+            endWithError("Error while translating declaration:\n   ", statement.str());
         }
     }
 }
@@ -160,10 +159,9 @@ void addGoal() {
         body.add(LITERAL(std::move(atom), literal.defaultNegation));
     }
     if (!isSafe(body)) {
-        std::cout.flush();
-        std::cerr << "Goal query is not safe:\n   ";
-        printPlanLiterals(std::cerr, planGoal) << "? (" << planlength << ")\n";
-        terminate(1);
+        std::ostringstream goal;
+        printPlanLiterals(goal, planGoal) << "? (" << planlength << ")";
+        endWithError("Goal query is not safe:\n   ", goal.str());
     }
     const int errorsBefore = parseErrorCount;
     addRule(RULE({ATOM("$goal", nullptr, KIND_IDB)}, std::move(body)));

@@ -157,9 +157,8 @@ void PLANSTATEMENT::translate() {
     std::ostringstream stream;
     stream << text;
     if (!parseProgramText(stream)) {
-        std::cout.flush();
-        std::cerr << "Error while translating rule:\n   ";
-        printPlanStatement(std::cerr, original) << "\n";
-        terminate(1);
+        std::ostringstream statement;
+        printPlanStatement(statement, original);
+        endWithError("Error while translating rule:\n   ", statement.str());
     }
 }
