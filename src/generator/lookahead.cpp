@@ -45,10 +45,10 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         syncLookaheadCache(I);
         LookaheadCache::Result kept;
         // A failure is computed again for the levels it depends on.
-        if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept)) {
+        if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept) &&
+            keptCostsHold(kept, I)) {
             if (options.tuning.checkReusedLookaheads) checkReusedLookahead(atom, negative, asTrue, kept, I);
-            runningCounters.setCounters(kept.counters);
-            reuse.lookaheadStamp = kept.stamp;
+            answerFromKept(kept, I);
             if (kept.failed) {
                 // What the failure depended on is not kept with the result.
                 lookAheadQueue.push(complement, atom);
@@ -61,12 +61,15 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     const size_t trailStart = I.valueTrail.size();
     const unsigned untrackedBefore = reuse.untrackedSteps;
     const bool mustBeTrueBefore = I.mustBeTrueCount != 0;
+    if (levelCount != 0) reuse.costBefore = reuse.costReach = I.cost;
     const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
     // The complement holds by the levels the failure depended on, without
     // the look-ahead's own.
     if (failed) conflictLevels(I, (uint32_t)level - 1);
-    if (reuse.lookaheadCacheOn && reuse.untrackedSteps == untrackedBefore)
-        reuse.lookaheadStamp = storeLookahead(key, failed, trailStart, mustBeTrueBefore, I);
+    if (reuse.lookaheadCacheOn && reuse.untrackedSteps == untrackedBefore) {
+        const uint32_t stamp = storeLookahead(key, failed, trailStart, mustBeTrueBefore, I);
+        reuse.lookaheadStamp = levelCount == 0 ? stamp : 0;
+    }
     undoLevel(I);
     if (failed) {
         lookAheadQueue.push(complement, atom);
@@ -81,9 +84,14 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 void MODELGENERATOR::checkReusedLookahead(uint32_t atom, bool negative, bool asTrue,
                                           const LookaheadCache::Result& kept, INTERPRETATION& I) {
     const size_t marked = markedAtoms.size();
+    answerFromKept(kept, I);
+    const HEURISTICVALUE answered = runningCounters;
     const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
     ++reuse.reusedChecked;
-    if (failed != kept.failed || runningCounters.counterValues() != kept.counters) ++reuse.reusedDifferences;
+    const bool costsDiffer = answered.violatedCost.words != runningCounters.violatedCost.words ||
+                             answered.satisfiedCost.words != runningCounters.satisfiedCost.words;
+    if (failed != kept.failed || runningCounters.counterValues() != kept.counters || (!failed && costsDiffer))
+        ++reuse.reusedDifferences;
     undoLevel(I);
     for (size_t i = marked; i < markedAtoms.size(); ++i) checkMarks[markedAtoms[i]] = 0;
     markedAtoms.resize(marked);

@@ -5,12 +5,14 @@
 
 #include "model/coldgrowth.h"
 
-void LookaheadCache::reset(size_t keys, size_t atoms, const uint32_t* bandCounts) {
+void LookaheadCache::reset(size_t keys, size_t atoms, const uint32_t* bandCounts, uint32_t resultCostWords) {
     assert(keys < DROPPED);
     counts = bandCounts;
     triples = (uint32_t)((keys + 2) / 3);
     slots.assign(2 * (size_t)triples, Slot{});
     keyCounters.assign(2 * (size_t)triples, {});
+    costWords = resultCostWords;
+    keyCosts.assign(2 * (size_t)triples * costWords, 0);
     stamp.assign(atoms, 0);
     pool.clear();
     live = 0;
@@ -110,6 +112,7 @@ bool LookaheadCache::find(uint32_t key, Result& result) const {
     result.failed = s.failed;
     std::copy(keyCounters[i].begin(), keyCounters[i].end(), result.counters.begin());
     result.stamp = s.storedAt;
+    result.costs = keyCosts.data() + (size_t)i * costWords;
     return true;
 }
 
@@ -149,6 +152,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     if (index >= slots.size()) {
         slots.resize(3 * (size_t)triples);
         keyCounters.resize(3 * (size_t)triples);
+        keyCosts.resize(3 * (size_t)triples * costWords);
     }
     Slot& s = slots[index];
     s.kept = true;
@@ -160,6 +164,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     s.length = (uint16_t)length;
     s.atoms = (uint16_t)atoms.size();
     std::copy(result.counters.begin(), result.counters.end(), keyCounters[index].begin());
+    std::copy(result.costs, result.costs + costWords, keyCosts.begin() + (ptrdiff_t)index * costWords);
     pool.insert(pool.end(), atoms.begin(), atoms.end());
     for (const Band& b : bands) {
         assert(b.atom < BAND_ATOMS && b.least < BAND_LEASTS);

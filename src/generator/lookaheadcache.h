@@ -1,8 +1,9 @@
 // LookaheadCache: the last look-ahead result of every literal, kept while
 // nothing that its propagation read has changed.
 //
-//   reset(keys, atoms, counts)  every result forgotten; keys are literals,
-//                           counts the per-atom counts that bands read
+//   reset(keys, atoms, counts, costWords)  every result forgotten; keys are
+//                           literals, counts the per-atom counts that bands
+//                           read, costWords the words of cost each result keeps
 //   store(key, result, atoms, bands)  keeps a result that is exact while
 //                           none of the atoms (those it depends on) has
 //                           changed and every band holds
@@ -57,6 +58,9 @@ class LookaheadCache {
         // Set by find: the result's stamp, the same for two finds of one
         // stored result and different for any two stores of a generation.
         uint32_t stamp = 0;
+        // The result's costWords words: read by store, set by find to the
+        // kept ones (they stay until the key is stored again).
+        const uint32_t* costs = nullptr;
     };
 
     // A result that holds while counts[atom] >= least; atom below
@@ -68,7 +72,7 @@ class LookaheadCache {
     static constexpr uint32_t BAND_LEASTS = 1u << (32 - BAND_ATOM_BITS);
 
     // The counts must stay where they are until the next reset.
-    void reset(size_t keys, size_t atoms, const uint32_t* counts = nullptr);
+    void reset(size_t keys, size_t atoms, const uint32_t* counts = nullptr, uint32_t costWords = 0);
     bool find(uint32_t key, Result& result) const;
     // The stamp of the key's kept result if it is still exact and not a
     // failure; 0 otherwise.
@@ -169,6 +173,8 @@ class LookaheadCache {
     uint32_t triples = 0;                                    // of keys
     std::vector<Slot> slots;                                 // per key, at slotIndex
     std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
+    uint32_t costWords = 0;                                  // per result
+    std::vector<uint32_t> keyCosts;                          // per key: the cost words of its result
     std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
     const uint32_t* counts = nullptr;                        // per atom: what the bands bound
     // A header entry: HEADER | key, or HEADER | DROPPED | length once its

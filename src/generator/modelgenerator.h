@@ -208,6 +208,11 @@ class MODELGENERATOR {
     void syncLookaheadCache(const INTERPRETATION& I);
     void undoLookaheadCache(const INTERPRETATION& I);
     void judgeLookaheadCache(const INTERPRETATION& I);
+    // Whether a kept result's tests of the cost bound find the same from the
+    // cost of now; and the running counters of the result, its look-ahead
+    // answered.
+    bool keptCostsHold(const LookaheadCache::Result& kept, const INTERPRETATION& I) const;
+    void answerFromKept(const LookaheadCache::Result& kept, const INTERPRETATION& I);
     // Keeps the result of the look-ahead whose level starts at `trailStart`
     // on the value trail, before that level is undone; its stamp, 0 if not kept.
     uint32_t storeLookahead(uint32_t key, bool failed, size_t trailStart, bool mustBeTrueBefore,
@@ -316,8 +321,21 @@ class MODELGENERATOR {
     // Whether adding `weight` at `level` makes the cost too expensive (reaching
     // bestCost, exceeding it once the optimum is known, or a -costbound level).
     bool tooExpensive(const COST& cost, unsigned level, uint32_t weight) const;
+    // tooExpensive within the propagation, told to the look-ahead cache: a
+    // weight too expensive (or one that saturates the cost) is an untracked
+    // step, a cheap one widens reuse.costReach.
+    bool costTested(const COST& cost, unsigned level, uint32_t weight) {
+        const bool expensive = tooExpensive(cost, level, weight);
+        if (expensive || weight >= UINT32_MAX - cost.words[level - 1]) {
+            ++reuse.untrackedSteps;
+        } else if (cost.compareWithAdded(level, weight, reuse.costReach) > 0) {
+            reuse.costReach = cost;
+            reuse.costReach.add(level, weight);
+        }
+        return expensive;
+    }
     // A weak constraint with one open literal whose violation would be too expensive.
-    bool exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) const;
+    bool exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost);
     // Forces the open literal of every such weak constraint, in their order:
     // after a rise of the cost; reading every one; and so after the search
     // lowered the bound below the current level.
@@ -331,7 +349,7 @@ class MODELGENERATOR {
     // satisfied; false when it has none.
     bool propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);
     // Whether violating some weak constraint could be too expensive at `cost`.
-    bool anyWeakConstraintMayExceed(const COST& cost) const;
+    bool anyWeakConstraintMayExceed(const COST& cost);
     const WeakCost& weakCost(const GWEAKCONSTRAINT& w) const {
         return weakCostTables.weakCosts[&w - weakConstraints->data()];
     }
