@@ -34,6 +34,15 @@
     return consistent;
 }
 
+// Inlined into lookAhead, which every answered look-ahead passes through.
+[[gnu::always_inline]] inline void MODELGENERATOR::answerFromKept(uint32_t key,
+                                                                  const LookaheadCache::Result& kept,
+                                                                  const INTERPRETATION& I) {
+    runningCounters.setCounters(kept.counters);
+    reuse.lookaheadStamp = kept.stamp;
+    if (levelCount != 0) answerCostsFromKept(key, I);
+}
+
 // Invariant: a look-ahead leaves the interpretation, the trails, the counters
 // and the check marks exactly as before it; only the queued complement of a
 // failed one changes the level, through applyLookaheadResults.
@@ -46,9 +55,10 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         LookaheadCache::Result kept;
         // A failure is computed again for the levels it depends on.
         if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept) &&
-            keptCostsHold(kept, I)) {
-            if (options.tuning.checkReusedLookaheads) checkReusedLookahead(atom, negative, asTrue, kept, I);
-            answerFromKept(kept, I);
+            (levelCount == 0 || keptCostsHold(key, I))) {
+            if (options.tuning.checkReusedLookaheads)
+                checkReusedLookahead(atom, negative, asTrue, key, kept, I);
+            answerFromKept(key, kept, I);
             if (kept.failed) {
                 // What the failure depended on is not kept with the result.
                 lookAheadQueue.push(complement, atom);
@@ -61,15 +71,14 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     const size_t trailStart = I.valueTrail.size();
     const unsigned untrackedBefore = reuse.untrackedSteps;
     const bool mustBeTrueBefore = I.mustBeTrueCount != 0;
-    if (levelCount != 0) reuse.costBefore = reuse.costReach = I.cost;
+    if (reuse.lookaheadCacheOn && levelCount != 0) [[unlikely]]
+        startCostTests(I);
     const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
     // The complement holds by the levels the failure depended on, without
     // the look-ahead's own.
     if (failed) conflictLevels(I, (uint32_t)level - 1);
-    if (reuse.lookaheadCacheOn && reuse.untrackedSteps == untrackedBefore) {
-        const uint32_t stamp = storeLookahead(key, failed, trailStart, mustBeTrueBefore, I);
-        reuse.lookaheadStamp = levelCount == 0 ? stamp : 0;
-    }
+    if (reuse.lookaheadCacheOn && reuse.untrackedSteps == untrackedBefore)
+        reuse.lookaheadStamp = storeLookahead(key, failed, trailStart, mustBeTrueBefore, I);
     undoLevel(I);
     if (failed) {
         lookAheadQueue.push(complement, atom);
@@ -81,10 +90,10 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 
 // The check marks the computation sets are cleared at once: an answered
 // look-ahead sets none.
-void MODELGENERATOR::checkReusedLookahead(uint32_t atom, bool negative, bool asTrue,
+void MODELGENERATOR::checkReusedLookahead(uint32_t atom, bool negative, bool asTrue, uint32_t key,
                                           const LookaheadCache::Result& kept, INTERPRETATION& I) {
     const size_t marked = markedAtoms.size();
-    answerFromKept(kept, I);
+    answerFromKept(key, kept, I);
     const HEURISTICVALUE answered = runningCounters;
     const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
     ++reuse.reusedChecked;

@@ -112,7 +112,6 @@ bool LookaheadCache::find(uint32_t key, Result& result) const {
     result.failed = s.failed;
     std::copy(keyCounters[i].begin(), keyCounters[i].end(), result.counters.begin());
     result.stamp = s.storedAt;
-    result.costs = keyCosts.data() + (size_t)i * costWords;
     return true;
 }
 
@@ -129,7 +128,7 @@ void LookaheadCache::forget(uint32_t key) {
 // A change stamps the atom with the clock; a store moves the clock past it,
 // so the changes before a store are older than the result and later ones not.
 uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<const uint32_t> atoms,
-                               std::span<const Band> bands) {
+                               std::span<const Band> bands, const uint32_t* costs) {
     const uint32_t index = slotIndex(key);
     forget(key);
     const size_t length = atoms.size() + bands.size();
@@ -164,7 +163,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     s.length = (uint16_t)length;
     s.atoms = (uint16_t)atoms.size();
     std::copy(result.counters.begin(), result.counters.end(), keyCounters[index].begin());
-    std::copy(result.costs, result.costs + costWords, keyCosts.begin() + (ptrdiff_t)index * costWords);
+    if (costs) std::copy(costs, costs + costWords, keyCosts.begin() + (ptrdiff_t)index * costWords);
     pool.insert(pool.end(), atoms.begin(), atoms.end());
     for (const Band& b : bands) {
         assert(b.atom < BAND_ATOMS && b.least < BAND_LEASTS);

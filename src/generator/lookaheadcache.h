@@ -4,9 +4,11 @@
 //   reset(keys, atoms, counts, costWords)  every result forgotten; keys are
 //                           literals, counts the per-atom counts that bands
 //                           read, costWords the words of cost each result keeps
-//   store(key, result, atoms, bands)  keeps a result that is exact while
-//                           none of the atoms (those it depends on) has
-//                           changed and every band holds
+//   store(key, result, atoms, bands, costs)  keeps a result that is exact
+//                           while none of the atoms (those it depends on)
+//                           has changed and every band holds, with its
+//                           costWords words of cost
+//   storedCosts(key)        the cost words of the key's last stored result
 //   find(key, result)       the kept result, if it is still exact
 //   successStamp(key)       the stamp of a kept exact result that is no failure
 //   storedCounters(key, stamp)  the counters of the result stored with the stamp
@@ -58,9 +60,6 @@ class LookaheadCache {
         // Set by find: the result's stamp, the same for two finds of one
         // stored result and different for any two stores of a generation.
         uint32_t stamp = 0;
-        // The result's costWords words: read by store, set by find to the
-        // kept ones (they stay until the key is stored again).
-        const uint32_t* costs = nullptr;
     };
 
     // A result that holds while counts[atom] >= least; atom below
@@ -94,7 +93,10 @@ class LookaheadCache {
     // and bands, is not kept. The stamp of the kept
     // result; 0 when it is not kept.
     uint32_t store(uint32_t key, const Result& result, std::span<const uint32_t> atoms,
-                   std::span<const Band> bands = {});
+                   std::span<const Band> bands = {}, const uint32_t* costs = nullptr);
+    const uint32_t* storedCosts(uint32_t key) const {
+        return keyCosts.data() + (size_t)slotIndex(key) * costWords;
+    }
     uint32_t generation() const { return generations; }
     void changed(uint32_t atom) {
         stamp[atom] = clock;

@@ -126,6 +126,7 @@ void lookaheadAtomChanged(MODELGENERATOR& g, uint32_t atom) {
     });
     // The look-aheads read the counters of the weak constraints too; the
     // preselection reads none.
+    if (!g.propagation.weakConstraintsListed) return;
     for (const std::span<GWEAKCONSTRAINT* const> weak :
          {g.weakPositiveOccurrences.of(atom), g.weakNegativeOccurrences.of(atom)})
         for (const GWEAKCONSTRAINT* w : weak)
@@ -182,10 +183,9 @@ void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
 // the cost of now while the largest one, its reach, stays cheap. The rise of
 // the cost is then the same too. The costs are checked for the bound of now,
 // so a lower bound or a known optimum needs no announcement.
-bool MODELGENERATOR::keptCostsHold(const LookaheadCache::Result& kept, const INTERPRETATION& I) const {
+bool MODELGENERATOR::keptCostsHold(uint32_t key, const INTERPRETATION& I) const {
     const unsigned levels = (unsigned)levelCount;
-    if (levels == 0) return true;
-    const uint32_t *rise = kept.costs, *reach = kept.costs + 2 * levels;
+    const uint32_t *rise = reuse.lookaheadCache.storedCosts(key), *reach = rise + 2 * levels;
     int order = 0;
     for (unsigned l = levels; l-- > 0;) {
         const uint64_t word = (uint64_t)I.cost.words[l] + reach[l];
@@ -195,14 +195,18 @@ bool MODELGENERATOR::keptCostsHold(const LookaheadCache::Result& kept, const INT
     return order < 0 || (order == 0 && optimumKnown);
 }
 
+void MODELGENERATOR::startCostTests(const INTERPRETATION& I) {
+    reuse.costBefore = reuse.costReach = I.cost;
+}
+
 // The kept keys of the candidates read the cost words, which hold the cost of
 // the choice point: a result with levels gives no stamp.
-void MODELGENERATOR::answerFromKept(const LookaheadCache::Result& kept, const INTERPRETATION& I) {
-    runningCounters.setCounters(kept.counters);
-    reuse.lookaheadStamp = levelCount == 0 ? kept.stamp : 0;
+void MODELGENERATOR::answerCostsFromKept(uint32_t key, const INTERPRETATION& I) {
+    const uint32_t* costs = reuse.lookaheadCache.storedCosts(key);
+    reuse.lookaheadStamp = 0;
     for (unsigned l = 0, levels = (unsigned)levelCount; l < levels; ++l) {
-        runningCounters.violatedCost.words[l] = I.cost.words[l] + kept.costs[l];
-        runningCounters.satisfiedCost.words[l] = kept.costs[levels + l];
+        runningCounters.violatedCost.words[l] = I.cost.words[l] + costs[l];
+        runningCounters.satisfiedCost.words[l] = costs[levels + l];
     }
 }
 
@@ -250,6 +254,7 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     LookaheadCache::Result result;
     result.failed = failed;
     result.counters = runningCounters.counterValues();
+    const uint32_t* costs = nullptr;
     if (const unsigned levels = (unsigned)levelCount; levels != 0) {
         std::vector<uint32_t>& words = reuse.costWords;
         words.resize(3 * (size_t)levels);
@@ -259,14 +264,15 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
             words[levels + l] = runningCounters.satisfiedCost.words[l];
             words[2 * levels + l] = reuse.costReach.words[l] - reuse.costBefore.words[l];
         }
-        result.costs = words.data();
+        costs = words.data();
     }
     if (!anyHeads) {
         // The rules of the assigned atoms have no head atom a band could name.
         for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
         if (reuse.lookaheadWatches.size() > reuse.lookaheadCacheLimit) return 0;
         reuse.lookaheadCacheTrial.dependencies += reuse.lookaheadWatches.size();
-        return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches);
+        const uint32_t stamp = reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches, {}, costs);
+        return costs ? 0 : stamp;
     }
     // Every support count the look-ahead wrote is on the support trail at its
     // level, one record per decrement.
@@ -308,7 +314,9 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     if (!fits) return 0;
     reuse.lookaheadCacheTrial.bands += reuse.lookaheadBands.size();
     reuse.lookaheadCacheTrial.dependencies += reuse.lookaheadBands.size() + reuse.lookaheadWatches.size();
-    return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches, reuse.lookaheadBands);
+    const uint32_t stamp =
+        reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches, reuse.lookaheadBands, costs);
+    return costs ? 0 : stamp;
 }
 
 void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {
@@ -508,8 +516,8 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
 bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) {
     MODELGENERATOR& g = *generator;
     const INTERPRETATION& I = *interpretation;
-    if (!keyed || !g.options.complementLookahead || !g.reuse.lookaheadCacheOn || levels != 0 || length == 0 ||
-        length != capacity)
+    if (!keyed || !g.options.complementLookahead || !g.reuse.lookaheadCacheOn || length == 0 ||
+        length != capacity || levels != 0)
         return false;
     const CANDIDATE& last = best[order[length - 1]];
     auto ofLevels = [&](const HEURISTICVALUE& v) {

@@ -175,10 +175,11 @@ class MODELGENERATOR {
     // Opens a level, assumes the literal with the running counters reset and
     // propagates; whether that was consistent. The level stays open.
     bool assumeAndPropagate(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I);
-    // Computes the look-ahead that the cache answered with `kept`, counting
-    // a difference in reuse.reusedDifferences; leaves everything as before.
-    void checkReusedLookahead(uint32_t atom, bool negative, bool asTrue, const LookaheadCache::Result& kept,
-                              INTERPRETATION& I);
+    // Computes the look-ahead that the cache answered with `kept`, the result
+    // of `key`, counting a difference in reuse.reusedDifferences; leaves
+    // everything as before.
+    void checkReusedLookahead(uint32_t atom, bool negative, bool asTrue, uint32_t key,
+                              const LookaheadCache::Result& kept, INTERPRETATION& I);
     // Looks ahead on the literal into `own` and, unless that failed, on its
     // complement into `complement` (each when given); false when one failed.
     // `stamps` receives the cache's stamps of the records' results.
@@ -209,12 +210,16 @@ class MODELGENERATOR {
     void undoLookaheadCache(const INTERPRETATION& I);
     void judgeLookaheadCache(const INTERPRETATION& I);
     // Whether a kept result's tests of the cost bound find the same from the
-    // cost of now; and the running counters of the result, its look-ahead
-    // answered.
-    bool keptCostsHold(const LookaheadCache::Result& kept, const INTERPRETATION& I) const;
-    void answerFromKept(const LookaheadCache::Result& kept, const INTERPRETATION& I);
+    // cost of now; the running counters of the result, its look-ahead
+    // answered, and of those the cost words (`key` names the result).
+    bool keptCostsHold(uint32_t key, const INTERPRETATION& I) const;
+    void answerFromKept(uint32_t key, const LookaheadCache::Result& kept, const INTERPRETATION& I);
+    void answerCostsFromKept(uint32_t key, const INTERPRETATION& I);
+    // Begins the reach of a computed look-ahead's tests of the bound.
+    void startCostTests(const INTERPRETATION& I);
     // Keeps the result of the look-ahead whose level starts at `trailStart`
-    // on the value trail, before that level is undone; its stamp, 0 if not kept.
+    // on the value trail, before that level is undone; its stamp, 0 if not
+    // kept or with cost levels (answerCostsFromKept).
     uint32_t storeLookahead(uint32_t key, bool failed, size_t trailStart, bool mustBeTrueBefore,
                             const INTERPRETATION& I);
     // The open rules and constraints where the literal is one of two open literals.
@@ -326,6 +331,7 @@ class MODELGENERATOR {
     // step, a cheap one widens reuse.costReach.
     bool costTested(const COST& cost, unsigned level, uint32_t weight) {
         const bool expensive = tooExpensive(cost, level, weight);
+        if (!reuse.lookaheadCacheOn) return expensive;
         if (expensive || weight >= UINT32_MAX - cost.words[level - 1]) {
             ++reuse.untrackedSteps;
         } else if (cost.compareWithAdded(level, weight, reuse.costReach) > 0) {

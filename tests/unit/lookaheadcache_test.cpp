@@ -238,6 +238,30 @@ TEST(LookaheadCache, BandsHoldWhileTheirCountsStayAtOrAboveTheBound) {
     }
 }
 
+// The cost words of a result stay with its key, beside those of the other
+// keys and of the must-be-true keys made at their first store, until the key
+// is stored again.
+TEST(LookaheadCache, CostWordsStayWithTheirKey) {
+    LookaheadCache cache;
+    cache.reset(9, 3, nullptr, 3);
+    const std::vector<uint32_t> none{};
+    const uint32_t first[3] = {1, 2, 3}, second[3] = {4, 5, 6}, mustBeTrue[3] = {7, 8, 9},
+                   again[3] = {0, 0, 1};
+    cache.store(0, result(1), none, {}, first);
+    cache.store(1, result(2), none, {}, second);
+    cache.store(5, result(3), none, {}, mustBeTrue);
+    auto words = [&](uint32_t key) {
+        const uint32_t* w = cache.storedCosts(key);
+        return std::vector<uint32_t>(w, w + 3);
+    };
+    EXPECT_EQ(words(0), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(words(1), (std::vector<uint32_t>{4, 5, 6}));
+    EXPECT_EQ(words(5), (std::vector<uint32_t>{7, 8, 9}));
+    cache.store(0, result(4), none, {}, again);
+    EXPECT_EQ(words(0), (std::vector<uint32_t>{0, 0, 1}));
+    EXPECT_EQ(words(1), (std::vector<uint32_t>{4, 5, 6}));
+}
+
 // With reports on, a result that a change makes stale is dropped at once:
 // results stored once and made stale never pile up in the pool, however many
 // there are, and their counters stay readable by their stamps.
