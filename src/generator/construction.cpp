@@ -38,6 +38,7 @@ MODELGENERATOR::MODELGENERATOR(const GeneratorSettings& settings)
     }
     this->initialCost = initialCost ? *initialCost : COST(levelCount);
     bestCost = this->upperBound;
+    reuse.costBefore = reuse.costReach = COST(levelCount);
 
     depgraphTimer.start();
     static const std::vector<GCONSTRAINT> noConstraints;

@@ -34,6 +34,15 @@
     return consistent;
 }
 
+// Inlined into lookAhead, which every answered look-ahead passes through.
+[[gnu::always_inline]] inline void MODELGENERATOR::answerFromKept(uint32_t key,
+                                                                  const LookaheadCache::Result& kept,
+                                                                  const INTERPRETATION& I) {
+    runningCounters.setCounters(kept.counters);
+    reuse.lookaheadStamp = kept.stamp;
+    if (levelCount != 0) answerCostsFromKept(key, I);
+}
+
 // Invariant: a look-ahead leaves the interpretation, the trails, the counters
 // and the check marks exactly as before it; only the queued complement of a
 // failed one changes the level, through applyLookaheadResults.
@@ -45,10 +54,11 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         syncLookaheadCache(I);
         LookaheadCache::Result kept;
         // A failure is computed again for the levels it depends on.
-        if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept)) {
-            if (options.tuning.checkReusedLookaheads) checkReusedLookahead(atom, negative, asTrue, kept, I);
-            runningCounters.setCounters(kept.counters);
-            reuse.lookaheadStamp = kept.stamp;
+        if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept) &&
+            (levelCount == 0 || keptCostsHold(key, I))) {
+            if (options.tuning.checkReusedLookaheads)
+                checkReusedLookahead(atom, negative, asTrue, key, kept, I);
+            answerFromKept(key, kept, I);
             if (kept.failed) {
                 // What the failure depended on is not kept with the result.
                 lookAheadQueue.push(complement, atom);
@@ -61,6 +71,8 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
     const size_t trailStart = I.valueTrail.size();
     const unsigned untrackedBefore = reuse.untrackedSteps;
     const bool mustBeTrueBefore = I.mustBeTrueCount != 0;
+    if (reuse.lookaheadCacheOn && levelCount != 0) [[unlikely]]
+        startCostTests(I);
     const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
     // The complement holds by the levels the failure depended on, without
     // the look-ahead's own.
@@ -78,12 +90,17 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 
 // The check marks the computation sets are cleared at once: an answered
 // look-ahead sets none.
-void MODELGENERATOR::checkReusedLookahead(uint32_t atom, bool negative, bool asTrue,
+void MODELGENERATOR::checkReusedLookahead(uint32_t atom, bool negative, bool asTrue, uint32_t key,
                                           const LookaheadCache::Result& kept, INTERPRETATION& I) {
     const size_t marked = markedAtoms.size();
+    answerFromKept(key, kept, I);
+    const HEURISTICVALUE answered = runningCounters;
     const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
     ++reuse.reusedChecked;
-    if (failed != kept.failed || runningCounters.counterValues() != kept.counters) ++reuse.reusedDifferences;
+    const bool costsDiffer = answered.violatedCost.words != runningCounters.violatedCost.words ||
+                             answered.satisfiedCost.words != runningCounters.satisfiedCost.words;
+    if (failed != kept.failed || runningCounters.counterValues() != kept.counters || (!failed && costsDiffer))
+        ++reuse.reusedDifferences;
     undoLevel(I);
     for (size_t i = marked; i < markedAtoms.size(); ++i) checkMarks[markedAtoms[i]] = 0;
     markedAtoms.resize(marked);

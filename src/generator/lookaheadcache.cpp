@@ -5,12 +5,14 @@
 
 #include "model/coldgrowth.h"
 
-void LookaheadCache::reset(size_t keys, size_t atoms, const uint32_t* bandCounts) {
+void LookaheadCache::reset(size_t keys, size_t atoms, const uint32_t* bandCounts, uint32_t resultCostWords) {
     assert(keys < DROPPED);
     counts = bandCounts;
     triples = (uint32_t)((keys + 2) / 3);
     slots.assign(2 * (size_t)triples, Slot{});
     keyCounters.assign(2 * (size_t)triples, {});
+    costWords = resultCostWords;
+    keyCosts.assign(2 * (size_t)triples * costWords, 0);
     stamp.assign(atoms, 0);
     pool.clear();
     live = 0;
@@ -126,7 +128,7 @@ void LookaheadCache::forget(uint32_t key) {
 // A change stamps the atom with the clock; a store moves the clock past it,
 // so the changes before a store are older than the result and later ones not.
 uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<const uint32_t> atoms,
-                               std::span<const Band> bands) {
+                               std::span<const Band> bands, const uint32_t* costs) {
     const uint32_t index = slotIndex(key);
     forget(key);
     const size_t length = atoms.size() + bands.size();
@@ -149,6 +151,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     if (index >= slots.size()) {
         slots.resize(3 * (size_t)triples);
         keyCounters.resize(3 * (size_t)triples);
+        keyCosts.resize(3 * (size_t)triples * costWords);
     }
     Slot& s = slots[index];
     s.kept = true;
@@ -160,6 +163,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     s.length = (uint16_t)length;
     s.atoms = (uint16_t)atoms.size();
     std::copy(result.counters.begin(), result.counters.end(), keyCounters[index].begin());
+    if (costs) std::copy(costs, costs + costWords, keyCosts.begin() + (ptrdiff_t)index * costWords);
     pool.insert(pool.end(), atoms.begin(), atoms.end());
     for (const Band& b : bands) {
         assert(b.atom < BAND_ATOMS && b.least < BAND_LEASTS);

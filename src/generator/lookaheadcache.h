@@ -1,11 +1,14 @@
 // LookaheadCache: the last look-ahead result of every literal, kept while
 // nothing that its propagation read has changed.
 //
-//   reset(keys, atoms, counts)  every result forgotten; keys are literals,
-//                           counts the per-atom counts that bands read
-//   store(key, result, atoms, bands)  keeps a result that is exact while
-//                           none of the atoms (those it depends on) has
-//                           changed and every band holds
+//   reset(keys, atoms, counts, costWords)  every result forgotten; keys are
+//                           literals, counts the per-atom counts that bands
+//                           read, costWords the words of cost each result keeps
+//   store(key, result, atoms, bands, costs)  keeps a result that is exact
+//                           while none of the atoms (those it depends on)
+//                           has changed and every band holds, with its
+//                           costWords words of cost
+//   storedCosts(key)        the cost words of the key's last stored result
 //   find(key, result)       the kept result, if it is still exact
 //   successStamp(key)       the stamp of a kept exact result that is no failure
 //   storedCounters(key, stamp)  the counters of the result stored with the stamp
@@ -68,7 +71,7 @@ class LookaheadCache {
     static constexpr uint32_t BAND_LEASTS = 1u << (32 - BAND_ATOM_BITS);
 
     // The counts must stay where they are until the next reset.
-    void reset(size_t keys, size_t atoms, const uint32_t* counts = nullptr);
+    void reset(size_t keys, size_t atoms, const uint32_t* counts = nullptr, uint32_t costWords = 0);
     bool find(uint32_t key, Result& result) const;
     // The stamp of the key's kept result if it is still exact and not a
     // failure; 0 otherwise.
@@ -90,7 +93,10 @@ class LookaheadCache {
     // and bands, is not kept. The stamp of the kept
     // result; 0 when it is not kept.
     uint32_t store(uint32_t key, const Result& result, std::span<const uint32_t> atoms,
-                   std::span<const Band> bands = {});
+                   std::span<const Band> bands = {}, const uint32_t* costs = nullptr);
+    const uint32_t* storedCosts(uint32_t key) const {
+        return keyCosts.data() + (size_t)slotIndex(key) * costWords;
+    }
     uint32_t generation() const { return generations; }
     void changed(uint32_t atom) {
         stamp[atom] = clock;
@@ -169,6 +175,8 @@ class LookaheadCache {
     uint32_t triples = 0;                                    // of keys
     std::vector<Slot> slots;                                 // per key, at slotIndex
     std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
+    uint32_t costWords = 0;                                  // per result
+    std::vector<uint32_t> keyCosts;                          // per key: the cost words of its result
     std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
     const uint32_t* counts = nullptr;                        // per atom: what the bands bound
     // A header entry: HEADER | key, or HEADER | DROPPED | length once its

@@ -26,7 +26,7 @@
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     const bool reusable = options.tuning.reuseLookaheads && options.lookahead;
-    reuse.lookaheadCacheOn = reusable && weakConstraints->empty();
+    reuse.lookaheadCacheOn = reusable && (weakConstraints->empty() || !costBoundGiven);
     reuse.lookaheadCacheTrial = {};
     reuse.lookaheadSynced = I.valueTrail.size();
     lookaheadPasses.lookaheadDoneList.clear();
@@ -37,7 +37,8 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
         if (reuse.preselectionOn) reuse.preselectionValues = I.value;
         return;
     }
-    reuse.lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size(), supportCount.data());
+    reuse.lookaheadCache.reset(3 * (size_t)I.value.size(), I.value.size(), supportCount.data(),
+                               3 * (uint32_t)levelCount);
     reuse.lookaheadWatched.assign(I.value.size(), 0);
     reuse.lookaheadDecrements.assign(I.value.size(), 0);
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
@@ -123,9 +124,16 @@ void lookaheadAtomChanged(MODELGENERATOR& g, uint32_t atom) {
         g.reuse.lookaheadCache.changed(a);
         if (g.reuse.preselectionOn) g.reuse.preselection.stale(a);
     });
+    // The look-aheads read the counters of the weak constraints too; the
+    // preselection reads none.
+    if (!g.propagation.weakConstraintsListed) return;
+    for (const std::span<GWEAKCONSTRAINT* const> weak :
+         {g.weakPositiveOccurrences.of(atom), g.weakNegativeOccurrences.of(atom)})
+        for (const GWEAKCONSTRAINT* w : weak)
+            for (const GLITERAL& l : w->body) g.reuse.lookaheadCache.changed(l.atom);
 }
 
-// Without the cache (weak constraints, or given up by its trial) no undo
+// Without the cache (-costbound, or given up by its trial) no undo
 // announces its changes, so the kept preselection finds them by comparing the
 // values with those of its last refresh: the rules and constraints of an atom
 // whose value is the same again are the same again too.
@@ -167,6 +175,39 @@ void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
     while (i-- > 0 && I.valueTrail[i].atom >= 0)
         if (i < reuse.lookaheadSynced) lookaheadAtomChanged(*this, (uint32_t)I.valueTrail[i].atom);
     reuse.lookaheadSynced = std::min(reuse.lookaheadSynced, i == SIZE_MAX ? 0 : i);
+}
+
+// A kept result's tests of the cost bound compared the cost before it plus
+// a rise with the bound; the order of costs is lexicographic, and so does not
+// change when the same cost is added to both: each test finds the same from
+// the cost of now while the largest one, its reach, stays cheap. The rise of
+// the cost is then the same too. The costs are checked for the bound of now,
+// so a lower bound or a known optimum needs no announcement.
+bool MODELGENERATOR::keptCostsHold(uint32_t key, const INTERPRETATION& I) const {
+    const unsigned levels = (unsigned)levelCount;
+    const uint32_t *rise = reuse.lookaheadCache.storedCosts(key), *reach = rise + 2 * levels;
+    int order = 0;
+    for (unsigned l = levels; l-- > 0;) {
+        const uint64_t word = (uint64_t)I.cost.words[l] + reach[l];
+        if (word >= UINT32_MAX || (uint64_t)I.cost.words[l] + rise[l] >= UINT32_MAX) return false;
+        if (order == 0 && word != bestCost.words[l]) order = word < bestCost.words[l] ? -1 : 1;
+    }
+    return order < 0 || (order == 0 && optimumKnown);
+}
+
+void MODELGENERATOR::startCostTests(const INTERPRETATION& I) {
+    reuse.costBefore = reuse.costReach = I.cost;
+}
+
+// The kept keys of the candidates read the cost words, which hold the cost of
+// the choice point: a result with levels gives no stamp.
+void MODELGENERATOR::answerCostsFromKept(uint32_t key, const INTERPRETATION& I) {
+    const uint32_t* costs = reuse.lookaheadCache.storedCosts(key);
+    reuse.lookaheadStamp = 0;
+    for (unsigned l = 0, levels = (unsigned)levelCount; l < levels; ++l) {
+        runningCounters.violatedCost.words[l] = I.cost.words[l] + costs[l];
+        runningCounters.satisfiedCost.words[l] = costs[levels + l];
+    }
 }
 
 // Why a band keeps a result exact. Of a head atom h that the look-ahead did
@@ -213,12 +254,25 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     LookaheadCache::Result result;
     result.failed = failed;
     result.counters = runningCounters.counterValues();
+    const uint32_t* costs = nullptr;
+    if (const unsigned levels = (unsigned)levelCount; levels != 0) {
+        std::vector<uint32_t>& words = reuse.costWords;
+        words.resize(3 * (size_t)levels);
+        for (unsigned l = 0; l < levels; ++l) {
+            if (I.cost.words[l] == UINT32_MAX || reuse.costReach.words[l] == UINT32_MAX) return 0;
+            words[l] = I.cost.words[l] - reuse.costBefore.words[l];
+            words[levels + l] = runningCounters.satisfiedCost.words[l];
+            words[2 * levels + l] = reuse.costReach.words[l] - reuse.costBefore.words[l];
+        }
+        costs = words.data();
+    }
     if (!anyHeads) {
         // The rules of the assigned atoms have no head atom a band could name.
         for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
         if (reuse.lookaheadWatches.size() > reuse.lookaheadCacheLimit) return 0;
         reuse.lookaheadCacheTrial.dependencies += reuse.lookaheadWatches.size();
-        return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches);
+        const uint32_t stamp = reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches, {}, costs);
+        return costs ? 0 : stamp;
     }
     // Every support count the look-ahead wrote is on the support trail at its
     // level, one record per decrement.
@@ -260,7 +314,9 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     if (!fits) return 0;
     reuse.lookaheadCacheTrial.bands += reuse.lookaheadBands.size();
     reuse.lookaheadCacheTrial.dependencies += reuse.lookaheadBands.size() + reuse.lookaheadWatches.size();
-    return reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches, reuse.lookaheadBands);
+    const uint32_t stamp =
+        reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches, reuse.lookaheadBands, costs);
+    return costs ? 0 : stamp;
 }
 
 void MODELGENERATOR::refreshPreselection(const INTERPRETATION& I) {
@@ -461,7 +517,7 @@ bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) 
     MODELGENERATOR& g = *generator;
     const INTERPRETATION& I = *interpretation;
     if (!keyed || !g.options.complementLookahead || !g.reuse.lookaheadCacheOn || length == 0 ||
-        length != capacity)
+        length != capacity || levels != 0)
         return false;
     const CANDIDATE& last = best[order[length - 1]];
     auto ofLevels = [&](const HEURISTICVALUE& v) {

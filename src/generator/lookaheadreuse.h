@@ -14,9 +14,9 @@
 
 struct LookaheadReuse {
     // Look-ahead results by literal key 3 * atom + (0 true, 1 false, 2
-    // must-be-true), each with the atoms it depends on. Only programs without
-    // weak constraints use it, and only look-aheads that take no untracked
-    // step and depend on at most lookaheadCacheLimit atoms are kept.
+    // must-be-true), each with the atoms it depends on. Only look-aheads that
+    // take no untracked step and depend on at most lookaheadCacheLimit atoms
+    // are kept; not under a bound per cost level (-costbound).
     LookaheadCache lookaheadCache;
     uint32_t lookaheadStamp = 0;  // the cache's stamp of the last look-ahead's result, 0 when not kept
     KeptKeys keptKeys;            // the keys of candidates made of kept results
@@ -66,13 +66,23 @@ struct LookaheadReuse {
         return value == VALUE_UNDEFINED ? 1 : value == VALUE_FALSE ? 0 : value == VALUE_MUST_BE_TRUE ? 4 : 2;
     }
     // Steps whose reads the cache does not record (components queued for the
-    // unfounded-set check, updates of aggregates): a look-ahead that took one
-    // is not kept.
+    // unfounded-set check, updates of aggregates, a test of the cost bound
+    // that found a weight too expensive): a look-ahead that took one is not
+    // kept.
     unsigned untrackedSteps = 0;
+    // With weak constraints a result keeps, per cost level, the rise of the
+    // cost, the weights it satisfied and the reach of its tests of the bound:
+    // the largest cost, in the order of the bound, that one of them found
+    // cheap, less the cost before. Its tests find the same as long as the
+    // cost of now plus the reach stays cheap (keptCostsHold). costBefore and
+    // costReach are those of the look-ahead being computed; costWords the
+    // scratch of its store.
+    COST costBefore, costReach;
+    std::vector<uint32_t> costWords;
     // The preselection of the first pass of every look-ahead, kept from one
     // choice point to the next and recomputed only for the atoms whose rules
     // or constraints changed. On with --negpts where the look-ahead cache is
-    // (it tells of the changes) or is off for weak constraints or given up by
+    // (it tells of the changes) or is off under -costbound or given up by
     // its trial (then the values at the last refresh, preselectionValues,
     // tell them).
     Preselection preselection;

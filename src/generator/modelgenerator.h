@@ -180,10 +180,11 @@ class MODELGENERATOR {
     // Opens a level, assumes the literal with the running counters reset and
     // propagates; whether that was consistent. The level stays open.
     bool assumeAndPropagate(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I);
-    // Computes the look-ahead that the cache answered with `kept`, counting
-    // a difference in reuse.reusedDifferences; leaves everything as before.
-    void checkReusedLookahead(uint32_t atom, bool negative, bool asTrue, const LookaheadCache::Result& kept,
-                              INTERPRETATION& I);
+    // Computes the look-ahead that the cache answered with `kept`, the result
+    // of `key`, counting a difference in reuse.reusedDifferences; leaves
+    // everything as before.
+    void checkReusedLookahead(uint32_t atom, bool negative, bool asTrue, uint32_t key,
+                              const LookaheadCache::Result& kept, INTERPRETATION& I);
     // Looks ahead on the literal into `own` and, unless that failed, on its
     // complement into `complement` (each when given); false when one failed.
     // `stamps` receives the cache's stamps of the records' results.
@@ -213,8 +214,17 @@ class MODELGENERATOR {
     void syncLookaheadCache(const INTERPRETATION& I);
     void undoLookaheadCache(const INTERPRETATION& I);
     void judgeLookaheadCache(const INTERPRETATION& I);
+    // Whether a kept result's tests of the cost bound find the same from the
+    // cost of now; the running counters of the result, its look-ahead
+    // answered, and of those the cost words (`key` names the result).
+    bool keptCostsHold(uint32_t key, const INTERPRETATION& I) const;
+    void answerFromKept(uint32_t key, const LookaheadCache::Result& kept, const INTERPRETATION& I);
+    void answerCostsFromKept(uint32_t key, const INTERPRETATION& I);
+    // Begins the reach of a computed look-ahead's tests of the bound.
+    void startCostTests(const INTERPRETATION& I);
     // Keeps the result of the look-ahead whose level starts at `trailStart`
-    // on the value trail, before that level is undone; its stamp, 0 if not kept.
+    // on the value trail, before that level is undone; its stamp, 0 if not
+    // kept or with cost levels (answerCostsFromKept).
     uint32_t storeLookahead(uint32_t key, bool failed, size_t trailStart, bool mustBeTrueBefore,
                             const INTERPRETATION& I);
     // The open rules and constraints where the literal is one of two open literals.
@@ -321,8 +331,22 @@ class MODELGENERATOR {
     // Whether adding `weight` at `level` makes the cost too expensive (reaching
     // bestCost, exceeding it once the optimum is known, or a -costbound level).
     bool tooExpensive(const COST& cost, unsigned level, uint32_t weight) const;
+    // tooExpensive within the propagation, told to the look-ahead cache: a
+    // weight too expensive (or one that saturates the cost) is an untracked
+    // step, a cheap one widens reuse.costReach.
+    bool costTested(const COST& cost, unsigned level, uint32_t weight) {
+        const bool expensive = tooExpensive(cost, level, weight);
+        if (!reuse.lookaheadCacheOn) return expensive;
+        if (expensive || weight >= UINT32_MAX - cost.words[level - 1]) {
+            ++reuse.untrackedSteps;
+        } else if (cost.compareWithAdded(level, weight, reuse.costReach) > 0) {
+            reuse.costReach = cost;
+            reuse.costReach.add(level, weight);
+        }
+        return expensive;
+    }
     // A weak constraint with one open literal whose violation would be too expensive.
-    bool exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) const;
+    bool exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost);
     // Forces the open literal of every such weak constraint, in their order:
     // after a rise of the cost; reading every one; and so after the search
     // lowered the bound below the current level.
@@ -336,7 +360,7 @@ class MODELGENERATOR {
     // satisfied; false when it has none.
     bool propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);
     // Whether violating some weak constraint could be too expensive at `cost`.
-    bool anyWeakConstraintMayExceed(const COST& cost) const;
+    bool anyWeakConstraintMayExceed(const COST& cost);
     const WeakCost& weakCost(const GWEAKCONSTRAINT& w) const {
         return weakCostTables.weakCosts[&w - weakConstraints->data()];
     }

@@ -24,19 +24,19 @@ bool MODELGENERATOR::tooExpensive(const COST& cost, unsigned level, uint32_t wei
     return order > 0 || (order == 0 && !optimumKnown);
 }
 
-bool MODELGENERATOR::exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) const {
+bool MODELGENERATOR::exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) {
     if (w.undefinedPositive + w.undefinedNegative != 1) return false;
     const WeakCost& c = weakCost(w);
-    return tooExpensive(cost, c.level, c.weight);
+    return costTested(cost, c.level, c.weight);
 }
 
 // True when the largest weight of some level is too expensive. A heavier
 // weight is never cheaper, so when this is false no weak constraint exceeds
 // the bound.
-bool MODELGENERATOR::anyWeakConstraintMayExceed(const COST& cost) const {
+bool MODELGENERATOR::anyWeakConstraintMayExceed(const COST& cost) {
     for (unsigned level = 1; level <= weakCostTables.largestWeakWeight.size(); ++level)
         if (weakCostTables.largestWeakWeight[level - 1] >= 0 &&
-            tooExpensive(cost, level, (uint32_t)weakCostTables.largestWeakWeight[level - 1]))
+            costTested(cost, level, (uint32_t)weakCostTables.largestWeakWeight[level - 1]))
             return true;
     return false;
 }

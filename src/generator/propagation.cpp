@@ -268,7 +268,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     if (open == 1) forceWeakConstraint(w, I);
     if (open != 0) return true;
     const WeakCost& c = weakCost(w);
-    const bool over = tooExpensive(I.cost, c.level, c.weight);
+    const bool over = costTested(I.cost, c.level, c.weight);
     I.addCost(c.level, c.weight);
     if (over) return false;
     weakConstraintRecheck = true;

@@ -238,6 +238,30 @@ TEST(LookaheadCache, BandsHoldWhileTheirCountsStayAtOrAboveTheBound) {
     }
 }
 
+// The cost words of a result stay with its key, beside those of the other
+// keys and of the must-be-true keys made at their first store, until the key
+// is stored again.
+TEST(LookaheadCache, CostWordsStayWithTheirKey) {
+    LookaheadCache cache;
+    cache.reset(9, 3, nullptr, 3);
+    const std::vector<uint32_t> none{};
+    const uint32_t first[3] = {1, 2, 3}, second[3] = {4, 5, 6}, mustBeTrue[3] = {7, 8, 9},
+                   again[3] = {0, 0, 1};
+    cache.store(0, result(1), none, {}, first);
+    cache.store(1, result(2), none, {}, second);
+    cache.store(5, result(3), none, {}, mustBeTrue);
+    auto words = [&](uint32_t key) {
+        const uint32_t* w = cache.storedCosts(key);
+        return std::vector<uint32_t>(w, w + 3);
+    };
+    EXPECT_EQ(words(0), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(words(1), (std::vector<uint32_t>{4, 5, 6}));
+    EXPECT_EQ(words(5), (std::vector<uint32_t>{7, 8, 9}));
+    cache.store(0, result(4), none, {}, again);
+    EXPECT_EQ(words(0), (std::vector<uint32_t>{0, 0, 1}));
+    EXPECT_EQ(words(1), (std::vector<uint32_t>{4, 5, 6}));
+}
+
 // With reports on, a result that a change makes stale is dropped at once:
 // results stored once and made stale never pile up in the pool, however many
 // there are, and their counters stay readable by their stamps.
@@ -292,6 +316,38 @@ std::string randomStrategic(std::mt19937& rng, int companies) {
             text += (i ? ", " : "") + strat((w + 1 + (int)(rng() % (companies - 1))) % companies);
         text += ". ";
     }
+    return text;
+}
+
+// Weighted covers: every node in or out (a disjunction), no edge with both
+// ends out, weak constraints of one or two literals with weights 1 to 4 on
+// up to `levels` levels pricing nodes and pairs, so that the bound cuts
+// look-aheads off and forces weak constraints while others stay cheap; with
+// `mustBeTrue`, constraints with a negative literal make nodes must be true
+// on the way. Some nodes are derived from others too.
+std::string randomWeighted(std::mt19937& rng, int nodes, int levels, bool mustBeTrue) {
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    auto in = [](int v) { return "i" + std::to_string(v); };
+    auto out = [](int v) { return "o" + std::to_string(v); };
+    auto price = [&]() {
+        return ". [" + std::to_string(1 + pick(4)) + ":" + std::to_string(1 + pick(levels)) + "] ";
+    };
+    std::string text;
+    for (int v = 0; v < nodes; ++v) text += in(v) + " v " + out(v) + ". ";
+    for (int e = 0, edges = nodes + pick(nodes); e < edges; ++e) {
+        const int a = pick(nodes), b = pick(nodes);
+        if (a != b) text += ":- " + out(a) + ", " + out(b) + ". ";
+    }
+    for (int v = 0; v < nodes; ++v)
+        if (pick(4) != 0) text += ":~ " + in(v) + price();
+    for (int i = 0, pairs = nodes / 2; i < pairs; ++i)
+        text += ":~ " + (pick(2) ? in(pick(nodes)) : out(pick(nodes))) + ", " + (pick(2) ? "not " : "") +
+                in(pick(nodes)) + price();
+    for (int i = 0, derived = nodes / 6; i < derived; ++i)
+        text += in(pick(nodes)) + " :- " + in(pick(nodes)) + ", " + out(pick(nodes)) + ". ";
+    if (mustBeTrue)
+        for (int i = 0, forced = 1 + nodes / 8; i < forced; ++i)
+            text += ":- " + out(pick(nodes)) + ", not " + in(pick(nodes)) + ". ";
     return text;
 }
 
@@ -393,6 +449,26 @@ TEST(LookaheadCache, EveryAnsweredLookaheadEqualsItsComputation) {
     }
     EXPECT_GT(all.checked, 500u);
     EXPECT_GT(all.bands, 1000u);
+    // Weak constraints: the results depend on the weak constraints' counters
+    // and on the cost and the bound, which fall and rise across the search.
+    std::mt19937 weightedRng(37);
+    ReuseCheck weighted;
+    for (int round = 0; round < 120; ++round) {
+        const bool gus = round % 2 == 0;
+        const std::string text =
+            round % 4 == 3
+                ? withoutDuplicates(randomProgram(weightedRng, 10 + (int)(weightedRng() % 16)))
+                : randomWeighted(weightedRng, 12 + (int)(weightedRng() % 30), 1 + round % 3, round % 4 == 1);
+        ReuseCheck check;
+        const std::string computed = search(text, false, gus);
+        ASSERT_EQ(search(text, true, gus, 16384, nullptr, nullptr, &check), computed) << text;
+        ASSERT_EQ(check.differences, 0u) << text;
+        ASSERT_EQ(search(text, true, gus), computed) << text;
+        const uint32_t trial = 1 + (uint32_t)(weightedRng() % 40);
+        ASSERT_EQ(search(text, true, gus, trial), computed) << "trial " << trial << "\n" << text;
+        weighted.checked += check.checked;
+    }
+    EXPECT_GT(weighted.checked, 2000u);
 }
 
 // Look-aheads that update an aggregate are not kept; those beside them that
