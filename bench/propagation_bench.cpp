@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the random program is inconsistent\n");
         return 1;
     }
-    const std::vector<int32_t> initial = I.value;
+    const std::vector<uint8_t> initial = I.value;
     I.recording = true;
     const int32_t assignedBefore = generator.runningCounters.atomsAssigned;
     const auto start = std::chrono::steady_clock::now();

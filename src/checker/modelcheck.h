@@ -53,7 +53,7 @@ class ModelChecker {
     static constexpr size_t PASSED_CHECKS = 64, PASSED_CELLS = 1 << 20;
     struct PassedCheck {
         uint64_t key;
-        std::vector<int32_t> values;
+        std::vector<uint8_t> values;
         std::vector<uint8_t> marks;
     };
     std::vector<PassedCheck> passed_;

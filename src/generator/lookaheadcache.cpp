@@ -28,8 +28,7 @@ void LookaheadCache::reportStale(bool on) {
     bandHead.assign(on ? stamp.size() : 0, NO_ENTRY);
     bandQueued.assign(on ? stamp.size() : 0, 0);
     bandsToCheck.clear();
-    entryNext.clear();
-    entryHeader.clear();
+    links.clear();
     if (on) linkDependents();
 }
 
@@ -47,52 +46,56 @@ void LookaheadCache::linkDependents() {
 void LookaheadCache::emptyChains() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
     std::fill(bandHead.begin(), bandHead.end(), NO_ENTRY);
-    if (entryNext.size() < pool.size()) growLinks(pool.size());
+    if (links.size() < pool.size()) growLinks(pool.size());
 }
 
 void LookaheadCache::growLinks(size_t size) {
-    resizeExactly(entryNext, size);
-    resizeExactly(entryHeader, size);
+    resizeExactly(links, size);
 }
 
 // The slot's header lies at s.start - 1; a band links its atom word.
 void LookaheadCache::linkEntries(const Slot& s) {
     const uint32_t bandsStart = s.start + s.atoms, end = s.start + s.length;
     for (uint32_t i = s.start; i < bandsStart; ++i) {
-        entryNext[i] = dependentHead[pool[i]];
-        entryHeader[i] = (uint16_t)(i - s.start + 1);
+        links[i] = {dependentHead[pool[i]], (uint16_t)(i - s.start + 1)};
         dependentHead[pool[i]] = i;
     }
     for (uint32_t i = bandsStart; i < end; ++i) {
         const uint32_t atom = pool[i] & (BAND_ATOMS - 1);
-        entryNext[i] = bandHead[atom];
-        entryHeader[i] = (uint16_t)(i - s.start + 1);
+        links[i] = {bandHead[atom], (uint16_t)(i - s.start + 1)};
         bandHead[atom] = i;
     }
 }
 
+// A kept entry stays linked after `kept` (the chain's head while none is).
 void LookaheadCache::checkQueuedBands() {
     for (uint32_t atom : bandsToCheck) {
         bandQueued[atom] = 0;
-        for (uint32_t* link = &bandHead[atom]; *link != NO_ENTRY;) {
-            const uint32_t i = *link, header = headerOf(i);
+        uint32_t kept = NO_ENTRY;
+        for (uint32_t i = bandHead[atom]; i != NO_ENTRY;) {
+            const uint32_t header = headerOf(i), next = links[i].next;
             if (!(header & DROPPED)) {
                 if (holds(pool[i])) {
-                    link = &entryNext[i];
+                    kept = i;
+                    i = next;
                     continue;
                 }
                 const uint32_t key = header & ~HEADER;
                 stale.push_back(key);
                 forget(key);
             }
-            *link = entryNext[i];
+            if (kept == NO_ENTRY)
+                bandHead[atom] = next;
+            else
+                links[kept].next = next;
+            i = next;
         }
     }
     bandsToCheck.clear();
 }
 
 void LookaheadCache::reportDependents(uint32_t atom) {
-    for (uint32_t i = dependentHead[atom]; i != NO_ENTRY; i = entryNext[i]) {
+    for (uint32_t i = dependentHead[atom]; i != NO_ENTRY; i = links[i].next) {
         const uint32_t header = headerOf(i);
         if (header & DROPPED) continue;
         // A stale result never becomes exact again: its slice is free for
@@ -173,7 +176,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     if (reporting) {
         // The links grow an eighth beyond the pool at a time, so that most
         // stores find room for theirs.
-        if (entryNext.size() < pool.size()) growLinks(pool.size() + pool.size() / 8 + 1024);
+        if (links.size() < pool.size()) growLinks(pool.size() + pool.size() / 8 + 1024);
         linkEntries(s);
     }
     return s.storedAt;

@@ -161,7 +161,7 @@ class LookaheadCache {
         if (pool.capacity() < n) pool.reserve(n + n / 8);
     }
     // The header of the slice that holds the linked pool entry.
-    uint32_t headerOf(uint32_t entry) const { return pool[entry - entryHeader[entry]]; }
+    uint32_t headerOf(uint32_t entry) const { return pool[entry - links[entry].toHeader]; }
     void reportDependents(uint32_t atom);
     void checkQueuedBands();
     void linkDependents();
@@ -188,10 +188,15 @@ class LookaheadCache {
     uint32_t generations = 0;  // resets and wraps of the clock
     bool reporting = false;
     // With reports: per pool entry the next entry of its atom's chain and its
-    // distance to its slice's header; per atom the first entry of its chain.
+    // distance to its slice's header, in one record, as a walk along a chain
+    // reads both at every step; per atom the first entry of its chain.
     static constexpr uint32_t NO_ENTRY = UINT32_MAX;
-    std::vector<uint32_t> entryNext, dependentHead;
-    std::vector<uint16_t> entryHeader;
+    struct [[gnu::packed]] Link {
+        uint32_t next;
+        uint16_t toHeader;
+    };
+    std::vector<Link> links;
+    std::vector<uint32_t> dependentHead;
     std::vector<uint32_t> stale;
     // With reports: per atom the first band entry of its band chain, and
     // whether it waits in bandsToCheck.

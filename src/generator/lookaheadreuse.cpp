@@ -139,13 +139,13 @@ void lookaheadAtomChanged(MODELGENERATOR& g, uint32_t atom) {
 // whose value is the same again are the same again too.
 // Most values are as before: blocks of atoms are compared whole first.
 void stalePreselectionOfChangedValues(MODELGENERATOR& g, const INTERPRETATION& I) {
-    constexpr uint32_t BLOCK = 16;
+    constexpr uint32_t BLOCK = 64;
     const uint32_t atoms = (uint32_t)I.value.size();
-    const int32_t* now = I.value.data();
-    int32_t* seen = g.reuse.preselectionValues.data();
+    const uint8_t* now = I.value.data();
+    uint8_t* seen = g.reuse.preselectionValues.data();
     for (uint32_t first = 0; first < atoms; first += BLOCK) {
         const uint32_t end = std::min(atoms, first + BLOCK);
-        if (std::memcmp(now + first, seen + first, (end - first) * sizeof(int32_t)) == 0) continue;
+        if (std::memcmp(now + first, seen + first, end - first) == 0) continue;
         for (uint32_t a = first; a < end; ++a) {
             if (now[a] == seen[a]) continue;
             seen[a] = now[a];

@@ -86,7 +86,7 @@ struct LookaheadReuse {
     // its trial (then the values at the last refresh, preselectionValues,
     // tell them).
     Preselection preselection;
-    std::vector<int32_t> preselectionValues;
+    std::vector<uint8_t> preselectionValues;
     bool preselectionOn = false;
     // The candidates of the first pass over the kept preselection, kept from
     // one pass to the next where candidates compare by keys alone.

@@ -16,7 +16,7 @@ void INTERPRETATION::undoLevel() {
             --mustBeTrueCount;
         else if (record.oldValue == VALUE_MUST_BE_TRUE)
             ++mustBeTrueCount;
-        value[record.atom] = record.oldValue;
+        value[record.atom] = (uint8_t)record.oldValue;
     }
     while (!costTrail.empty()) {
         CostRecord record = costTrail.back();

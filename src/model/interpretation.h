@@ -67,7 +67,10 @@ struct COST {
 };
 
 struct INTERPRETATION {
-    std::vector<int32_t> value;
+    // One byte per atom, a TruthValue: the propagation reads the values of
+    // atoms all over the program, and a quarter of the room keeps four times
+    // as many of them in each cache.
+    std::vector<uint8_t> value;
     int32_t mustBeTrueCount = 0;
     bool recording = false;
     struct ValueRecord {
@@ -99,7 +102,7 @@ struct INTERPRETATION {
     }
     [[gnu::always_inline]] void assignFrom(uint32_t atom, int32_t oldValue, int32_t newValue) {
         if (recording) pushWithColdGrowth(valueTrail, {(int32_t)atom, oldValue});
-        value[atom] = newValue;
+        value[atom] = (uint8_t)newValue;
     }
     void addCost(unsigned level, uint32_t weight) {
         if (recording) costTrail.push_back({(int32_t)level, cost.words[level - 1]});

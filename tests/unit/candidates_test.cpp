@@ -255,7 +255,7 @@ struct LookaheadFixture {
 
 TEST(Lookahead, AFailedLookAheadAssertsTheComplement) {
     LookaheadFixture f("a v b. c :- a. d :- a. :- c, d. e :- not f. f :- not e.");
-    const std::vector<int32_t> before = f.I.value;
+    const std::vector<uint8_t> before = f.I.value;
     ASSERT_TRUE(f.run());
     EXPECT_EQ(f.I.value[f.program.atom("a")], VALUE_FALSE);
     EXPECT_TRUE(f.I.isTrue(f.program.atom("b")));

@@ -12,7 +12,7 @@ TEST(PropagationUndo, RandomProgramPropagatedAndUndone) {
     ASSERT_TRUE(generator.initialize(I));
     ASSERT_TRUE(generator.computeWellFounded(I));
     ASSERT_FALSE(generator.recountProgram(I, true));
-    const std::vector<int32_t> initial = I.value;
+    const std::vector<uint8_t> initial = I.value;
     I.recording = true;
     for (int round = 0; round < 200; ++round) p.chooseAndUndo(I, 200);
     EXPECT_GT(p.choices, 1000u);
