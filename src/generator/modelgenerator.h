@@ -97,14 +97,15 @@ class MODELGENERATOR {
     void markNonHCFRules();
     // Queues a cyclic head-cycle-free component for the unfounded-set check.
     void queueComponent(uint32_t component);
-    // The atom lost support: its component, when checked, is queued and the
-    // atom's source watched. Inline, for every loss of support.
-    void queueComponentOf(uint32_t atom) {
+    // The atom lost the support of `rule`: its component, when checked, is
+    // queued, and the atom's source watched when `rule` is that source or it
+    // has none. Inline, for every loss of support.
+    void queueComponentOf(uint32_t atom, uint32_t rule) {
         const uint32_t c = sources.checkedComponentOf[atom];
-        if (c != NO_COMPONENT) queueComponentWatching(atom, c);
+        if (c != NO_COMPONENT) queueComponentWatching(atom, rule, c);
     }
     // Its call, out of line.
-    void queueComponentWatching(uint32_t atom, uint32_t component);
+    void queueComponentWatching(uint32_t atom, uint32_t rule, uint32_t component);
     // Releases what initialize built and empties queues and trails.
     void finish();
     void clearOccurrenceLists();
@@ -468,8 +469,8 @@ class MODELGENERATOR {
         statusTrail.push(level, &status);
         status = value;
     }
-    // One support of `atom` is gone; the inferences that follow.
-    bool loseSupport(uint32_t atom, INTERPRETATION& I);
+    // The support of `atom` by `rule` is gone; the inferences that follow.
+    bool loseSupport(uint32_t atom, uint32_t rule, INTERPRETATION& I);
     // Its rare cases: `count` supports left of a true or must-be-true atom.
     bool fewSupportsLeft(uint32_t atom, uint32_t count, INTERPRETATION& I);
     // A rule that supported its true head atom alone no longer does.

@@ -333,14 +333,14 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // three for a must-be-true one) are not.
 // The rules that can support an atom are the open rules with it in the head
 // and those whose only true head atom it is (their supportedHead).
-[[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, uint32_t rule, INTERPRETATION& I) {
     // Taken once: the trail's store of the cell's address may alias the
     // count vector's own, which supportCount[h] would read again.
     uint32_t& support = supportCount[h];
     supportTrail.push(level, &support);
     const uint32_t count = --support;
     const int32_t v = I.value[h];
-    if (gusActive && v != VALUE_FALSE && propagation.inCheckedComponent[h]) queueComponentOf(h);
+    if (gusActive && v != VALUE_FALSE && propagation.inCheckedComponent[h]) queueComponentOf(h, rule);
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
         return true;
     if (v == VALUE_UNDEFINED) {
@@ -374,7 +374,7 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, INTERPRETATION&
     uint32_t& support = supportCount[h];
     supportTrail.push(level, &support);
     const uint32_t count = --support;
-    if (gusActive && propagation.inCheckedComponent[h]) queueComponentOf(h);
+    if (gusActive && propagation.inCheckedComponent[h]) queueComponentOf(h, rule);
     if (count == 0) return noteConflict({REASON_SUPPORT, h}), false;
     set(propagation.ruleStatus[rule], propagation.ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
     return true;
@@ -412,7 +412,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
             // ends before the atom could be written again.
             propagation.supportedHead[rule] = a;
             propagation.ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
-        } else if (!loseSupport(h, I)) {
+        } else if (!loseSupport(h, rule, I)) {
             return false;
         }
     }
@@ -478,7 +478,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     ++runningCounters.rulesSatisfied;
     set(s, RULE_BODY_FALSE);
     for (uint32_t h : propagation.headOf(r))
-        if (!loseSupport(h, I)) return false;
+        if (!loseSupport(h, rule, I)) return false;
     return true;
 }
 
