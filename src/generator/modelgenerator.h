@@ -99,13 +99,19 @@ class MODELGENERATOR {
     void queueComponent(uint32_t component);
     // The atom lost the support of `rule`: its component, when checked, is
     // queued, and the atom's source watched when `rule` is that source or it
-    // has none. Inline, for every loss of support.
+    // has none (unfounded.cpp). Inline, for every loss of support; most find
+    // the component queued.
     void queueComponentOf(uint32_t atom, uint32_t rule) {
         const uint32_t c = sources.checkedComponentOf[atom];
-        if (c != NO_COMPONENT) queueComponentWatching(atom, rule, c);
+        if (c == NO_COMPONENT) return;
+        ++reuse.untrackedSteps;
+        if (!componentQueued[c]) [[unlikely]]
+            queueCheckedComponent(c);
+        const uint32_t entry = sources.sourceEntry[atom];
+        if (entry == sources.NO_SOURCE || headOccurrences.ids[entry] == rule) sources.watchSource(atom, c);
     }
-    // Its call, out of line.
-    void queueComponentWatching(uint32_t atom, uint32_t rule, uint32_t component);
+    // queueComponent for a component the check examines, not yet queued.
+    void queueCheckedComponent(uint32_t component);
     // Releases what initialize built and empties queues and trails.
     void finish();
     void clearOccurrenceLists();

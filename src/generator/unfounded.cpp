@@ -24,8 +24,8 @@ namespace {
 // Whether the rule of head entry `entry` can support `atom` of the
 // component: its body is not false and no head atom outside the component is
 // true or must-be-true.
-inline bool sourceCanFire(const MODELGENERATOR& g, uint32_t atom, uint32_t entry, uint32_t component,
-                          const INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool sourceCanFire(const MODELGENERATOR& g, uint32_t atom, uint32_t entry,
+                                                 uint32_t component, const INTERPRETATION& I) {
     const GRULESTATE& s = g.propagation.ruleStates[g.headOccurrences.ids[entry]];
     const int32_t status = g.propagation.statusOf(g.headOccurrences.ids[entry]);
     if (status & RULE_BODY_FALSE) return false;
@@ -37,30 +37,19 @@ inline bool sourceCanFire(const MODELGENERATOR& g, uint32_t atom, uint32_t entry
     return true;
 }
 
-// queueComponent for a component the check examines, not yet queued.
-[[gnu::noinline]] void queueCheckedComponent(MODELGENERATOR& g, uint32_t component) {
-    g.componentQueued[component] = 1;
-    g.componentQueue.push_back(component);
-}
-
 }  // namespace
 
-void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t rule, uint32_t component) {
-    // An atom outside the checked components queues nothing (queueComponentOf),
-    // and the look-ahead that reached it reads no check.
-    // A component the check examines is cyclic and head-cycle-free: of
-    // queueComponent's tests only the queued mark is left. Most calls find
-    // the component queued, and then call nothing.
-    // The look-ahead is untracked and the component queued whatever the rule,
-    // so that the checks run as often and in the same order whichever sources
-    // the atoms hold; only the watch depends on them. Most losses are of
-    // rules other than the source, which still fires.
-    ++reuse.untrackedSteps;
-    if (!componentQueued[component]) [[unlikely]]
-        queueCheckedComponent(*this, component);
-    const uint32_t entry = sources.sourceEntry[atom];
-    if (entry == sources.NO_SOURCE || headOccurrences.ids[entry] == rule)
-        sources.watchSource(atom, component);
+// A loss of support queues the component of a checked atom (queueComponentOf);
+// an atom outside the checked components queues nothing, and the look-ahead
+// that reached it reads no check. The look-ahead is untracked and the
+// component queued whatever the rule, so that the checks run as often and in
+// the same order whichever sources the atoms hold; only the watch depends on
+// them. Most losses are of rules other than the source, which still fires.
+// A component the check examines is cyclic and head-cycle-free: of
+// queueComponent's tests only the queued mark is left.
+[[gnu::noinline]] void MODELGENERATOR::queueCheckedComponent(uint32_t component) {
+    componentQueued[component] = 1;
+    componentQueue.push_back(component);
 }
 
 void MODELGENERATOR::watchEverySource() {
