@@ -97,21 +97,15 @@ class MODELGENERATOR {
     void markNonHCFRules();
     // Queues a cyclic head-cycle-free component for the unfounded-set check.
     void queueComponent(uint32_t component);
-    // The atom lost the support of `rule`: its component, when checked, is
-    // queued, and the atom's source watched when `rule` is that source or it
-    // has none (unfounded.cpp). Inline, for every loss of support; most find
-    // the component queued.
-    void queueComponentOf(uint32_t atom, uint32_t rule) {
+    // The atom lost support: its component, when checked, is queued, and the
+    // atom's source watched unless it still fires in I. Inline, for every
+    // loss of support.
+    void queueComponentOf(uint32_t atom, const INTERPRETATION& I) {
         const uint32_t c = sources.checkedComponentOf[atom];
-        if (c == NO_COMPONENT) return;
-        ++reuse.untrackedSteps;
-        if (!componentQueued[c]) [[unlikely]]
-            queueCheckedComponent(c);
-        const uint32_t entry = sources.sourceEntry[atom];
-        if (entry == sources.NO_SOURCE || headOccurrences.ids[entry] == rule) sources.watchSource(atom, c);
+        if (c != NO_COMPONENT) queueComponentWatching(atom, c, I);
     }
-    // queueComponent for a component the check examines, not yet queued.
-    void queueCheckedComponent(uint32_t component);
+    // Its call, out of line.
+    void queueComponentWatching(uint32_t atom, uint32_t component, const INTERPRETATION& I);
     // Releases what initialize built and empties queues and trails.
     void finish();
     void clearOccurrenceLists();
@@ -475,12 +469,12 @@ class MODELGENERATOR {
         statusTrail.push(level, &status);
         status = value;
     }
-    // The support of `atom` by `rule` is gone; the inferences that follow.
-    bool loseSupport(uint32_t atom, uint32_t rule, INTERPRETATION& I);
+    // One support of `atom` is gone; the inferences that follow.
+    bool loseSupport(uint32_t atom, INTERPRETATION& I);
     // Its rare cases: `count` supports left of a true or must-be-true atom.
     bool fewSupportsLeft(uint32_t atom, uint32_t count, INTERPRETATION& I);
     // A rule that supported its true head atom alone no longer does.
-    bool dropTrueHeadSupport(uint32_t rule);
+    bool dropTrueHeadSupport(uint32_t rule, const INTERPRETATION& I);
     // The head step of an atom that became true.
     bool headBecameTrue(uint32_t rule, uint32_t atom, INTERPRETATION& I);
     // A rule whose body is true for support turns its must-be-true head atom true.

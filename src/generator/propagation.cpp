@@ -333,14 +333,14 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // three for a must-be-true one) are not.
 // The rules that can support an atom are the open rules with it in the head
 // and those whose only true head atom it is (their supportedHead).
-[[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, uint32_t rule, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     // Taken once: the trail's store of the cell's address may alias the
     // count vector's own, which supportCount[h] would read again.
     uint32_t& support = supportCount[h];
     supportTrail.push(level, &support);
     const uint32_t count = --support;
     const int32_t v = I.value[h];
-    if (gusActive && v != VALUE_FALSE && propagation.inCheckedComponent[h]) queueComponentOf(h, rule);
+    if (gusActive && v != VALUE_FALSE && propagation.inCheckedComponent[h]) queueComponentOf(h, I);
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
         return true;
     if (v == VALUE_UNDEFINED) {
@@ -369,12 +369,13 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, INTERPRETATION&
     }
 }
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(uint32_t rule) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(uint32_t rule,
+                                                                       const INTERPRETATION& I) {
     const uint32_t h = propagation.supportedHead[rule];
     uint32_t& support = supportCount[h];
     supportTrail.push(level, &support);
     const uint32_t count = --support;
-    if (gusActive && propagation.inCheckedComponent[h]) queueComponentOf(h, rule);
+    if (gusActive && propagation.inCheckedComponent[h]) queueComponentOf(h, I);
     if (count == 0) return noteConflict({REASON_SUPPORT, h}), false;
     set(propagation.ruleStatus[rule], propagation.ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
     return true;
@@ -412,7 +413,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
             // ends before the atom could be written again.
             propagation.supportedHead[rule] = a;
             propagation.ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
-        } else if (!loseSupport(h, rule, I)) {
+        } else if (!loseSupport(h, I)) {
             return false;
         }
     }
@@ -436,7 +437,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
             set(s, RULE_BODY_FALSE | RULE_HEAD_TRUE);
             return true;
         case RULE_HEAD_TRUE | RULE_SUPPORTS_TRUE_HEAD:
-            return dropTrueHeadSupport(rule);
+            return dropTrueHeadSupport(rule, I);
         default:
             return true;
     }
@@ -470,7 +471,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     uint8_t& s = propagation.ruleStatus[rule];
     if (s != RULE_OPEN) {
         if ((s & RULE_STATUS_BITS) == RULE_HEAD_TRUE) set(s, s | RULE_BODY_FALSE);
-        return !(s & RULE_SUPPORTS_TRUE_HEAD) || dropTrueHeadSupport(rule);
+        return !(s & RULE_SUPPORTS_TRUE_HEAD) || dropTrueHeadSupport(rule, I);
     }
     const GRULESTATE& r = propagation.ruleStates[rule];
     if (propagation.count(r, UNDEFINED_HEAD) == 0 || propagation.bodyOpenCount(r) == 0)
@@ -478,7 +479,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     ++runningCounters.rulesSatisfied;
     set(s, RULE_BODY_FALSE);
     for (uint32_t h : propagation.headOf(r))
-        if (!loseSupport(h, rule, I)) return false;
+        if (!loseSupport(h, I)) return false;
     return true;
 }
 

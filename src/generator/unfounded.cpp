@@ -39,17 +39,24 @@ namespace {
 
 }  // namespace
 
-// A loss of support queues the component of a checked atom (queueComponentOf);
-// an atom outside the checked components queues nothing, and the look-ahead
-// that reached it reads no check. The look-ahead is untracked and the
-// component queued whatever the rule, so that the checks run as often and in
-// the same order whichever sources the atoms hold; only the watch depends on
-// them. Most losses are of rules other than the source, which still fires.
-// A component the check examines is cyclic and head-cycle-free: of
-// queueComponent's tests only the queued mark is left.
-[[gnu::noinline]] void MODELGENERATOR::queueCheckedComponent(uint32_t component) {
-    componentQueued[component] = 1;
-    componentQueue.push_back(component);
+void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component, const INTERPRETATION& I) {
+    // An atom outside the checked components queues nothing (queueComponentOf),
+    // and the look-ahead that reached it reads no check.
+    // A component the check examines is cyclic and head-cycle-free: of
+    // queueComponent's tests only the queued mark is left. Most calls find
+    // the component queued.
+    // The look-ahead is untracked and the component queued whether or not the
+    // source still fires, so that the checks run as often and in the same
+    // order whichever sources the atoms hold; only the watch depends on them.
+    // Most losses are of rules other than the source.
+    ++reuse.untrackedSteps;
+    if (!componentQueued[component]) [[unlikely]] {
+        componentQueued[component] = 1;
+        componentQueue.push_back(component);
+    }
+    const uint32_t entry = sources.sourceEntry[atom];
+    if (entry == sources.NO_SOURCE || !sourceCanFire(*this, atom, entry, component, I))
+        sources.watchSource(atom, component);
 }
 
 void MODELGENERATOR::watchEverySource() {
@@ -174,13 +181,13 @@ static uint32_t clearSourceOf(MODELGENERATOR& g, uint32_t atom, uint32_t compone
 // unfounded set does not depend on which sources are kept. A source stops
 // firing only when its body becomes false or another head atom true; both
 // take the source's support from the atom, which watches it
-// (queueComponentOf); a loss through another rule leaves the source firing
-// and watches nothing. An atom stays watched while it has no source (false
-// atoms included, so that they are looked at once backtracking makes them
-// undefined) and while its source has a head atom outside the component,
-// whose becoming must-be-true takes no support. A source that stops firing
-// while its atom is false fires again once that atom is undefined: the trail
-// undoes both.
+// (queueComponentOf, after the step has written the rule's status); a loss
+// that leaves the source firing watches nothing. An atom stays watched
+// while it has no source (false atoms included, so that they are looked at
+// once backtracking makes them undefined) and while its source has a head
+// atom outside the component, whose becoming must-be-true takes no support.
+// A source that stops firing while its atom is false fires again once that
+// atom is undefined: the trail undoes both.
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     std::vector<uint32_t>& lost = sources.gusLost;
     lost.clear();
