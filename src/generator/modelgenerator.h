@@ -97,15 +97,14 @@ class MODELGENERATOR {
     void markNonHCFRules();
     // Queues a cyclic head-cycle-free component for the unfounded-set check.
     void queueComponent(uint32_t component);
-    // The atom lost support: its component, when checked, is queued, and the
-    // atom's source watched unless it still fires in I. Inline, for every
-    // loss of support.
-    void queueComponentOf(uint32_t atom, const INTERPRETATION& I) {
+    // The atom lost support: its component, when checked, is queued and the
+    // atom's source watched. Inline, for every loss of support.
+    void queueComponentOf(uint32_t atom) {
         const uint32_t c = sources.checkedComponentOf[atom];
-        if (c != NO_COMPONENT) queueComponentWatching(atom, c, I);
+        if (c != NO_COMPONENT) queueComponentWatching(atom, c);
     }
     // Its call, out of line.
-    void queueComponentWatching(uint32_t atom, uint32_t component, const INTERPRETATION& I);
+    void queueComponentWatching(uint32_t atom, uint32_t component);
     // Releases what initialize built and empties queues and trails.
     void finish();
     void clearOccurrenceLists();
@@ -474,7 +473,7 @@ class MODELGENERATOR {
     // Its rare cases: `count` supports left of a true or must-be-true atom.
     bool fewSupportsLeft(uint32_t atom, uint32_t count, INTERPRETATION& I);
     // A rule that supported its true head atom alone no longer does.
-    bool dropTrueHeadSupport(uint32_t rule, const INTERPRETATION& I);
+    bool dropTrueHeadSupport(uint32_t rule);
     // The head step of an atom that became true.
     bool headBecameTrue(uint32_t rule, uint32_t atom, INTERPRETATION& I);
     // A rule whose body is true for support turns its must-be-true head atom true.

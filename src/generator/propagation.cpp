@@ -340,7 +340,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     supportTrail.push(level, &support);
     const uint32_t count = --support;
     const int32_t v = I.value[h];
-    if (gusActive && v != VALUE_FALSE && propagation.inCheckedComponent[h]) queueComponentOf(h, I);
+    if (gusActive && v != VALUE_FALSE && propagation.inCheckedComponent[h]) queueComponentOf(h);
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
         return true;
     if (v == VALUE_UNDEFINED) {
@@ -369,13 +369,12 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, INTERPRETATION&
     }
 }
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(uint32_t rule,
-                                                                       const INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::dropTrueHeadSupport(uint32_t rule) {
     const uint32_t h = propagation.supportedHead[rule];
     uint32_t& support = supportCount[h];
     supportTrail.push(level, &support);
     const uint32_t count = --support;
-    if (gusActive && propagation.inCheckedComponent[h]) queueComponentOf(h, I);
+    if (gusActive && propagation.inCheckedComponent[h]) queueComponentOf(h);
     if (count == 0) return noteConflict({REASON_SUPPORT, h}), false;
     set(propagation.ruleStatus[rule], propagation.ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
     return true;
@@ -437,7 +436,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
             set(s, RULE_BODY_FALSE | RULE_HEAD_TRUE);
             return true;
         case RULE_HEAD_TRUE | RULE_SUPPORTS_TRUE_HEAD:
-            return dropTrueHeadSupport(rule, I);
+            return dropTrueHeadSupport(rule);
         default:
             return true;
     }
@@ -471,7 +470,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     uint8_t& s = propagation.ruleStatus[rule];
     if (s != RULE_OPEN) {
         if ((s & RULE_STATUS_BITS) == RULE_HEAD_TRUE) set(s, s | RULE_BODY_FALSE);
-        return !(s & RULE_SUPPORTS_TRUE_HEAD) || dropTrueHeadSupport(rule, I);
+        return !(s & RULE_SUPPORTS_TRUE_HEAD) || dropTrueHeadSupport(rule);
     }
     const GRULESTATE& r = propagation.ruleStates[rule];
     if (propagation.count(r, UNDEFINED_HEAD) == 0 || propagation.bodyOpenCount(r) == 0)

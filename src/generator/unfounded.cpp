@@ -39,7 +39,7 @@ namespace {
 
 }  // namespace
 
-void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component, const INTERPRETATION& I) {
+void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
     // An atom outside the checked components queues nothing (queueComponentOf),
     // and the look-ahead that reached it reads no check.
     // A component the check examines is cyclic and head-cycle-free: of
@@ -48,14 +48,17 @@ void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component, c
     // The look-ahead is untracked and the component queued whether or not the
     // source still fires, so that the checks run as often and in the same
     // order whichever sources the atoms hold; only the watch depends on them.
-    // Most losses are of rules other than the source.
+    // Most losses are of rules other than the source. A source with a head
+    // atom outside the component is watched all the time; one without
+    // fires while its body is not false.
     ++reuse.untrackedSteps;
     if (!componentQueued[component]) [[unlikely]] {
         componentQueued[component] = 1;
         componentQueue.push_back(component);
     }
     const uint32_t entry = sources.sourceEntry[atom];
-    if (entry == sources.NO_SOURCE || !sourceCanFire(*this, atom, entry, component, I))
+    if (entry == sources.NO_SOURCE || sources.headInComponent[entry].headOutside ||
+        (propagation.statusOf(headOccurrences.ids[entry]) & RULE_BODY_FALSE))
         sources.watchSource(atom, component);
 }
 
