@@ -24,8 +24,8 @@ namespace {
 // Whether the rule of head entry `entry` can support `atom` of the
 // component: its body is not false and no head atom outside the component is
 // true or must-be-true.
-inline bool sourceCanFire(const MODELGENERATOR& g, uint32_t atom, uint32_t entry, uint32_t component,
-                          const INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool sourceCanFire(const MODELGENERATOR& g, uint32_t atom, uint32_t entry,
+                                                 uint32_t component, const INTERPRETATION& I) {
     const GRULESTATE& s = g.propagation.ruleStates[g.headOccurrences.ids[entry]];
     const int32_t status = g.propagation.statusOf(g.headOccurrences.ids[entry]);
     if (status & RULE_BODY_FALSE) return false;
@@ -37,12 +37,6 @@ inline bool sourceCanFire(const MODELGENERATOR& g, uint32_t atom, uint32_t entry
     return true;
 }
 
-// queueComponent for a component the check examines, not yet queued.
-[[gnu::noinline]] void queueCheckedComponent(MODELGENERATOR& g, uint32_t component) {
-    g.componentQueued[component] = 1;
-    g.componentQueue.push(component);
-}
-
 }  // namespace
 
 void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
@@ -50,11 +44,22 @@ void MODELGENERATOR::queueComponentWatching(uint32_t atom, uint32_t component) {
     // and the look-ahead that reached it reads no check.
     // A component the check examines is cyclic and head-cycle-free: of
     // queueComponent's tests only the queued mark is left. Most calls find
-    // the component queued, and then call nothing.
+    // the component queued.
+    // The look-ahead is untracked and the component queued whether or not the
+    // source still fires, so that the checks run as often and in the same
+    // order whichever sources the atoms hold; only the watch depends on them.
+    // Most losses are of rules other than the source. A source with a head
+    // atom outside the component is watched all the time; one without
+    // fires while its body is not false.
     ++reuse.untrackedSteps;
-    if (!componentQueued[component]) [[unlikely]]
-        queueCheckedComponent(*this, component);
-    sources.watchSource(atom, component);
+    if (!componentQueued[component]) [[unlikely]] {
+        componentQueued[component] = 1;
+        componentQueue.push(component);
+    }
+    const uint32_t entry = sources.sourceEntry[atom];
+    if (entry == sources.NO_SOURCE || sources.headInComponent[entry].headOutside ||
+        (propagation.statusOf(headOccurrences.ids[entry]) & RULE_BODY_FALSE))
+        sources.watchSource(atom, component);
 }
 
 void MODELGENERATOR::watchEverySource() {
@@ -178,12 +183,14 @@ static uint32_t clearSourceOf(MODELGENERATOR& g, uint32_t atom, uint32_t compone
 // stay valid when the search backtracks and are never undone; the greatest
 // unfounded set does not depend on which sources are kept. A source stops
 // firing only when its body becomes false or another head atom true; both
-// take support from the atom, which watches it (queueComponentOf). An atom
-// stays watched while it has no source (false atoms included, so that they
-// are looked at once backtracking makes them undefined) and while its source
-// has a head atom outside the component, whose becoming must-be-true takes
-// no support. A source that stops firing while its atom is false fires again
-// once that atom is undefined: the trail undoes both.
+// take the source's support from the atom, which watches it
+// (queueComponentOf, after the step has written the rule's status); a loss
+// that leaves the source firing watches nothing. An atom stays watched
+// while it has no source (false atoms included, so that they are looked at
+// once backtracking makes them undefined) and while its source has a head
+// atom outside the component, whose becoming must-be-true takes no support.
+// A source that stops firing while its atom is false fires again once that
+// atom is undefined: the trail undoes both.
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     std::vector<uint32_t>& lost = sources.gusLost;
     lost.clear();
