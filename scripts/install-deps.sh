@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of Quarn. With "build": only those that
 # building the binary needs (compiler, generators, ODBC driver manager
-# headers). Without: also those of the tests (GoogleTest, the ODBC driver
-# manager with the SQLite and PostgreSQL drivers, the sqlite3 tool and the
-# PostgreSQL server that the ODBC tests use, man and the package tools of the
-# install test) and AFL++ for fuzzing. Quick when everything is already present.
+# headers). Without: also those of the tests (Ninja, which the CI run builds
+# with, GoogleTest, the ODBC driver manager with the SQLite and PostgreSQL
+# drivers, the sqlite3 tool and the PostgreSQL server that the ODBC tests use,
+# man and the package tools of the install test) and AFL++ for fuzzing. Quick
+# when everything is already present.
 #   scripts/install-deps.sh [build]
 set -euo pipefail
 packages=(cmake g++ make flex bison unixodbc-dev)
 if [ "${1:-}" != build ]; then
-    packages+=(libgtest-dev unixodbc libsqliteodbc odbc-postgresql sqlite3 postgresql afl++ man-db groff-base
-        dpkg-dev)
+    packages+=(ninja-build libgtest-dev unixodbc libsqliteodbc odbc-postgresql sqlite3 postgresql afl++ man-db
+        groff-base dpkg-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
