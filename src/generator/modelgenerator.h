@@ -334,17 +334,7 @@ class MODELGENERATOR {
     // tooExpensive within the propagation, told to the look-ahead cache: a
     // weight too expensive (or one that saturates the cost) is an untracked
     // step, a cheap one widens reuse.costReach.
-    bool costTested(const COST& cost, unsigned level, uint32_t weight) {
-        const bool expensive = tooExpensive(cost, level, weight);
-        if (!reuse.lookaheadCacheOn) return expensive;
-        if (expensive || weight >= UINT32_MAX - cost.words[level - 1]) {
-            ++reuse.untrackedSteps;
-        } else if (cost.compareWithAdded(level, weight, reuse.costReach) > 0) {
-            reuse.costReach = cost;
-            reuse.costReach.add(level, weight);
-        }
-        return expensive;
-    }
+    bool costTested(const COST& cost, unsigned level, uint32_t weight);
     // A weak constraint with one open literal whose violation would be too expensive.
     bool exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost);
     // Forces the open literal of every such weak constraint, in their order:

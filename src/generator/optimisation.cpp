@@ -24,6 +24,18 @@ bool MODELGENERATOR::tooExpensive(const COST& cost, unsigned level, uint32_t wei
     return order > 0 || (order == 0 && !optimumKnown);
 }
 
+bool MODELGENERATOR::costTested(const COST& cost, unsigned level, uint32_t weight) {
+    const bool expensive = tooExpensive(cost, level, weight);
+    if (!reuse.lookaheadCacheOn) return expensive;
+    if (expensive || weight >= UINT32_MAX - cost.words[level - 1]) {
+        ++reuse.untrackedSteps;
+    } else if (cost.compareWithAdded(level, weight, reuse.costReach) > 0) {
+        reuse.costReach = cost;
+        reuse.costReach.add(level, weight);
+    }
+    return expensive;
+}
+
 bool MODELGENERATOR::exceedsCostBound(const GWEAKCONSTRAINT& w, const COST& cost) {
     if (w.undefinedPositive + w.undefinedNegative != 1) return false;
     const WeakCost& c = weakCost(w);
