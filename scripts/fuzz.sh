@@ -2,8 +2,7 @@
 # Coverage-guided fuzzing with AFL++ of the real binary, built with address
 # and undefined-behaviour sanitizers: each input runs in a process of its own.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]   fuzz each target (default: all) for SECONDS (default 15),
-#                                           as many at once as QUARN_JOBS (default: the number of cores)
+#   scripts/fuzz.sh [SECONDS] [TARGET...]   fuzz each target (default: all) for SECONDS (default 15)
 #   scripts/fuzz.sh --ci                    the CI run: each target for a fixed budget of executions
 #                                           from a fixed random seed (at most 20 s each)
 #   scripts/fuzz.sh --seeds                 rebuild the minimised seed corpora from tests/cases
@@ -24,7 +23,6 @@ root=$PWD
 build=$root/build-fuzz
 ci_executions=4000
 work=$build/work
-jobs=${QUARN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # name | file ending | arguments (@@ is the input; files are those of tests/fuzz/fixtures)
 targets=(
@@ -43,7 +41,7 @@ build_fuzz() {
         CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S . -B "$build" -DQUARN_SANITIZE=ON -DQUARN_FUZZ=ON \
             -DCMAKE_BUILD_TYPE=Release >/dev/null
     fi
-    AFL_QUIET=1 cmake --build "$build" -j "$jobs" --target quarn quarn_argv >/dev/null
+    AFL_QUIET=1 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target quarn quarn_argv >/dev/null
 }
 
 corpus_source() {  # the seed corpus of a target: the two rule-language targets share one
@@ -180,26 +178,10 @@ else
     budget=("$seconds s")
 fi
 shift || true
-# afl-fuzz and the replay each keep one core busy: the targets run side by
-# side, one per job, their reports printed in the order above.
 failed=0
-declare -A status_of
-started=()
 for entry in "${targets[@]}"; do
     IFS='|' read -r name ending arguments <<<"$entry"
     if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
-        wait -n -p ended && status_of[$ended]=0 || status_of[$ended]=1
-    done
-    # Called in a list, as a check of its status, so that a failing command
-    # inside does not end it early.
-    (fuzz_target "$name" "$ending" "$arguments" || exit 1) >"$work/$name.report" 2>&1 &
-    started+=("$name:$!")
-done
-for target in "${started[@]}"; do
-    name=${target%%:*} pid=${target##*:}
-    [ -n "${status_of[$pid]:-}" ] || { wait "$pid" && status_of[$pid]=0 || status_of[$pid]=1; }
-    cat "$work/$name.report"
-    [ "${status_of[$pid]}" -eq 0 ] || failed=1
+    fuzz_target "$name" "$ending" "$arguments" || failed=1
 done
 exit $failed
