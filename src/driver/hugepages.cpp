@@ -54,8 +54,4 @@ void* operator new(size_t size) {
         handler();
     }
 }
-
-void* operator new[](size_t size) {
-    return operator new(size);
-}
 #endif

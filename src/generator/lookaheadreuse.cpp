@@ -239,6 +239,19 @@ void MODELGENERATOR::answerCostsFromKept(uint32_t key, const INTERPRETATION& I) 
 uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailStart, bool mustBeTrueBefore,
                                         const INTERPRETATION& I) {
     if (I.valueTrail.size() - trailStart > reuse.lookaheadCacheLimit) return 0;
+    // The cost words first: a saturated cost keeps nothing, before any atom is marked.
+    const uint32_t* costs = nullptr;
+    if (const unsigned levels = (unsigned)levelCount; levels != 0) {
+        std::vector<uint32_t>& words = reuse.costWords;
+        words.resize(3 * (size_t)levels);
+        for (unsigned l = 0; l < levels; ++l) {
+            if (I.cost.words[l] == UINT32_MAX || reuse.costReach.words[l] == UINT32_MAX) return 0;
+            words[l] = I.cost.words[l] - reuse.costBefore.words[l];
+            words[levels + l] = runningCounters.satisfiedCost.words[l];
+            words[2 * levels + l] = reuse.costReach.words[l] - reuse.costBefore.words[l];
+        }
+        costs = words.data();
+    }
     reuse.lookaheadWatches.clear();
     reuse.lookaheadBandAtoms.clear();
     uint8_t* watched = reuse.lookaheadWatched.data();
@@ -254,18 +267,6 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     LookaheadCache::Result result;
     result.failed = failed;
     result.counters = runningCounters.counterValues();
-    const uint32_t* costs = nullptr;
-    if (const unsigned levels = (unsigned)levelCount; levels != 0) {
-        std::vector<uint32_t>& words = reuse.costWords;
-        words.resize(3 * (size_t)levels);
-        for (unsigned l = 0; l < levels; ++l) {
-            if (I.cost.words[l] == UINT32_MAX || reuse.costReach.words[l] == UINT32_MAX) return 0;
-            words[l] = I.cost.words[l] - reuse.costBefore.words[l];
-            words[levels + l] = runningCounters.satisfiedCost.words[l];
-            words[2 * levels + l] = reuse.costReach.words[l] - reuse.costBefore.words[l];
-        }
-        costs = words.data();
-    }
     if (!anyHeads) {
         // The rules of the assigned atoms have no head atom a band could name.
         for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;

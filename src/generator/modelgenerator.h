@@ -103,10 +103,11 @@ class MODELGENERATOR {
     // Queues a cyclic head-cycle-free component for the unfounded-set check.
     void queueComponent(uint32_t component);
     // The atom lost support: its component, when checked, is queued and the
-    // atom's source watched. Inline, for every loss of support.
+    // atom's source watched; an atom outside the checked components queues
+    // nothing. Inline, for every loss of support while gusActive.
     void queueComponentOf(uint32_t atom) {
-        const uint32_t c = sources.checkedComponentOf[atom];
-        if (c != NO_COMPONENT) queueComponentWatching(atom, c);
+        if (propagation.inCheckedComponent[atom])
+            queueComponentWatching(atom, sources.checkedComponentOf[atom]);
     }
     // Its call, out of line.
     void queueComponentWatching(uint32_t atom, uint32_t component);

@@ -41,8 +41,8 @@ struct OccurrenceStarts {
 // Per-atom lists of records in one flat array: the list of atom a is
 // items[start[a] .. start[a + 1]); its first `split[a] - start[a]` entries are
 // the front part (rules that reach a head atom of a's own component). For
-// rules and constraints, ids holds the same list as indices of the records
-// (what the propagation's loops read: half the bytes, and no record).
+// rules and constraints, ids holds the same list as indices of the records,
+// from which the propagation's occurrence runs are built.
 template <class Record>
 struct AtomOccurrences {
     OccurrenceStarts start;

@@ -334,7 +334,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     supportTrail.push(level, &support);
     const uint32_t count = --support;
     const int32_t v = I.value[h];
-    if (gusActive && v != VALUE_FALSE && propagation.inCheckedComponent[h]) queueComponentOf(h);
+    if (gusActive && v != VALUE_FALSE) queueComponentOf(h);
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
         return true;
     if (v == VALUE_UNDEFINED) {
@@ -368,7 +368,7 @@ bool MODELGENERATOR::fewSupportsLeft(uint32_t h, uint32_t count, INTERPRETATION&
     uint32_t& support = supportCount[h];
     supportTrail.push(level, &support);
     const uint32_t count = --support;
-    if (gusActive && propagation.inCheckedComponent[h]) queueComponentOf(h);
+    if (gusActive) queueComponentOf(h);
     if (count == 0) return noteConflict({REASON_SUPPORT, h}), false;
     set(propagation.ruleStatus[rule], propagation.ruleStatus[rule] & ~RULE_SUPPORTS_TRUE_HEAD);
     return true;
