@@ -499,8 +499,7 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
     std::vector<int64_t>& scratchKeys = g.lookaheadPasses.candidateShared.scratchKeys;
     // The slot keeps the keys: KeptKeys is asked but not written.
     const uint32_t literal = 2 * atom + negative, generation = g.reuse.lookaheadCache.generation();
-    if (!g.reuse.keptKeys.find(literal, stamps, generation, scratchKeys.data()))
-        computeKeys(own, complement, scratchKeys.data());
+    candidateKeys(g.reuse.keptKeys, generation, literal, own, complement, stamps, scratchKeys.data());
     if (!g.reuse.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
                                         {complementKey, stamps.complement}, own.counterValues(),
                                         complement.counterValues()))
