@@ -322,10 +322,6 @@ class MODELGENERATOR {
     // (`becameTrue`) or false: updates its functions' bounds, decides the
     // aggregate atoms they settle and their elements; false on a conflict.
     bool updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue);
-    // Recomputes the extreme undefined and true values of a #min or #max function.
-    void refreshMinMaxBounds(const AggregateOccurrence& occurrence, const INTERPRETATION& I);
-    void refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I);
-    void refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I);
 
     // ---- optimisation.cpp ----
 
