@@ -343,9 +343,9 @@ class MODELGENERATOR {
     void noteWalk(const INTERPRETATION& I);
     // Orders the weak constraints by level and weight for a search.
     void indexWeakCosts();
-    // Queues the last open literal of the weak constraint so that it stays
-    // satisfied; false when it has none.
-    bool propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);
+    // Queues the one open literal of the weak constraint so that it stays
+    // satisfied.
+    void propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);
     // Whether violating some weak constraint could be too expensive at `cost`.
     bool anyWeakConstraintMayExceed(const COST& cost);
     const WeakCost& weakCost(const GWEAKCONSTRAINT& w) const {
