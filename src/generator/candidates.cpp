@@ -381,9 +381,6 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
     const CANDIDATE& last = best[order[std::max(length, 1) - 1]];
     if (length == 0) prepareKeys();
     // Records of another level count than the list's (none in the search) are compared directly.
-    auto ofLevels = [&](const HEURISTICVALUE& v) {
-        return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
-    };
     if (keyed && complement && ofLevels(own) && ofLevels(*complement)) {
         KeptKeys& kept = generator->reuse.keptKeys;
         const uint32_t literal = 2 * atom + negative,

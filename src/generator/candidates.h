@@ -170,6 +170,10 @@ class LOOKAHEAD {
                        const HEURISTICVALUE* complement, RecordStamps stamps, unsigned& successes);
     bool keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
                        const HEURISTICVALUE& complement, RecordStamps stamps);
+    // Whether the records are of the list's level count, the only one its keys take.
+    bool ofLevels(const HEURISTICVALUE& v) const {
+        return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
+    }
     // The keys of a candidate, from `kept` when it has them for the stamps;
     // whether they came from there.
     bool candidateKeys(const KeptKeys& kept, uint32_t generation, uint32_t literal, const HEURISTICVALUE& own,

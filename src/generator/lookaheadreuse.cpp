@@ -520,9 +520,6 @@ bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) 
         length != capacity || levels != 0)
         return false;
     const CANDIDATE& last = best[order[length - 1]];
-    auto ofLevels = [&](const HEURISTICVALUE& v) {
-        return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
-    };
     if (!last.hasKeys || !ofLevels(g.runningCounters) || !ofLevels(g.lookAheadValues) ||
         !ofLevels(g.complementLookAheadValues))
         return false;
