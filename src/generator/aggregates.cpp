@@ -361,17 +361,11 @@ void AggregateSteps::saveBounds(MODELGENERATOR& m, AGGREGATEFUNCTION& F) {
     }
 }
 
-void MODELGENERATOR::refreshMinMaxBounds(const AggregateOccurrence& o, const INTERPRETATION& I) {
-    AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
-    if (F.kind == AGGREGATE_MAX && o.weight == F.getMaxPossible())
-        refreshMaxBounds(static_cast<MAXFUNCTION&>(F), I);
-    else if (F.kind == AGGREGATE_MIN && o.weight == F.getMinPossible())
-        refreshMinBounds(static_cast<MINFUNCTION&>(F), I);
-}
+namespace {
 
 // From the greatest element down: the first undefined one is the greatest
 // possible value, the first true or must-be-true one may raise the true maximum.
-void MODELGENERATOR::refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I) {
+void refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I) {
     const GroundSet& S = F.set();
     F.setMaxPossible(INT_MIN);
     bool possibleFound = false, trueFound = false;
@@ -387,7 +381,7 @@ void MODELGENERATOR::refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I) {
     }
 }
 
-void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
+void refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
     const GroundSet& S = F.set();
     F.setMinPossible(INT_MAX);
     bool possibleFound = false, trueFound = false;
@@ -402,6 +396,17 @@ void MODELGENERATOR::refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I) {
         }
     }
 }
+
+// Recomputes the extreme undefined and true values of a #min or #max
+// function when the element of `weight` was its extreme possible value.
+void refreshMinMaxBounds(AGGREGATEFUNCTION& F, int32_t weight, const INTERPRETATION& I) {
+    if (F.kind == AGGREGATE_MAX && weight == F.getMaxPossible())
+        refreshMaxBounds(static_cast<MAXFUNCTION&>(F), I);
+    else if (F.kind == AGGREGATE_MIN && weight == F.getMinPossible())
+        refreshMinBounds(static_cast<MINFUNCTION&>(F), I);
+}
+
+}  // namespace
 
 // The largest weight among the elements up to position t of the function's set; 0 for none.
 [[gnu::always_inline]] inline int64_t AggregateSteps::largestWeightTo(const MODELGENERATOR& m,
@@ -561,7 +566,7 @@ bool AggregateSteps::updateUncountedAggregate(MODELGENERATOR& m, const Aggregate
     const AggregateState& s = m.aggregates.aggregateStates[o.function];
     AGGREGATEFUNCTION& F = groundAggregateFunctions[o.function];
     saveBounds(m, F);
-    m.refreshMinMaxBounds(o, I);
+    refreshMinMaxBounds(F, o.weight, I);
     F.addDecided(F.set()[(size_t)o.position].value, becameTrue);
     for (uint32_t slot = s.slotStart; slot < s.slotEnd; ++slot)
         if (!settleAggregate(m, slot, I)) return false;

@@ -381,11 +381,12 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
     const CANDIDATE& last = best[order[std::max(length, 1) - 1]];
     if (length == 0) prepareKeys();
     // Records of another level count than the list's (none in the search) are compared directly.
-    auto ofLevels = [&](const HEURISTICVALUE& v) {
-        return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
-    };
     if (keyed && complement && ofLevels(own) && ofLevels(*complement)) {
-        candidateKeys(2 * atom + negative, own, *complement, stamps, keysOf(n));
+        KeptKeys& kept = generator->reuse.keptKeys;
+        const uint32_t literal = 2 * atom + negative,
+                       generation = generator->reuse.lookaheadCache.generation();
+        if (!candidateKeys(kept, generation, literal, own, *complement, stamps, keysOf(n)))
+            kept.store(literal, stamps, generation, keysOf(n));
         n.hasKeys = true;
         // Worse than the last of a full list: dropped before its records are copied.
         if (length == capacity && length > 0 && last.hasKeys && compareKeys(keysOf(n), keysOf(last)) < 0)
@@ -406,16 +407,6 @@ void LOOKAHEAD::insertCandidate(uint32_t atom, bool negative, const HEURISTICVAL
     while (compare(n, best[order[at]]) < 0) ++at;
     std::rotate(order.begin() + at, order.begin() + length, order.begin() + length + 1);
     if (length < capacity) ++length;
-}
-
-void LOOKAHEAD::candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
-                              RecordStamps stamps, int64_t* keys) {
-    KeptKeys& kept = generator->reuse.keptKeys;
-    const uint32_t generation = generator->reuse.lookaheadCache.generation();
-    if (!kept.find(literal, stamps, generation, keys)) {
-        computeKeys(own, complement, keys);
-        kept.store(literal, stamps, generation, keys);
-    }
 }
 
 // ---- kept keys ----

@@ -170,9 +170,18 @@ class LOOKAHEAD {
                        const HEURISTICVALUE* complement, RecordStamps stamps, unsigned& successes);
     bool keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE& own,
                        const HEURISTICVALUE& complement, RecordStamps stamps);
-    // The keys of a candidate, from KeptKeys when it has them for the stamps.
-    void candidateKeys(uint32_t literal, const HEURISTICVALUE& own, const HEURISTICVALUE& complement,
-                       RecordStamps stamps, int64_t* keys);
+    // Whether the records are of the list's level count, the only one its keys take.
+    bool ofLevels(const HEURISTICVALUE& v) const {
+        return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
+    }
+    // The keys of a candidate, from `kept` when it has them for the stamps;
+    // whether they came from there.
+    bool candidateKeys(const KeptKeys& kept, uint32_t generation, uint32_t literal, const HEURISTICVALUE& own,
+                       const HEURISTICVALUE& complement, RecordStamps stamps, int64_t* keys) const {
+        if (kept.find(literal, stamps, generation, keys)) return true;
+        computeKeys(own, complement, keys);
+        return false;
+    }
     // lookAheadLiteral, counting the run's choice point before the first one.
     bool offerLiteral(uint32_t atom, bool negative, unsigned& successes, unsigned& failures);
     // The run's choice point, counted once.

@@ -257,20 +257,6 @@ bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     return true;
 }
 
-RuleCounts PropagationState::countsOf(const GRULESTATE& r) const {
-    if (r.wide) return wideRuleStates[r.head[0]].count;
-    RuleCounts counts;
-    std::copy(std::begin(r.count), std::end(r.count), counts.begin());
-    return counts;
-}
-
-void PropagationState::storeCounts(GRULESTATE& r, const RuleCounts& counts) {
-    if (r.wide)
-        wideRuleStates[r.head[0]].count = counts;
-    else
-        std::copy(counts.begin(), counts.end(), r.count);
-}
-
 // Counters of every rule from I, and the head pool; a rule that nothing can
 // satisfy any more (head all false, body true) stops the initialisation.
 bool MODELGENERATOR::initRules(const INTERPRETATION& I) {

@@ -499,8 +499,7 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
     std::vector<int64_t>& scratchKeys = g.lookaheadPasses.candidateShared.scratchKeys;
     // The slot keeps the keys: KeptKeys is asked but not written.
     const uint32_t literal = 2 * atom + negative, generation = g.reuse.lookaheadCache.generation();
-    if (!g.reuse.keptKeys.find(literal, stamps, generation, scratchKeys.data()))
-        computeKeys(own, complement, scratchKeys.data());
+    candidateKeys(g.reuse.keptKeys, generation, literal, own, complement, stamps, scratchKeys.data());
     if (!g.reuse.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
                                         {complementKey, stamps.complement}, own.counterValues(),
                                         complement.counterValues()))
@@ -521,9 +520,6 @@ bool LOOKAHEAD::droppedVisit(uint32_t atom, bool negative, unsigned& successes) 
         length != capacity || levels != 0)
         return false;
     const CANDIDATE& last = best[order[length - 1]];
-    auto ofLevels = [&](const HEURISTICVALUE& v) {
-        return v.violatedCost.count() == levels && v.satisfiedCost.count() == levels;
-    };
     if (!last.hasKeys || !ofLevels(g.runningCounters) || !ofLevels(g.lookAheadValues) ||
         !ofLevels(g.complementLookAheadValues))
         return false;

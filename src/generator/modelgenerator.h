@@ -322,10 +322,6 @@ class MODELGENERATOR {
     // (`becameTrue`) or false: updates its functions' bounds, decides the
     // aggregate atoms they settle and their elements; false on a conflict.
     bool updateAggregates(uint32_t atom, INTERPRETATION& I, bool becameTrue);
-    // Recomputes the extreme undefined and true values of a #min or #max function.
-    void refreshMinMaxBounds(const AggregateOccurrence& occurrence, const INTERPRETATION& I);
-    void refreshMinBounds(MINFUNCTION& F, const INTERPRETATION& I);
-    void refreshMaxBounds(MAXFUNCTION& F, const INTERPRETATION& I);
 
     // ---- optimisation.cpp ----
 
@@ -347,9 +343,9 @@ class MODELGENERATOR {
     void noteWalk(const INTERPRETATION& I);
     // Orders the weak constraints by level and weight for a search.
     void indexWeakCosts();
-    // Queues the last open literal of the weak constraint so that it stays
-    // satisfied; false when it has none.
-    bool propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);
+    // Queues the one open literal of the weak constraint so that it stays
+    // satisfied.
+    void propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I);
     // Whether violating some weak constraint could be too expensive at `cost`.
     bool anyWeakConstraintMayExceed(const COST& cost);
     const WeakCost& weakCost(const GWEAKCONSTRAINT& w) const {

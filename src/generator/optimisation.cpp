@@ -158,15 +158,15 @@ void MODELGENERATOR::forceExpensiveWeakConstraints(INTERPRETATION& I) {
             lowest = std::min<size_t>(lowest, *p / 64);
             highest = std::max<size_t>(highest, *p / 64);
         }
-    for (size_t word = lowest; word <= highest && word < t.forced.size(); ++word)
+    for (size_t word = lowest; word <= highest; ++word)
         for (uint64_t bits = forced[word]; bits != 0; bits &= bits - 1)
             propagateWeakConstraint((*weakConstraints)[word * 64 + (unsigned)__builtin_ctzll(bits)], I);
     if (lowest <= highest) std::fill(forced + lowest, forced + highest + 1, 0);
     noteWalk(I);
 }
 
-bool MODELGENERATOR::propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I) {
-    if (w.undefinedPositive != 1 && w.undefinedNegative != 1) return false;
+// Every caller has just read one open literal in the counts, and the walks
+// only queue values, which leaves the counts as they are.
+void MODELGENERATOR::propagateWeakConstraint(const GWEAKCONSTRAINT& w, INTERPRETATION& I) {
     forceLiteral(w.body, w.undefinedPositive != 1, I);
-    return true;
 }

@@ -10,6 +10,7 @@
 // reads supportedHead. Built by MODELGENERATOR::initialize, kept until the next one.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -161,9 +162,19 @@ struct PropagationState {
             return wideRuleStates[r.head[0]].count[c];
         return r.count[c];
     }
-    RuleCounts countsOf(const GRULESTATE& r) const;
+    RuleCounts countsOf(const GRULESTATE& r) const {
+        if (r.wide) return wideRuleStates[r.head[0]].count;
+        RuleCounts counts;
+        std::copy(std::begin(r.count), std::end(r.count), counts.begin());
+        return counts;
+    }
     // Writes every counter of the rule, with no trail record.
-    void storeCounts(GRULESTATE& r, const RuleCounts& counts);
+    void storeCounts(GRULESTATE& r, const RuleCounts& counts) {
+        if (r.wide)
+            wideRuleStates[r.head[0]].count = counts;
+        else
+            std::copy(counts.begin(), counts.end(), r.count);
+    }
     // Open literals, must-be-true positive atoms counting as true.
     uint32_t openCount(const GRULESTATE& r) const { return count(r, UNDEFINED_HEAD) + bodyOpenCount(r); }
     uint32_t bodyOpenCount(const GRULESTATE& r) const {

@@ -110,37 +110,37 @@ void MODELGENERATOR::run() {
 // undefined head atom, or with --negpts its first undefined negative body
 // atom while it has one.
 bool RuleScan::offersChoice(const MODELGENERATOR& g, size_t at, const INTERPRETATION& I) {
-    const GRULE& r = (*g.rules)[at];
     const GRULESTATE& s = g.propagation.ruleStates[at];
     if (g.propagation.statusOf(at) != RULE_OPEN || g.propagation.count(s, UNDEFINED_POSITIVE) != 0)
         return false;
     rule = at;
     head = !g.negativeChoices() || g.propagation.count(s, UNDEFINED_NEGATIVE) == 0;
+    return undefinedFrom(g, 0, I);
+}
+
+bool RuleScan::undefinedFrom(const MODELGENERATOR& g, uint32_t from, const INTERPRETATION& I) {
+    const GRULE& r = (*g.rules)[rule];
     if (head) {
-        for (uint32_t p = 0; p < r.head.size(); ++p)
+        for (uint32_t p = from; p < r.head.size(); ++p)
             if (I.value[r.head[p]] == VALUE_UNDEFINED) return position = p, true;
         return false;
     }
     std::span<const GLITERAL> negative = r.body.negative();
-    for (uint32_t p = 0; p < negative.size(); ++p)
+    for (uint32_t p = from; p < negative.size(); ++p)
         if (I.value[negative[p].atom] == VALUE_UNDEFINED) return position = p, true;
     return false;
 }
 
-bool RuleScan::next(const MODELGENERATOR& g, const INTERPRETATION& I) {
-    const GRULE& r = (*g.rules)[rule];
-    if (head) {
-        for (uint32_t p = position + 1; p < r.head.size(); ++p)
-            if (I.value[r.head[p]] == VALUE_UNDEFINED) return position = p, true;
-    } else {
-        std::span<const GLITERAL> negative = r.body.negative();
-        for (uint32_t p = position + 1; p < negative.size(); ++p)
-            if (I.value[negative[p].atom] == VALUE_UNDEFINED) return position = p, true;
-    }
-    const size_t current = rule, count = g.rules->size();
-    for (size_t i = 1; i <= count; ++i)
-        if (offersChoice(g, (current + i) % count, I)) return true;
+bool RuleScan::first(const MODELGENERATOR& g, size_t begin, size_t end, const INTERPRETATION& I) {
+    for (size_t r = begin; r < end; ++r)
+        if (offersChoice(g, r, I)) return true;
     return false;
+}
+
+bool RuleScan::next(const MODELGENERATOR& g, const INTERPRETATION& I) {
+    if (undefinedFrom(g, position + 1, I)) return true;
+    const size_t current = rule;
+    return first(g, current + 1, g.rules->size(), I) || first(g, 0, current + 1, I);
 }
 
 ChoiceLiteral RuleScan::literal(const MODELGENERATOR& g) const {
@@ -288,12 +288,7 @@ ChoiceResult LevelChoices::following(MODELGENERATOR& g, INTERPRETATION& I) {
 // choice; with --pospts a second scan offers negative literals when a
 // must-be-true atom would otherwise be left.
 ChoiceResult LevelChoices::scanChoice(MODELGENERATOR& g, bool first, INTERPRETATION& I) {
-    auto runScan = [&] {
-        if (!first) return scan.next(g, I);
-        for (size_t r = floor; r < g.rules->size(); ++r)
-            if (scan.offersChoice(g, r, I)) return true;
-        return false;
-    };
+    auto runScan = [&] { return first ? scan.first(g, floor, g.rules->size(), I) : scan.next(g, I); };
     const bool counted = first;
     bool found = runScan();
     if (!found && !g.options.negativeChoices && I.mustBeTrueCount != 0) {

@@ -23,11 +23,17 @@ struct RuleScan {
     bool head = true;
     uint32_t position = 0;
 
-    // Whether rule `at` of g offers a choice; the scan then stands on it.
-    bool offersChoice(const MODELGENERATOR& g, size_t at, const INTERPRETATION& I);
+    // The first choice of the rules `begin` .. `end` of g; the scan then stands on it.
+    bool first(const MODELGENERATOR& g, size_t begin, size_t end, const INTERPRETATION& I);
     // On to the next choice, wrapping around the rules; false when none is left.
     bool next(const MODELGENERATOR& g, const INTERPRETATION& I);
     ChoiceLiteral literal(const MODELGENERATOR& g) const;
+
+  private:
+    // Whether rule `at` of g offers a choice; the scan then stands on it.
+    bool offersChoice(const MODELGENERATOR& g, size_t at, const INTERPRETATION& I);
+    // The first undefined atom of the scan's rule and part from position `from` on.
+    bool undefinedFrom(const MODELGENERATOR& g, uint32_t from, const INTERPRETATION& I);
 };
 
 // Where the choices of one level come from: the level's candidate list with
