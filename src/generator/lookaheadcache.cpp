@@ -53,17 +53,25 @@ void LookaheadCache::growLinks(size_t size) {
     resizeExactly(links, size);
 }
 
-// The slot's header lies at s.start - 1; a band links its atom word.
+// The slot's header lies at s.start - 1; a band links its atom word. The
+// arrays are read once: every store of a link could otherwise be taken to
+// change the slot or the vectors.
 void LookaheadCache::linkEntries(const Slot& s) {
-    const uint32_t bandsStart = s.start + s.atoms, end = s.start + s.length;
-    for (uint32_t i = s.start; i < bandsStart; ++i) {
-        links[i] = {dependentHead[pool[i]], (uint16_t)(i - s.start + 1)};
-        dependentHead[pool[i]] = i;
+    const uint32_t start = s.start, bandsStart = start + s.atoms, end = start + s.length;
+    const uint32_t* const entries = pool.data();
+    Link* const entryLinks = links.data();
+    uint32_t* const dependents = dependentHead.data();
+    uint32_t* const bandHeads = bandHead.data();
+    uint16_t toHeader = 1;
+    for (uint32_t i = start; i < bandsStart; ++i, ++toHeader) {
+        const uint32_t atom = entries[i];
+        entryLinks[i] = {dependents[atom], toHeader};
+        dependents[atom] = i;
     }
-    for (uint32_t i = bandsStart; i < end; ++i) {
-        const uint32_t atom = pool[i] & (BAND_ATOMS - 1);
-        links[i] = {bandHead[atom], (uint16_t)(i - s.start + 1)};
-        bandHead[atom] = i;
+    for (uint32_t i = bandsStart; i < end; ++i, ++toHeader) {
+        const uint32_t atom = entries[i] & (BAND_ATOMS - 1);
+        entryLinks[i] = {bandHeads[atom], toHeader};
+        bandHeads[atom] = i;
     }
 }
 
@@ -136,7 +144,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     forget(key);
     const size_t length = atoms.size() + bands.size();
     bool fits = length <= UINT16_MAX;
-    for (int32_t c : result.counters) fits &= c >= INT16_MIN && c <= INT16_MAX;
+    for (int32_t c : result.counters) fits &= (uint32_t)c - (uint32_t)INT16_MIN <= UINT16_MAX;
     if (!fits) return 0;
     if (clock == UINT32_MAX) {
         for (Slot& s : slots) s.kept = false;

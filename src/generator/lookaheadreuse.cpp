@@ -41,6 +41,8 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
                                3 * (uint32_t)levelCount);
     reuse.lookaheadWatched.assign(I.value.size(), 0);
     reuse.lookaheadDecrements.assign(I.value.size(), 0);
+    reuse.lookaheadSeen.assign(I.value.size(), 0);
+    reuse.lookaheadSeenMark = 0;
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
         if (headOccurrences.of(a).size() == 1) reuse.lookaheadWatched[a] = reuse.WATCH_ONE_RULE;
     // An atom whose rules have only such head atoms adds no head atom to a result.
@@ -252,15 +254,21 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
         }
         costs = words.data();
     }
-    reuse.lookaheadWatches.clear();
-    reuse.lookaheadBandAtoms.clear();
-    uint8_t* watched = reuse.lookaheadWatched.data();
+    if (++reuse.lookaheadSeenMark == 0) {
+        std::fill(reuse.lookaheadSeen.begin(), reuse.lookaheadSeen.end(), 0);
+        reuse.lookaheadSeenMark = 1;
+    }
+    const uint32_t mark = reuse.lookaheadSeenMark;
+    uint32_t* const seen = reuse.lookaheadSeen.data();
+    const uint8_t* const watched = reuse.lookaheadWatched.data();
+    uint32_t* const watches = reuse.lookaheadWatches.data();
+    size_t watchCount = 0;
     bool anyHeads = false;
     for (size_t i = trailStart + 1; i < I.valueTrail.size(); ++i) {
         const uint32_t a = (uint32_t)I.valueTrail[i].atom;
-        if (!(watched[a] & reuse.WATCH_LISTED)) {
-            watched[a] |= reuse.WATCH_LISTED;
-            pushWithColdGrowth(reuse.lookaheadWatches, a);
+        if (seen[a] != mark) {
+            seen[a] = mark;
+            watches[watchCount++] = a;
             anyHeads = anyHeads || !(watched[a] & reuse.WATCH_NO_HEADS);
         }
     }
@@ -269,54 +277,83 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     result.counters = runningCounters.counterValues();
     if (!anyHeads) {
         // The rules of the assigned atoms have no head atom a band could name.
-        for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
-        if (reuse.lookaheadWatches.size() > reuse.lookaheadCacheLimit) return 0;
-        reuse.lookaheadCacheTrial.dependencies += reuse.lookaheadWatches.size();
-        const uint32_t stamp = reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches, {}, costs);
+        reuse.lookaheadCacheTrial.dependencies += watchCount;
+        const uint32_t stamp = reuse.lookaheadCache.store(key, result, {watches, watchCount}, {}, costs);
         return costs ? 0 : stamp;
     }
-    // Every support count the look-ahead wrote is on the support trail at its
-    // level, one record per decrement.
-    uint32_t* decrements = reuse.lookaheadDecrements.data();
-    auto band = [&](uint32_t h, uint32_t decrement) {
-        if (watched[h] & reuse.WATCH_BANDED) {
-            decrements[h] += decrement;
-        } else if (!(watched[h] & (reuse.WATCH_LISTED | reuse.WATCH_ONE_RULE))) {
-            watched[h] |= reuse.WATCH_BANDED;
-            decrements[h] = decrement;
-            pushWithColdGrowth(reuse.lookaheadBandAtoms, h);
-        }
+    // A result whose assigned and banded atoms pass the limit is not kept, so
+    // the walks stop there: `room` is left for banded atoms.
+    size_t room = LookaheadReuse::lookaheadCacheLimit - watchCount;
+    auto banded = [&](uint32_t h) { return seen[h] == mark || (watched[h] & reuse.WATCH_ONE_RULE); };
+    // The band of a head atom whose support count the look-ahead took down by `decrement`.
+    LookaheadCache::Band* const bands = reuse.lookaheadBands.data();
+    size_t bandCount = 0;
+    const uint32_t* const counts = supportCount.data();
+    const uint8_t* const values = I.value.data();
+    auto settle = [&](uint32_t h, uint32_t decrement) {
+        const uint32_t below = reuse.supportTestsBelow(values[h]);
+        if (below == 0) return;
+        const uint32_t least = decrement + below;
+        if (counts[h] >= below && h < LookaheadCache::BAND_ATOMS && least < LookaheadCache::BAND_LEASTS)
+            bands[bandCount++] = LookaheadCache::Band{h, least};
+        else
+            watches[watchCount++] = h;
     };
-    if (mustBeTrueBefore)
-        for (uint32_t a : reuse.lookaheadWatches) {
+    // Every support count the look-ahead wrote is on the support trail at its
+    // level, one record per decrement: the first record of an atom holds its
+    // count before the look-ahead, which less the count of now is the number
+    // of its records.
+    bool fits;
+    if (!mustBeTrueBefore) {
+        fits = supportTrail.everyRecordAbove(level - 1, [&](const uint32_t* cell, uint32_t before) {
+            const uint32_t h = (uint32_t)(cell - counts);
+            if (banded(h)) return true;
+            if (room == 0) return false;
+            --room;
+            seen[h] = mark;
+            settle(h, before - counts[h]);
+            return true;
+        });
+    } else {
+        // The head atoms of the rules of the assigned atoms come first, in
+        // their order, with the decrements counted on the trail (an assigned
+        // atom's count is not read).
+        uint32_t* const bandAtoms = reuse.lookaheadBandAtoms.data();
+        size_t bandAtomCount = 0;
+        uint32_t* const decrements = reuse.lookaheadDecrements.data();
+        auto band = [&](uint32_t h, uint32_t decrement) {
+            if (banded(h)) {
+                decrements[h] += decrement;
+                return true;
+            }
+            if (room == 0) return false;
+            --room;
+            seen[h] = mark;
+            bandAtoms[bandAtomCount++] = h;
+            decrements[h] = decrement;
+            return true;
+        };
+        fits = true;
+        const size_t assigned = watchCount;
+        for (size_t i = 0; i < assigned && fits; ++i) {
+            const uint32_t a = watches[i];
             if (watched[a] & reuse.WATCH_NO_HEADS) continue;
             for (const std::span<GRULE* const> rules :
                  {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
                 for (const GRULE* r : rules)
-                    for (uint32_t h : r->head) band(h, 0);
+                    for (uint32_t h : r->head) fits = fits && band(h, 0);
         }
-    supportTrail.forEachCellAbove(
-        level - 1, [&](const uint32_t* cell) { band((uint32_t)(cell - supportCount.data()), 1); });
-    const bool fits =
-        reuse.lookaheadWatches.size() + reuse.lookaheadBandAtoms.size() <= reuse.lookaheadCacheLimit;
-    reuse.lookaheadBands.clear();
-    for (uint32_t h : reuse.lookaheadBandAtoms) {
-        watched[h] &= ~reuse.WATCH_BANDED;
-        if (!fits) continue;
-        const uint32_t below = reuse.supportTestsBelow(I.value[h]);
-        if (below == 0) continue;
-        const uint32_t least = decrements[h] + below;
-        if (supportCount[h] >= below && h < LookaheadCache::BAND_ATOMS && least < LookaheadCache::BAND_LEASTS)
-            pushWithColdGrowth(reuse.lookaheadBands, LookaheadCache::Band{h, least});
-        else
-            pushWithColdGrowth(reuse.lookaheadWatches, h);
+        fits = fits && supportTrail.everyRecordAbove(level - 1, [&](const uint32_t* cell, uint32_t) {
+            return band((uint32_t)(cell - counts), 1);
+        });
+        if (fits)
+            for (size_t i = 0; i < bandAtomCount; ++i) settle(bandAtoms[i], decrements[bandAtoms[i]]);
     }
-    for (uint32_t a : reuse.lookaheadWatches) watched[a] &= ~reuse.WATCH_LISTED;
     if (!fits) return 0;
-    reuse.lookaheadCacheTrial.bands += reuse.lookaheadBands.size();
-    reuse.lookaheadCacheTrial.dependencies += reuse.lookaheadBands.size() + reuse.lookaheadWatches.size();
+    reuse.lookaheadCacheTrial.bands += bandCount;
+    reuse.lookaheadCacheTrial.dependencies += bandCount + watchCount;
     const uint32_t stamp =
-        reuse.lookaheadCache.store(key, result, reuse.lookaheadWatches, reuse.lookaheadBands, costs);
+        reuse.lookaheadCache.store(key, result, {watches, watchCount}, {bands, bandCount}, costs);
     return costs ? 0 : stamp;
 }
 

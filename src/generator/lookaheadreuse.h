@@ -3,6 +3,7 @@
 // preselection and the kept candidates.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,19 +46,25 @@ struct LookaheadReuse {
     // With GeneratorTuning::checkReusedLookaheads: the answered look-aheads
     // computed again, and those whose computation differed.
     uint64_t reusedChecked = 0, reusedDifferences = 0;
-    std::vector<uint32_t> lookaheadWatches;  // the atoms a result depends on
-    // The head atoms whose support counts a result depends on, and per atom
-    // the look-ahead's own decrements of its support count (set while banded).
-    std::vector<uint32_t> lookaheadBandAtoms;
-    std::vector<LookaheadCache::Band> lookaheadBands;
+    // The scratch of a store, each at most lookaheadCacheLimit long (a result
+    // that would need more is not kept): the atoms a result depends on, its
+    // bands, and, where some atom was must-be-true before the look-ahead, the
+    // head atoms whose support counts it depends on, and per atom the
+    // look-ahead's own decrements of its support count (set while banded).
+    std::array<uint32_t, lookaheadCacheLimit> lookaheadWatches;
+    std::array<LookaheadCache::Band, lookaheadCacheLimit> lookaheadBands;
+    std::array<uint32_t, lookaheadCacheLimit> lookaheadBandAtoms;
     std::vector<uint32_t> lookaheadDecrements;
-    // Per atom: WATCH_LISTED while in lookaheadWatches, WATCH_BANDED while in
-    // lookaheadBandAtoms, WATCH_ONE_RULE when it is the head of exactly one
-    // rule (a head atom that a result does not depend on for that rule),
-    // WATCH_NO_HEADS when every head atom of its rules is such an atom (its
-    // rules add no head atom to a result).
+    // Per atom the mark of the last store that listed or banded it; a store
+    // takes a new mark, so that no mark needs clearing.
+    std::vector<uint32_t> lookaheadSeen;
+    uint32_t lookaheadSeenMark = 0;
+    // Per atom: WATCH_ONE_RULE when it is the head of exactly one rule (a head
+    // atom that a result does not depend on for that rule), WATCH_NO_HEADS
+    // when every head atom of its rules is such an atom (its rules add no head
+    // atom to a result).
     std::vector<uint8_t> lookaheadWatched;
-    static constexpr uint8_t WATCH_LISTED = 1, WATCH_ONE_RULE = 2, WATCH_NO_HEADS = 4, WATCH_BANDED = 8;
+    static constexpr uint8_t WATCH_ONE_RULE = 1, WATCH_NO_HEADS = 2;
     // The propagation tests the support count of an atom with this value
     // only against counts below the one returned: none left for an undefined
     // atom, none or one for a true one, also two or three for a must-be-true

@@ -75,11 +75,15 @@ class TRAIL {
         level_ = -1;
     }
     int level() const { return level_; }
-    // Calls f(cell) for every record above level `e`, oldest first.
+    // Calls f(cell, old contents) for every record above level `e`, oldest
+    // first, while f returns true; whether it passed every record.
     template <class F>
-    void forEachCellAbove(int e, F f) const {
-        if (e >= level_) return;
-        for (const Entry* entry = buffer_.data() + starts_[e + 1]; entry != top_; ++entry) f(entry->cell);
+    bool everyRecordAbove(int e, F f) const {
+        if (e >= level_) return true;
+        const Entry* const top = top_;
+        for (const Entry* entry = buffer_.data() + starts_[e + 1]; entry != top; ++entry)
+            if (!f(entry->cell, entry->old)) return false;
+        return true;
     }
     // The records kept.
     size_t size() const { return (size_t)(top_ - buffer_.data()); }

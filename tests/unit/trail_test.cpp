@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "generator/heuristicvalue.h"
@@ -39,6 +40,38 @@ TEST(Trail, LevelsStartLazilyAndUndoStopsAtTheLevelAbove) {
     EXPECT_EQ(a, 1u);
     EXPECT_EQ(trail.size(), 0u);
     EXPECT_EQ(trail.level(), -1);
+}
+
+// The walk of a level's records gives each cell with its contents before
+// that record, oldest first, passes over the levels below, and stops where
+// the caller says.
+TEST(Trail, EveryRecordAboveGivesOldContentsInOrderAndStops) {
+    uint32_t a = 5, b = 9;
+    TRAIL<uint32_t> trail;
+    trail.push(1, &b);
+    b = 8;
+    trail.push(2, &a);
+    a = 4;
+    trail.push(2, &b);
+    b = 7;
+    trail.push(2, &a);
+    a = 3;
+    std::vector<std::pair<const uint32_t*, uint32_t>> seen;
+    auto collect = [&](const uint32_t* cell, uint32_t old) {
+        seen.emplace_back(cell, old);
+        return true;
+    };
+    EXPECT_TRUE(trail.everyRecordAbove(1, collect));
+    const std::vector<std::pair<const uint32_t*, uint32_t>> expected = {{&a, 5}, {&b, 8}, {&a, 4}};
+    EXPECT_EQ(seen, expected);
+    seen.clear();
+    EXPECT_FALSE(trail.everyRecordAbove(1, [&](const uint32_t* cell, uint32_t old) {
+        seen.emplace_back(cell, old);
+        return cell != &b;
+    }));
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(trail.everyRecordAbove(2, collect));  // nothing above the top level
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 // Far more records than the first buffer holds, each cell recorded many
