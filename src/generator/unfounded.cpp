@@ -189,8 +189,14 @@ static uint32_t clearSourceOf(MODELGENERATOR& g, uint32_t atom, uint32_t compone
 // while it has no source (false atoms included, so that they are looked at
 // once backtracking makes them undefined) and while its source has a head
 // atom outside the component, whose becoming must-be-true takes no support.
-// A source that stops firing while its atom is false fires again once that
-// atom is undefined: the trail undoes both.
+// A false atom keeps its source and needs no watch for it: a source that
+// stopped firing before the atom became false was watched and replaced by
+// the check of that level, so it stopped at the atom's level or later and
+// the undo that makes the atom undefined lets it fire again. A false atom
+// is passed over as a dependent too: no walk reaches it (a rule with a
+// false body atom cannot fire, and an open atom whose source has one was
+// watched when that atom became false), and once it is undefined again its
+// chain passes the candidate, which stays watched while it has no source.
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     std::vector<uint32_t>& lost = sources.gusLost;
     lost.clear();
@@ -202,23 +208,20 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
             sources.sourceWatched[a] = 0;
             continue;
         }
-        if (I.value[a] == VALUE_FALSE) {
-            sources.dropSource(a);
-            watch[kept++] = a;
-            continue;
-        }
         const uint32_t entry = sources.sourceEntry[a];
-        if (entry != sources.NO_SOURCE && sourceCanFire(*this, a, entry, component, I)) {
+        const bool isFalse = I.value[a] == VALUE_FALSE;
+        if (entry != sources.NO_SOURCE && (isFalse || sourceCanFire(*this, a, entry, component, I))) {
             if (sources.headInComponent[entry].headOutside)
                 watch[kept++] = a;
             else
                 sources.sourceWatched[a] = 0;
             continue;
         }
+        watch[kept++] = a;
+        if (isFalse) continue;
         sources.dropSource(a);
         sources.markCandidate(a);
         lost.push_back(a);
-        watch[kept++] = a;
     }
     sources.sourceWatchCount[component] = kept;
     if (lost.empty()) return true;
@@ -243,11 +246,7 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i) {
             const uint32_t h = sources.positiveFrontHead[i];
             if (sources.sourceEntry[h] != sources.positiveFrontEntry[i] || sources.gusCandidate[h]) continue;
-            if (I.value[h] == VALUE_FALSE) {
-                sources.dropSource(h);
-                sources.watchSource(h, component);
-                continue;
-            }
+            if (I.value[h] == VALUE_FALSE) continue;
             sources.markCandidate(h);
             lost.push_back(h);
         }
