@@ -217,8 +217,13 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
                 sources.sourceWatched[a] = 0;
             continue;
         }
-        watch[kept++] = a;
-        if (isFalse) continue;
+        if (isFalse) {
+            watch[kept++] = a;
+            continue;
+        }
+        // It leaves the list while it looks: listed again when it finds no
+        // source, or one with a head atom outside the component.
+        sources.sourceWatched[a] = 0;
         sources.dropSource(a);
         sources.markCandidate(a);
         lost.push_back(a);
