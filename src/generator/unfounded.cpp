@@ -120,6 +120,26 @@ bool UnfoundedSetSources::sourceChainClear(uint32_t atom) {
     uint32_t x = atom;
     for (;;) {
         uint32_t link = linkOf[x];
+        // Four steps at a time while they cannot use up the budget, each a
+        // load and a test; the last atom read is x.
+        while (link < SOURCE_LINK_ROOT && stepsLeft > 4) {
+            const uint32_t second = linkOf[link];
+            if (second >= SOURCE_LINK_ROOT) {
+                x = link, link = second, stepsLeft -= 1;
+                break;
+            }
+            const uint32_t third = linkOf[second];
+            if (third >= SOURCE_LINK_ROOT) {
+                x = second, link = third, stepsLeft -= 2;
+                break;
+            }
+            const uint32_t fourth = linkOf[third];
+            if (fourth >= SOURCE_LINK_ROOT) {
+                x = third, link = fourth, stepsLeft -= 3;
+                break;
+            }
+            x = fourth, link = linkOf[fourth], stepsLeft -= 4;
+        }
         while (link < SOURCE_LINK_ROOT) {
             if (--stepsLeft == 0) return false;
             x = link;
