@@ -91,13 +91,19 @@ void MODELGENERATOR::watchEverySource() {
     const uint32_t entries = headOccurrences.items.size();
     sources.sourceBodyStart.assign(entries + 1, 0);
     sources.sourceBodyAtoms.clear();
+    sources.entryLink.assign(entries, sources.SOURCE_LINK_ROOT);
     for (uint32_t a = 0; a < atoms; ++a) {
         const uint32_t c = sources.checkedComponentOf[a];
         for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
-            if (c != NO_COMPONENT)
+            if (c != NO_COMPONENT) {
                 for (const GLITERAL& l : headOccurrences.items[i]->body.positive())
                     if (sources.checkedComponentOf[l.atom] == c && !isAggregateAtom(l.atom))
                         sources.sourceBodyAtoms.push_back(l.atom);
+                const size_t size = sources.sourceBodyAtoms.size() - sources.sourceBodyStart[i];
+                if (size != 0)
+                    sources.entryLink[i] =
+                        size == 1 ? sources.sourceBodyAtoms.back() : sources.SOURCE_LINK_MANY;
+            }
             sources.sourceBodyStart[i + 1] = sources.sourceBodyAtoms.size();
         }
     }
@@ -162,8 +168,7 @@ bool UnfoundedSetSources::sourceChainClear(uint32_t atom) {
 inline void UnfoundedSetSources::setSource(uint32_t atom, uint32_t entry) {
     sourceEntry[atom] = entry;
     if (gusCandidate[atom]) return;
-    const std::span<const uint32_t> body = sourceBody(entry);
-    sourceLink[atom] = body.empty() ? SOURCE_LINK_ROOT : body.size() == 1 ? body[0] : SOURCE_LINK_MANY;
+    sourceLink[atom] = entryLink[entry];
 }
 
 inline void UnfoundedSetSources::dropSource(uint32_t atom) {
@@ -190,6 +195,12 @@ static uint32_t clearSourceOf(MODELGENERATOR& g, uint32_t atom, uint32_t compone
     auto blocked = [&](uint32_t b) { return sources.sourceLink[b] == sources.SOURCE_LINK_BROKEN; };
     for (uint32_t i = g.headOccurrences.start[atom]; i < g.headOccurrences.start[atom + 1]; ++i) {
         if (!sourceCanFire(g, atom, i, component, I)) continue;
+        // Most rules have one body atom in the component, which their link names.
+        const uint32_t link = sources.entryLink[i];
+        if (link < sources.SOURCE_LINK_ROOT) {
+            if (!blocked(link) && sources.sourceChainClear(link)) return i;
+            continue;
+        }
         const std::span<const uint32_t> body = sources.sourceBody(i);
         if (std::any_of(body.begin(), body.end(), blocked)) continue;
         if (std::all_of(body.begin(), body.end(), [&](uint32_t b) { return sources.sourceChainClear(b); }))
@@ -282,8 +293,12 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     for (uint32_t a : candidates) {
         for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
             if (!sourceCanFire(*this, a, i, component, I)) continue;
+            const uint32_t link = sources.entryLink[i];
             int32_t pending = 0;
-            for (uint32_t b : sources.sourceBody(i)) pending += sources.gusCandidate[b];
+            if (link < sources.SOURCE_LINK_ROOT)
+                pending = sources.gusCandidate[link];
+            else
+                for (uint32_t b : sources.sourceBody(i)) pending += sources.gusCandidate[b];
             if (pending == 0) {
                 if (sources.sourceEntry[a] == sources.NO_SOURCE) {
                     sources.setSource(a, i);
