@@ -438,6 +438,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     sources.gusSourceEntry.clear();
     sources.sourceBodyStart.clear();
     sources.sourceBodyAtoms.clear();
+    sources.entryLink.clear();
     positiveOccurrences.clear();
     negativeOccurrences.clear();
     constraintPositiveOccurrences.clear();

@@ -91,13 +91,19 @@ void MODELGENERATOR::watchEverySource() {
     const uint32_t entries = headOccurrences.items.size();
     sources.sourceBodyStart.assign(entries + 1, 0);
     sources.sourceBodyAtoms.clear();
+    sources.entryLink.assign(entries, sources.SOURCE_LINK_ROOT);
     for (uint32_t a = 0; a < atoms; ++a) {
         const uint32_t c = sources.checkedComponentOf[a];
         for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
-            if (c != NO_COMPONENT)
+            if (c != NO_COMPONENT) {
                 for (const GLITERAL& l : headOccurrences.items[i]->body.positive())
                     if (sources.checkedComponentOf[l.atom] == c && !isAggregateAtom(l.atom))
                         sources.sourceBodyAtoms.push_back(l.atom);
+                const size_t size = sources.sourceBodyAtoms.size() - sources.sourceBodyStart[i];
+                if (size != 0)
+                    sources.entryLink[i] =
+                        size == 1 ? sources.sourceBodyAtoms.back() : sources.SOURCE_LINK_MANY;
+            }
             sources.sourceBodyStart[i + 1] = sources.sourceBodyAtoms.size();
         }
     }
@@ -120,6 +126,26 @@ bool UnfoundedSetSources::sourceChainClear(uint32_t atom) {
     uint32_t x = atom;
     for (;;) {
         uint32_t link = linkOf[x];
+        // Four steps at a time while they cannot use up the budget, each a
+        // load and a test; the last atom read is x.
+        while (link < SOURCE_LINK_ROOT && stepsLeft > 4) {
+            const uint32_t second = linkOf[link];
+            if (second >= SOURCE_LINK_ROOT) {
+                x = link, link = second, stepsLeft -= 1;
+                break;
+            }
+            const uint32_t third = linkOf[second];
+            if (third >= SOURCE_LINK_ROOT) {
+                x = second, link = third, stepsLeft -= 2;
+                break;
+            }
+            const uint32_t fourth = linkOf[third];
+            if (fourth >= SOURCE_LINK_ROOT) {
+                x = third, link = fourth, stepsLeft -= 3;
+                break;
+            }
+            x = fourth, link = linkOf[fourth], stepsLeft -= 4;
+        }
         while (link < SOURCE_LINK_ROOT) {
             if (--stepsLeft == 0) return false;
             x = link;
@@ -142,8 +168,7 @@ bool UnfoundedSetSources::sourceChainClear(uint32_t atom) {
 inline void UnfoundedSetSources::setSource(uint32_t atom, uint32_t entry) {
     sourceEntry[atom] = entry;
     if (gusCandidate[atom]) return;
-    const std::span<const uint32_t> body = sourceBody(entry);
-    sourceLink[atom] = body.empty() ? SOURCE_LINK_ROOT : body.size() == 1 ? body[0] : SOURCE_LINK_MANY;
+    sourceLink[atom] = entryLink[entry];
 }
 
 inline void UnfoundedSetSources::dropSource(uint32_t atom) {
@@ -170,6 +195,12 @@ static uint32_t clearSourceOf(MODELGENERATOR& g, uint32_t atom, uint32_t compone
     auto blocked = [&](uint32_t b) { return sources.sourceLink[b] == sources.SOURCE_LINK_BROKEN; };
     for (uint32_t i = g.headOccurrences.start[atom]; i < g.headOccurrences.start[atom + 1]; ++i) {
         if (!sourceCanFire(g, atom, i, component, I)) continue;
+        // Most rules have one body atom in the component, which their link names.
+        const uint32_t link = sources.entryLink[i];
+        if (link < sources.SOURCE_LINK_ROOT) {
+            if (!blocked(link) && sources.sourceChainClear(link)) return i;
+            continue;
+        }
         const std::span<const uint32_t> body = sources.sourceBody(i);
         if (std::any_of(body.begin(), body.end(), blocked)) continue;
         if (std::all_of(body.begin(), body.end(), [&](uint32_t b) { return sources.sourceChainClear(b); }))
@@ -189,8 +220,14 @@ static uint32_t clearSourceOf(MODELGENERATOR& g, uint32_t atom, uint32_t compone
 // while it has no source (false atoms included, so that they are looked at
 // once backtracking makes them undefined) and while its source has a head
 // atom outside the component, whose becoming must-be-true takes no support.
-// A source that stops firing while its atom is false fires again once that
-// atom is undefined: the trail undoes both.
+// A false atom keeps its source and needs no watch for it: a source that
+// stopped firing before the atom became false was watched and replaced by
+// the check of that level, so it stopped at the atom's level or later and
+// the undo that makes the atom undefined lets it fire again. A false atom
+// is passed over as a dependent too: no walk reaches it (a rule with a
+// false body atom cannot fire, and an open atom whose source has one was
+// watched when that atom became false), and once it is undefined again its
+// chain passes the candidate, which stays watched while it has no source.
 bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     std::vector<uint32_t>& lost = sources.gusLost;
     lost.clear();
@@ -202,23 +239,25 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
             sources.sourceWatched[a] = 0;
             continue;
         }
-        if (I.value[a] == VALUE_FALSE) {
-            sources.dropSource(a);
-            watch[kept++] = a;
-            continue;
-        }
         const uint32_t entry = sources.sourceEntry[a];
-        if (entry != sources.NO_SOURCE && sourceCanFire(*this, a, entry, component, I)) {
+        const bool isFalse = I.value[a] == VALUE_FALSE;
+        if (entry != sources.NO_SOURCE && (isFalse || sourceCanFire(*this, a, entry, component, I))) {
             if (sources.headInComponent[entry].headOutside)
                 watch[kept++] = a;
             else
                 sources.sourceWatched[a] = 0;
             continue;
         }
+        if (isFalse) {
+            watch[kept++] = a;
+            continue;
+        }
+        // It leaves the list while it looks: listed again when it finds no
+        // source, or one with a head atom outside the component.
+        sources.sourceWatched[a] = 0;
         sources.dropSource(a);
         sources.markCandidate(a);
         lost.push_back(a);
-        watch[kept++] = a;
     }
     sources.sourceWatchCount[component] = kept;
     if (lost.empty()) return true;
@@ -243,11 +282,7 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
         for (uint32_t i = positiveOccurrences.start[a]; i < positiveOccurrences.split[a]; ++i) {
             const uint32_t h = sources.positiveFrontHead[i];
             if (sources.sourceEntry[h] != sources.positiveFrontEntry[i] || sources.gusCandidate[h]) continue;
-            if (I.value[h] == VALUE_FALSE) {
-                sources.dropSource(h);
-                sources.watchSource(h, component);
-                continue;
-            }
+            if (I.value[h] == VALUE_FALSE) continue;
             sources.markCandidate(h);
             lost.push_back(h);
         }
@@ -258,8 +293,12 @@ bool MODELGENERATOR::checkComponentGUS(uint32_t component, INTERPRETATION& I) {
     for (uint32_t a : candidates) {
         for (uint32_t i = headOccurrences.start[a]; i < headOccurrences.start[a + 1]; ++i) {
             if (!sourceCanFire(*this, a, i, component, I)) continue;
+            const uint32_t link = sources.entryLink[i];
             int32_t pending = 0;
-            for (uint32_t b : sources.sourceBody(i)) pending += sources.gusCandidate[b];
+            if (link < sources.SOURCE_LINK_ROOT)
+                pending = sources.gusCandidate[link];
+            else
+                for (uint32_t b : sources.sourceBody(i)) pending += sources.gusCandidate[b];
             if (pending == 0) {
                 if (sources.sourceEntry[a] == sources.NO_SOURCE) {
                     sources.setSource(a, i);

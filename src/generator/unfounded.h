@@ -47,8 +47,10 @@ struct UnfoundedSetSources {
     std::vector<uint32_t> chainWalk;
     // The atoms of a check that need a source, in the order they are looked at.
     std::vector<uint32_t> gusLost;
-    // Per entry of headOccurrences, the list of sourceBody.
+    // Per entry of headOccurrences, the list of sourceBody, and the link an
+    // atom whose source it is holds (sourceLink, never SOURCE_LINK_BROKEN).
     std::vector<uint32_t> sourceBodyStart, sourceBodyAtoms;
+    std::vector<uint32_t> entryLink;
     // With --GUS active, per checked component: the atoms whose source the
     // next check looks at (see unfounded.cpp), sourceWatchCount[c] of them
     // from sourceWatchStart[c] in sourceWatchAtoms, which has room for every
