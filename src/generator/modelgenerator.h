@@ -143,6 +143,11 @@ class MODELGENERATOR {
     bool bodyLiteralBecameTrue(uint32_t rule, RuleCounter undefined, INTERPRETATION& I);
     // A true or must-be-true atom with one possible support: that rule fires for it alone.
     bool propagateSingleSupport(uint32_t atom, INTERPRETATION& I);
+    // Whether propagateSingleSupport would only look: the atom (its run is
+    // `run`) is in one rule's head, whose body is true for support, whose
+    // other head atoms are false and which has fewer than two head atoms
+    // counted must-be-true. Inline, before the call of every true atom.
+    bool singleSupportForcesNothing(uint32_t atom, const uint32_t* run, const INTERPRETATION& I) const;
     // An open rule's head just became true through `atom`: it supports that atom only.
     bool removeSupport(uint32_t rule, uint32_t atom, INTERPRETATION& I);
     // Whether the search may choose an undefined atom true: an aggregate atom

@@ -559,7 +559,8 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : OccurrenceRuns::part<RUN_HEAD>(run))
         if (!headBecameTrue(r, a, I)) return false;
     satisfyConstraints(a, OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(run), true);
-    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
+    if (supportCount[a] == 1 && !singleSupportForcesNothing(a, run, I) && !propagateSingleSupport(a, I))
+        return false;
     for (uint32_t r : OccurrenceRuns::part<RUN_POSITIVE>(run))
         if (!bodyLiteralBecameTrue(r, UNDEFINED_POSITIVE, I)) return false;
     if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run), false, I))
@@ -600,6 +601,19 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
     }
     noteConflict(why);
     return false;
+}
+
+// Most true atoms of most programs have one rule, whose other head atoms
+// their loss of support has just made false.
+[[gnu::always_inline]] inline bool MODELGENERATOR::singleSupportForcesNothing(uint32_t a, const uint32_t* run,
+                                                                              const INTERPRETATION& I) const {
+    const std::span<const uint32_t> heads = OccurrenceRuns::part<RUN_HEAD>(run);
+    if (heads.size() != 1) return false;
+    const GRULESTATE& r = propagation.ruleStates[heads[0]];
+    if (!propagation.bodyTrueForSupport(r) || propagation.count(r, MUST_BE_TRUE_HEAD) >= 2) return false;
+    for (uint32_t h : propagation.headOf(r))
+        if (h != a && I.value[h] != VALUE_FALSE) return false;
+    return true;
 }
 
 bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {

@@ -39,7 +39,9 @@ class TRAIL {
     [[gnu::always_inline]] void reserve(int d, size_t n) {
         if (level_ < d) [[unlikely]]
             openLevels(d);
-        if ((size_t)(end_ - top_) < n) [[unlikely]]
+        // Compared in bytes: the records are packed, and their count between
+        // two pointers would take a division.
+        if ((size_t)((const char*)end_ - (const char*)top_) < n * sizeof(Entry)) [[unlikely]]
             grow(n);
     }
     [[gnu::always_inline]] void record(CELL* cell) { *top_++ = {cell, *cell}; }
