@@ -158,6 +158,13 @@ class MODELGENERATOR {
     // cost word, counter and support count changed in it.
     void openLevel(INTERPRETATION& I);
     void undoLevel(INTERPRETATION& I);
+    // Opens the current level on the trails that record without a test of it.
+    void openTrails() {
+        counterTrail.openLevel(level);
+        supportTrail.openLevel(level);
+        propagation.ruleCounterTrail.openLevel(level);
+        propagation.statusTrail.openLevel(level);
+    }
 
     // ---- unfounded.cpp ----
 
@@ -383,10 +390,13 @@ class MODELGENERATOR {
     // ---- state ----
 
     PropagationState propagation;
-    TRAIL<uint32_t> counterTrail;       // cells of WideRuleState, ConstraintCounts, GWEAKCONSTRAINT
-    TRAIL<uint32_t> supportTrail;       // support counts
-    TRAIL<int32_t> aggregateTrail;      // aggregate bounds
-    KeptFifo<uint32_t> componentQueue;  // components waiting for checkComponentGUS
+    // The trails of the counters and support counts; every level the
+    // generator enters is opened on them and on the propagation's (openTrails).
+    TRAIL<uint32_t, TrailLevels::OPENED>
+        counterTrail;  // cells of WideRuleState, ConstraintCounts, GWEAKCONSTRAINT
+    TRAIL<uint32_t, TrailLevels::OPENED> supportTrail;  // support counts
+    TRAIL<int32_t> aggregateTrail;                      // aggregate bounds
+    KeptFifo<uint32_t> componentQueue;                  // components waiting for checkComponentGUS
     AtomQueue supportedQueue;
     std::vector<uint8_t> componentQueued;
 

@@ -79,6 +79,7 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
 void MODELGENERATOR::openLevel(INTERPRETATION& I) {
     I.openLevel();
     ++level;
+    openTrails();
     if (backjump.reasonPoolMarks.size() <= (size_t)level) backjump.reasonPoolMarks.resize(level + 1);
     backjump.reasonPoolMarks[level] = backjump.reasonPool.size();
 }
@@ -287,7 +288,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
                                                                       bool negative) {
     if (!ids.empty()) {
         // Locals, which the stores into the bytes cannot alias.
-        TRAIL<uint8_t>::Run run = propagation.statusTrail.openRun(level, ids.size());
+        auto run = propagation.statusTrail.openRun(level, ids.size());
         uint8_t* const constraintSatisfied = propagation.constraintSatisfied.data();
         int32_t satisfied = 0;
         for (uint32_t c : ids) {
