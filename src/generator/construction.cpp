@@ -164,6 +164,7 @@ static bool headHasOtherAtomInComponent(const GDG& graph, const GRULE& rule, uin
 bool MODELGENERATOR::initialize(INTERPRETATION& I) {
     const uint32_t atoms = groundAtoms.size();
     level = 0;
+    openTrails();
     resetReasons();
     checkMarks.assign(atoms, 0);
     markedAtoms.clear();

@@ -143,6 +143,11 @@ class MODELGENERATOR {
     bool bodyLiteralBecameTrue(uint32_t rule, RuleCounter undefined, INTERPRETATION& I);
     // A true or must-be-true atom with one possible support: that rule fires for it alone.
     bool propagateSingleSupport(uint32_t atom, INTERPRETATION& I);
+    // Whether propagateSingleSupport would only look: the atom (its run is
+    // `run`) is in one rule's head, whose body is true for support, whose
+    // other head atoms are false and which has fewer than two head atoms
+    // counted must-be-true. Inline, before the call of every true atom.
+    bool singleSupportForcesNothing(uint32_t atom, const uint32_t* run, const INTERPRETATION& I) const;
     // An open rule's head just became true through `atom`: it supports that atom only.
     bool removeSupport(uint32_t rule, uint32_t atom, INTERPRETATION& I);
     // Whether the search may choose an undefined atom true: an aggregate atom
@@ -153,6 +158,13 @@ class MODELGENERATOR {
     // cost word, counter and support count changed in it.
     void openLevel(INTERPRETATION& I);
     void undoLevel(INTERPRETATION& I);
+    // Opens the current level on the trails that record without a test of it.
+    void openTrails() {
+        counterTrail.openLevel(level);
+        supportTrail.openLevel(level);
+        propagation.ruleCounterTrail.openLevel(level);
+        propagation.statusTrail.openLevel(level);
+    }
 
     // ---- unfounded.cpp ----
 
@@ -374,10 +386,13 @@ class MODELGENERATOR {
     // ---- state ----
 
     PropagationState propagation;
-    TRAIL<uint32_t> counterTrail;       // cells of WideRuleState, ConstraintCounts, GWEAKCONSTRAINT
-    TRAIL<uint32_t> supportTrail;       // support counts
-    TRAIL<int32_t> aggregateTrail;      // aggregate bounds
-    KeptFifo<uint32_t> componentQueue;  // components waiting for checkComponentGUS
+    // The trails of the counters and support counts; every level the
+    // generator enters is opened on them and on the propagation's (openTrails).
+    TRAIL<uint32_t, TrailLevels::OPENED>
+        counterTrail;  // cells of WideRuleState, ConstraintCounts, GWEAKCONSTRAINT
+    TRAIL<uint32_t, TrailLevels::OPENED> supportTrail;  // support counts
+    TRAIL<int32_t> aggregateTrail;                      // aggregate bounds
+    KeptFifo<uint32_t> componentQueue;                  // components waiting for checkComponentGUS
     AtomQueue supportedQueue;
     std::vector<uint8_t> componentQueued;
 

@@ -79,6 +79,7 @@ bool MODELGENERATOR::isPossiblyTrue(uint32_t atom, const INTERPRETATION& I) cons
 void MODELGENERATOR::openLevel(INTERPRETATION& I) {
     I.openLevel();
     ++level;
+    openTrails();
     if (backjump.reasonPoolMarks.size() <= (size_t)level) backjump.reasonPoolMarks.resize(level + 1);
     backjump.reasonPoolMarks[level] = backjump.reasonPool.size();
 }
@@ -287,7 +288,7 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
                                                                       bool negative) {
     if (!ids.empty()) {
         // Locals, which the stores into the bytes cannot alias.
-        TRAIL<uint8_t>::Run run = propagation.statusTrail.openRun(level, ids.size());
+        auto run = propagation.statusTrail.openRun(level, ids.size());
         uint8_t* const constraintSatisfied = propagation.constraintSatisfied.data();
         int32_t satisfied = 0;
         for (uint32_t c : ids) {
@@ -559,7 +560,8 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
     for (uint32_t r : OccurrenceRuns::part<RUN_HEAD>(run))
         if (!headBecameTrue(r, a, I)) return false;
     satisfyConstraints(a, OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(run), true);
-    if (supportCount[a] == 1 && !propagateSingleSupport(a, I)) return false;
+    if (supportCount[a] == 1 && !singleSupportForcesNothing(a, run, I) && !propagateSingleSupport(a, I))
+        return false;
     for (uint32_t r : OccurrenceRuns::part<RUN_POSITIVE>(run))
         if (!bodyLiteralBecameTrue(r, UNDEFINED_POSITIVE, I)) return false;
     if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run), false, I))
@@ -600,6 +602,19 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
     }
     noteConflict(why);
     return false;
+}
+
+// Most true atoms of most programs have one rule, whose other head atoms
+// their loss of support has just made false.
+[[gnu::always_inline]] inline bool MODELGENERATOR::singleSupportForcesNothing(uint32_t a, const uint32_t* run,
+                                                                              const INTERPRETATION& I) const {
+    const std::span<const uint32_t> heads = OccurrenceRuns::part<RUN_HEAD>(run);
+    if (heads.size() != 1) return false;
+    const GRULESTATE& r = propagation.ruleStates[heads[0]];
+    if (!propagation.bodyTrueForSupport(r) || propagation.count(r, MUST_BE_TRUE_HEAD) >= 2) return false;
+    for (uint32_t h : propagation.headOf(r))
+        if (h != a && I.value[h] != VALUE_FALSE) return false;
+    return true;
 }
 
 bool MODELGENERATOR::propagateSingleSupport(uint32_t a, INTERPRETATION& I) {

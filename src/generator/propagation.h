@@ -135,8 +135,8 @@ struct PropagationState {
     bool aggregateRolesListed = false;
     // The trails of the rule records' counters and of the rule and constraint
     // statuses (the other counters are on the generator's counterTrail).
-    TRAIL<uint16_t> ruleCounterTrail;
-    TRAIL<uint8_t> statusTrail;
+    TRAIL<uint16_t, TrailLevels::OPENED> ruleCounterTrail;
+    TRAIL<uint8_t, TrailLevels::OPENED> statusTrail;
 
     bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
 

@@ -92,6 +92,7 @@ void MODELGENERATOR::run() {
     initialCost = I.cost;
     if (consistent) {
         level = 1;
+        openTrails();
         I.recording = true;
         resetLookaheadCache(I);
         indexWeakCosts();

@@ -2,20 +2,26 @@
 // changes in place, with the start of every decision level.
 //
 // The records lie in one buffer that only grows; starts_[d] is the number of
-// records below level d. The starts of the levels between the trail's last
-// level and d are set only when something is recorded at level d, so a level
-// in which nothing changed costs nothing. Records are made before the caller
-// writes the cell, and undone in reverse order, so a cell recorded twice gets
-// its oldest contents back.
+// records below level d. A LAZY trail sets the starts of the levels between
+// its last level and d only when something is recorded at level d, so a level
+// in which nothing changed costs nothing. An OPENED trail is told every level
+// as it is entered (openLevel) and its records test no level: for the trails
+// that nearly every level of a search writes, on which a test per record costs
+// more than a start per level. Records are made before the caller writes the
+// cell, and undone in reverse order, so a cell recorded twice gets its oldest
+// contents back.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "model/coldgrowth.h"
 
-template <class CELL>
+enum class TrailLevels : uint8_t { LAZY, OPENED };
+
+template <class CELL, TrailLevels LEVELS = TrailLevels::LAZY>
 class TRAIL {
     struct Entry;
 
@@ -25,11 +31,15 @@ class TRAIL {
     TRAIL(const TRAIL&) = delete;
     TRAIL& operator=(const TRAIL&) = delete;
 
+    // Starts every level up to `d`; an OPENED trail records at `d` only
+    // once it has been told so.
+    void openLevel(int d) {
+        if (level_ < d) openLevels(d);
+    }
     // Records the current contents of `cell` at decision level `d`. Every
     // counter change of the propagation goes through here, so it is inlined.
     [[gnu::always_inline]] void push(int d, CELL* cell) {
-        if (level_ < d) [[unlikely]]
-            openLevels(d);
+        startLevel(d);
         if (top_ == end_) [[unlikely]]
             grow(1);
         *top_++ = {cell, *cell};
@@ -37,9 +47,10 @@ class TRAIL {
     // For a loop that records up to `n` cells at decision level `d`: makes
     // the room once, so that each of its records is a plain store (record).
     [[gnu::always_inline]] void reserve(int d, size_t n) {
-        if (level_ < d) [[unlikely]]
-            openLevels(d);
-        if ((size_t)(end_ - top_) < n) [[unlikely]]
+        startLevel(d);
+        // Compared in bytes: the records are packed, and their count between
+        // two pointers would take a division.
+        if ((size_t)((const char*)end_ - (const char*)top_) < n * sizeof(Entry)) [[unlikely]]
             grow(n);
     }
     [[gnu::always_inline]] void record(CELL* cell) { *top_++ = {cell, *cell}; }
@@ -96,6 +107,12 @@ class TRAIL {
         CELL* cell;
         CELL old;
     };
+    // An OPENED trail is at level `d` already.
+    [[gnu::always_inline]] void startLevel([[maybe_unused]] int d) {
+        if constexpr (LEVELS == TrailLevels::LAZY)
+            if (level_ < d) [[unlikely]]
+                openLevels(d);
+    }
     void openLevels(int d) {
         while (level_ < d) {
             starts_.push_back(size());

@@ -74,6 +74,43 @@ TEST(Trail, EveryRecordAboveGivesOldContentsInOrderAndStops) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+// An OPENED trail records at the level it was last told, whatever level a
+// record names: the generator opens every level it enters on it.
+TEST(Trail, OpenedLevelsHoldTheRecordsMadeAfterThem) {
+    uint32_t a = 1, b = 2;
+    TRAIL<uint32_t, TrailLevels::OPENED> trail;
+    trail.openLevel(0);
+    trail.push(0, &a);
+    a = 10;
+    trail.openLevel(1);
+    trail.openLevel(2);  // nothing is recorded at level 2
+    trail.openLevel(3);
+    trail.push(3, &b);
+    b = 20;
+    std::vector<const uint32_t*> above;
+    trail.everyRecordAbove(0, [&](const uint32_t* cell, uint32_t) {
+        above.push_back(cell);
+        return true;
+    });
+    EXPECT_EQ(above, std::vector<const uint32_t*>{&b});
+    trail.undo(2);
+    EXPECT_EQ(trail.level(), 2);
+    EXPECT_EQ(b, 2u);
+    EXPECT_EQ(a, 10u);
+    trail.undo(1);  // level 2 held nothing
+    EXPECT_EQ(trail.level(), 1);
+    EXPECT_EQ(a, 10u);
+    trail.openLevel(2);
+    trail.push(2, &a);
+    a = 30;
+    trail.undo(0);
+    EXPECT_EQ(a, 10u);  // the record of level 0 stays
+    EXPECT_EQ(trail.size(), 1u);
+    trail.reset();
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(trail.level(), -1);
+}
+
 // Far more records than the first buffer holds, each cell recorded many
 // times over two levels: undoing gives every cell its contents of the level.
 // The records are packed, so every cell width is tried.
