@@ -6,7 +6,6 @@
 #   scripts/fuzz.sh --ci                    the CI run: each target for a fixed budget of executions
 #                                           from a fixed random seed (at most 20 s each)
 #   scripts/fuzz.sh --seeds                 rebuild the minimised seed corpora from tests/cases
-#   scripts/fuzz.sh --build                 only build the fuzzing build (the CI run builds it first)
 #
 # Targets: rules (reading and grounding of the rule language), pipeline (the
 # whole run with a small -N and -n), plan, hyp, obs, sql (the front ends'
@@ -162,7 +161,6 @@ make_seeds() {
 }
 
 build_fuzz
-[ "${1:-}" = --build ] && exit 0
 mkdir -p "$work"
 if [ "${1:-}" = --seeds ]; then
     make_seeds

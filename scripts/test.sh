@@ -6,28 +6,18 @@
 # the sanitizer build as one shard per job.
 # Checks the layer order of the includes and, when the Debian clang-format 14
 # is installed, the formatting.
-# --release or --sanitizers first builds and tests only that build (the
-# checks of the layers and the formatting go with the release build).
 # Extra arguments go to cmake (CI passes -DQUARN_WERROR=ON); QUARN_JOBS sets
 # the number of parallel jobs (default: the number of cores).
-#   scripts/test.sh [--release | --sanitizers] [CMAKE ARGUMENTS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=${QUARN_JOBS:-$(nproc 2>/dev/null || echo 2)}
-variants=(build:OFF build-asan:ON)
-case ${1:-} in
-    --release) variants=(build:OFF) && shift ;;
-    --sanitizers) variants=(build-asan:ON) && shift ;;
-esac
 status=0
-if [ "${variants[0]}" = build:OFF ]; then
-    scripts/check-layers.sh
-    if command -v clang-format-14 >/dev/null; then
-        scripts/format.sh --check
-    fi
+scripts/check-layers.sh
+if command -v clang-format-14 >/dev/null; then
+    scripts/format.sh --check
 fi
-for variant in "${variants[@]}"; do
+for variant in build:OFF build-asan:ON; do
     dir=${variant%%:*}
     cmake -S . -B "$dir" -DQUARN_SANITIZE="${variant##*:}" -DQUARN_TESTS=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
