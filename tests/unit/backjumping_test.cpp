@@ -467,8 +467,8 @@ bool keep(MODELGENERATOR* g, const ATOMSTORE*, const INTERPRETATION* model) {
 // look-ahead or by the rule scan, -n as given, a second search for the
 // optimal ones as the driver makes it); the choice points in `choices`, and
 // whether the search still kept reasons at its end in `keptReasons`.
-std::string search(const std::string& text, bool backjumping, bool lookahead, bool gus, unsigned limit,
-                   unsigned& choices, bool* keptReasons = nullptr) {
+std::string jumpingSearch(const std::string& text, bool backjumping, bool lookahead, bool gus, unsigned limit,
+                          unsigned& choices, bool* keptReasons = nullptr) {
     GroundFixture p(text);
     std::vector<std::string> models;
     handedOver = &models;
@@ -511,8 +511,8 @@ TEST(SearchBackjumping, KeepsEveryAnswerSetAndTheirOrder) {
         const unsigned limit = std::vector<unsigned>{kind == 0 ? 20u : 0u, 1, 5}[rng() % 3];
         for (bool lookahead : {true, false}) {
             unsigned on = 0, off = 0;
-            const std::string jumping = search(text, true, lookahead, gus, limit, on);
-            const std::string chronological = search(text, false, lookahead, gus, limit, off);
+            const std::string jumping = jumpingSearch(text, true, lookahead, gus, limit, on);
+            const std::string chronological = jumpingSearch(text, false, lookahead, gus, limit, off);
             ASSERT_EQ(jumping, chronological) << text << (gus ? " [GUS]" : "") << " -n=" << limit;
             with += on;
             without += off;
@@ -596,8 +596,8 @@ TEST(SearchBackjumping, StopsKeepingReasonsOnlyWhereFailuresHoldEveryLevel) {
         for (bool lookahead : {true, false}) {
             unsigned on = 0, off = 0;
             bool kept = false;
-            const std::string jumping = search(c.program, true, lookahead, false, c.limit, on, &kept);
-            const std::string chronological = search(c.program, false, lookahead, false, c.limit, off);
+            const std::string jumping = jumpingSearch(c.program, true, lookahead, false, c.limit, on, &kept);
+            const std::string chronological = jumpingSearch(c.program, false, lookahead, false, c.limit, off);
             const std::string where = std::string(c.name) + (lookahead ? " [look-ahead]" : " [rule scan]");
             EXPECT_EQ(jumping, chronological) << where;
             EXPECT_EQ(kept, c.keepsReasons) << where;

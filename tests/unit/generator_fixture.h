@@ -226,3 +226,6 @@ inline std::string criteriaSearchTrace(const std::string& text, const std::vecto
     settings.options = options;
     return searchTrace(p, settings);
 }
+
+// The model-check routes (-OMm).
+constexpr int ROUTES[] = {0, 1, 5, 9};

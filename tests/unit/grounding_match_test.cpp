@@ -19,8 +19,8 @@ struct Settings {
     int maxIntValue;
 };
 
-struct Scoped {
-    explicit Scoped(Settings s) : oGo(OGo, s.oGo), oGs(OGs, s.oGs), maxInt(maxint, s.maxIntValue) {}
+struct ScopedSettings {
+    explicit ScopedSettings(Settings s) : oGo(OGo, s.oGo), oGs(OGs, s.oGs), maxInt(maxint, s.maxIntValue) {}
     Setting<int> oGo;
     Setting<bool> oGs;
     Setting<int> maxInt;
@@ -345,7 +345,7 @@ TEST(BodyMatching, RandomBodiesMatchTheReferenceInExitMode) {
         for (unsigned v = 0; v < count; ++v)
             if (s.chance(50)) head.push_back(v);
         for (const Settings& settings : allSettings) {
-            Scoped scoped(settings);
+            ScopedSettings scoped(settings);
             const BindingBag expected = ref.instances(body, count, domainOf(s), false);
             for (int kind : {STATEMENT_WEAK_CONSTRAINT, STATEMENT_CONSTRAINT, STATEMENT_RULE}) {
                 w.index = std::make_unique<PREDICATEINDEX>();
@@ -386,7 +386,7 @@ TEST(BodyMatching, SemiNaiveVariantsMatchTheReference) {
         for (unsigned v = 0; v < count; ++v)
             if (s.chance(50)) some.push_back(v);
         for (const Settings& settings : allSettings) {
-            Scoped scoped(settings);
+            ScopedSettings scoped(settings);
             bool hasRecursive = false;
             for (const LITERAL& l : body) hasRecursive |= ref.recursive(l);
             const BindingBag expected = ref.instances(body, count, domainOf(s), settings.oGs && hasRecursive);
@@ -431,7 +431,7 @@ TEST(BodyMatching, FirstIterationReadsAllNewAtoms) {
         std::vector<uint32_t> all;
         for (unsigned v = 0; v < count; ++v) all.push_back(v);
         for (const Settings& settings : allSettings) {
-            Scoped scoped(settings);
+            ScopedSettings scoped(settings);
             const BindingBag expected = ref.instances(body, count, domainOf(s), false);
             w.index = std::make_unique<PREDICATEINDEX>();
             RunOptions o;

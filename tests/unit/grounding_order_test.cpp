@@ -11,7 +11,7 @@ using namespace groundingtest;
 
 namespace {
 
-struct Options {
+struct OrderOptions {
     int oGo = 2;
     bool oGs = true;
     int maxIntValue = 10;
@@ -19,7 +19,7 @@ struct Options {
 };
 
 struct Scoped {
-    explicit Scoped(Options o)
+    explicit Scoped(OrderOptions o)
         : oGo(OGo, o.oGo), oGs(OGs, o.oGs), maxInt(maxint, o.maxIntValue), stats(statsGrounding, o.stats) {}
     Setting<int> oGo;
     Setting<bool> oGs;

@@ -255,8 +255,8 @@ std::string randomText(std::mt19937& rng, int round) {
                           : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
 }
 
-std::string search(const std::string& text, bool reuse, int capacity, const std::vector<unsigned>& criteria,
-                   const std::vector<unsigned>& kinds) {
+std::string keptSearch(const std::string& text, bool reuse, int capacity,
+                       const std::vector<unsigned>& criteria, const std::vector<unsigned>& kinds) {
     GeneratorOptions options;
     options.candidateLimit = capacity;
     options.tuning.reuseCandidates = reuse;
@@ -282,8 +282,8 @@ TEST(KeptCandidates, ReuseKeepsTheSearch) {
         const CriteriaCase& c = cases[round % cases.size()];
         const int capacity = std::vector<int>{5, 1, 3, 12}[round / 4 % 4];
         const std::string text = randomText(rng, round);
-        ASSERT_EQ(search(text, true, capacity, c.criteria, c.kinds),
-                  search(text, false, capacity, c.criteria, c.kinds))
+        ASSERT_EQ(keptSearch(text, true, capacity, c.criteria, c.kinds),
+                  keptSearch(text, false, capacity, c.criteria, c.kinds))
             << text;
     }
 }

@@ -357,8 +357,8 @@ struct ReuseCheck {
     uint64_t checked = 0, differences = 0, bands = 0;
 };
 
-std::string search(const std::string& text, bool reuse, bool gus, uint32_t trial = 16384,
-                   int* gaveUp = nullptr, uint64_t* answered = nullptr, ReuseCheck* check = nullptr) {
+std::string cachedSearch(const std::string& text, bool reuse, bool gus, uint32_t trial = 16384,
+                         int* gaveUp = nullptr, uint64_t* answered = nullptr, ReuseCheck* check = nullptr) {
     GroundFixture p(text);
     GeneratorSettings settings;
     settings.rules = &p.rules;
@@ -397,10 +397,11 @@ TEST(LookaheadCache, ReuseKeepsTheSearch) {
         const std::string text = round % 3 == 0
                                      ? randomColouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
                                      : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
-        const std::string reused = search(text, true, gus), computed = search(text, false, gus);
+        const std::string reused = cachedSearch(text, true, gus), computed = cachedSearch(text, false, gus);
         ASSERT_EQ(reused, computed) << text;
         const uint32_t trial = 1 + (uint32_t)(rng() % 40);
-        ASSERT_EQ(search(text, true, gus, trial, &gaveUp), computed) << "trial " << trial << "\n" << text;
+        ASSERT_EQ(cachedSearch(text, true, gus, trial, &gaveUp), computed) << "trial " << trial << "\n"
+                                                                           << text;
         ++searches;
     }
     EXPECT_EQ(searches, 300);
@@ -423,10 +424,10 @@ TEST(LookaheadCache, EveryAnsweredLookaheadEqualsItsComputation) {
                                      ? randomColouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
                                      : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
         ReuseCheck check;
-        const std::string computed = search(text, false, gus);
-        ASSERT_EQ(search(text, true, gus, 16384, nullptr, nullptr, &check), computed) << text;
+        const std::string computed = cachedSearch(text, false, gus);
+        ASSERT_EQ(cachedSearch(text, true, gus, 16384, nullptr, nullptr, &check), computed) << text;
         ASSERT_EQ(check.differences, 0u) << text;
-        ASSERT_EQ(search(text, true, gus), computed) << text;
+        ASSERT_EQ(cachedSearch(text, true, gus), computed) << text;
         all.checked += check.checked;
         all.bands += check.bands;
     }
@@ -442,8 +443,8 @@ TEST(LookaheadCache, EveryAnsweredLookaheadEqualsItsComputation) {
             text += forcedRng() % 2 ? ":- not " + s + ". " : s + ". ";
         }
         ReuseCheck check;
-        const std::string computed = search(text, false, false);
-        ASSERT_EQ(search(text, true, false, 16384, nullptr, nullptr, &check), computed) << text;
+        const std::string computed = cachedSearch(text, false, false);
+        ASSERT_EQ(cachedSearch(text, true, false, 16384, nullptr, nullptr, &check), computed) << text;
         ASSERT_EQ(check.differences, 0u) << text;
         all.checked += check.checked;
     }
@@ -460,12 +461,12 @@ TEST(LookaheadCache, EveryAnsweredLookaheadEqualsItsComputation) {
                 ? withoutDuplicates(randomProgram(weightedRng, 10 + (int)(weightedRng() % 16)))
                 : randomWeighted(weightedRng, 12 + (int)(weightedRng() % 30), 1 + round % 3, round % 4 == 1);
         ReuseCheck check;
-        const std::string computed = search(text, false, gus);
-        ASSERT_EQ(search(text, true, gus, 16384, nullptr, nullptr, &check), computed) << text;
+        const std::string computed = cachedSearch(text, false, gus);
+        ASSERT_EQ(cachedSearch(text, true, gus, 16384, nullptr, nullptr, &check), computed) << text;
         ASSERT_EQ(check.differences, 0u) << text;
-        ASSERT_EQ(search(text, true, gus), computed) << text;
+        ASSERT_EQ(cachedSearch(text, true, gus), computed) << text;
         const uint32_t trial = 1 + (uint32_t)(weightedRng() % 40);
-        ASSERT_EQ(search(text, true, gus, trial), computed) << "trial " << trial << "\n" << text;
+        ASSERT_EQ(cachedSearch(text, true, gus, trial), computed) << "trial " << trial << "\n" << text;
         weighted.checked += check.checked;
     }
     EXPECT_GT(weighted.checked, 2000u);
@@ -488,10 +489,10 @@ TEST(LookaheadCache, ReuseBesideAggregatesKeepsTheSearch) {
             elements += (i ? ";" : "") + std::to_string(i) + ":g" + std::to_string(i);
         }
         text += ":- " + std::to_string(1 + rng() % 4) + " < #count{" + elements + "}. ";
-        const std::string computed = search(text, false, gus);
-        ASSERT_EQ(search(text, true, gus), computed) << text;
+        const std::string computed = cachedSearch(text, false, gus);
+        ASSERT_EQ(cachedSearch(text, true, gus), computed) << text;
         const uint32_t trial = 1 + (uint32_t)(rng() % 40);
-        ASSERT_EQ(search(text, true, gus, trial), computed) << "trial " << trial << "\n" << text;
+        ASSERT_EQ(cachedSearch(text, true, gus, trial), computed) << "trial " << trial << "\n" << text;
     }
 }
 
@@ -503,7 +504,7 @@ TEST(LookaheadCache, AggregateUpdatesAreNotKept) {
         ":- 2<=#sum{1:q1;2:q2;3:q3}<=2, not x. "
         "y :- 7<=#min{1:q1;2:q2;3:q3}. "
         "z :- #times{1:q1;2:q2;3:q3}<=8. ";
-    for (bool gus : {false, true}) EXPECT_EQ(search(text, true, gus), search(text, false, gus));
+    for (bool gus : {false, true}) EXPECT_EQ(cachedSearch(text, true, gus), cachedSearch(text, false, gus));
 }
 
 // A positive loop elsewhere in the program turns the unfounded-set check on;
@@ -515,9 +516,9 @@ TEST(LookaheadCache, ALoopElsewhereLeavesTheOtherResultsKept) {
     const std::string colouring = randomColouring(rng, 30, 45);
     const std::string loop = "c1 :- c2. c2 :- c1. c1 v c3. ";
     uint64_t alone = 0, besideLoop = 0;
-    search(colouring, true, true, 16384, nullptr, &alone);
-    const std::string reused = search(colouring + loop, true, true, 16384, nullptr, &besideLoop);
-    EXPECT_EQ(reused, search(colouring + loop, false, true));
+    cachedSearch(colouring, true, true, 16384, nullptr, &alone);
+    const std::string reused = cachedSearch(colouring + loop, true, true, 16384, nullptr, &besideLoop);
+    EXPECT_EQ(reused, cachedSearch(colouring + loop, false, true));
     EXPECT_GT(alone, 0u);
     // The loop's own atoms change the search a little: within a twentieth.
     EXPECT_GE(besideLoop + alone / 20, alone) << alone << " " << besideLoop;

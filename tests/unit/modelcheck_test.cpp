@@ -48,8 +48,6 @@ struct Candidate {
     }
 };
 
-constexpr int ROUTES[] = {0, 1, 5, 9};
-
 }  // namespace
 
 TEST(ModelCheck, CandidatesUnderEveryRoute) {

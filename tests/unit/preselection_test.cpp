@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string randomText(std::mt19937& rng, int round) {
+std::string preselectionText(std::mt19937& rng, int round) {
     return round % 3 == 0 ? randomColouring(rng, 8 + (int)(rng() % 14), 20 + (int)(rng() % 25))
                           : withoutDuplicates(randomProgram(rng, 10 + (int)(rng() % 16)));
 }
@@ -54,7 +54,7 @@ TEST(Preselection, KeptEntriesEqualAFullRecomputation) {
     std::mt19937 rng(5);
     unsigned steps = 0;
     for (int round = 0; round < 90; ++round) {
-        GroundFixture p(randomText(rng, round));
+        GroundFixture p(preselectionText(rng, round));
         auto g = p.generator(round % 2 == 0);
         INTERPRETATION I(groundAtoms.size(), p.levels);
         if (!g->initialize(I) || !g->computeWellFounded(I)) {
@@ -101,8 +101,9 @@ namespace {
 // The answer sets in order and the statistics of one search over the text,
 // with the kept preselection and the keyed comparisons on or off, under the
 // other options of `options`.
-std::string search(const std::string& text, bool kept, bool keyed, const std::vector<unsigned>& criteria,
-                   const std::vector<unsigned>& kinds, GeneratorOptions options = {}) {
+std::string preselectedSearch(const std::string& text, bool kept, bool keyed,
+                              const std::vector<unsigned>& criteria, const std::vector<unsigned>& kinds,
+                              GeneratorOptions options = {}) {
     options.tuning.reusePreselection = kept;
     options.tuning.keyedComparisons = keyed;
     return criteriaSearchTrace(text, criteria, kinds, options);
@@ -128,11 +129,11 @@ TEST(Preselection, KeptPreselectionAndKeyedComparisonsKeepTheSearch) {
     std::mt19937 rng(17);
     for (int round = 0; round < 120; ++round) {
         const CriteriaCase& c = cases[round % cases.size()];
-        const std::string text = randomText(rng, round);
-        const std::string plain = search(text, false, false, c.criteria, c.kinds);
-        ASSERT_EQ(search(text, true, false, c.criteria, c.kinds), plain) << text;
-        ASSERT_EQ(search(text, false, true, c.criteria, c.kinds), plain) << text;
-        ASSERT_EQ(search(text, true, true, c.criteria, c.kinds), plain) << text;
+        const std::string text = preselectionText(rng, round);
+        const std::string plain = preselectedSearch(text, false, false, c.criteria, c.kinds);
+        ASSERT_EQ(preselectedSearch(text, true, false, c.criteria, c.kinds), plain) << text;
+        ASSERT_EQ(preselectedSearch(text, false, true, c.criteria, c.kinds), plain) << text;
+        ASSERT_EQ(preselectedSearch(text, true, true, c.criteria, c.kinds), plain) << text;
     }
 }
 
@@ -145,9 +146,9 @@ TEST(Preselection, OtherLookAheadOptionsKeepTheSearch) {
         GeneratorOptions options;
         options.complementLookahead = round % 2 == 0;
         options.negativeChoices = round % 3 != 0;
-        const std::string text = randomText(rng, round);
-        ASSERT_EQ(search(text, true, true, criteria, kinds, options),
-                  search(text, false, false, criteria, kinds, options))
+        const std::string text = preselectionText(rng, round);
+        ASSERT_EQ(preselectedSearch(text, true, true, criteria, kinds, options),
+                  preselectedSearch(text, false, false, criteria, kinds, options))
             << text;
     }
 }

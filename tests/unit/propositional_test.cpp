@@ -10,7 +10,7 @@ namespace {
 
 // A small variable-free program built in place of the parser: facts get kind
 // EDB, everything else stays open unless a rule defines it.
-struct Program {
+struct PropositionalProgram {
     ATOMSTORE facts;
     std::vector<RULE> rules;
     std::vector<CONSTRAINT> constraints;
@@ -47,33 +47,34 @@ struct Program {
 }  // namespace
 
 TEST(PropositionalGrounder, FactsDecideBodyLiterals) {
-    Program p;
+    PropositionalProgram p;
     p.fact("b");
-    p.rule({"a"}, Program::body({{"b", false}}));
-    p.rule({"c"}, Program::body({{"b", true}}));
-    p.rule({"d"}, Program::body({{"open", false}}));
+    p.rule({"a"}, PropositionalProgram::body({{"b", false}}));
+    p.rule({"c"}, PropositionalProgram::body({{"b", true}}));
+    p.rule({"d"}, PropositionalProgram::body({{"open", false}}));
     ASSERT_TRUE(p.ground());
     EXPECT_EQ(p.printedRules(), "a.\nd :- open.\n");
     // The head of the dropped rule is interned all the same.
-    EXPECT_GE(groundAtoms.find(Program::atom("c")), 0);
+    EXPECT_GE(groundAtoms.find(PropositionalProgram::atom("c")), 0);
     for (const GRULE& r : p.groundRules) EXPECT_EQ(r.outsideNonHCF, 1);
 }
 
 TEST(PropositionalGrounder, HeadsAndBodiesWithoutDuplicates) {
-    Program p;
+    PropositionalProgram p;
     p.rule({"a", "c", "a"}, std::nullopt);
-    p.rule({"x"}, Program::body({{"y", false}, {"y", true}, {"y", false}}));
+    p.rule({"x"}, PropositionalProgram::body({{"y", false}, {"y", true}, {"y", false}}));
     ASSERT_TRUE(p.ground());
     EXPECT_EQ(p.printedRules(), "a v c.\nx :- y, not y.\n");
 }
 
 TEST(PropositionalGrounder, ConstraintAlwaysViolated) {
-    Program p;
+    PropositionalProgram p;
     p.fact("b");
     p.rule({"a"}, std::nullopt);
-    p.constraints.push_back({Program::body({{"q", false}}), false});
-    p.constraints.push_back({Program::body({{"b", false}}), false});
-    p.weak.push_back({Program::body({{"b", false}}), false, TERM::integer(1000), TERM::integer(1)});
+    p.constraints.push_back({PropositionalProgram::body({{"q", false}}), false});
+    p.constraints.push_back({PropositionalProgram::body({{"b", false}}), false});
+    p.weak.push_back(
+        {PropositionalProgram::body({{"b", false}}), false, TERM::integer(1000), TERM::integer(1)});
     testing::internal::CaptureStdout();
     EXPECT_FALSE(p.ground(true));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -85,10 +86,10 @@ TEST(PropositionalGrounder, ConstraintAlwaysViolated) {
 }
 
 TEST(PropositionalGrounder, ConstraintsFalseByFactsAreDropped) {
-    Program p;
-    p.constraints.push_back({Program::body({{"fact", true}}), false});
+    PropositionalProgram p;
+    p.constraints.push_back({PropositionalProgram::body({{"fact", true}}), false});
     p.fact("fact");
-    p.constraints.push_back({Program::body({{"open", false}, {"fact", false}}), false});
+    p.constraints.push_back({PropositionalProgram::body({{"open", false}, {"fact", false}}), false});
     ASSERT_TRUE(p.ground());
     ASSERT_EQ(p.groundConstraints.size(), 1u);
     std::ostringstream s;
@@ -97,12 +98,15 @@ TEST(PropositionalGrounder, ConstraintsFalseByFactsAreDropped) {
 }
 
 TEST(PropositionalGrounder, WeakConstraintsAndLevels) {
-    Program p;
+    PropositionalProgram p;
     p.fact("f");
     maxLevel = 0;
-    p.weak.push_back({Program::body({{"f", false}}), false, TERM::integer(2500), TERM::integer(2)});
-    p.weak.push_back({Program::body({{"f", true}}), false, TERM::integer(1000), TERM::integer(7)});
-    p.weak.push_back({Program::body({{"u", false}}), false, TERM::integer(1000), TERM::integer(1)});
+    p.weak.push_back(
+        {PropositionalProgram::body({{"f", false}}), false, TERM::integer(2500), TERM::integer(2)});
+    p.weak.push_back(
+        {PropositionalProgram::body({{"f", true}}), false, TERM::integer(1000), TERM::integer(7)});
+    p.weak.push_back(
+        {PropositionalProgram::body({{"u", false}}), false, TERM::integer(1000), TERM::integer(1)});
     ASSERT_TRUE(p.ground());
     ASSERT_EQ(p.violated.size(), 1u);
     EXPECT_TRUE(p.violated[0].body.empty());

@@ -14,10 +14,10 @@ uint32_t atomOf(const char* name) {
     return groundAtoms.intern(ATOM(name, nullptr, KIND_IDB));
 }
 
-GLITERAL pos(const char* name) {
+GLITERAL groundPos(const char* name) {
     return {atomOf(name), false};
 }
-GLITERAL neg(const char* name) {
+GLITERAL groundNeg(const char* name) {
     return {atomOf(name), true};
 }
 
@@ -55,9 +55,9 @@ class Residual : public testing::Test {
 
 TEST_F(Residual, DeletedRuleIsReplacedByTheLastOneWhichIsExaminedInItsPlace) {
     makeTrue("t");
-    groundRules.push_back(rule({"t", "x"}, std::nullopt));      // satisfied
-    groundRules.push_back(rule({"b"}, std::vector{neg("c")}));  // stays
-    groundRules.push_back(rule({"d"}, std::vector{pos("t"), neg("e")}));
+    groundRules.push_back(rule({"t", "x"}, std::nullopt));            // satisfied
+    groundRules.push_back(rule({"b"}, std::vector{groundNeg("c")}));  // stays
+    groundRules.push_back(rule({"d"}, std::vector{groundPos("t"), groundNeg("e")}));
     simplifyResidualProgram();
     EXPECT_EQ(listing(), "d :- not e.\nb :- not c.\n");
     EXPECT_EQ(undefinedAtoms(), "b d ");
@@ -66,8 +66,8 @@ TEST_F(Residual, DeletedRuleIsReplacedByTheLastOneWhichIsExaminedInItsPlace) {
 TEST_F(Residual, NegatedTrueAtomDeletesAndOnlyRemainingHeadsStayUndefined) {
     makeTrue("q");
     derivedAtoms.undefinedAtoms.add(ATOM("p", nullptr, KIND_IDB));
-    groundRules.push_back(rule({"p"}, std::vector{neg("q")}));
-    groundRules.push_back(rule({"p2"}, std::vector{pos("q")}));
+    groundRules.push_back(rule({"p"}, std::vector{groundNeg("q")}));
+    groundRules.push_back(rule({"p2"}, std::vector{groundPos("q")}));
     simplifyResidualProgram();
     // The body that lost its only literal stays empty; its head is not made true.
     EXPECT_EQ(listing(), "p2 :- .\n");
@@ -78,7 +78,7 @@ TEST_F(Residual, NegatedTrueAtomDeletesAndOnlyRemainingHeadsStayUndefined) {
 TEST_F(Residual, LastRuleDeletedAndEveryRuleDeleted) {
     makeTrue("z");
     groundRules.push_back(rule({"z"}, std::nullopt));
-    groundRules.push_back(rule({"y", "z"}, std::vector{pos("w")}));
+    groundRules.push_back(rule({"y", "z"}, std::vector{groundPos("w")}));
     simplifyResidualProgram();
     EXPECT_EQ(listing(), "");
     EXPECT_EQ(undefinedAtoms(), "");

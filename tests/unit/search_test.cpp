@@ -113,9 +113,6 @@ std::vector<uint32_t> expectedAnswerSets(GroundFixture& p, const std::vector<uin
     return result;
 }
 
-// The model-check routes (-OMm).
-constexpr int ROUTES[] = {0, 1, 5, 9};
-
 // Whether a candidate of the program can be non-minimal although propagation
 // ruled out every unfounded set it can see: head cycles, or cycles without --GUS.
 bool candidatesNeedTheCheck(const GDG& graph, bool gus) {
