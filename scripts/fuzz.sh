@@ -116,7 +116,11 @@ fuzz_target() {
     local extension=()
     [ -n "$ending" ] && extension=(-e "$ending")
     echo "fuzzing $name for ${budget[*]}"
-    (cd "$dir/run" && AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_NO_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 \
+    # The cap counts from the end of the seeds' calibration. With the usual
+    # eight runs per seed, the 184 seeds of the rule language took over a
+    # minute of a loaded machine, and the timeout below ended the target
+    # before it had fuzzed at all; three runs per seed leave its time to fuzzing.
+    (cd "$dir/run" && AFL_NO_UI=1 AFL_FAST_CAL=1 AFL_SKIP_CPUFREQ=1 AFL_NO_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 \
         AFL_SKIP_CRASHES=1 AFL_QUIET=1 timeout $((seconds + 60)) afl-fuzz -i "$root/tests/fuzz/corpus/$(corpus_source "$name")" \
         -o "$dir/out" -x "$dir/dict" -t 2000 -m none "${limits[@]}" "${extension[@]}" \
         -- "$(binary_of "$name")" ${arguments} >"$dir/afl.log" 2>&1) || true
