@@ -127,10 +127,6 @@ class MODELGENERATOR {
     void assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why = {});
     void assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why = {});
     void assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, Reason why = {});
-    // Requests the atom's occurrence records, and the head atoms that the
-    // consequences of a value of `kind` walk, ahead of use.
-    void prefetchRecords(uint32_t atom) const;
-    void prefetchHeads(int32_t kind, uint32_t atom) const;
     // Consequences of one queued record; false on a conflict.
     bool propagateFalse(uint32_t atom, INTERPRETATION& I);
     bool propagateMustBeTrue(uint32_t atom, INTERPRETATION& I);

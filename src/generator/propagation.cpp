@@ -14,7 +14,6 @@
 //    cannot make a body true for support.
 //  - Every value of an aggregate element or atom ends with its aggregate step
 //    (aggregates.cpp).
-#include <algorithm>
 
 #include "generator/aggregatesteps.h"
 #include "generator/modelgenerator.h"
@@ -98,59 +97,6 @@ void MODELGENERATOR::undoLevel(INTERPRETATION& I) {
 
 // ---- the propagation loop ----
 
-// The propagation waits mostly for rule counters and constraint records,
-// which lie far apart in memory. So the records of the queued atom after the
-// one handled are requested before it is handled, and again the heads of the
-// rules that the handled atom's routine walks (a short head stands in the
-// rule's counters, a long one in the head pool): the reads overlap instead of
-// waiting one after the other. Only the first records of a long list are
-// requested, and of a rule only what its status says the step will read: the
-// counters of a rule that is closed for the step are left where they are.
-static constexpr size_t PREFETCHED_RECORDS = 32;
-
-template <class Record>
-static std::span<Record> firstRecords(std::span<Record> records) {
-    return records.first(std::min(records.size(), PREFETCHED_RECORDS));
-}
-
-// Whether a step on one of the rule's head atoms, or on one of its body
-// atoms, reads the rule's counters.
-static bool headStepReadsCounters(uint8_t status) {
-    return status == RULE_OPEN;
-}
-static bool bodyStepReadsCounters(uint8_t status) {
-    return !(status & RULE_BODY_FALSE);
-}
-
-void MODELGENERATOR::prefetchRecords(uint32_t atom) const {
-    const uint32_t* run = propagation.runs.of(atom);
-    for (uint32_t r : firstRecords(OccurrenceRuns::part<RUN_HEAD>(run)))
-        if (headStepReadsCounters(propagation.ruleStatus[r])) __builtin_prefetch(&propagation.ruleStates[r]);
-    for (const auto body : {OccurrenceRuns::part<RUN_POSITIVE>(run), OccurrenceRuns::part<RUN_NEGATIVE>(run)})
-        for (uint32_t r : firstRecords(body))
-            if (bodyStepReadsCounters(propagation.ruleStatus[r]))
-                __builtin_prefetch(&propagation.ruleStates[r]);
-    for (const auto constraints : {OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run),
-                                   OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(run)})
-        for (uint32_t c : firstRecords(constraints)) __builtin_prefetch(&propagation.constraintSatisfied[c]);
-}
-
-void MODELGENERATOR::prefetchHeads(int32_t kind, uint32_t atom) const {
-    // The open rules whose head loses or keeps support by the new value.
-    const uint32_t* run = propagation.runs.of(atom);
-    const std::span<const uint32_t> rules = kind == VALUE_FALSE ? OccurrenceRuns::part<RUN_POSITIVE>(run)
-                                            : kind == VALUE_MUST_BE_TRUE
-                                                ? OccurrenceRuns::part<RUN_NEGATIVE>(run)
-                                                : OccurrenceRuns::part<RUN_HEAD>(run);
-    for (uint32_t r : firstRecords(rules))
-        if (propagation.ruleStatus[r] == RULE_OPEN)
-            __builtin_prefetch(propagation.headOf(propagation.ruleStates[r]).data());
-    if (kind == VALUE_TRUE_BY_CHOICE)
-        for (uint32_t r : firstRecords(OccurrenceRuns::part<RUN_NEGATIVE>(run)))
-            if (propagation.ruleStatus[r] == RULE_OPEN)
-                __builtin_prefetch(propagation.headOf(propagation.ruleStates[r]).data());
-}
-
 // Must-be-true elements count as true in their aggregate step, so their
 // later change to true has none.
 // Invariant at a fixpoint (queue empty): every maintained counter equals its
@@ -160,11 +106,8 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
     bool consistent = true;
     do {
         weakConstraintRecheck = false;
-        if (!propagation.queue.empty()) prefetchRecords(propagation.queue.front().atom);
         while (consistent && !propagation.queue.empty()) {
             QueuedAtom q = propagation.queue.pop();
-            if (!propagation.queue.empty()) prefetchRecords(propagation.queue.front().atom);
-            prefetchHeads(q.kind, q.atom);
             switch (q.kind) {
                 case VALUE_FALSE:
                     consistent = propagateFalse(q.atom, I);
