@@ -517,8 +517,9 @@ class MODELGENERATOR {
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, Reason why = {});
-    // The same on the literals of a constraint, from its record.
-    void forceConstraintLiteral(const ConstraintCounts& c, bool negativePart, INTERPRETATION& I, Reason why);
+    // The same on the literals of a constraint, from its record; whether it
+    // assigned one.
+    bool forceConstraintLiteral(const ConstraintCounts& c, bool negativePart, INTERPRETATION& I, Reason why);
 };
 
 // Inline: every visit of a look-ahead pass marks its literal.

@@ -163,7 +163,7 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
 
 // Flattened, as is propagateRule: the assignment step that ends most of their
 // calls then stands inline.
-[[gnu::flatten]] void MODELGENERATOR::forceConstraintLiteral(const ConstraintCounts& c, bool negativePart,
+[[gnu::flatten]] bool MODELGENERATOR::forceConstraintLiteral(const ConstraintCounts& c, bool negativePart,
                                                              INTERPRETATION& I, Reason why) {
     const uint32_t sign = negativePart;
     auto force = [&](uint32_t l) {
@@ -175,13 +175,13 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
         return true;
     };
     if (c.literals[0] != ConstraintCounts::LONG_CONSTRAINT) {
-        if (c.literals[0] != ConstraintCounts::NO_LITERAL && force(c.literals[0])) return;
-        if (c.literals[1] != ConstraintCounts::NO_LITERAL) force(c.literals[1]);
-        return;
+        if (c.literals[0] != ConstraintCounts::NO_LITERAL && force(c.literals[0])) return true;
+        return c.literals[1] != ConstraintCounts::NO_LITERAL && force(c.literals[1]);
     }
     const uint32_t* pool = propagation.constraintLiteralPool.data() + c.literals[1];
     for (uint32_t i = 1; i <= pool[0]; ++i)
-        if (force(pool[i])) return;
+        if (force(pool[i])) return true;
+    return false;
 }
 
 // The constraint steps stand in the loops over an atom's constraints.
@@ -192,17 +192,25 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
 }
 
 // Its trail room is made by constraintLiteralsTrue.
+// A step that forces the constraint's last open literal leaves its counter
+// as it was, unrecorded: that literal was undefined, so its own step, queued
+// now, satisfies the constraint, and until then no step reads the counters
+// (every other literal has taken its step). A satisfied constraint's
+// counters are read by nothing, and the undo of the level has nothing of
+// them to restore.
 [[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralTrue(uint32_t constraint, bool negative,
                                                                          INTERPRETATION& I) {
     ConstraintCounts& c = propagation.constraintCounts[constraint];
     uint32_t& count = negative ? c.undefinedNegative : c.undefinedPositive;
+    const uint32_t open = c.undefinedPositive + c.undefinedNegative - 1;
+    if (open == 1) {
+        const uint32_t positive = c.undefinedPositive - !negative;
+        if (forceConstraintLiteral(c, positive != 1, I, {REASON_CONSTRAINT, constraint})) return true;
+    }
     counterTrail.record(&count);
     --count;
-    if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
-    const Reason why{REASON_CONSTRAINT, constraint};
-    if (c.undefinedPositive == 0 && c.undefinedNegative == 0) return noteConflict(why), false;
-    forceConstraintLiteral(c, c.undefinedPositive != 1, I, why);
-    return true;
+    if (open != 0) return true;
+    return noteConflict({REASON_CONSTRAINT, constraint}), false;
 }
 
 bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRETATION& I) {
