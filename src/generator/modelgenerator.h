@@ -65,6 +65,8 @@
 #include "model/rule.h"
 #include "model/timer.h"
 
+enum SupportLoss : uint8_t { SUPPORT_LOSS_BODY_FALSE, SUPPORT_LOSS_HEAD_TRUE };
+
 class MODELGENERATOR {
   public:
     // An empty generator for the timing report: no program, no callbacks, no levels.
@@ -489,7 +491,11 @@ class MODELGENERATOR {
         propagation.statusTrail.push(level, &status);
         status = value;
     }
-    // One support of `atom` is gone; the inferences that follow.
+    // The body of assignFalse, inlined where it is called most.
+    void assignFalseInline(uint32_t atom, INTERPRETATION& I, Reason why);
+    // One support of `atom` is gone, through a false body or another true
+    // head atom; the inferences that follow.
+    template <SupportLoss LOSS>
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
     // Its rare cases: `count` supports left of a true or must-be-true atom.
     bool fewSupportsLeft(uint32_t atom, uint32_t count, INTERPRETATION& I);

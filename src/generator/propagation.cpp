@@ -20,11 +20,19 @@
 
 // ---- assignment steps ----
 
-void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, Reason why) {
+// Inline in the loss of support through a false body, whose end in it is
+// the most frequent assignment of many programs; every other caller takes
+// assignFalse.
+[[gnu::always_inline]] inline void MODELGENERATOR::assignFalseInline(uint32_t atom, INTERPRETATION& I,
+                                                                     Reason why) {
     noteAssignment(backjump.assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
     I.assignFrom(atom, VALUE_UNDEFINED, VALUE_FALSE);
     propagation.queue.push(VALUE_FALSE, atom);
+}
+
+void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, Reason why) {
+    assignFalseInline(atom, I, why);
 }
 
 void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why) {
@@ -279,6 +287,10 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // three for a must-be-true one) are not.
 // The rules that can support an atom are the open rules with it in the head
 // and those whose only true head atom it is (their supportedHead).
+// The loss through a true head atom inlines no assignment: in the loop over
+// the rules of a true atom, which most support losses of programs with long
+// heads pass through, its registers cost more than the calls it saves.
+template <SupportLoss LOSS>
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     // Taken once: the trail's store of the cell's address may alias the
     // count vector's own, which supportCount[h] would read again.
@@ -290,7 +302,11 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
         return true;
     if (v == VALUE_UNDEFINED) {
-        if (count == 0) assignFalse(h, I, {REASON_SUPPORT, h});
+        if (count != 0) return true;
+        if constexpr (LOSS == SUPPORT_LOSS_BODY_FALSE)
+            assignFalseInline(h, I, {REASON_SUPPORT, h});
+        else
+            assignFalse(h, I, {REASON_SUPPORT, h});
         return true;
     }
     return v == VALUE_FALSE || fewSupportsLeft(h, count, I);
@@ -358,7 +374,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
             // ends before the atom could be written again.
             propagation.supportedHead[rule] = a;
             propagation.ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
-        } else if (!loseSupport(h, I)) {
+        } else if (!loseSupport<SUPPORT_LOSS_HEAD_TRUE>(h, I)) {
             return false;
         }
     }
@@ -424,7 +440,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     ++runningCounters.rulesSatisfied;
     set(s, RULE_BODY_FALSE);
     for (uint32_t h : propagation.headOf(r))
-        if (!loseSupport(h, I)) return false;
+        if (!loseSupport<SUPPORT_LOSS_BODY_FALSE>(h, I)) return false;
     return true;
 }
 
