@@ -116,10 +116,13 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
         weakConstraintRecheck = false;
         while (consistent && !propagation.queue.empty()) {
             QueuedAtom q = propagation.queue.pop();
+            // Most queued atoms of most programs are false: theirs is the
+            // first test.
+            if (q.kind == VALUE_FALSE) [[likely]] {
+                consistent = propagateFalse(q.atom, I);
+                continue;
+            }
             switch (q.kind) {
-                case VALUE_FALSE:
-                    consistent = propagateFalse(q.atom, I);
-                    break;
                 case VALUE_MUST_BE_TRUE:
                     consistent = propagateMustBeTrue(q.atom, I);
                     break;
