@@ -65,6 +65,8 @@
 #include "model/rule.h"
 #include "model/timer.h"
 
+// What took a support from an atom: the rule's body became false, or another
+// of its head atoms true (loseSupport).
 enum SupportLoss : uint8_t { SUPPORT_LOSS_BODY_FALSE, SUPPORT_LOSS_HEAD_TRUE };
 
 class MODELGENERATOR {
