@@ -65,6 +65,10 @@
 #include "model/rule.h"
 #include "model/timer.h"
 
+// What took a support from an atom: the rule's body became false, or another
+// of its head atoms true (loseSupport).
+enum SupportLoss : uint8_t { SUPPORT_LOSS_BODY_FALSE, SUPPORT_LOSS_HEAD_TRUE };
+
 class MODELGENERATOR {
   public:
     // An empty generator for the timing report: no program, no callbacks, no levels.
@@ -489,7 +493,11 @@ class MODELGENERATOR {
         propagation.statusTrail.push(level, &status);
         status = value;
     }
-    // One support of `atom` is gone; the inferences that follow.
+    // The body of assignFalse, inlined where it is called most.
+    void assignFalseInline(uint32_t atom, INTERPRETATION& I, Reason why);
+    // One support of `atom` is gone, through a false body or another true
+    // head atom; the inferences that follow.
+    template <SupportLoss LOSS>
     bool loseSupport(uint32_t atom, INTERPRETATION& I);
     // Its rare cases: `count` supports left of a true or must-be-true atom.
     bool fewSupportsLeft(uint32_t atom, uint32_t count, INTERPRETATION& I);
@@ -517,8 +525,9 @@ class MODELGENERATOR {
     // Makes the first undefined positive literal of a body false, or with
     // `negativePart` the first undefined negative literal must-be-true.
     void forceLiteral(const GCONJUNCTION& body, bool negativePart, INTERPRETATION& I, Reason why = {});
-    // The same on the literals of a constraint, from its record.
-    void forceConstraintLiteral(const ConstraintCounts& c, bool negativePart, INTERPRETATION& I, Reason why);
+    // The same on the literals of a constraint, from its record; whether it
+    // assigned one.
+    bool forceConstraintLiteral(const ConstraintCounts& c, bool negativePart, INTERPRETATION& I, Reason why);
 };
 
 // Inline: every visit of a look-ahead pass marks its literal.

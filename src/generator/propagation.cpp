@@ -20,11 +20,19 @@
 
 // ---- assignment steps ----
 
-void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, Reason why) {
+// Inline in the loss of support through a false body, whose end in it is
+// the most frequent assignment of many programs; every other caller takes
+// assignFalse.
+[[gnu::always_inline]] inline void MODELGENERATOR::assignFalseInline(uint32_t atom, INTERPRETATION& I,
+                                                                     Reason why) {
     noteAssignment(backjump.assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
     I.assignFrom(atom, VALUE_UNDEFINED, VALUE_FALSE);
     propagation.queue.push(VALUE_FALSE, atom);
+}
+
+void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, Reason why) {
+    assignFalseInline(atom, I, why);
 }
 
 void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why) {
@@ -108,10 +116,13 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
         weakConstraintRecheck = false;
         while (consistent && !propagation.queue.empty()) {
             QueuedAtom q = propagation.queue.pop();
+            // Most queued atoms of most programs are false: theirs is the
+            // first test.
+            if (q.kind == VALUE_FALSE) [[likely]] {
+                consistent = propagateFalse(q.atom, I);
+                continue;
+            }
             switch (q.kind) {
-                case VALUE_FALSE:
-                    consistent = propagateFalse(q.atom, I);
-                    break;
                 case VALUE_MUST_BE_TRUE:
                     consistent = propagateMustBeTrue(q.atom, I);
                     break;
@@ -163,7 +174,7 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
 
 // Flattened, as is propagateRule: the assignment step that ends most of their
 // calls then stands inline.
-[[gnu::flatten]] void MODELGENERATOR::forceConstraintLiteral(const ConstraintCounts& c, bool negativePart,
+[[gnu::flatten]] bool MODELGENERATOR::forceConstraintLiteral(const ConstraintCounts& c, bool negativePart,
                                                              INTERPRETATION& I, Reason why) {
     const uint32_t sign = negativePart;
     auto force = [&](uint32_t l) {
@@ -175,13 +186,13 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
         return true;
     };
     if (c.literals[0] != ConstraintCounts::LONG_CONSTRAINT) {
-        if (c.literals[0] != ConstraintCounts::NO_LITERAL && force(c.literals[0])) return;
-        if (c.literals[1] != ConstraintCounts::NO_LITERAL) force(c.literals[1]);
-        return;
+        if (c.literals[0] != ConstraintCounts::NO_LITERAL && force(c.literals[0])) return true;
+        return c.literals[1] != ConstraintCounts::NO_LITERAL && force(c.literals[1]);
     }
     const uint32_t* pool = propagation.constraintLiteralPool.data() + c.literals[1];
     for (uint32_t i = 1; i <= pool[0]; ++i)
-        if (force(pool[i])) return;
+        if (force(pool[i])) return true;
+    return false;
 }
 
 // The constraint steps stand in the loops over an atom's constraints.
@@ -192,17 +203,25 @@ void MODELGENERATOR::forceLiteral(const GCONJUNCTION& body, bool negativePart, I
 }
 
 // Its trail room is made by constraintLiteralsTrue.
+// A step that forces the constraint's last open literal leaves its counter
+// as it was, unrecorded: that literal was undefined, so its own step, queued
+// now, satisfies the constraint, and until then no step reads the counters
+// (every other literal has taken its step). A satisfied constraint's
+// counters are read by nothing, and the undo of the level has nothing of
+// them to restore.
 [[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralTrue(uint32_t constraint, bool negative,
                                                                          INTERPRETATION& I) {
     ConstraintCounts& c = propagation.constraintCounts[constraint];
     uint32_t& count = negative ? c.undefinedNegative : c.undefinedPositive;
+    const uint32_t open = c.undefinedPositive + c.undefinedNegative - 1;
+    if (open == 1) {
+        const uint32_t positive = c.undefinedPositive - !negative;
+        if (forceConstraintLiteral(c, positive != 1, I, {REASON_CONSTRAINT, constraint})) return true;
+    }
     counterTrail.record(&count);
     --count;
-    if (c.undefinedPositive + c.undefinedNegative >= 2) return true;
-    const Reason why{REASON_CONSTRAINT, constraint};
-    if (c.undefinedPositive == 0 && c.undefinedNegative == 0) return noteConflict(why), false;
-    forceConstraintLiteral(c, c.undefinedPositive != 1, I, why);
-    return true;
+    if (open != 0) return true;
+    return noteConflict({REASON_CONSTRAINT, constraint}), false;
 }
 
 bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRETATION& I) {
@@ -271,6 +290,10 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 // three for a must-be-true one) are not.
 // The rules that can support an atom are the open rules with it in the head
 // and those whose only true head atom it is (their supportedHead).
+// The loss through a true head atom inlines no assignment: in the loop over
+// the rules of a true atom, which most support losses of programs with long
+// heads pass through, its registers cost more than the calls it saves.
+template <SupportLoss LOSS>
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     // Taken once: the trail's store of the cell's address may alias the
     // count vector's own, which supportCount[h] would read again.
@@ -282,7 +305,11 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
         return true;
     if (v == VALUE_UNDEFINED) {
-        if (count == 0) assignFalse(h, I, {REASON_SUPPORT, h});
+        if (count != 0) return true;
+        if constexpr (LOSS == SUPPORT_LOSS_BODY_FALSE)
+            assignFalseInline(h, I, {REASON_SUPPORT, h});
+        else
+            assignFalse(h, I, {REASON_SUPPORT, h});
         return true;
     }
     return v == VALUE_FALSE || fewSupportsLeft(h, count, I);
@@ -350,7 +377,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
             // ends before the atom could be written again.
             propagation.supportedHead[rule] = a;
             propagation.ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
-        } else if (!loseSupport(h, I)) {
+        } else if (!loseSupport<SUPPORT_LOSS_HEAD_TRUE>(h, I)) {
             return false;
         }
     }
@@ -416,7 +443,7 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     ++runningCounters.rulesSatisfied;
     set(s, RULE_BODY_FALSE);
     for (uint32_t h : propagation.headOf(r))
-        if (!loseSupport(h, I)) return false;
+        if (!loseSupport<SUPPORT_LOSS_BODY_FALSE>(h, I)) return false;
     return true;
 }
 
