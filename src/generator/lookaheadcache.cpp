@@ -26,6 +26,7 @@ void LookaheadCache::reportStale(bool on) {
     stale.clear();
     dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
     bandHead.assign(on ? stamp.size() : 0, NO_ENTRY);
+    bandLeast.assign(on ? stamp.size() : 0, 0);
     bandQueued.assign(on ? stamp.size() : 0, 0);
     bandsToCheck.clear();
     links.clear();
@@ -38,11 +39,12 @@ void LookaheadCache::reportStale(bool on) {
 void LookaheadCache::linkDependents() {
     emptyChains();
     for (const Slot& s : slots)
-        if (s.kept) linkEntries(s);
+        if (s.kept) linkEntries(s, Bounds::RAISE);
 }
 
 // The links are sized for the largest pool so far and never shrink, so that
 // a store after a compaction finds room for its links without clearing any.
+// The band chains keep their bounds: they keep fewer bands.
 void LookaheadCache::emptyChains() {
     std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
     std::fill(bandHead.begin(), bandHead.end(), NO_ENTRY);
@@ -56,12 +58,13 @@ void LookaheadCache::growLinks(size_t size) {
 // The slot's header lies at s.start - 1; a band links its atom word. The
 // arrays are read once: every store of a link could otherwise be taken to
 // change the slot or the vectors.
-void LookaheadCache::linkEntries(const Slot& s) {
+void LookaheadCache::linkEntries(const Slot& s, Bounds bounds) {
     const uint32_t start = s.start, bandsStart = start + s.atoms, end = start + s.length;
     const uint32_t* const entries = pool.data();
     Link* const entryLinks = links.data();
     uint32_t* const dependents = dependentHead.data();
     uint32_t* const bandHeads = bandHead.data();
+    uint8_t* const leasts = bandLeast.data();
     uint16_t toHeader = 1;
     for (uint32_t i = start; i < bandsStart; ++i, ++toHeader) {
         const uint32_t atom = entries[i];
@@ -72,18 +75,25 @@ void LookaheadCache::linkEntries(const Slot& s) {
         const uint32_t atom = entries[i] & (BAND_ATOMS - 1);
         entryLinks[i] = {bandHeads[atom], toHeader};
         bandHeads[atom] = i;
+        if (bounds == Bounds::RAISE)
+            leasts[atom] = std::max(leasts[atom], (uint8_t)(entries[i] >> BAND_ATOM_BITS));
     }
 }
 
 // A kept entry stays linked after `kept` (the chain's head while none is).
+// Most changes of a count leave it at or above every bound of its atom's
+// bands, and then the chain is not walked: its entries are scattered over
+// the pool, so the walk would cost a cache miss per entry to find nothing.
 void LookaheadCache::checkQueuedBands() {
     for (uint32_t atom : bandsToCheck) {
         bandQueued[atom] = 0;
-        uint32_t kept = NO_ENTRY;
+        if (counts[atom] >= bandLeast[atom]) continue;
+        uint32_t kept = NO_ENTRY, least = 0;
         for (uint32_t i = bandHead[atom]; i != NO_ENTRY;) {
             const uint32_t header = headerOf(i), next = links[i].next;
             if (!(header & DROPPED)) {
                 if (holds(pool[i])) {
+                    least = std::max(least, pool[i] >> BAND_ATOM_BITS);
                     kept = i;
                     i = next;
                     continue;
@@ -98,6 +108,7 @@ void LookaheadCache::checkQueuedBands() {
                 links[kept].next = next;
             i = next;
         }
+        bandLeast[atom] = (uint8_t)least;
     }
     bandsToCheck.clear();
 }
@@ -151,6 +162,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
         std::fill(stamp.begin(), stamp.end(), 0);
         std::fill(dependentHead.begin(), dependentHead.end(), NO_ENTRY);
         std::fill(bandHead.begin(), bandHead.end(), NO_ENTRY);
+        std::fill(bandLeast.begin(), bandLeast.end(), 0);
         for (uint32_t atom : bandsToCheck) bandQueued[atom] = 0;
         bandsToCheck.clear();
         pool.clear();
@@ -185,7 +197,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
         // The links grow an eighth beyond the pool at a time, so that most
         // stores find room for theirs.
         if (links.size() < pool.size()) growLinks(pool.size() + pool.size() / 8 + 1024);
-        linkEntries(s);
+        linkEntries(s, Bounds::RAISE);
     }
     return s.storedAt;
 }
@@ -209,7 +221,7 @@ void LookaheadCache::compact() {
         const uint32_t end = header + 1 + s.length;
         std::copy(pool.begin() + header, pool.begin() + end, pool.begin() + to);
         s.start = to + 1;
-        if (reporting) linkEntries(s);
+        if (reporting) linkEntries(s, Bounds::KEEP);
         to += end - header;
         header = end;
     }

@@ -42,7 +42,8 @@
 // atom's bands have a chain of their own: a change of the atom queues it,
 // and checkBands (once the counts are those of the state the results are
 // asked in) reports the results whose band no longer holds and keeps the
-// others in the chain.
+// others in the chain; an atom keeps the largest bound of its chain, so that
+// a count at or above it needs no walk.
 #pragma once
 
 #include <algorithm>
@@ -169,8 +170,10 @@ class LookaheadCache {
     // The links of the pool entries, sized for `size` entries.
     void growLinks(size_t size);
     // Puts the slot's atom entries at the heads of their atoms' chains, and
-    // its bands at the heads of their atoms' band chains.
-    void linkEntries(const Slot& s);
+    // its bands at the heads of their atoms' band chains; RAISE raises the
+    // chains' bounds to its bands (a compaction links no new band).
+    enum class Bounds { KEEP, RAISE };
+    void linkEntries(const Slot& s, Bounds bounds);
 
     uint32_t triples = 0;                                    // of keys
     std::vector<Slot> slots;                                 // per key, at slotIndex
@@ -199,7 +202,11 @@ class LookaheadCache {
     std::vector<uint32_t> dependentHead;
     std::vector<uint32_t> stale;
     // With reports: per atom the first band entry of its band chain, and
-    // whether it waits in bandsToCheck.
+    // whether it waits in bandsToCheck; and at least the largest bound of
+    // the chain's kept bands (their bounds fit in 8 bits), so that a count
+    // at or above it tells that every band holds. Only a walk of the chain
+    // lowers it.
     std::vector<uint32_t> bandHead, bandsToCheck;
-    std::vector<uint8_t> bandQueued;
+    std::vector<uint8_t> bandQueued, bandLeast;
+    static_assert(BAND_LEASTS <= 256);
 };

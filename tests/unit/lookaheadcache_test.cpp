@@ -238,6 +238,47 @@ TEST(LookaheadCache, BandsHoldWhileTheirCountsStayAtOrAboveTheBound) {
     }
 }
 
+// An atom's band chain is walked only when its count falls below the largest
+// bound of its bands: the bound stays above every kept band through
+// forgotten results, walks and compactions, and a walk lowers it to the bands
+// it keeps, so that a later store with a higher bound raises it again.
+TEST(LookaheadCache, BandChecksFollowTheLargestBoundOfTheChain) {
+    std::vector<uint32_t> counts{6, 6};
+    LookaheadCache cache;
+    cache.reset(6, 2, counts.data());
+    cache.reportStale(true);
+    const std::vector<uint32_t> none{};
+    auto staleAfter = [&](uint32_t count) {
+        counts[0] = count;
+        cache.changed(0);
+        cache.checkBands();
+        std::vector<uint32_t> keys = cache.staleKeys();
+        cache.clearStaleKeys();
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const std::vector<LookaheadCache::Band> high{{0, 5}}, low{{0, 2}}, lowest{{0, 1}};
+    cache.store(0, result(1), none, high);
+    cache.store(1, result(2), none, low);
+    EXPECT_EQ(staleAfter(5), std::vector<uint32_t>{});
+    cache.forget(0);
+    EXPECT_EQ(staleAfter(3), std::vector<uint32_t>{});
+    EXPECT_EQ(staleAfter(1), std::vector<uint32_t>{1});
+    cache.store(2, result(3), none, lowest);
+    EXPECT_EQ(staleAfter(1), std::vector<uint32_t>{});
+    counts[0] = 6;
+    cache.store(3, result(4), none, high);
+    // Replaced results compact the pool; the chain of atom 0 is linked anew.
+    const std::vector<uint32_t> other{1};
+    const size_t pooled = cache.pooled();
+    for (int i = 0; i < 40000; ++i) cache.store(4, result(i % 100), other);
+    EXPECT_LT(cache.pooled(), pooled + 40000);
+    EXPECT_EQ(staleAfter(4), std::vector<uint32_t>{3});
+    EXPECT_EQ(staleAfter(0), std::vector<uint32_t>{2});
+    LookaheadCache::Result r;
+    EXPECT_TRUE(cache.find(4, r));
+}
+
 // The cost words of a result stay with its key, beside those of the other
 // keys and of the must-be-true keys made at their first store, until the key
 // is stored again.
