@@ -392,6 +392,43 @@ std::string randomWeighted(std::mt19937& rng, int nodes, int levels, bool mustBe
     return text;
 }
 
+// Paths through guessed arcs: each arc in or out, reached nodes derived
+// along the arcs that are in (a positive loop through every cycle of the
+// graph), every node or some of them reached, at most one arc out of a node
+// in, and with `weighted` a price on the arcs. Look-aheads take support
+// from reached nodes, so that the unfounded-set check runs in most of them.
+// With `disjunctive` some derivations also have a head atom outside the
+// loop.
+std::string randomPaths(std::mt19937& rng, int nodes, bool weighted, bool disjunctive) {
+    auto node = [](int v) { return "r" + std::to_string(v); };
+    auto arc = [](int a, int b) { return "a" + std::to_string(a) + "_" + std::to_string(b); };
+    std::string text = node(0) + ". ";
+    std::vector<std::pair<int, int>> arcs;
+    for (int a = 0; a < nodes; ++a)
+        for (int i = 0, out = 1 + (int)(rng() % 3); i < out; ++i) {
+            const int b = (int)(rng() % nodes);
+            if (b == a || std::find(arcs.begin(), arcs.end(), std::pair{a, b}) != arcs.end()) continue;
+            arcs.push_back({a, b});
+        }
+    for (auto [a, b] : arcs) {
+        text += arc(a, b) + " v n" + arc(a, b) + ". ";
+        if (disjunctive && rng() % 4 == 0)
+            text += node(b) + " v z" + std::to_string(b) + " :- " + node(a) + ", " + arc(a, b) + ". ";
+        else
+            text += node(b) + " :- " + node(a) + ", " + arc(a, b) + ". ";
+        if (weighted) text += ":~ " + arc(a, b) + ". [" + std::to_string(1 + rng() % 5) + ":1] ";
+    }
+    for (size_t i = 0; i < arcs.size(); ++i)
+        for (size_t j = i + 1; j < arcs.size(); ++j)
+            if (arcs[i].first == arcs[j].first)
+                text += ":- " + arc(arcs[i].first, arcs[i].second) + ", " +
+                        arc(arcs[j].first, arcs[j].second) + ". ";
+    const bool all = rng() % 2 == 0;
+    for (int v = 1; v < nodes; ++v)
+        if (all || rng() % 3 == 0) text += ":- not " + node(v) + ". ";
+    return text;
+}
+
 // With checkReusedLookaheads: the answered look-aheads computed again, those
 // that differed, and the bands of the results kept from the second run on.
 struct ReuseCheck {
@@ -423,6 +460,20 @@ std::string cachedSearch(const std::string& text, bool reuse, bool gus, uint32_t
                 *check = {g.reuse.reusedChecked, g.reuse.reusedDifferences,
                           g.reuse.lookaheadCacheTrial.bands};
         });
+}
+
+// The searches of the text with the cache, with every answered look-ahead
+// computed again, without that and under a trial of length `trial`, each
+// against the one that computes every look-ahead; the checked look-aheads
+// are added to `checked`.
+void expectReuseKeepsTheSearch(const std::string& text, bool gus, uint32_t trial, uint64_t& checked) {
+    ReuseCheck check;
+    const std::string computed = cachedSearch(text, false, gus);
+    ASSERT_EQ(cachedSearch(text, true, gus, 16384, nullptr, nullptr, &check), computed) << text;
+    ASSERT_EQ(check.differences, 0u) << text;
+    ASSERT_EQ(cachedSearch(text, true, gus), computed) << text;
+    ASSERT_EQ(cachedSearch(text, true, gus, trial), computed) << "trial " << trial << "\n" << text;
+    checked += check.checked;
 }
 
 }  // namespace
@@ -494,23 +545,33 @@ TEST(LookaheadCache, EveryAnsweredLookaheadEqualsItsComputation) {
     // Weak constraints: the results depend on the weak constraints' counters
     // and on the cost and the bound, which fall and rise across the search.
     std::mt19937 weightedRng(37);
-    ReuseCheck weighted;
+    uint64_t weightedChecked = 0;
     for (int round = 0; round < 120; ++round) {
         const bool gus = round % 2 == 0;
         const std::string text =
             round % 4 == 3
                 ? withoutDuplicates(randomProgram(weightedRng, 10 + (int)(weightedRng() % 16)))
                 : randomWeighted(weightedRng, 12 + (int)(weightedRng() % 30), 1 + round % 3, round % 4 == 1);
-        ReuseCheck check;
-        const std::string computed = cachedSearch(text, false, gus);
-        ASSERT_EQ(cachedSearch(text, true, gus, 16384, nullptr, nullptr, &check), computed) << text;
-        ASSERT_EQ(check.differences, 0u) << text;
-        ASSERT_EQ(cachedSearch(text, true, gus), computed) << text;
         const uint32_t trial = 1 + (uint32_t)(weightedRng() % 40);
-        ASSERT_EQ(cachedSearch(text, true, gus, trial), computed) << "trial " << trial << "\n" << text;
-        weighted.checked += check.checked;
+        ASSERT_NO_FATAL_FAILURE(expectReuseKeepsTheSearch(text, gus, trial, weightedChecked));
     }
-    EXPECT_GT(weighted.checked, 2000u);
+    EXPECT_GT(weightedChecked, 2000u);
+}
+
+// Path programs: the look-aheads that take support from a reached node run
+// the unfounded-set check and are not kept, the others are, beside them;
+// every one the cache answers equals its computation, and the search, under
+// a trial of any length, is the one that computes every look-ahead.
+TEST(LookaheadCache, ReuseOnPathProgramsKeepsTheSearch) {
+    std::mt19937 rng(53);
+    uint64_t checked = 0;
+    for (int round = 0; round < 120; ++round) {
+        const bool weighted = round % 3 == 1, disjunctive = round % 4 == 3;
+        const std::string text = randomPaths(rng, 6 + (int)(rng() % 10), weighted, disjunctive);
+        const uint32_t trial = 1 + (uint32_t)(rng() % 40);
+        ASSERT_NO_FATAL_FAILURE(expectReuseKeepsTheSearch(text, true, trial, checked));
+    }
+    EXPECT_GT(checked, 100u) << checked;
 }
 
 // Look-aheads that update an aggregate are not kept; those beside them that
