@@ -7,7 +7,8 @@ Usage:
   corpus.py record QUARN_BINARY OUT [--count N] [--seed S] [--jobs J]
       runs every program of the corpus under every mode and writes the
       outputs (standard output, standard error and exit status, the figures
-      of the timing lines blanked) to OUT, one block per run
+      of the timing lines and the banner's build date blanked) to OUT, one
+      block per run
   corpus.py compare QUARN_BINARY RECORDED [--count N] [--seed S] [--jobs J]
                     [--ignore-counters]
       runs the same corpus and lists the runs whose output differs from the
@@ -53,6 +54,9 @@ COUNTER = re.compile(r"^(Maximum recursion level|\s+Reached level|=> Consistent 
                      r"Choice Points|Lookaheads performed| Inconsistent lookaheads| Pruning lookaheads|"
                      r"Partial checks|\s+forwards \(failed\)|\s+backtracking \(quick\)|Answer set candidates|"
                      r"Total model checks|Max\. atoms for inner MC)")
+# The banner names the day the binary was built: two builds of one source
+# made on different days give the same search.
+BUILD_DATE = re.compile(r"(\[build [^/\]]*/)[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}")
 TIMING = re.compile(r"^(.*?:\s*)([0-9]+\.[0-9]*(e[+-]?[0-9]+)?s?|[0-9]+e[+-]?[0-9]+s?|[0-9]+s)\s*$")
 
 
@@ -290,7 +294,7 @@ def run_one(binary, run):
         shutil.rmtree(d, ignore_errors=True)
     text = []
     output = (stdout + b"\n--- stderr\n" + stderr).decode("utf-8", "replace").replace(binary, "quarn")
-    for line in output.split("\n"):
+    for line in BUILD_DATE.sub(r"\1<date>", output).split("\n"):
         m = TIMING.match(line)
         text.append(m.group(1) + "<time>" if m else GROUNDING_TIME.sub("<time>", line))
     return "=== %s\nexit %s\n%s\n" % (name, status, "\n".join(text))
@@ -336,7 +340,7 @@ def main(argv):
         print("%d runs recorded in %s" % (len(blocks), path))
         return 0
     with open(path) as f:
-        recorded = f.read()
+        recorded = BUILD_DATE.sub(r"\1<date>", f.read())
     if ignore_counters:
         recorded = without_counters(recorded)
         blocks = [without_counters(b) for b in blocks]
