@@ -18,6 +18,7 @@ void KeptCandidates::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
     unkeptUnits.clear();
     copies.clear();
     pendingBits.assign((atoms + 63) / 64, 0);
+    pendingWords.assign((pendingBits.size() + 63) / 64, 0);
     cursor = 0;
     buckets.assign(BUCKETS, {});
     lookaheads = successes = 0;
@@ -125,8 +126,22 @@ void KeptCandidates::best(uint32_t end, int count, std::vector<uint32_t>& out) {
 
 // ---- the units ----
 
-void KeptCandidates::markPending(uint32_t atom) {
-    pendingBits[atom / 64] |= uint64_t{1} << (atom % 64);
+// The words after the first come from the bits of the non-empty words, so
+// that a pass pays for the pending units and not for every word.
+uint32_t KeptCandidates::firstPending(uint32_t from) const {
+    const size_t word = from / 64;
+    if (word >= pendingBits.size()) return NONE;
+    if (const uint64_t bits = pendingBits[word] & (~uint64_t{0} << (from % 64)))
+        return (uint32_t)(word * 64 + (size_t)std::countr_zero(bits));
+    const size_t next = word + 1;
+    for (size_t group = next / 64; group < pendingWords.size(); ++group) {
+        uint64_t words = pendingWords[group];
+        if (group == next / 64) words &= ~uint64_t{0} << (next % 64);
+        if (words == 0) continue;
+        const size_t w = group * 64 + (size_t)std::countr_zero(words);
+        return (uint32_t)(w * 64 + (size_t)std::countr_zero(pendingBits[w]));
+    }
+    return NONE;
 }
 
 void KeptCandidates::markReaders(uint32_t partner, uint32_t after) {
@@ -135,25 +150,24 @@ void KeptCandidates::markReaders(uint32_t partner, uint32_t after) {
 }
 
 // Pending units are set bits; within a pass only later units become
-// pending, so one scan from the last visited unit on finds them in order.
-// From the start of a sweep on every unit is visited, its bit cleared.
+// pending, so the first pending unit from the last visited one on is the
+// next in order. From the start of a sweep on every unit is visited, its
+// bit cleared.
 bool KeptCandidates::nextPending(uint32_t& atom) {
     const uint32_t size = (uint32_t)units.size(), marked = std::min(sweepFrom, size);
-    for (size_t word = cursor / 64; word * 64 < marked; ++word) {
-        const uint64_t bits =
-            pendingBits[word] & (word == cursor / 64 ? ~uint64_t{0} << (cursor % 64) : ~uint64_t{0});
-        if (bits == 0) continue;
-        const uint32_t a = (uint32_t)(word * 64 + (size_t)std::countr_zero(bits));
-        if (a >= marked) break;
-        pendingBits[word] &= ~(uint64_t{1} << (a % 64));
-        atom = a;
-        cursor = a + 1;
-        return true;
+    if (cursor < marked) {
+        const uint32_t a = firstPending(cursor);
+        if (a < marked) {
+            clearPending(a);
+            atom = a;
+            cursor = a + 1;
+            return true;
+        }
     }
     cursor = std::max(cursor, marked);
     if (cursor < size) {
         atom = cursor++;
-        pendingBits[atom / 64] &= ~(uint64_t{1} << (atom % 64));
+        clearPending(atom);
         return true;
     }
     sweepFrom = NONE;

@@ -111,7 +111,10 @@ class KeptCandidates {
     // not keep start over with each pass, as their units are visited by
     // every pass. The done marks a unit reads are told by the marks that the
     // units before it keep.
-    void markPending(uint32_t atom);
+    void markPending(uint32_t atom) {
+        pendingBits[atom / 64] |= uint64_t{1} << (atom % 64);
+        pendingWords[atom / 4096] |= uint64_t{1} << (atom / 64 % 64);
+    }
     // The units after `after` (all for NONE) that read this partner.
     void markReaders(uint32_t partner, uint32_t after);
     bool nextPending(uint32_t& atom);
@@ -159,6 +162,13 @@ class KeptCandidates {
     void update(uint32_t slot);
     void unlinkReader(uint32_t atom);
     void file(uint32_t atom, bool eligible, uint32_t twoOpen);
+    void clearPending(uint32_t atom) {
+        uint64_t& bits = pendingBits[atom / 64];
+        bits &= ~(uint64_t{1} << (atom % 64));
+        if (bits == 0) pendingWords[atom / 4096] &= ~(uint64_t{1} << (atom / 64 % 64));
+    }
+    // The first pending unit at or after `from`; NONE when there is none.
+    uint32_t firstPending(uint32_t from) const;
 
     bool valid = false, deferred = false;
     uint32_t keyWidth = 0, generationOf = 0;
@@ -171,10 +181,11 @@ class KeptCandidates {
     std::vector<uint32_t> frontier;                 // of best: nodes not yet taken apart
     std::array<bool, 3> slotSet{true, true, true};  // the slots of the unit being visited set since leave
 
-    std::vector<uint64_t> pendingBits;  // bit a: unit a is pending
-    uint32_t cursor = 0;                // pending units before it were visited in this pass
-    uint32_t sweepFrom = NONE;          // a sweep visits the units from it on
-    std::vector<uint32_t> readers;      // per atom: the first unit whose partner it is
+    std::vector<uint64_t> pendingBits;   // bit a: unit a is pending
+    std::vector<uint64_t> pendingWords;  // bit w: word w of pendingBits is not 0
+    uint32_t cursor = 0;                 // pending units before it were visited in this pass
+    uint32_t sweepFrom = NONE;           // a sweep visits the units from it on
+    std::vector<uint32_t> readers;       // per atom: the first unit whose partner it is
     std::vector<uint32_t> unkeptUnits;
     // Units with an eligible literal by the count they were filed under; the
     // last bucket holds every larger count.

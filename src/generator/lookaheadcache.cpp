@@ -23,6 +23,7 @@ void LookaheadCache::reset(size_t keys, size_t atoms, const uint32_t* bandCounts
 
 void LookaheadCache::reportStale(bool on) {
     reporting = on;
+    reportedAfter = on ? clock : UINT32_MAX;
     stale.clear();
     dependentHead.assign(on ? stamp.size() : 0, NO_ENTRY);
     bandHead.assign(on ? stamp.size() : 0, NO_ENTRY);
@@ -168,6 +169,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
         pool.clear();
         live = 0;
         clock = 1;
+        if (reporting) reportedAfter = clock;
         ++generations;
     }
     if (pool.size() - live > live + 16384) compact();

@@ -17,7 +17,8 @@
 //   forget(key)             drops a result that will not be asked for
 //   reportStale(on)         with reports on, staleKeys() lists every kept
 //                           result that a change made stale, once, and the
-//                           result is dropped
+//                           result is dropped; find and successStamp then
+//                           answer for the counts of the last checkBands
 //
 // Every change gets a stamp from a clock, every result the clock at its
 // store; a result is exact while all its atoms carry older stamps. Every key
@@ -134,9 +135,13 @@ class LookaheadCache {
         bool kept = false, failed = false;
     };
     // Whether the slot's result is kept, none of its atoms changed since its
-    // store and every band holds.
+    // store and every band holds. A result stored with reports on is
+    // dropped by the change that makes it stale, or by the check of its
+    // band, so that being kept tells it exact: only those stored before the
+    // reports are checked atom by atom.
     bool exact(const Slot& s) const {
         if (!s.kept) return false;
+        if (s.storedAt > reportedAfter) return true;
         const uint32_t bandsStart = s.start + s.atoms, end = s.start + s.length;
         for (uint32_t i = s.start; i < bandsStart; ++i)
             if (stamp[pool[i]] >= s.storedAt) return false;
@@ -190,6 +195,7 @@ class LookaheadCache {
     uint32_t clock = 1;        // above every stamp of a change seen by a kept result
     uint32_t generations = 0;  // resets and wraps of the clock
     bool reporting = false;
+    uint32_t reportedAfter = UINT32_MAX;  // the clock when the reports started
     // With reports: per pool entry the next entry of its atom's chain and its
     // distance to its slice's header, in one record, as a walk along a chain
     // reads both at every step; per atom the first entry of its chain.

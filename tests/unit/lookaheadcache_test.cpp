@@ -112,9 +112,10 @@ TEST(LookaheadCache, CompactionKeepsTheLiveResults) {
 }
 
 // With reports on, every change lists each kept result that it makes stale,
-// once, against a reference that keeps every result's atoms; the pool is
-// compacted many times on the way, and results are replaced, forgotten and
-// refused (too many atoms).
+// once, against a reference that keeps every result's atoms, and finds
+// exactly the results none of whose atoms changed; the pool is compacted many
+// times on the way, and results are replaced, forgotten and refused (too many
+// atoms).
 TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
     std::mt19937 rng(7);
     const uint32_t keys = 200, atoms = 40;
@@ -122,7 +123,7 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
     cache.reset(keys, atoms);
     struct Kept {
         std::vector<uint32_t> atoms;
-        bool kept = false, reported = false;
+        bool kept = false, reported = false, stale = false;
     };
     std::vector<Kept> reference(keys);
     std::vector<uint32_t> expected;
@@ -141,8 +142,9 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
             cache.changed(a);
             for (uint32_t k = 0; k < keys; ++k) {
                 Kept& r = reference[k];
-                if (!r.kept || r.reported || std::find(r.atoms.begin(), r.atoms.end(), a) == r.atoms.end())
-                    continue;
+                if (!r.kept || std::find(r.atoms.begin(), r.atoms.end(), a) == r.atoms.end()) continue;
+                r.stale = true;
+                if (r.reported) continue;
                 r.reported = true;
                 if (step >= 1000) expected.push_back(k);
             }
@@ -156,9 +158,16 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
             std::vector<uint32_t> on;
             for (uint32_t i = 0, n = rng() % 7; i < n; ++i) on.push_back(rng() % atoms);
             cache.store(key, result((int)step % 1000), on);
-            reference[key] = {on, true, false};
+            reference[key] = {on, true, false, false};
         }
         if (step < 1000 || step % 13 != 0) continue;
+        // A result is found while none of its atoms changed: those stored
+        // before the reports by their atoms, the later ones by being kept.
+        for (uint32_t k = 0; k < keys; ++k) {
+            LookaheadCache::Result found;
+            ASSERT_EQ(cache.find(k, found), reference[k].kept && !reference[k].stale)
+                << "step " << step << " key " << k;
+        }
         std::vector<uint32_t> reported = cache.staleKeys();
         std::sort(reported.begin(), reported.end());
         std::sort(expected.begin(), expected.end());
