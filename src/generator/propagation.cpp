@@ -116,6 +116,10 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
         weakConstraintRecheck = false;
         while (consistent && !propagation.queue.empty()) {
             QueuedAtom q = propagation.queue.pop();
+            // The next atom's run, which its step reads first, is then on
+            // its way while this step runs.
+            if (!propagation.queue.empty())
+                __builtin_prefetch(propagation.runs.of(propagation.queue.front().atom));
             // Most queued atoms of most programs are false: theirs is the
             // first test.
             if (q.kind == VALUE_FALSE) [[likely]] {
