@@ -28,7 +28,7 @@
     noteAssignment(backjump.assigned[atom], I, why);
     ++runningCounters.atomsAssigned;
     I.assignFrom(atom, VALUE_UNDEFINED, VALUE_FALSE);
-    propagation.queue.push(VALUE_FALSE, atom);
+    propagation.announce(VALUE_FALSE, atom);
 }
 
 void MODELGENERATOR::assignFalse(uint32_t atom, INTERPRETATION& I, Reason why) {
@@ -43,7 +43,7 @@ void MODELGENERATOR::assignMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason w
     if (supportCount[atom] == 3) ++runningCounters.mbtEntered3;
     ++I.mustBeTrueCount;
     I.assignFrom(atom, VALUE_UNDEFINED, VALUE_MUST_BE_TRUE);
-    propagation.queue.push(VALUE_MUST_BE_TRUE, atom);
+    propagation.announce(VALUE_MUST_BE_TRUE, atom);
 }
 
 void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, Reason why) {
@@ -53,14 +53,14 @@ void MODELGENERATOR::assignTrueFromMustBeTrue(uint32_t atom, INTERPRETATION& I, 
     if (supportCount[atom] == 3) ++runningCounters.mbtLeft3;
     --I.mustBeTrueCount;
     I.assignFrom(atom, VALUE_MUST_BE_TRUE, VALUE_TRUE);
-    propagation.queue.push(VALUE_TRUE, atom);
+    propagation.announce(VALUE_TRUE, atom);
     if (propagation.inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
 
 void MODELGENERATOR::assignTrueFromUndefined(uint32_t atom, INTERPRETATION& I, Reason why) {
     noteAssignment(backjump.assigned[atom], I, why);
     I.assignFrom(atom, VALUE_UNDEFINED, VALUE_TRUE_BY_CHOICE);
-    propagation.queue.push(VALUE_TRUE_BY_CHOICE, atom);
+    propagation.announce(VALUE_TRUE_BY_CHOICE, atom);
     ++runningCounters.atomsAssigned;
     if (propagation.inNonHCFComponent(atom)) ++runningCounters.trueInNonHCF;
 }
@@ -116,6 +116,10 @@ bool MODELGENERATOR::propagate(INTERPRETATION& I) {
         weakConstraintRecheck = false;
         while (consistent && !propagation.queue.empty()) {
             QueuedAtom q = propagation.queue.pop();
+            // The next atom's run, which its step reads first, is then on
+            // its way while this step runs.
+            if (!propagation.queue.empty())
+                __builtin_prefetch(propagation.runs.of(propagation.queue.front().atom));
             // Most queued atoms of most programs are false: theirs is the
             // first test.
             if (q.kind == VALUE_FALSE) [[likely]] {

@@ -138,6 +138,14 @@ struct PropagationState {
     TRAIL<uint16_t, TrailLevels::OPENED> ruleCounterTrail;
     TRAIL<uint8_t, TrailLevels::OPENED> statusTrail;
 
+    // Queues a new value. The step of the atom begins with the atom's run,
+    // whose start is asked for now: by the time the atom's step is next, its
+    // start is in cache and the run itself can be asked for (propagate).
+    [[gnu::always_inline]] void announce(int32_t kind, uint32_t atom) {
+        __builtin_prefetch(runs.start.data() + atom);
+        queue.push(kind, atom);
+    }
+
     bool inNonHCFComponent(uint32_t atom) const { return atom < inNonHCF.size() && inNonHCF[atom]; }
 
     // The status and the counters of a rule, and its head atoms.

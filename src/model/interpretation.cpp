@@ -6,18 +6,23 @@ int COST::compare(const COST& a, const COST& b) {
     return 0;
 }
 
+// The values are restored through locals: a store into a one-byte value may
+// alias the trail's own bounds, which would otherwise be read and written
+// back at every record.
 void INTERPRETATION::undoLevel() {
     ++levelsUndone;
-    while (!valueTrail.empty()) {
-        ValueRecord record = valueTrail.back();
-        valueTrail.pop_back();
-        if (record.atom < 0) break;
-        if (value[record.atom] == VALUE_MUST_BE_TRUE)
-            --mustBeTrueCount;
-        else if (record.oldValue == VALUE_MUST_BE_TRUE)
-            ++mustBeTrueCount;
-        value[record.atom] = (uint8_t)record.oldValue;
+    const ValueRecord* const bottom = valueTrail.data();
+    const ValueRecord* record = bottom + valueTrail.size();
+    uint8_t* const values = value.data();
+    while (record != bottom) {
+        --record;
+        if (record->atom < 0) {
+            mustBeTrueCount = record->oldValue;
+            break;
+        }
+        values[record->atom] = (uint8_t)record->oldValue;
     }
+    valueTrail.resize((size_t)(record - bottom));
     while (!costTrail.empty()) {
         CostRecord record = costTrail.back();
         costTrail.pop_back();

@@ -109,8 +109,11 @@ struct INTERPRETATION {
         cost.add(level, weight);
     }
     // Marks the start of a decision level on both trails, recording or not.
+    // The value trail's marker keeps mustBeTrueCount, which undoLevel puts
+    // back: the count changes only with a value, and every value written
+    // within a level is recorded.
     void openLevel() {
-        valueTrail.push_back({-1, 0});
+        valueTrail.push_back({-1, mustBeTrueCount});
         costTrail.push_back({-1, 0});
     }
     // Restores every value and cost word changed since the last openLevel.
