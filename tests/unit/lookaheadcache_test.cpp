@@ -623,21 +623,17 @@ TEST(LookaheadCache, ARuleIsClosedForLookaheadsWhileNoStepReadsItsCounters) {
 // body literals are open in a cyclic component with disjunctions announces
 // every change, as a body literal made true counts its support. The control
 // rules with two heads make such rules; the answered look-aheads must equal
-// their computations.
+// their computations, and the search, under a trial of any length, the one
+// that computes every look-ahead.
 TEST(LookaheadCache, RulesThatStayClosedKeepTheResultsOfTheirAtoms) {
     std::mt19937 rng(41);
-    ReuseCheck all;
+    uint64_t checked = 0;
     for (int round = 0; round < 80; ++round) {
-        const bool gus = round % 2 == 0;
         const std::string text = randomStrategic(rng, 20 + (int)(rng() % 50), true);
-        ReuseCheck check;
-        const std::string computed = cachedSearch(text, false, gus);
-        ASSERT_EQ(cachedSearch(text, true, gus, 16384, nullptr, nullptr, &check), computed) << text;
-        ASSERT_EQ(check.differences, 0u) << text;
-        ASSERT_EQ(cachedSearch(text, true, gus), computed) << text;
-        all.checked += check.checked;
+        const uint32_t trial = 1 + (uint32_t)(rng() % 40);
+        ASSERT_NO_FATAL_FAILURE(expectReuseKeepsTheSearch(text, round % 2 == 0, trial, checked));
     }
-    EXPECT_GT(all.checked, 500u);
+    EXPECT_GT(checked, 500u);
 }
 
 // Path programs: the look-aheads that take support from a reached node run
