@@ -16,19 +16,21 @@
 // support counts of their head atoms (and, for a head atom left with one
 // support, the rules of that atom). The counters of a record change only when
 // one of its atoms changes value, and a support count only when a rule of the
-// atom does. So a change of atom x is announced to every atom of the records
-// of x; a result depends on the atoms its look-ahead assigned, and on the
-// support counts of the head atoms of their rules through bands
-// (storeLookahead). A head atom whose only rule is that rule is left out:
-// every change of that rule, and so of the atom's support count, is announced
-// to the assigned atom in it. Changes are read off the value trail: an entry
-// pushed and popped between two look-aheads is no change.
+// atom does. So a change of atom x is announced to x and to every atom of the
+// records of x, but for records that stay closed (lookaheadAtomChanged); a
+// result depends on the atoms its look-ahead assigned, and on the support
+// counts of the head atoms of their rules through bands (storeLookahead). A
+// head atom whose only rule is that rule is left out: every change of that
+// rule, and so of the atom's support count, is announced to the assigned atom
+// in it. Changes are read off the value trail: an entry pushed and popped
+// between two look-aheads is no change.
 
 void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     const bool reusable = options.tuning.reuseLookaheads && options.lookahead;
     reuse.lookaheadCacheOn = reusable && (weakConstraints->empty() || !costBoundGiven);
     reuse.lookaheadCacheTrial = {};
     reuse.lookaheadSynced = I.valueTrail.size();
+    reuse.undoneAtoms.clear();
     lookaheadPasses.lookaheadDoneList.clear();
     lookaheadPasses.twoOpenCountsWritten = false;
     reuse.preselectionOn = reusable && options.tuning.reusePreselection && options.negativeChoices;
@@ -43,6 +45,10 @@ void MODELGENERATOR::resetLookaheadCache(const INTERPRETATION& I) {
     reuse.lookaheadDecrements.assign(I.value.size(), 0);
     reuse.lookaheadSeen.assign(I.value.size(), 0);
     reuse.lookaheadSeenMark = 0;
+    reuse.seenRuleStates.resize(propagation.ruleStatus.size());
+    for (uint32_t r = 0; r < (uint32_t)propagation.ruleStatus.size(); ++r)
+        reuse.seenRuleStates[r] = seenRuleState(r);
+    reuse.seenConstraintStates = propagation.constraintSatisfied;
     for (uint32_t a = 0; a < (uint32_t)I.value.size(); ++a)
         if (headOccurrences.of(a).size() == 1) reuse.lookaheadWatched[a] = reuse.WATCH_ONE_RULE;
     // An atom whose rules have only such head atoms adds no head atom to a result.
@@ -115,24 +121,98 @@ void forEachAtomOfRecords(const MODELGENERATOR& g, uint32_t atom, F touched) {
     constraintsChanged(g.constraintNegativeOccurrences.of(atom));
 }
 
+// Why a record that stays closed needs no announcement. A rule is closed for
+// look-aheads while it supports no head atom (RULE_SUPPORTS_TRUE_HEAD unset)
+// and its body is false, or a head atom is true and no look-ahead step can
+// read its counters: it is outside the non-HCF components, or no body literal
+// can become true (no positive body atom undefined or must-be-true, no
+// negated one undefined); a constraint while it is satisfied. Of a closed
+// rule the steps read the status alone: propagateFalse, propagateMustBeTrue
+// and propagateTrue pass it over, bodyLiteralBecameTrue passes it over or
+// (outside the non-HCF components) writes a counter that it reads for
+// nothing, headBecameTrue and propagateBodyFalse add status bits to it, and
+// it counts in no support count (canSupport), so neither fewSupportsLeft nor
+// propagateSingleSupport reads more of it, nor singleSupportForcesNothing,
+// which reads an atom's one rule only when that rule supports it. None of
+// the twelve counters counts a step on it. The constraint steps pass a
+// satisfied constraint over. So a change of x that leaves a record closed in
+// the state it had is no change for the look-aheads of its other atoms: the
+// same look-ahead takes the same steps on it; the values of its atoms are
+// read through their other records, whose changes are announced on their
+// own (a head atom that a result bands among them), and the support counts
+// of its head atoms move only with those. x itself is announced. Whether a
+// record stayed so is told by its state seen at the last sync that announced
+// one of its atoms: between two syncs a record changes only with the value
+// of one of its atoms, and every such change is announced at the next sync
+// (a synced entry undone waits in undoneAtoms), so the seen state is the one
+// of the last sync.
+// Inline in lookaheadAtomChanged, which takes it for every rule of a changed atom.
+[[gnu::always_inline]] inline uint8_t ruleState(const PropagationState& p, uint32_t rule) {
+    const uint8_t status = p.ruleStatus[rule];
+    bool closed = status == RULE_BODY_FALSE || status == (RULE_BODY_FALSE | RULE_HEAD_TRUE);
+    if (status == RULE_HEAD_TRUE) [[unlikely]] {
+        const GRULESTATE& r = p.ruleStates[rule];
+        closed = r.outsideNonHCF || p.bodyTrueForSupport(r);
+    }
+    return closed ? status | LookaheadReuse::CLOSED_FOR_LOOKAHEADS : status;
+}
+
+}  // namespace
+
+uint8_t MODELGENERATOR::seenRuleState(uint32_t rule) const {
+    return ruleState(propagation, rule);
+}
+
+namespace {
+
+// Whether the record, closed for look-aheads, stayed in its seen state;
+// takes the state of now as seen.
+bool staysClosed(uint8_t& seen, uint8_t now) {
+    const bool same = seen == now;
+    seen = now;
+    return same && (now & LookaheadReuse::CLOSED_FOR_LOOKAHEADS);
+}
+
 // The eligibility and the two-open counts of an atom's literals read the
 // counters of the rules and constraints it occurs in, which change only when
-// one of their atoms changes: the same atoms whose look-ahead results a
-// change makes stale.
+// one of their atoms changes: a change is told to the preselection for every
+// atom of them, and to the cache for those of records not closed.
 void lookaheadAtomChanged(MODELGENERATOR& g, uint32_t atom) {
+    LookaheadCache& cache = g.reuse.lookaheadCache;
+    const bool preselection = g.reuse.preselectionOn;
     // The atom's own look-aheads are not asked for while it has a value.
-    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) g.reuse.lookaheadCache.forget(key);
-    forEachAtomOfRecords(g, atom, [&](uint32_t a) {
-        g.reuse.lookaheadCache.changed(a);
-        if (g.reuse.preselectionOn) g.reuse.preselection.stale(a);
-    });
+    for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) cache.forget(key);
+    cache.changed(atom);
+    if (preselection) g.reuse.preselection.stale(atom);
+    auto touched = [&](uint32_t a, bool closed) {
+        if (!closed) cache.changed(a);
+        if (preselection) g.reuse.preselection.stale(a);
+    };
+    const std::vector<GRULE>& rules = *g.rules;
+    for (const AtomOccurrences<GRULE>* occurrences :
+         {&g.headOccurrences, &g.positiveOccurrences, &g.negativeOccurrences})
+        for (uint32_t id : occurrences->idsOf(atom)) {
+            const bool closed = staysClosed(g.reuse.seenRuleStates[id], ruleState(g.propagation, id));
+            for (uint32_t h : rules[id].head) touched(h, closed);
+            for (const GLITERAL& l : rules[id].body) touched(l.atom, closed);
+        }
+    const std::vector<GCONSTRAINT>& constraints = *g.constraints;
+    for (const AtomOccurrences<GCONSTRAINT>* occurrences :
+         {&g.constraintPositiveOccurrences, &g.constraintNegativeOccurrences})
+        for (uint32_t id : occurrences->idsOf(atom)) {
+            const uint8_t satisfied = g.propagation.constraintSatisfied[id];
+            const bool closed =
+                staysClosed(g.reuse.seenConstraintStates[id],
+                            satisfied ? satisfied | LookaheadReuse::CLOSED_FOR_LOOKAHEADS : 0);
+            for (const GLITERAL& l : constraints[id].body) touched(l.atom, closed);
+        }
     // The look-aheads read the counters of the weak constraints too; the
     // preselection reads none.
     if (!g.propagation.weakConstraintsListed) return;
     for (const std::span<GWEAKCONSTRAINT* const> weak :
          {g.weakPositiveOccurrences.of(atom), g.weakNegativeOccurrences.of(atom)})
         for (const GWEAKCONSTRAINT* w : weak)
-            for (const GLITERAL& l : w->body) g.reuse.lookaheadCache.changed(l.atom);
+            for (const GLITERAL& l : w->body) cache.changed(l.atom);
 }
 
 // Without the cache (-costbound, or given up by its trial) no undo
@@ -161,6 +241,8 @@ void stalePreselectionOfChangedValues(MODELGENERATOR& g, const INTERPRETATION& I
 // The support counts are those of the interpretation here, so the bands
 // queued by the changes (those of undone levels too) are checked here.
 void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
+    for (uint32_t a : reuse.undoneAtoms) lookaheadAtomChanged(*this, a);
+    reuse.undoneAtoms.clear();
     for (size_t i = reuse.lookaheadSynced; i < I.valueTrail.size(); ++i)
         if (I.valueTrail[i].atom >= 0) lookaheadAtomChanged(*this, (uint32_t)I.valueTrail[i].atom);
     reuse.lookaheadSynced = I.valueTrail.size();
@@ -168,14 +250,15 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
 }
 
 // The undone level's entries from its marker on; those below lookaheadSynced
-// were announced as changes and change back. When a level's marker stands at
-// lookaheadSynced (a look-ahead's level opens right after a sync), the last
-// marker is at or above it: nothing to announce, nothing moves.
+// were announced as changes and change back, announced at the next sync. When
+// a level's marker stands at lookaheadSynced (a look-ahead's level opens right
+// after a sync), the last marker is at or above it: nothing to announce,
+// nothing moves.
 void MODELGENERATOR::undoLookaheadCache(const INTERPRETATION& I) {
     if (reuse.lookaheadSynced < I.valueTrail.size() && I.valueTrail[reuse.lookaheadSynced].atom < 0) return;
     size_t i = I.valueTrail.size();
     while (i-- > 0 && I.valueTrail[i].atom >= 0)
-        if (i < reuse.lookaheadSynced) lookaheadAtomChanged(*this, (uint32_t)I.valueTrail[i].atom);
+        if (i < reuse.lookaheadSynced) reuse.undoneAtoms.push_back((uint32_t)I.valueTrail[i].atom);
     reuse.lookaheadSynced = std::min(reuse.lookaheadSynced, i == SIZE_MAX ? 0 : i);
 }
 

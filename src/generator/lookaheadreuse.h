@@ -39,6 +39,16 @@ struct LookaheadReuse {
     } lookaheadCacheTrial;
     uint32_t lookaheadCacheTrialLength = 2048;  // computed look-aheads before the judgement
     size_t lookaheadSynced = 0;                 // value-trail entries below it are known to the cache
+    // The atoms of synced value-trail entries undone since the last sync:
+    // their changes are announced at the next one, in the state the cache is
+    // asked in.
+    std::vector<uint32_t> undoneAtoms;
+    // Per rule and per constraint, its state at the last sync that announced
+    // a change of one of its atoms (seenState): a rule's status, a
+    // constraint's satisfaction, with CLOSED_FOR_LOOKAHEADS where no
+    // look-ahead step reads more of it than that.
+    std::vector<uint8_t> seenRuleStates, seenConstraintStates;
+    static constexpr uint8_t CLOSED_FOR_LOOKAHEADS = 0x80;
     // A result that depends on more atoms is forgotten by more changes and
     // costs more to keep; before the trial has judged, a program whose results
     // are mostly so wide would fill the cache with them.

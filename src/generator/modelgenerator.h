@@ -226,6 +226,8 @@ class MODELGENERATOR {
     void resetLookaheadCache(const INTERPRETATION& I);
     void syncLookaheadCache(const INTERPRETATION& I);
     void undoLookaheadCache(const INTERPRETATION& I);
+    // The rule's state as the cache's announcements compare it (lookaheadreuse.cpp).
+    uint8_t seenRuleState(uint32_t rule) const;
     void judgeLookaheadCache(const INTERPRETATION& I);
     // Whether a kept result's tests of the cost bound find the same from the
     // cost of now; the running counters of the result, its look-ahead

@@ -349,7 +349,8 @@ namespace {
 // disjunctions and of a control rule, so that many atoms have four or more
 // supports and the look-aheads' results depend on support counts by bands;
 // constraints with a negative literal make atoms must-be-true on the way.
-std::string randomStrategic(std::mt19937& rng, int companies) {
+// With `twoHeaded`, some control rules name two controlled companies.
+std::string randomStrategic(std::mt19937& rng, int companies, bool twoHeaded = false) {
     std::string text;
     auto strat = [](int c) { return "s" + std::to_string(c); };
     for (int c = 0; c < companies / 6; ++c)
@@ -361,7 +362,10 @@ std::string randomStrategic(std::mt19937& rng, int companies) {
     }
     for (int w = 0; w < companies; ++w) {
         if (rng() % 5 == 0) continue;
-        text += strat(w) + " :- ";
+        text += strat(w);
+        if (twoHeaded && rng() % 2)
+            text += " v " + strat((w + 1 + (int)(rng() % (companies - 1))) % companies);
+        text += " :- ";
         for (int i = 0, n = 1 + (int)(rng() % 3); i < n; ++i)
             text += (i ? ", " : "") + strat((w + 1 + (int)(rng() % (companies - 1))) % companies);
         text += ". ";
@@ -565,6 +569,71 @@ TEST(LookaheadCache, EveryAnsweredLookaheadEqualsItsComputation) {
         ASSERT_NO_FATAL_FAILURE(expectReuseKeepsTheSearch(text, gus, trial, weightedChecked));
     }
     EXPECT_GT(weightedChecked, 2000u);
+}
+
+// A rule counts as closed for look-aheads while no step reads more of it
+// than its status: a false body, or a true head atom it does not support
+// while no body literal can become true or, outside the non-HCF components,
+// whatever its body. A rule whose true head atoms leave open body literals
+// in a non-HCF component is read (a body literal made true counts the rule's
+// support), so a change of those literals must be announced.
+TEST(LookaheadCache, ARuleIsClosedForLookaheadsWhileNoStepReadsItsCounters) {
+    struct Case {
+        bool loop;  // a and b in a cycle: the rule is in a non-HCF component
+        std::vector<std::pair<std::string, int32_t>> choices;
+        bool closed;
+    };
+    const std::vector<Case> cases = {
+        {true, {}, false},
+        {true, {{"e", VALUE_TRUE}}, false},  // both head atoms true, c and d open
+        {true, {{"e", VALUE_TRUE}, {"c", VALUE_TRUE}}, false},
+        {true, {{"e", VALUE_TRUE}, {"c", VALUE_TRUE}, {"d", VALUE_TRUE}}, true},
+        {true, {{"e", VALUE_TRUE}, {"c", VALUE_FALSE}}, true},
+        {true, {{"c", VALUE_FALSE}}, true},
+        {true, {{"c", VALUE_TRUE}, {"d", VALUE_TRUE}}, false},
+        {false, {{"e", VALUE_TRUE}}, false},  // a true alone: the rule supports it
+        {false, {{"e", VALUE_TRUE}, {"f", VALUE_TRUE}}, true},
+        {false, {{"e", VALUE_TRUE}, {"f", VALUE_TRUE}, {"c", VALUE_TRUE}}, true},
+    };
+    for (const Case& c : cases) {
+        GroundFixture p(std::string("a v b :- c, d. a :- e. b :- f. e v ne. f v nf. c v nc. d v nd. ") +
+                        (c.loop ? "a :- b. b :- a. " : ""));
+        auto g = p.generator();
+        INTERPRETATION I(groundAtoms.size(), p.levels);
+        ASSERT_TRUE(g->initialize(I));
+        g->markNonHCFRules();
+        for (const auto& [name, value] : c.choices) {
+            g->openLevel(I);
+            if (value == VALUE_FALSE)
+                g->assignFalse(p.atom(name), I);
+            else
+                g->assignTrueFromUndefined(p.atom(name), I);
+            ASSERT_TRUE(g->propagate(I)) << name;
+        }
+        std::string where = c.loop ? "loop" : "no loop";
+        for (const auto& [name, value] : c.choices) where += " " + name + "=" + std::to_string(value);
+        EXPECT_EQ((g->seenRuleState(0) & LookaheadReuse::CLOSED_FOR_LOOKAHEADS) != 0, c.closed) << where;
+        g->finish();
+    }
+}
+
+// A rule or constraint that stays closed (its body false, a satisfied
+// constraint, or a rule with a true head atom whose counters no step reads)
+// announces no change of its atoms; one whose head atoms are true while
+// body literals are open in a cyclic component with disjunctions announces
+// every change, as a body literal made true counts its support. The control
+// rules with two heads make such rules; the answered look-aheads must equal
+// their computations, and the search, under a trial of any length, the one
+// that computes every look-ahead.
+TEST(LookaheadCache, RulesThatStayClosedKeepTheResultsOfTheirAtoms) {
+    std::mt19937 rng(41);
+    uint64_t checked = 0;
+    for (int round = 0; round < 80; ++round) {
+        const std::string text = randomStrategic(rng, 20 + (int)(rng() % 50), true);
+        const uint32_t trial = 1 + (uint32_t)(rng() % 40);
+        ASSERT_NO_FATAL_FAILURE(expectReuseKeepsTheSearch(text, round % 2 == 0, trial, checked));
+    }
+    EXPECT_GT(checked, 500u);
 }
 
 // Path programs: the look-aheads that take support from a reached node run
