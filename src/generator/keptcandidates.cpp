@@ -63,7 +63,7 @@ void KeptCandidates::build() {
 }
 
 bool KeptCandidates::setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, Record own,
-                             Record complement, const Counters& ownValues, const Counters& complementValues) {
+                             Record complement) {
     for (uint32_t k = 0; k < keyWidth; ++k)
         if (keys[k] < INT32_MIN || keys[k] > INT32_MAX) return false;
     int32_t* kept = slotKeys.data() + (size_t)slot * keyWidth;
@@ -71,13 +71,8 @@ bool KeptCandidates::setSlot(uint32_t slot, uint32_t atom, bool negative, const 
     const bool same = slotAtom[slot] != NONE && std::equal(keys, keys + keyWidth, kept);
     slotAtom[slot] = 2 * atom + negative;
     std::copy(keys, keys + keyWidth, kept);
-    auto keep = [&](Record r, const Counters& values) {
-        if (r.stamp != 0) return r;
-        copies.push_back(values);
-        return Record{(uint32_t)copies.size() - 1, 0};
-    };
-    slotRecords[2 * (size_t)slot] = keep(own, ownValues);
-    slotRecords[2 * (size_t)slot + 1] = keep(complement, complementValues);
+    slotRecords[2 * (size_t)slot] = own;
+    slotRecords[2 * (size_t)slot + 1] = complement;
     slotSet[slot % 3] = true;
     if (!same) update(slot);
     return true;

@@ -75,11 +75,15 @@ class KeptCandidates {
     struct Record {
         uint32_t key = 0, stamp = 0;
     };
-    // The records `own` and `complement` whose stamp is 0 are copied from
-    // the values given. Keys are kept in 32 bits: false, with nothing set,
-    // when one is beyond.
+    // The record of a copy of a result the cache does not keep; copies are
+    // made only for those, as most records are the cache's.
+    Record keepCopy(const Counters& values) {
+        copies.push_back(values);
+        return Record{(uint32_t)copies.size() - 1, 0};
+    }
+    // Keys are kept in 32 bits: false, with nothing set, when one is beyond.
     bool setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, Record own,
-                 Record complement, const Counters& ownValues, const Counters& complementValues);
+                 Record complement);
     void clearSlot(uint32_t slot);
     // Slot changes touch only the leaves until build(), which sets every node.
     void deferTree() { deferred = true; }

@@ -56,8 +56,10 @@ TEST(KeptCandidates, TheTreeGivesTheBestSlotsOfEveryPrefix) {
                 own[0] = (int32_t)slot;
                 complement[11] = -(int32_t)slot;
                 const uint32_t stamp = rng() % 2 == 0 ? 0 : 1 + slot;
-                kept.setSlot(slot, slot / 3, slot % 3 == 2, keys[slot].data(), {slot, stamp}, {slot + 1, 0},
-                             own, complement);
+                const KeptCandidates::Record ownRecord =
+                    stamp == 0 ? kept.keepCopy(own) : KeptCandidates::Record{slot, stamp};
+                kept.setSlot(slot, slot / 3, slot % 3 == 2, keys[slot].data(), ownRecord,
+                             kept.keepCopy(complement));
                 filled[slot] = true;
             }
             if (step % 7 != 0) continue;
