@@ -11,7 +11,9 @@ void KeptCandidates::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
     winner.assign(2 * (size_t)leaves, NONE);
     slotAtom.assign(slots, NONE);
     // The keys and records of an empty slot are never read.
-    slotKeys.resize((size_t)slots * keyCount);
+    keyWords = (keyCount + 1) / 2;
+    slotKeys.resize((size_t)slots * keyWords);
+    packed.assign(keyWords, 0);
     slotRecords.resize(2 * (size_t)slots);
     units.assign(atoms, Unit{});
     readers.assign(atoms, NONE);
@@ -36,9 +38,9 @@ void KeptCandidates::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
 bool KeptCandidates::better(uint32_t x, uint32_t y) const {
     if (y == NONE) return x != NONE;
     if (x == NONE) return false;
-    const int32_t *a = keysOf(x), *b = keysOf(y);
-    for (uint32_t k = 0; k < keyWidth; ++k)
-        if (a[k] != b[k]) return a[k] > b[k];
+    const uint64_t *a = wordsOf(x), *b = wordsOf(y);
+    for (uint32_t w = 0; w < keyWords; ++w)
+        if (a[w] != b[w]) return a[w] > b[w];
     return x > y;
 }
 
@@ -64,18 +66,35 @@ void KeptCandidates::build() {
 
 bool KeptCandidates::setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, Record own,
                              Record complement) {
-    for (uint32_t k = 0; k < keyWidth; ++k)
-        if (keys[k] < INT32_MIN || keys[k] > INT32_MAX) return false;
-    int32_t* kept = slotKeys.data() + (size_t)slot * keyWidth;
+    // A key offset by 2^31 fits a half when it fits 32 bits.
+    auto half = [](int64_t key) { return (uint64_t)key - (uint64_t)INT32_MIN; };
+    const uint32_t pairs = keyWidth / 2;
+    for (uint32_t w = 0; w < pairs; ++w) {
+        const uint64_t high = half(keys[2 * w]), low = half(keys[2 * w + 1]);
+        if ((high | low) > UINT32_MAX) return false;
+        packed[w] = high << 32 | low;
+    }
+    if (pairs != keyWords) {
+        const uint64_t high = half(keys[keyWidth - 1]);
+        if (high > UINT32_MAX) return false;
+        packed[pairs] = high << 32;
+    }
+    uint64_t* kept = slotKeys.data() + (size_t)slot * keyWords;
     // A slot set again with the keys it has leaves the tree as it is.
-    const bool same = slotAtom[slot] != NONE && std::equal(keys, keys + keyWidth, kept);
+    const bool same = slotAtom[slot] != NONE && std::equal(packed.begin(), packed.end(), kept);
     slotAtom[slot] = 2 * atom + negative;
-    std::copy(keys, keys + keyWidth, kept);
+    std::copy(packed.begin(), packed.end(), kept);
     slotRecords[2 * (size_t)slot] = own;
     slotRecords[2 * (size_t)slot + 1] = complement;
     slotSet[slot % 3] = true;
     if (!same) update(slot);
     return true;
+}
+
+void KeptCandidates::keysInto(uint32_t slot, int64_t* keys) const {
+    const uint64_t* words = wordsOf(slot);
+    for (uint32_t k = 0; k < keyWidth; ++k)
+        keys[k] = (int64_t)(uint32_t)(words[k / 2] >> (k % 2 == 0 ? 32 : 0)) + INT32_MIN;
 }
 
 void KeptCandidates::clearSlot(uint32_t slot) {

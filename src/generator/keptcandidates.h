@@ -96,7 +96,7 @@ class KeptCandidates {
     void best(uint32_t end, int count, std::vector<uint32_t>& out);
     uint32_t atomOf(uint32_t slot) const { return slotAtom[slot] >> 1; }
     bool negativeOf(uint32_t slot) const { return slotAtom[slot] & 1; }
-    const int32_t* keysOf(uint32_t slot) const { return slotKeys.data() + (size_t)slot * keyWidth; }
+    void keysInto(uint32_t slot, int64_t* keys) const;
     Record ownOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot]; }
     Record complementOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot + 1]; }
     const Counters& copy(uint32_t index) const { return copies[index]; }
@@ -176,10 +176,16 @@ class KeptCandidates {
 
     bool valid = false, deferred = false;
     uint32_t keyWidth = 0, generationOf = 0;
+    uint32_t keyWords = 0;         // of a slot's packed keys
     uint32_t leaves = 1;           // a power of two at least the slot count
     std::vector<uint32_t> winner;  // node i: the best slot below it, NONE when none; leaves from `leaves` on
     std::vector<uint32_t> slotAtom;  // 2 * atom + negative, NONE when empty
-    std::vector<int32_t> slotKeys;
+    // The keys of a slot packed two to a word, each offset by 2^31 into an
+    // unsigned half, the first in the high half: the words compare in the
+    // order of the keys, so that a comparison reads half as many.
+    std::vector<uint64_t> slotKeys;
+    std::vector<uint64_t> packed;  // of setSlot: the keys before they are kept
+    const uint64_t* wordsOf(uint32_t slot) const { return slotKeys.data() + (size_t)slot * keyWords; }
     std::vector<Record> slotRecords;                // own and complement record of each slot
     std::vector<Counters> copies;                   // the records of results the cache does not keep
     std::vector<uint32_t> frontier;                 // of best: nodes not yet taken apart

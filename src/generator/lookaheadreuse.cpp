@@ -514,7 +514,7 @@ void LOOKAHEAD::listKept(uint32_t end) {
         recordInto(kc.ownOf(slot), c.values);
         c.hasComplement = true;
         recordInto(kc.complementOf(slot), c.complementValues);
-        std::copy(kc.keysOf(slot), kc.keysOf(slot) + keyCount, keysOf(c));
+        kc.keysInto(slot, keysOf(c));
         c.hasKeys = true;
     }
 }
