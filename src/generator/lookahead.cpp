@@ -118,7 +118,13 @@ bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATIO
             ++inconsistentLookAheads;
             failed = true;
         } else {
-            *record = runningCounters;
+            // The records have the generator's level count: without levels
+            // they have no cost words to copy.
+            record->setCounters(runningCounters.counterValues());
+            if (levelCount != 0) {
+                record->violatedCost = runningCounters.violatedCost;
+                record->satisfiedCost = runningCounters.satisfiedCost;
+            }
             stamp = reuse.lookaheadStamp;
         }
     };
