@@ -86,7 +86,7 @@ bool KeptCandidates::setSlot(uint32_t slot, uint32_t atom, bool negative, const 
     std::copy(packed.begin(), packed.end(), kept);
     slotRecords[2 * (size_t)slot] = own;
     slotRecords[2 * (size_t)slot + 1] = complement;
-    slotSet[slot % 3] = true;
+    slotsSet |= (uint8_t)(1u << (slot % 3));
     if (!same) update(slot);
     return true;
 }
@@ -104,9 +104,9 @@ void KeptCandidates::clearSlot(uint32_t slot) {
 }
 
 void KeptCandidates::settleSlots(uint32_t atom) {
-    for (uint32_t k = 0; k < 3; ++k)
-        if (!slotSet[k]) clearSlot(3 * atom + k);
-    slotSet = {true, true, true};
+    for (uint32_t unset = ~slotsSet & ALL_SLOTS; unset != 0; unset &= unset - 1)
+        clearSlot(3 * atom + (uint32_t)std::countr_zero(unset));
+    slotsSet = ALL_SLOTS;
 }
 
 // Best first over the tree: the nodes that cover the slots below `end`
@@ -205,7 +205,7 @@ void KeptCandidates::unlinkReader(uint32_t atom) {
 }
 
 void KeptCandidates::leave(uint32_t atom, uint8_t& oldMarks, uint32_t& oldPartner) {
-    slotSet = {false, false, false};
+    slotsSet = 0;
     Unit& u = units[atom];
     unlinkReader(atom);
     oldMarks = u.marks;
@@ -219,13 +219,8 @@ void KeptCandidates::leave(uint32_t atom, uint8_t& oldMarks, uint32_t& oldPartne
 
 void KeptCandidates::file(uint32_t atom, bool eligible, uint32_t twoOpen) {
     Unit& u = units[atom];
-    const uint32_t bucket = std::min(twoOpen, BUCKETS - 1);
     if (u.bucketIndex != NONE) {
-        if (eligible && std::min(u.twoOpen, BUCKETS - 1) == bucket) {
-            u.twoOpen = twoOpen;
-            return;
-        }
-        std::vector<uint32_t>& old = buckets[std::min(u.twoOpen, BUCKETS - 1)];
+        std::vector<uint32_t>& old = buckets[bucketOf(u.twoOpen)];
         units[old.back()].bucketIndex = u.bucketIndex;
         old[u.bucketIndex] = old.back();
         old.pop_back();
@@ -233,8 +228,8 @@ void KeptCandidates::file(uint32_t atom, bool eligible, uint32_t twoOpen) {
     }
     u.twoOpen = twoOpen;
     if (!eligible) return;
-    u.bucketIndex = (uint32_t)buckets[bucket].size();
-    buckets[bucket].push_back(atom);
+    u.bucketIndex = (uint32_t)buckets[bucketOf(twoOpen)].size();
+    buckets[bucketOf(twoOpen)].push_back(atom);
 }
 
 void KeptCandidates::enter(uint32_t atom, uint8_t marks, uint32_t partner, uint32_t lookaheadCount,
@@ -257,7 +252,11 @@ void KeptCandidates::enter(uint32_t atom, uint8_t marks, uint32_t partner, uint3
     successes += successCount;
     u.unkept = unkept;
     if (unkept) unkeptUnits.push_back(atom);
-    file(atom, eligible, twoOpen);
+    // Most units stay filed where they were.
+    if (u.bucketIndex != NONE && eligible && bucketOf(u.twoOpen) == bucketOf(twoOpen))
+        u.twoOpen = twoOpen;
+    else
+        file(atom, eligible, twoOpen);
     // Later units read the positive marks: their own, and their partner's.
     auto marked = [](uint8_t m, uint32_t p, uint32_t a) {
         return (a != NONE && p == a && (m & MARK_PARTNER));

@@ -165,7 +165,9 @@ class KeptCandidates {
     bool better(uint32_t x, uint32_t y) const;
     void update(uint32_t slot);
     void unlinkReader(uint32_t atom);
+    // Files the unit under its new count, out of the bucket it was in.
     void file(uint32_t atom, bool eligible, uint32_t twoOpen);
+    static uint32_t bucketOf(uint32_t twoOpen) { return std::min(twoOpen, BUCKETS - 1); }
     void clearPending(uint32_t atom) {
         uint64_t& bits = pendingBits[atom / 64];
         bits &= ~(uint64_t{1} << (atom % 64));
@@ -186,10 +188,11 @@ class KeptCandidates {
     std::vector<uint64_t> slotKeys;
     std::vector<uint64_t> packed;  // of setSlot: the keys before they are kept
     const uint64_t* wordsOf(uint32_t slot) const { return slotKeys.data() + (size_t)slot * keyWords; }
-    std::vector<Record> slotRecords;                // own and complement record of each slot
-    std::vector<Counters> copies;                   // the records of results the cache does not keep
-    std::vector<uint32_t> frontier;                 // of best: nodes not yet taken apart
-    std::array<bool, 3> slotSet{true, true, true};  // the slots of the unit being visited set since leave
+    std::vector<Record> slotRecords;  // own and complement record of each slot
+    std::vector<Counters> copies;     // the records of results the cache does not keep
+    std::vector<uint32_t> frontier;   // of best: nodes not yet taken apart
+    uint8_t slotsSet = ALL_SLOTS;     // bit k: slot k of the unit being visited was set since leave
+    static constexpr uint8_t ALL_SLOTS = 7;
 
     std::vector<uint64_t> pendingBits;   // bit a: unit a is pending
     std::vector<uint64_t> pendingWords;  // bit w: word w of pendingBits is not 0
