@@ -120,11 +120,10 @@ bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATIO
         } else {
             // The records have the generator's level count: without levels
             // they have no cost words to copy.
-            record->setCounters(runningCounters.counterValues());
-            if (levelCount != 0) {
-                record->violatedCost = runningCounters.violatedCost;
-                record->satisfiedCost = runningCounters.satisfiedCost;
-            }
+            if (levelCount != 0)
+                *record = runningCounters;
+            else
+                record->setCounters(runningCounters.counterValues());
             stamp = reuse.lookaheadStamp;
         }
     };
