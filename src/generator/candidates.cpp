@@ -232,11 +232,14 @@ void LOOKAHEAD::prepareKeys() {
             const bool cost = row->measure == CriterionMeasure::VIOLATED_COST ||
                               row->measure == CriterionMeasure::SATISFIED_COST;
             const uint32_t count = cost ? levels : row->guarded ? 2 : 1;
+            // A cost criterion of a program without levels has no keys, and
+            // every candidate computes the keys of the criteria listed.
+            if (count == 0) continue;
             shared.keyedCriteria.push_back({shared.keyCount, count, row->guarded,
                                             (criteria[i] / 1000) % 2 == 1, row, kinds[i], shapeOf(*row)});
             shared.keyCount += count;
             shared.anyGuarded = shared.anyGuarded || row->guarded;
-            shared.mixedKinds = shared.mixedKinds || kinds[i] != kinds[0];
+            shared.mixedKinds = shared.mixedKinds || kinds[i] != shared.keyedCriteria[0].kind;
         }
     }
     keyed = shared.keyed;

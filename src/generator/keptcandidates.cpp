@@ -11,7 +11,9 @@ void KeptCandidates::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
     winner.assign(2 * (size_t)leaves, NONE);
     slotAtom.assign(slots, NONE);
     // The keys and records of an empty slot are never read.
-    slotKeys.resize((size_t)slots * keyCount);
+    keyWords = (keyCount + 1) / 2;
+    slotKeys.resize((size_t)slots * keyWords);
+    packed.assign(keyWords, 0);
     slotRecords.resize(2 * (size_t)slots);
     units.assign(atoms, Unit{});
     readers.assign(atoms, NONE);
@@ -36,9 +38,9 @@ void KeptCandidates::reset(uint32_t atoms, uint32_t keyCount, uint32_t generatio
 bool KeptCandidates::better(uint32_t x, uint32_t y) const {
     if (y == NONE) return x != NONE;
     if (x == NONE) return false;
-    const int32_t *a = keysOf(x), *b = keysOf(y);
-    for (uint32_t k = 0; k < keyWidth; ++k)
-        if (a[k] != b[k]) return a[k] > b[k];
+    const uint64_t *a = wordsOf(x), *b = wordsOf(y);
+    for (uint32_t w = 0; w < keyWords; ++w)
+        if (a[w] != b[w]) return a[w] > b[w];
     return x > y;
 }
 
@@ -63,24 +65,36 @@ void KeptCandidates::build() {
 }
 
 bool KeptCandidates::setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, Record own,
-                             Record complement, const Counters& ownValues, const Counters& complementValues) {
-    for (uint32_t k = 0; k < keyWidth; ++k)
-        if (keys[k] < INT32_MIN || keys[k] > INT32_MAX) return false;
-    int32_t* kept = slotKeys.data() + (size_t)slot * keyWidth;
+                             Record complement) {
+    // A key offset by 2^31 fits a half when it fits 32 bits.
+    auto half = [](int64_t key) { return (uint64_t)key - (uint64_t)INT32_MIN; };
+    const uint32_t pairs = keyWidth / 2;
+    for (uint32_t w = 0; w < pairs; ++w) {
+        const uint64_t high = half(keys[2 * w]), low = half(keys[2 * w + 1]);
+        if ((high | low) > UINT32_MAX) return false;
+        packed[w] = high << 32 | low;
+    }
+    if (pairs != keyWords) {
+        const uint64_t high = half(keys[keyWidth - 1]);
+        if (high > UINT32_MAX) return false;
+        packed[pairs] = high << 32;
+    }
+    uint64_t* kept = slotKeys.data() + (size_t)slot * keyWords;
     // A slot set again with the keys it has leaves the tree as it is.
-    const bool same = slotAtom[slot] != NONE && std::equal(keys, keys + keyWidth, kept);
+    const bool same = slotAtom[slot] != NONE && std::equal(packed.begin(), packed.end(), kept);
     slotAtom[slot] = 2 * atom + negative;
-    std::copy(keys, keys + keyWidth, kept);
-    auto keep = [&](Record r, const Counters& values) {
-        if (r.stamp != 0) return r;
-        copies.push_back(values);
-        return Record{(uint32_t)copies.size() - 1, 0};
-    };
-    slotRecords[2 * (size_t)slot] = keep(own, ownValues);
-    slotRecords[2 * (size_t)slot + 1] = keep(complement, complementValues);
-    slotSet[slot % 3] = true;
+    std::copy(packed.begin(), packed.end(), kept);
+    slotRecords[2 * (size_t)slot] = own;
+    slotRecords[2 * (size_t)slot + 1] = complement;
+    slotsSet |= (uint8_t)(1u << (slot % 3));
     if (!same) update(slot);
     return true;
+}
+
+void KeptCandidates::keysInto(uint32_t slot, int64_t* keys) const {
+    const uint64_t* words = wordsOf(slot);
+    for (uint32_t k = 0; k < keyWidth; ++k)
+        keys[k] = (int64_t)(uint32_t)(words[k / 2] >> (k % 2 == 0 ? 32 : 0)) + INT32_MIN;
 }
 
 void KeptCandidates::clearSlot(uint32_t slot) {
@@ -90,9 +104,9 @@ void KeptCandidates::clearSlot(uint32_t slot) {
 }
 
 void KeptCandidates::settleSlots(uint32_t atom) {
-    for (uint32_t k = 0; k < 3; ++k)
-        if (!slotSet[k]) clearSlot(3 * atom + k);
-    slotSet = {true, true, true};
+    for (uint32_t unset = ~slotsSet & ALL_SLOTS; unset != 0; unset &= unset - 1)
+        clearSlot(3 * atom + (uint32_t)std::countr_zero(unset));
+    slotsSet = ALL_SLOTS;
 }
 
 // Best first over the tree: the nodes that cover the slots below `end`
@@ -191,7 +205,7 @@ void KeptCandidates::unlinkReader(uint32_t atom) {
 }
 
 void KeptCandidates::leave(uint32_t atom, uint8_t& oldMarks, uint32_t& oldPartner) {
-    slotSet = {false, false, false};
+    slotsSet = 0;
     Unit& u = units[atom];
     unlinkReader(atom);
     oldMarks = u.marks;
@@ -205,13 +219,8 @@ void KeptCandidates::leave(uint32_t atom, uint8_t& oldMarks, uint32_t& oldPartne
 
 void KeptCandidates::file(uint32_t atom, bool eligible, uint32_t twoOpen) {
     Unit& u = units[atom];
-    const uint32_t bucket = std::min(twoOpen, BUCKETS - 1);
     if (u.bucketIndex != NONE) {
-        if (eligible && std::min(u.twoOpen, BUCKETS - 1) == bucket) {
-            u.twoOpen = twoOpen;
-            return;
-        }
-        std::vector<uint32_t>& old = buckets[std::min(u.twoOpen, BUCKETS - 1)];
+        std::vector<uint32_t>& old = buckets[bucketOf(u.twoOpen)];
         units[old.back()].bucketIndex = u.bucketIndex;
         old[u.bucketIndex] = old.back();
         old.pop_back();
@@ -219,8 +228,8 @@ void KeptCandidates::file(uint32_t atom, bool eligible, uint32_t twoOpen) {
     }
     u.twoOpen = twoOpen;
     if (!eligible) return;
-    u.bucketIndex = (uint32_t)buckets[bucket].size();
-    buckets[bucket].push_back(atom);
+    u.bucketIndex = (uint32_t)buckets[bucketOf(twoOpen)].size();
+    buckets[bucketOf(twoOpen)].push_back(atom);
 }
 
 void KeptCandidates::enter(uint32_t atom, uint8_t marks, uint32_t partner, uint32_t lookaheadCount,
@@ -243,7 +252,11 @@ void KeptCandidates::enter(uint32_t atom, uint8_t marks, uint32_t partner, uint3
     successes += successCount;
     u.unkept = unkept;
     if (unkept) unkeptUnits.push_back(atom);
-    file(atom, eligible, twoOpen);
+    // Most units stay filed where they were.
+    if (u.bucketIndex != NONE && eligible && bucketOf(u.twoOpen) == bucketOf(twoOpen))
+        u.twoOpen = twoOpen;
+    else
+        file(atom, eligible, twoOpen);
     // Later units read the positive marks: their own, and their partner's.
     auto marked = [](uint8_t m, uint32_t p, uint32_t a) {
         return (a != NONE && p == a && (m & MARK_PARTNER));

@@ -75,11 +75,15 @@ class KeptCandidates {
     struct Record {
         uint32_t key = 0, stamp = 0;
     };
-    // The records `own` and `complement` whose stamp is 0 are copied from
-    // the values given. Keys are kept in 32 bits: false, with nothing set,
-    // when one is beyond.
+    // The record of a copy of a result the cache does not keep; copies are
+    // made only for those, as most records are the cache's.
+    Record keepCopy(const Counters& values) {
+        copies.push_back(values);
+        return Record{(uint32_t)copies.size() - 1, 0};
+    }
+    // Keys are kept in 32 bits: false, with nothing set, when one is beyond.
     bool setSlot(uint32_t slot, uint32_t atom, bool negative, const int64_t* keys, Record own,
-                 Record complement, const Counters& ownValues, const Counters& complementValues);
+                 Record complement);
     void clearSlot(uint32_t slot);
     // Slot changes touch only the leaves until build(), which sets every node.
     void deferTree() { deferred = true; }
@@ -92,7 +96,7 @@ class KeptCandidates {
     void best(uint32_t end, int count, std::vector<uint32_t>& out);
     uint32_t atomOf(uint32_t slot) const { return slotAtom[slot] >> 1; }
     bool negativeOf(uint32_t slot) const { return slotAtom[slot] & 1; }
-    const int32_t* keysOf(uint32_t slot) const { return slotKeys.data() + (size_t)slot * keyWidth; }
+    void keysInto(uint32_t slot, int64_t* keys) const;
     Record ownOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot]; }
     Record complementOf(uint32_t slot) const { return slotRecords[2 * (size_t)slot + 1]; }
     const Counters& copy(uint32_t index) const { return copies[index]; }
@@ -161,7 +165,9 @@ class KeptCandidates {
     bool better(uint32_t x, uint32_t y) const;
     void update(uint32_t slot);
     void unlinkReader(uint32_t atom);
+    // Files the unit under its new count, out of the bucket it was in.
     void file(uint32_t atom, bool eligible, uint32_t twoOpen);
+    static uint32_t bucketOf(uint32_t twoOpen) { return std::min(twoOpen, BUCKETS - 1); }
     void clearPending(uint32_t atom) {
         uint64_t& bits = pendingBits[atom / 64];
         bits &= ~(uint64_t{1} << (atom % 64));
@@ -172,14 +178,21 @@ class KeptCandidates {
 
     bool valid = false, deferred = false;
     uint32_t keyWidth = 0, generationOf = 0;
+    uint32_t keyWords = 0;         // of a slot's packed keys
     uint32_t leaves = 1;           // a power of two at least the slot count
     std::vector<uint32_t> winner;  // node i: the best slot below it, NONE when none; leaves from `leaves` on
     std::vector<uint32_t> slotAtom;  // 2 * atom + negative, NONE when empty
-    std::vector<int32_t> slotKeys;
-    std::vector<Record> slotRecords;                // own and complement record of each slot
-    std::vector<Counters> copies;                   // the records of results the cache does not keep
-    std::vector<uint32_t> frontier;                 // of best: nodes not yet taken apart
-    std::array<bool, 3> slotSet{true, true, true};  // the slots of the unit being visited set since leave
+    // The keys of a slot packed two to a word, each offset by 2^31 into an
+    // unsigned half, the first in the high half: the words compare in the
+    // order of the keys, so that a comparison reads half as many.
+    std::vector<uint64_t> slotKeys;
+    std::vector<uint64_t> packed;  // of setSlot: the keys before they are kept
+    const uint64_t* wordsOf(uint32_t slot) const { return slotKeys.data() + (size_t)slot * keyWords; }
+    std::vector<Record> slotRecords;  // own and complement record of each slot
+    std::vector<Counters> copies;     // the records of results the cache does not keep
+    std::vector<uint32_t> frontier;   // of best: nodes not yet taken apart
+    uint8_t slotsSet = ALL_SLOTS;     // bit k: slot k of the unit being visited was set since leave
+    static constexpr uint8_t ALL_SLOTS = 7;
 
     std::vector<uint64_t> pendingBits;   // bit a: unit a is pending
     std::vector<uint64_t> pendingWords;  // bit w: word w of pendingBits is not 0

@@ -118,7 +118,12 @@ bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATIO
             ++inconsistentLookAheads;
             failed = true;
         } else {
-            *record = runningCounters;
+            // The records have the generator's level count: without levels
+            // they have no cost words to copy.
+            if (levelCount != 0)
+                *record = runningCounters;
+            else
+                record->setCounters(runningCounters.counterValues());
             stamp = reuse.lookaheadStamp;
         }
     };

@@ -597,7 +597,7 @@ void LOOKAHEAD::listKept(uint32_t end) {
         recordInto(kc.ownOf(slot), c.values);
         c.hasComplement = true;
         recordInto(kc.complementOf(slot), c.complementValues);
-        std::copy(kc.keysOf(slot), kc.keysOf(slot) + keyCount, keysOf(c));
+        kc.keysInto(slot, keysOf(c));
         c.hasKeys = true;
     }
 }
@@ -620,9 +620,12 @@ bool LOOKAHEAD::keepCandidate(uint32_t atom, bool negative, const HEURISTICVALUE
     // The slot keeps the keys: KeptKeys is asked but not written.
     const uint32_t literal = 2 * atom + negative, generation = g.reuse.lookaheadCache.generation();
     candidateKeys(g.reuse.keptKeys, generation, literal, own, complement, stamps, scratchKeys.data());
-    if (!g.reuse.keptCandidates.setSlot(slot, atom, negative, scratchKeys.data(), {ownKey, stamps.own},
-                                        {complementKey, stamps.complement}, own.counterValues(),
-                                        complement.counterValues()))
+    KeptCandidates& kc = g.reuse.keptCandidates;
+    auto record = [&](uint32_t key, uint32_t stamp, const HEURISTICVALUE& values) {
+        return stamp != 0 ? KeptCandidates::Record{key, stamp} : kc.keepCopy(values.counterValues());
+    };
+    if (!kc.setSlot(slot, atom, negative, scratchKeys.data(), record(ownKey, stamps.own, own),
+                    record(complementKey, stamps.complement, complement)))
         return false;
     unitUnkept = unitUnkept || stamps.own == 0 || stamps.complement == 0;
     return true;

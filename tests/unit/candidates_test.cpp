@@ -312,14 +312,15 @@ TEST(Lookahead, OptionsChooseTheLiteralsLookedAhead) {
 
 // A list whose criteria allow keys orders its candidates as the insertion rule
 // over compareCombinedCandidates does: guarded, negated and cost criteria,
-// every kind that picks no record, records that tie often.
+// every kind that picks no record, records that tie often; cost levels or
+// none, when the cost criteria have no keys between the others.
 TEST(Candidates, KeyedListAgreesWithTheCriteria) {
     std::mt19937 rng(4711);
-    constexpr unsigned LEVELS = 2;
+    unsigned levels = 2;
     auto randomRecord = [&] {
-        HEURISTICVALUE v(LEVELS);
+        HEURISTICVALUE v(levels);
         for (auto counter : HEURISTICVALUE::counters) v.*counter = (int32_t)(rng() % 3);
-        for (unsigned l = 0; l < LEVELS; ++l) {
+        for (unsigned l = 0; l < levels; ++l) {
             v.violatedCost.words[l] = rng() % 2;
             v.satisfiedCost.words[l] = rng() % 2;
         }
@@ -330,8 +331,9 @@ TEST(Candidates, KeyedListAgreesWithTheCriteria) {
     const unsigned kinds[] = {0, 1, 2, 3, 4, 9};
     GroundFixture program{"a."};
     std::unique_ptr<MODELGENERATOR> generator = program.generator();
-    HEURISTICVALUE sA(LEVELS), sB(LEVELS);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 400; ++round) {
+        levels = round % 2 == 0 ? 2 : 0;
+        HEURISTICVALUE sA(levels), sB(levels);
         std::vector<unsigned> criteria, kindList;
         for (size_t i = 1 + rng() % 4; i-- > 0;) {
             criteria.push_back(pool[rng() % std::size(pool)]);
@@ -339,7 +341,7 @@ TEST(Candidates, KeyedListAgreesWithTheCriteria) {
         }
         generator->heuristicCriteria = criteria;
         generator->combinationKinds = kindList;
-        LOOKAHEAD list(generator.get(), 4, LEVELS);
+        LOOKAHEAD list(generator.get(), 4, levels);
         std::vector<CANDIDATE> expected;  // the same insertions by the criteria themselves
         auto compare = [&](const CANDIDATE& n, const CANDIDATE& e) {
             for (size_t i = 0; i < criteria.size(); ++i)

@@ -49,15 +49,19 @@ TEST(KeptCandidates, TheTreeGivesTheBestSlotsOfEveryPrefix) {
                 kept.clearSlot(slot);
                 filled[slot] = false;
             } else {
-                // Few distinct keys, so that ties between slots are common.
-                for (int64_t& k : keys[slot]) k = (int64_t)(rng() % 3) - 1;
+                // Few distinct keys, so that ties between slots are common,
+                // and the ends of the 32 bits the slots keep.
+                const int64_t pool[] = {-1, 0, 1, INT32_MIN, INT32_MAX};
+                for (int64_t& k : keys[slot]) k = pool[rng() % (round % 4 < 2 ? 3 : 5)];
                 // A record with stamp 0 is copied; others name a cache result.
                 KeptCandidates::Counters own{}, complement{};
                 own[0] = (int32_t)slot;
                 complement[11] = -(int32_t)slot;
                 const uint32_t stamp = rng() % 2 == 0 ? 0 : 1 + slot;
-                kept.setSlot(slot, slot / 3, slot % 3 == 2, keys[slot].data(), {slot, stamp}, {slot + 1, 0},
-                             own, complement);
+                const KeptCandidates::Record ownRecord =
+                    stamp == 0 ? kept.keepCopy(own) : KeptCandidates::Record{slot, stamp};
+                ASSERT_TRUE(kept.setSlot(slot, slot / 3, slot % 3 == 2, keys[slot].data(), ownRecord,
+                                         kept.keepCopy(complement)));
                 filled[slot] = true;
             }
             if (step % 7 != 0) continue;
@@ -75,7 +79,35 @@ TEST(KeptCandidates, TheTreeGivesTheBestSlotsOfEveryPrefix) {
                     EXPECT_EQ(own.key, s);
                 ASSERT_EQ(complement.stamp, 0u);
                 EXPECT_EQ(kept.copy(complement.key)[11], -(int32_t)s);
-                EXPECT_TRUE(std::equal(keys[s].begin(), keys[s].end(), kept.keysOf(s)));
+                std::vector<int64_t> slotKeys(keyCount);
+                kept.keysInto(s, slotKeys.data());
+                EXPECT_EQ(slotKeys, keys[s]);
+            }
+        }
+    }
+}
+
+// A key beyond 32 bits, at any place, sets nothing: the slot keeps its
+// candidate and its keys, and the tree its best.
+TEST(KeptCandidates, KeysBeyondThirtyTwoBitsSetNothing) {
+    for (uint32_t keyCount : {1u, 2u, 3u}) {
+        for (uint32_t at = 0; at < keyCount; ++at) {
+            for (int64_t beyond : {(int64_t)INT32_MAX + 1, (int64_t)INT32_MIN - 1}) {
+                KeptCandidates kept;
+                kept.reset(2, keyCount, 1);
+                const std::vector<int64_t> keys(keyCount, 5);
+                ASSERT_TRUE(kept.setSlot(4, 1, false, keys.data(), {}, {}));
+                std::vector<int64_t> wide(keyCount, 7);
+                wide[at] = beyond;
+                EXPECT_FALSE(kept.setSlot(4, 1, true, wide.data(), {}, {}));
+                EXPECT_FALSE(kept.setSlot(0, 0, false, wide.data(), {}, {}));
+                std::vector<uint32_t> best;
+                kept.best(6, 2, best);
+                EXPECT_EQ(best, std::vector<uint32_t>{4});
+                EXPECT_FALSE(kept.negativeOf(4));
+                std::vector<int64_t> slotKeys(keyCount);
+                kept.keysInto(4, slotKeys.data());
+                EXPECT_EQ(slotKeys, keys);
             }
         }
     }
