@@ -127,17 +127,6 @@ void LookaheadCache::reportDependents(uint32_t atom) {
     dependentHead[atom] = NO_ENTRY;
 }
 
-bool LookaheadCache::find(uint32_t key, Result& result) const {
-    const uint32_t i = slotIndex(key);
-    if (i >= slots.size()) return false;
-    const Slot& s = slots[i];
-    if (!exact(s)) return false;
-    result.failed = s.failed;
-    std::copy(keyCounters[i].begin(), keyCounters[i].end(), result.counters.begin());
-    result.stamp = s.storedAt;
-    return true;
-}
-
 void LookaheadCache::forget(uint32_t key) {
     const uint32_t i = slotIndex(key);
     if (i >= slots.size()) return;
