@@ -144,9 +144,11 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     const uint32_t index = slotIndex(key);
     forget(key);
     const size_t length = atoms.size() + bands.size();
-    bool fits = length <= UINT16_MAX;
-    for (int32_t c : result.counters) fits &= (uint32_t)c - (uint32_t)INT16_MIN <= UINT16_MAX;
-    if (!fits) return 0;
+    // A value fits 16 bits when it has no bit above them, a counter when it
+    // does so moved up by 2^15; or-ed, so that the test has no branch per counter.
+    uint32_t beyond = (uint32_t)(length >> 16);
+    for (int32_t c : result.counters) beyond |= ((uint32_t)c - (uint32_t)INT16_MIN) >> 16;
+    if (beyond != 0) return 0;
     if (clock == UINT32_MAX) {
         for (Slot& s : slots) s.kept = false;
         std::fill(stamp.begin(), stamp.end(), 0);

@@ -70,6 +70,24 @@ TEST(LookaheadCache, ResultsBeyondItsFieldsAreNotKept) {
     ASSERT_TRUE(cache.find(1, r));
     EXPECT_EQ((*r.counters)[0], -32768);
     EXPECT_EQ((*r.counters)[1], 32767);
+    // One step beyond 16 bits on either side, in any counter, or a slice
+    // longer than 65535 entries.
+    for (size_t counter = 0; counter < LookaheadCache::COUNTERS; ++counter)
+        for (int32_t beyond : {-32769, 32768, INT32_MIN, INT32_MAX}) {
+            LookaheadCache::Result wide;
+            wide.counters[counter] = beyond;
+            EXPECT_EQ(cache.store(0, wide, atoms), 0u) << counter << " " << beyond;
+            EXPECT_FALSE(cache.find(0, r));
+        }
+    LookaheadCache wideCache;
+    wideCache.reset(2, 65536);
+    std::vector<uint32_t> many(65535);
+    for (uint32_t a = 0; a < many.size(); ++a) many[a] = a;
+    EXPECT_NE(wideCache.store(0, result(1), many), 0u);
+    many.push_back(65535);
+    EXPECT_EQ(wideCache.store(1, result(1), many), 0u);
+    EXPECT_TRUE(wideCache.find(0, r));
+    EXPECT_FALSE(wideCache.find(1, r));
 }
 
 // Results replaced again and again, against a plain record of what should be
