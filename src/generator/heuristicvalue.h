@@ -39,14 +39,16 @@ struct HEURISTICVALUE {
         &HEURISTICVALUE::bodiesTrue,      &HEURISTICVALUE::atomsAssigned,
         &HEURISTICVALUE::supportingRules, &HEURISTICVALUE::trueInNonHCF};
 
-    // The twelve counters as an array in the order of `counters`, and back;
+    // The twelve counters as an array in the order of `counters`, and back
+    // from any such array (the look-ahead cache keeps them in 16 bits);
     // field by field, so that a copy is a few moves.
     std::array<int32_t, 12> counterValues() const {
         return {mbtResolved, mbtResolved2,  mbtLeft3,        mbtNew,
                 mbtEntered2, mbtEntered3,   rulesSatisfied,  closedRulesSatisfied,
                 bodiesTrue,  atomsAssigned, supportingRules, trueInNonHCF};
     }
-    void setCounters(const std::array<int32_t, 12>& v) {
+    template <class Count>
+    void setCounters(const std::array<Count, 12>& v) {
         mbtResolved = v[0], mbtResolved2 = v[1], mbtLeft3 = v[2], mbtNew = v[3];
         mbtEntered2 = v[4], mbtEntered3 = v[5], rulesSatisfied = v[6], closedRulesSatisfied = v[7];
         bodiesTrue = v[8], atomsAssigned = v[9], supportingRules = v[10], trueInNonHCF = v[11];
@@ -57,7 +59,7 @@ struct HEURISTICVALUE {
 
     // Zeroes every counter and cost word; inline, as every look-ahead starts with it.
     void reset() {
-        setCounters({});
+        setCounters(std::array<int32_t, 12>{});
         std::fill(violatedCost.words.begin(), violatedCost.words.end(), 0u);
         std::fill(satisfiedCost.words.begin(), satisfiedCost.words.end(), 0u);
     }

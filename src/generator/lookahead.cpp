@@ -34,37 +34,41 @@
     return consistent;
 }
 
-// Inlined into lookAhead, which every answered look-ahead passes through.
+// Inlined into lookAhead, which every answered look-ahead passes through:
+// the counters go from where the cache keeps them straight to the record.
 [[gnu::always_inline]] inline void MODELGENERATOR::answerFromKept(uint32_t key,
-                                                                  const LookaheadCache::Result& kept,
+                                                                  const LookaheadCache::Found& kept,
+                                                                  HEURISTICVALUE& record,
                                                                   const INTERPRETATION& I) {
-    runningCounters.setCounters(kept.counters);
+    record.setCounters(*kept.counters);
     reuse.lookaheadStamp = kept.stamp;
-    if (levelCount != 0) answerCostsFromKept(key, I);
+    if (levelCount != 0) answerCostsFromKept(key, record, I);
 }
 
 // Invariant: a look-ahead leaves the interpretation, the trails, the counters
 // and the check marks exactly as before it; only the queued complement of a
 // failed one changes the level, through applyLookaheadResults.
-bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I) {
+bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, HEURISTICVALUE& record,
+                               INTERPRETATION& I) {
     const uint32_t key = 3 * atom + (negative ? 1 : asTrue ? 0 : 2);
     const int32_t complement = negative ? VALUE_MUST_BE_TRUE : VALUE_FALSE;
     reuse.lookaheadStamp = 0;
     if (reuse.lookaheadCacheOn) {
         syncLookaheadCache(I);
-        LookaheadCache::Result kept;
+        LookaheadCache::Found kept;
         // A failure is computed again for the levels it depends on.
         if (reuse.lookaheadCache.find(key, kept) && !(kept.failed && backjump.reasonsKept) &&
             (levelCount == 0 || keptCostsHold(key, I))) {
             if (options.tuning.checkReusedLookaheads)
                 checkReusedLookahead(atom, negative, asTrue, key, kept, I);
-            answerFromKept(key, kept, I);
-            if (kept.failed) {
-                // What the failure depended on is not kept with the result.
-                lookAheadQueue.push(complement, atom);
-                backjump.lookaheadReasons.push_back({});
+            if (!kept.failed) {
+                answerFromKept(key, kept, record, I);
+                return false;
             }
-            return kept.failed;
+            // What the failure depended on is not kept with the result.
+            lookAheadQueue.push(complement, atom);
+            backjump.lookaheadReasons.push_back({});
+            return true;
         }
         ++reuse.lookaheadCacheTrial.computed;
     }
@@ -84,6 +88,11 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
         lookAheadQueue.push(complement, atom);
         backjump.failureLevels.dropFrom((uint32_t)level + 1);
         backjump.lookaheadReasons.push_back(storeLevels(backjump.failureLevels));
+    } else if (levelCount != 0) {
+        record = runningCounters;
+    } else {
+        // Without levels the records have no cost words to copy.
+        record.setCounters(runningCounters.counterValues());
     }
     return failed;
 }
@@ -91,15 +100,16 @@ bool MODELGENERATOR::lookAhead(uint32_t atom, bool negative, bool asTrue, INTERP
 // The check marks the computation sets are cleared at once: an answered
 // look-ahead sets none.
 void MODELGENERATOR::checkReusedLookahead(uint32_t atom, bool negative, bool asTrue, uint32_t key,
-                                          const LookaheadCache::Result& kept, INTERPRETATION& I) {
+                                          const LookaheadCache::Found& kept, INTERPRETATION& I) {
     const size_t marked = markedAtoms.size();
-    answerFromKept(key, kept, I);
-    const HEURISTICVALUE answered = runningCounters;
+    HEURISTICVALUE answered = runningCounters;
+    answerFromKept(key, kept, answered, I);
     const bool failed = !assumeAndPropagate(atom, negative, asTrue, I);
     ++reuse.reusedChecked;
     const bool costsDiffer = answered.violatedCost.words != runningCounters.violatedCost.words ||
                              answered.satisfiedCost.words != runningCounters.satisfiedCost.words;
-    if (failed != kept.failed || runningCounters.counterValues() != kept.counters || (!failed && costsDiffer))
+    if (failed != kept.failed || runningCounters.counterValues() != answered.counterValues() ||
+        (!failed && costsDiffer))
         ++reuse.reusedDifferences;
     undoLevel(I);
     for (size_t i = marked; i < markedAtoms.size(); ++i) checkMarks[markedAtoms[i]] = 0;
@@ -111,19 +121,14 @@ bool MODELGENERATOR::evaluateLiteral(uint32_t atom, bool negative, INTERPRETATIO
     const size_t marked = markedAtoms.size();
     bool failed = false;
     stamps = {0, 0};
-    // One look-ahead whose counters go to `record` when it succeeds.
+    // One look-ahead whose counters go to `record` when it succeeds (the
+    // records have the generator's level count).
     auto evaluate = [&](bool assumeNegative, bool asTrue, HEURISTICVALUE* record, uint32_t& stamp) {
         ++lookAheadCount;
-        if (lookAhead(atom, assumeNegative, asTrue, I)) {
+        if (lookAhead(atom, assumeNegative, asTrue, *record, I)) {
             ++inconsistentLookAheads;
             failed = true;
         } else {
-            // The records have the generator's level count: without levels
-            // they have no cost words to copy.
-            if (levelCount != 0)
-                *record = runningCounters;
-            else
-                record->setCounters(runningCounters.counterValues());
             stamp = reuse.lookaheadStamp;
         }
     };

@@ -127,17 +127,6 @@ void LookaheadCache::reportDependents(uint32_t atom) {
     dependentHead[atom] = NO_ENTRY;
 }
 
-bool LookaheadCache::find(uint32_t key, Result& result) const {
-    const uint32_t i = slotIndex(key);
-    if (i >= slots.size()) return false;
-    const Slot& s = slots[i];
-    if (!exact(s)) return false;
-    result.failed = s.failed;
-    std::copy(keyCounters[i].begin(), keyCounters[i].end(), result.counters.begin());
-    result.stamp = s.storedAt;
-    return true;
-}
-
 void LookaheadCache::forget(uint32_t key) {
     const uint32_t i = slotIndex(key);
     if (i >= slots.size()) return;
@@ -155,9 +144,16 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     const uint32_t index = slotIndex(key);
     forget(key);
     const size_t length = atoms.size() + bands.size();
-    bool fits = length <= UINT16_MAX;
-    for (int32_t c : result.counters) fits &= (uint32_t)c - (uint32_t)INT16_MIN <= UINT16_MAX;
-    if (!fits) return 0;
+    // A value fits 16 bits when it has no bit above them, a counter when it
+    // does so moved up by 2^15; or-ed, so that the test has no branch per
+    // counter, in the same pass that narrows the counters.
+    uint32_t beyond = (uint32_t)(length >> 16);
+    KeptCounters narrowed;
+    for (size_t c = 0; c < COUNTERS; ++c) {
+        beyond |= ((uint32_t)result.counters[c] - (uint32_t)INT16_MIN) >> 16;
+        narrowed[c] = (int16_t)result.counters[c];
+    }
+    if (beyond != 0) return 0;
     if (clock == UINT32_MAX) {
         for (Slot& s : slots) s.kept = false;
         std::fill(stamp.begin(), stamp.end(), 0);
@@ -187,7 +183,7 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     s.start = (uint32_t)pool.size();
     s.length = (uint16_t)length;
     s.atoms = (uint16_t)atoms.size();
-    std::copy(result.counters.begin(), result.counters.end(), keyCounters[index].begin());
+    keyCounters[index] = narrowed;
     if (costs) std::copy(costs, costs + costWords, keyCosts.begin() + (ptrdiff_t)index * costWords);
     pool.insert(pool.end(), atoms.begin(), atoms.end());
     for (const Band& b : bands) {

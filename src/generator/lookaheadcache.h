@@ -9,9 +9,11 @@
 //                           has changed and every band holds, with its
 //                           costWords words of cost
 //   storedCosts(key)        the cost words of the key's last stored result
-//   find(key, result)       the kept result, if it is still exact
+//   find(key, found)        the kept result, if it is still exact: its
+//                           counters are handed out where they lie
 //   successStamp(key)       the stamp of a kept exact result that is no failure
-//   storedCounters(key, stamp)  the counters of the result stored with the stamp
+//   storedCounters(key, stamp)  where the counters of the result stored with
+//                           the stamp lie
 //   generation()            changes when the stamps of the results start over
 //   changed(atom)           every result that depends on the atom is stale
 //   forget(key)             drops a result that will not be asked for
@@ -59,8 +61,16 @@ class LookaheadCache {
     struct Result {
         bool failed = false;
         std::array<int32_t, COUNTERS> counters{};  // HEURISTICVALUE::counters, in their order
-        // Set by find: the result's stamp, the same for two finds of one
-        // stored result and different for any two stores of a generation.
+    };
+
+    // The counters as a key keeps them; they lie where find and
+    // storedCounters point until the next store or reset.
+    using KeptCounters = std::array<int16_t, COUNTERS>;
+    struct Found {
+        bool failed = false;
+        const KeptCounters* counters = nullptr;
+        // The result's stamp, the same for two finds of one stored result
+        // and different for any two stores of a generation.
         uint32_t stamp = 0;
     };
 
@@ -74,7 +84,14 @@ class LookaheadCache {
 
     // The counts must stay where they are until the next reset.
     void reset(size_t keys, size_t atoms, const uint32_t* counts = nullptr, uint32_t costWords = 0);
-    bool find(uint32_t key, Result& result) const;
+    bool find(uint32_t key, Found& found) const {
+        const uint32_t i = slotIndex(key);
+        if (i >= slots.size()) return false;
+        const Slot& s = slots[i];
+        if (!exact(s)) return false;
+        found = {s.failed, &keyCounters[i], s.storedAt};
+        return true;
+    }
     // The stamp of the key's kept result if it is still exact and not a
     // failure; 0 otherwise.
     uint32_t successStamp(uint32_t key) const {
@@ -84,12 +101,12 @@ class LookaheadCache {
         return exact(s) && !s.failed ? s.storedAt : 0;
     }
     // The counters of the key's result stored with this stamp, kept or not,
-    // exact or not: they stay until the key is stored again.
-    bool storedCounters(uint32_t key, uint32_t stamp, std::array<int32_t, COUNTERS>& counters) const {
+    // exact or not: they stay until the key is stored again. Null when the
+    // key's last store has another stamp.
+    const KeptCounters* storedCounters(uint32_t key, uint32_t stamp) const {
         const uint32_t i = slotIndex(key);
-        if (stamp == 0 || i >= slots.size() || slots[i].storedAt != stamp) return false;
-        std::copy(keyCounters[i].begin(), keyCounters[i].end(), counters.begin());
-        return true;
+        if (stamp == 0 || i >= slots.size() || slots[i].storedAt != stamp) return nullptr;
+        return &keyCounters[i];
     }
     // A result with a counter beyond 16 bits, or with more than 65535 atoms
     // and bands, is not kept. The stamp of the kept
@@ -180,13 +197,13 @@ class LookaheadCache {
     enum class Bounds { KEEP, RAISE };
     void linkEntries(const Slot& s, Bounds bounds);
 
-    uint32_t triples = 0;                                    // of keys
-    std::vector<Slot> slots;                                 // per key, at slotIndex
-    std::vector<std::array<int16_t, COUNTERS>> keyCounters;  // per key: the counters of its result
-    uint32_t costWords = 0;                                  // per result
-    std::vector<uint32_t> keyCosts;                          // per key: the cost words of its result
-    std::vector<uint32_t> stamp;                             // per atom: the clock at its last change
-    const uint32_t* counts = nullptr;                        // per atom: what the bands bound
+    uint32_t triples = 0;                   // of keys
+    std::vector<Slot> slots;                // per key, at slotIndex
+    std::vector<KeptCounters> keyCounters;  // per key: the counters of its result
+    uint32_t costWords = 0;                 // per result
+    std::vector<uint32_t> keyCosts;         // per key: the cost words of its result
+    std::vector<uint32_t> stamp;            // per atom: the clock at its last change
+    const uint32_t* counts = nullptr;       // per atom: what the bands bound
     // A header entry: HEADER | key, or HEADER | DROPPED | length once its
     // result is replaced, forgotten or stale (keys stay below 2^30).
     static constexpr uint32_t HEADER = 0x80000000u, DROPPED = 0x40000000u, DROPPED_LENGTH = 0xFFFFu;

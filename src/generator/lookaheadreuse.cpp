@@ -286,12 +286,12 @@ void MODELGENERATOR::startCostTests(const INTERPRETATION& I) {
 
 // The kept keys of the candidates read the cost words, which hold the cost of
 // the choice point: a result with levels gives no stamp.
-void MODELGENERATOR::answerCostsFromKept(uint32_t key, const INTERPRETATION& I) {
+void MODELGENERATOR::answerCostsFromKept(uint32_t key, HEURISTICVALUE& record, const INTERPRETATION& I) {
     const uint32_t* costs = reuse.lookaheadCache.storedCosts(key);
     reuse.lookaheadStamp = 0;
     for (unsigned l = 0, levels = (unsigned)levelCount; l < levels; ++l) {
-        runningCounters.violatedCost.words[l] = I.cost.words[l] + costs[l];
-        runningCounters.satisfiedCost.words[l] = costs[levels + l];
+        record.violatedCost.words[l] = I.cost.words[l] + costs[l];
+        record.satisfiedCost.words[l] = costs[levels + l];
     }
 }
 
@@ -577,15 +577,14 @@ void LOOKAHEAD::endReuse(unsigned& successes) {
 void LOOKAHEAD::listKept(uint32_t end) {
     KeptCandidates& kc = generator->reuse.keptCandidates;
     const LookaheadCache& cache = generator->reuse.lookaheadCache;
-    KeptCandidates::Counters counters;
     auto recordInto = [&](KeptCandidates::Record r, HEURISTICVALUE& values) {
         if (r.stamp == 0) {
             values.setCounters(kc.copy(r.key));
             return;
         }
-        [[maybe_unused]] const bool stored = cache.storedCounters(r.key, r.stamp, counters);
+        const LookaheadCache::KeptCounters* stored = cache.storedCounters(r.key, r.stamp);
         assert(stored);
-        values.setCounters(counters);
+        values.setCounters(*stored);
     };
     std::vector<uint32_t>& bestSlots = generator->lookaheadPasses.candidateShared.bestSlots;
     kc.best(end, capacity, bestSlots);

@@ -188,8 +188,10 @@ class MODELGENERATOR {
 
     // Assumes the literal one level deeper (a positive one true with asTrue,
     // else must-be-true), propagates into reset running counters and undoes
-    // the level. A failure queues the complement on lookAheadQueue and returns true.
-    bool lookAhead(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I);
+    // the level; on success the counters go to `record` (with the cost words
+    // in a program with levels), taken straight from the cache when it
+    // answers. A failure queues the complement on lookAheadQueue and returns true.
+    bool lookAhead(uint32_t atom, bool negative, bool asTrue, HEURISTICVALUE& record, INTERPRETATION& I);
     // Opens a level, assumes the literal with the running counters reset and
     // propagates; whether that was consistent. The level stays open.
     bool assumeAndPropagate(uint32_t atom, bool negative, bool asTrue, INTERPRETATION& I);
@@ -197,7 +199,7 @@ class MODELGENERATOR {
     // of `key`, counting a difference in reuse.reusedDifferences; leaves
     // everything as before.
     void checkReusedLookahead(uint32_t atom, bool negative, bool asTrue, uint32_t key,
-                              const LookaheadCache::Result& kept, INTERPRETATION& I);
+                              const LookaheadCache::Found& kept, INTERPRETATION& I);
     // Looks ahead on the literal into `own` and, unless that failed, on its
     // complement into `complement` (each when given); false when one failed.
     // `stamps` receives the cache's stamps of the records' results.
@@ -230,11 +232,12 @@ class MODELGENERATOR {
     uint8_t seenRuleState(uint32_t rule) const;
     void judgeLookaheadCache(const INTERPRETATION& I);
     // Whether a kept result's tests of the cost bound find the same from the
-    // cost of now; the running counters of the result, its look-ahead
-    // answered, and of those the cost words (`key` names the result).
+    // cost of now; the record of the result, its look-ahead answered, and
+    // of those the cost words (`key` names the result).
     bool keptCostsHold(uint32_t key, const INTERPRETATION& I) const;
-    void answerFromKept(uint32_t key, const LookaheadCache::Result& kept, const INTERPRETATION& I);
-    void answerCostsFromKept(uint32_t key, const INTERPRETATION& I);
+    void answerFromKept(uint32_t key, const LookaheadCache::Found& kept, HEURISTICVALUE& record,
+                        const INTERPRETATION& I);
+    void answerCostsFromKept(uint32_t key, HEURISTICVALUE& record, const INTERPRETATION& I);
     // Begins the reach of a computed look-ahead's tests of the bound.
     void startCostTests(const INTERPRETATION& I);
     // Keeps the result of the look-ahead whose level starts at `trailStart`

@@ -29,7 +29,7 @@ LookaheadCache::Result result(int32_t first, bool failed = false) {
 TEST(LookaheadCache, AResultLastsUntilOneOfItsAtomsChanges) {
     LookaheadCache cache;
     cache.reset(6, 10);
-    LookaheadCache::Result r;
+    LookaheadCache::Found r;
     EXPECT_FALSE(cache.find(0, r));
     const std::vector<uint32_t> atoms0{1, 2}, atoms1{3}, none{};
     cache.changed(1);  // before the store: no effect on it
@@ -38,18 +38,18 @@ TEST(LookaheadCache, AResultLastsUntilOneOfItsAtomsChanges) {
     cache.store(2, result(4), none);
     ASSERT_TRUE(cache.find(0, r));
     EXPECT_TRUE(r.failed);
-    EXPECT_EQ(r.counters[0], 7);
-    EXPECT_EQ(r.counters[11], -7);
+    EXPECT_EQ((*r.counters)[0], 7);
+    EXPECT_EQ((*r.counters)[11], -7);
     cache.changed(4);
     EXPECT_TRUE(cache.find(0, r));
     cache.changed(2);
     EXPECT_FALSE(cache.find(0, r));
     EXPECT_TRUE(cache.find(1, r));
-    EXPECT_EQ(r.counters[0], 9);
+    EXPECT_EQ((*r.counters)[0], 9);
     EXPECT_TRUE(cache.find(2, r));      // depends on nothing
     cache.store(0, result(8), atoms0);  // a new result replaces the stale one
     ASSERT_TRUE(cache.find(0, r));
-    EXPECT_EQ(r.counters[0], 8);
+    EXPECT_EQ((*r.counters)[0], 8);
     cache.forget(0);
     EXPECT_FALSE(cache.find(0, r));
     EXPECT_TRUE(cache.find(2, r));
@@ -58,7 +58,7 @@ TEST(LookaheadCache, AResultLastsUntilOneOfItsAtomsChanges) {
 TEST(LookaheadCache, ResultsBeyondItsFieldsAreNotKept) {
     LookaheadCache cache;
     cache.reset(2, 4);
-    LookaheadCache::Result r;
+    LookaheadCache::Found r;
     const std::vector<uint32_t> atoms{0};
     cache.store(0, result(5), atoms);
     cache.store(0, result(40000), atoms);  // replaces the kept result, and is not kept
@@ -68,8 +68,26 @@ TEST(LookaheadCache, ResultsBeyondItsFieldsAreNotKept) {
     extremes.counters[1] = 32767;
     cache.store(1, extremes, atoms);
     ASSERT_TRUE(cache.find(1, r));
-    EXPECT_EQ(r.counters[0], -32768);
-    EXPECT_EQ(r.counters[1], 32767);
+    EXPECT_EQ((*r.counters)[0], -32768);
+    EXPECT_EQ((*r.counters)[1], 32767);
+    // One step beyond 16 bits on either side, in any counter, or a slice
+    // longer than 65535 entries.
+    for (size_t counter = 0; counter < LookaheadCache::COUNTERS; ++counter)
+        for (int32_t beyond : {-32769, 32768, INT32_MIN, INT32_MAX}) {
+            LookaheadCache::Result wide;
+            wide.counters[counter] = beyond;
+            EXPECT_EQ(cache.store(0, wide, atoms), 0u) << counter << " " << beyond;
+            EXPECT_FALSE(cache.find(0, r));
+        }
+    LookaheadCache wideCache;
+    wideCache.reset(2, 65536);
+    std::vector<uint32_t> many(65535);
+    for (uint32_t a = 0; a < many.size(); ++a) many[a] = a;
+    EXPECT_NE(wideCache.store(0, result(1), many), 0u);
+    many.push_back(65535);
+    EXPECT_EQ(wideCache.store(1, result(1), many), 0u);
+    EXPECT_TRUE(wideCache.find(0, r));
+    EXPECT_FALSE(wideCache.find(1, r));
 }
 
 // Results replaced again and again, against a plain record of what should be
@@ -100,10 +118,10 @@ TEST(LookaheadCache, CompactionKeepsTheLiveResults) {
         dependsOn[key] = on;
         if (step % 997 == 0) {
             for (uint32_t k = 0; k < keys; ++k) {
-                LookaheadCache::Result r;
+                LookaheadCache::Found r;
                 ASSERT_EQ(cache.find(k, r), expected[k] >= 0) << "key " << k << " at step " << step;
                 if (expected[k] >= 0) {
-                    EXPECT_EQ(r.counters[0], expected[k]);
+                    EXPECT_EQ((*r.counters)[0], expected[k]);
                 }
             }
             EXPECT_LT(cache.pooled(), 3 * keys * 6 + 65536 * 2);
@@ -164,7 +182,7 @@ TEST(LookaheadCache, StaleReportsListEveryResultAChangeMakesStale) {
         // A result is found while none of its atoms changed: those stored
         // before the reports by their atoms, the later ones by being kept.
         for (uint32_t k = 0; k < keys; ++k) {
-            LookaheadCache::Result found;
+            LookaheadCache::Found found;
             ASSERT_EQ(cache.find(k, found), reference[k].kept && !reference[k].stale)
                 << "step " << step << " key " << k;
         }
@@ -235,7 +253,7 @@ TEST(LookaheadCache, BandsHoldWhileTheirCountsStayAtOrAboveTheBound) {
         }
         for (uint32_t k = 0; k < keys; ++k) {
             Kept& r = reference[k];
-            LookaheadCache::Result found;
+            LookaheadCache::Found found;
             const bool exact = r.kept && !r.stale && bandsHold(r);
             ASSERT_EQ(cache.find(k, found), exact) << "step " << step << " key " << k;
             // Every result stored with reports on that is no longer exact was reported.
@@ -284,7 +302,7 @@ TEST(LookaheadCache, BandChecksFollowTheLargestBoundOfTheChain) {
     EXPECT_LT(cache.pooled(), pooled + 40000);
     EXPECT_EQ(staleAfter(4), std::vector<uint32_t>{3});
     EXPECT_EQ(staleAfter(0), std::vector<uint32_t>{2});
-    LookaheadCache::Result r;
+    LookaheadCache::Found r;
     EXPECT_TRUE(cache.find(4, r));
 }
 
@@ -328,11 +346,11 @@ TEST(LookaheadCache, StaleResultsLeaveThePool) {
         ASSERT_NE(stamps[key], 0u);
         cache.changed(key % atoms);
         largestPool = std::max(largestPool, cache.pooled());
-        LookaheadCache::Result r;
+        LookaheadCache::Found r;
         ASSERT_FALSE(cache.find(key, r));
-        std::array<int32_t, LookaheadCache::COUNTERS> counters{};
-        ASSERT_TRUE(cache.storedCounters(key, stamps[key], counters));
-        EXPECT_EQ(counters[0], (int)(key % 1000));
+        const LookaheadCache::KeptCounters* counters = cache.storedCounters(key, stamps[key]);
+        ASSERT_NE(counters, nullptr);
+        EXPECT_EQ((*counters)[0], (int)(key % 1000));
     }
     EXPECT_EQ(cache.staleKeys().size(), (size_t)keys);
     // The stale results would hold 4 entries each.
