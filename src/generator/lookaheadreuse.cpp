@@ -100,25 +100,28 @@ void MODELGENERATOR::judgeLookaheadCache(const INTERPRETATION& I) {
 
 namespace {
 
-// Calls `touched` for the atom and every atom of its rules and constraints.
-template <class F>
-void forEachAtomOfRecords(const MODELGENERATOR& g, uint32_t atom, F touched) {
-    touched(atom);
-    auto rulesChanged = [&](std::span<GRULE* const> occurrences) {
-        for (const GRULE* r : occurrences) {
-            for (uint32_t h : r->head) touched(h);
-            for (const GLITERAL& l : r->body) touched(l.atom);
+// Calls `touched(a, closed)` for the atom (not closed) and every atom of its
+// rules and constraints, with what `ruleClosed(id)` and `constraintClosed(id)`
+// say of the record the atom is met in.
+template <class RuleClosed, class ConstraintClosed, class F>
+void forEachAtomOfRecords(const MODELGENERATOR& g, uint32_t atom, RuleClosed ruleClosed,
+                          ConstraintClosed constraintClosed, F touched) {
+    touched(atom, false);
+    const std::vector<GRULE>& rules = *g.rules;
+    for (const AtomOccurrences<GRULE>* occurrences :
+         {&g.headOccurrences, &g.positiveOccurrences, &g.negativeOccurrences})
+        for (uint32_t id : occurrences->idsOf(atom)) {
+            const bool closed = ruleClosed(id);
+            for (uint32_t h : rules[id].head) touched(h, closed);
+            for (const GLITERAL& l : rules[id].body) touched(l.atom, closed);
         }
-    };
-    auto constraintsChanged = [&](std::span<GCONSTRAINT* const> occurrences) {
-        for (const GCONSTRAINT* c : occurrences)
-            for (const GLITERAL& l : c->body) touched(l.atom);
-    };
-    rulesChanged(g.headOccurrences.of(atom));
-    rulesChanged(g.positiveOccurrences.of(atom));
-    rulesChanged(g.negativeOccurrences.of(atom));
-    constraintsChanged(g.constraintPositiveOccurrences.of(atom));
-    constraintsChanged(g.constraintNegativeOccurrences.of(atom));
+    const std::vector<GCONSTRAINT>& constraints = *g.constraints;
+    for (const AtomOccurrences<GCONSTRAINT>* occurrences :
+         {&g.constraintPositiveOccurrences, &g.constraintNegativeOccurrences})
+        for (uint32_t id : occurrences->idsOf(atom)) {
+            const bool closed = constraintClosed(id);
+            for (const GLITERAL& l : constraints[id].body) touched(l.atom, closed);
+        }
 }
 
 // Why a record that stays closed needs no announcement. A rule is closed for
@@ -182,30 +185,18 @@ void lookaheadAtomChanged(MODELGENERATOR& g, uint32_t atom) {
     const bool preselection = g.reuse.preselectionOn;
     // The atom's own look-aheads are not asked for while it has a value.
     for (uint32_t key = 3 * atom; key < 3 * atom + 3; ++key) cache.forget(key);
-    cache.changed(atom);
-    if (preselection) g.reuse.preselection.stale(atom);
-    auto touched = [&](uint32_t a, bool closed) {
+    auto ruleClosed = [&](uint32_t id) {
+        return staysClosed(g.reuse.seenRuleStates[id], ruleState(g.propagation, id));
+    };
+    auto constraintClosed = [&](uint32_t id) {
+        const uint8_t satisfied = g.propagation.constraintSatisfied[id];
+        return staysClosed(g.reuse.seenConstraintStates[id],
+                           satisfied ? satisfied | LookaheadReuse::CLOSED_FOR_LOOKAHEADS : 0);
+    };
+    forEachAtomOfRecords(g, atom, ruleClosed, constraintClosed, [&](uint32_t a, bool closed) {
         if (!closed) cache.changed(a);
         if (preselection) g.reuse.preselection.stale(a);
-    };
-    const std::vector<GRULE>& rules = *g.rules;
-    for (const AtomOccurrences<GRULE>* occurrences :
-         {&g.headOccurrences, &g.positiveOccurrences, &g.negativeOccurrences})
-        for (uint32_t id : occurrences->idsOf(atom)) {
-            const bool closed = staysClosed(g.reuse.seenRuleStates[id], ruleState(g.propagation, id));
-            for (uint32_t h : rules[id].head) touched(h, closed);
-            for (const GLITERAL& l : rules[id].body) touched(l.atom, closed);
-        }
-    const std::vector<GCONSTRAINT>& constraints = *g.constraints;
-    for (const AtomOccurrences<GCONSTRAINT>* occurrences :
-         {&g.constraintPositiveOccurrences, &g.constraintNegativeOccurrences})
-        for (uint32_t id : occurrences->idsOf(atom)) {
-            const uint8_t satisfied = g.propagation.constraintSatisfied[id];
-            const bool closed =
-                staysClosed(g.reuse.seenConstraintStates[id],
-                            satisfied ? satisfied | LookaheadReuse::CLOSED_FOR_LOOKAHEADS : 0);
-            for (const GLITERAL& l : constraints[id].body) touched(l.atom, closed);
-        }
+    });
     // The look-aheads read the counters of the weak constraints too; the
     // preselection reads none.
     if (!g.propagation.weakConstraintsListed) return;
@@ -231,7 +222,8 @@ void stalePreselectionOfChangedValues(MODELGENERATOR& g, const INTERPRETATION& I
         for (uint32_t a = first; a < end; ++a) {
             if (now[a] == seen[a]) continue;
             seen[a] = now[a];
-            forEachAtomOfRecords(g, a, [&](uint32_t b) { g.reuse.preselection.stale(b); });
+            auto open = [](uint32_t) { return false; };
+            forEachAtomOfRecords(g, a, open, open, [&](uint32_t b, bool) { g.reuse.preselection.stale(b); });
         }
     }
 }
