@@ -124,14 +124,24 @@ static void numberOccurrences(AtomOccurrences<Record>& lists, const Record* firs
     for (size_t i = 0; i < lists.items.size(); ++i) lists.ids[i] = (uint32_t)(lists.items[i] - first);
 }
 
+// The other literal of a constraint of two literals, one of which is the
+// atom's of the given sign, or NO_PARTNER.
+static uint32_t constraintPartner(const GCONJUNCTION& body, uint32_t atom, bool negative) {
+    if (body.size() != 2) return OccurrenceRuns::NO_PARTNER;
+    const size_t own = body[0].atom == atom && (body.firstNegative() == 0) == negative ? 0 : 1;
+    const size_t other = 1 - own;
+    return 2 * body[other].atom + (uint32_t)(other >= body.firstNegative());
+}
+
 // The propagation's run of every atom, from its occurrence lists.
 static void buildOccurrenceRuns(const MODELGENERATOR& g, uint32_t atoms, OccurrenceRuns& runs) {
     runs.start.assign(atoms, 0);
     runs.words.assign(RUN_PARTS, RUN_PARTS);
+    const size_t constraintEntries =
+        g.constraintPositiveOccurrences.ids.size() + g.constraintNegativeOccurrences.ids.size();
     runs.words.reserve(RUN_PARTS * ((size_t)atoms + 1) + g.headOccurrences.ids.size() +
                        g.positiveOccurrences.ids.size() + g.negativeOccurrences.ids.size() +
-                       g.constraintPositiveOccurrences.ids.size() +
-                       g.constraintNegativeOccurrences.ids.size());
+                       2 * constraintEntries);
     for (uint32_t a = 0; a < atoms; ++a) {
         const std::span<const uint32_t> parts[RUN_PARTS] = {
             g.headOccurrences.idsOf(a), g.positiveOccurrences.idsOf(a), g.negativeOccurrences.idsOf(a),
@@ -144,6 +154,10 @@ static void buildOccurrenceRuns(const MODELGENERATOR& g, uint32_t atoms, Occurre
             end += (uint32_t)parts[p].size();
             runs.words[header + p] = end;
         }
+        for (const uint32_t p : {RUN_CONSTRAINT_POSITIVE, RUN_CONSTRAINT_NEGATIVE})
+            for (const uint32_t c : parts[p])
+                runs.words.push_back(
+                    constraintPartner((*g.constraints)[c].body, a, p == RUN_CONSTRAINT_NEGATIVE));
         if (end == RUN_PARTS)
             runs.words.resize(header);
         else

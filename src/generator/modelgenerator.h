@@ -519,9 +519,10 @@ class MODELGENERATOR {
     // (`ids`, a part of the atom's run) and weak constraints are satisfied.
     void satisfyConstraints(uint32_t atom, std::span<const uint32_t> ids, bool negative);
     // They became true: constraintLiteralTrue and weakLiteralTrue for each
-    // unsatisfied one, in list order; false on a conflict.
-    bool constraintLiteralsTrue(uint32_t atom, std::span<const uint32_t> ids, bool negative,
-                                INTERPRETATION& I);
+    // unsatisfied one, in list order, with the constraints' partners beside
+    // the ids (OccurrenceRuns); false on a conflict.
+    bool constraintLiteralsTrue(uint32_t atom, std::span<const uint32_t> ids, const uint32_t* partners,
+                                bool negative, INTERPRETATION& I);
     bool weakLiteralTrue(GWEAKCONSTRAINT& constraint, bool negative, INTERPRETATION& I);
     // Forces the last open literal of a weak constraint whose violation is too expensive.
     void forceWeakConstraint(const GWEAKCONSTRAINT& constraint, INTERPRETATION& I) {

@@ -21,8 +21,9 @@
 // ---- assignment steps ----
 
 // Inline in the loss of support through a false body, whose end in it is
-// the most frequent assignment of many programs; every other caller takes
-// assignFalse.
+// the most frequent assignment of many programs, and in the forcing of a
+// constraint's partner, that of programs of two-literal constraints; every
+// other caller takes assignFalse.
 [[gnu::always_inline]] inline void MODELGENERATOR::assignFalseInline(uint32_t atom, INTERPRETATION& I,
                                                                      Reason why) {
     noteAssignment(backjump.assigned[atom], I, why);
@@ -273,13 +274,27 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
         if (!w->satisfied) satisfyWeakConstraint(*w);
 }
 
+// A constraint of two literals whose partner is undefined is unsatisfied
+// (no literal false), and its counters count both literals: the step of the
+// partner forces it as constraintLiteralTrue would, leaving the counters
+// unread and unrecorded.
 [[gnu::always_inline]] inline bool MODELGENERATOR::constraintLiteralsTrue(uint32_t a,
                                                                           std::span<const uint32_t> ids,
+                                                                          const uint32_t* partners,
                                                                           bool negative, INTERPRETATION& I) {
     if (!ids.empty()) {
         counterTrail.reserve(level, ids.size());
-        for (uint32_t c : ids)
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const uint32_t c = ids[i], partner = partners[i];
+            if (partner != OccurrenceRuns::NO_PARTNER && I.value[partner >> 1] == VALUE_UNDEFINED) {
+                if (partner & 1)
+                    assignMustBeTrue(partner >> 1, I, {REASON_CONSTRAINT, c});
+                else
+                    assignFalseInline(partner >> 1, I, {REASON_CONSTRAINT, c});
+                continue;
+            }
             if (!propagation.constraintSatisfied[c] && !constraintLiteralTrue(c, negative, I)) return false;
+        }
     }
     if (!propagation.weakConstraintsListed) return true;
     for (GWEAKCONSTRAINT* w : (negative ? weakNegativeOccurrences : weakPositiveOccurrences).of(a))
@@ -465,7 +480,9 @@ bool MODELGENERATOR::propagateFalse(uint32_t a, INTERPRETATION& I) {
         if (propagation.openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (propagation.count(r, UNDEFINED_HEAD) == 0) ++runningCounters.bodiesTrue;
     }
-    if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(run), true, I)) return false;
+    if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(run),
+                                OccurrenceRuns::partners<RUN_CONSTRAINT_NEGATIVE>(run), true, I))
+        return false;
     return aggregateConsequences(a, false, I);
 }
 
@@ -488,7 +505,8 @@ bool MODELGENERATOR::propagateMustBeTrue(uint32_t a, INTERPRETATION& I) {
         if (propagation.openCount(r) < 2 && !propagateRule(rule, I)) return false;
         if (propagation.bodyOpenCount(r) == 0) ++runningCounters.bodiesTrue;
     }
-    if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run), false, I))
+    if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run),
+                                OccurrenceRuns::partners<RUN_CONSTRAINT_POSITIVE>(run), false, I))
         return false;
     return aggregateConsequences(a, true, I);
 }
@@ -538,7 +556,8 @@ bool MODELGENERATOR::propagateTrueFromUndefined(uint32_t a, INTERPRETATION& I) {
         return false;
     for (uint32_t r : OccurrenceRuns::part<RUN_POSITIVE>(run))
         if (!bodyLiteralBecameTrue(r, UNDEFINED_POSITIVE, I)) return false;
-    if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run), false, I))
+    if (!constraintLiteralsTrue(a, OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(run),
+                                OccurrenceRuns::partners<RUN_CONSTRAINT_POSITIVE>(run), false, I))
         return false;
     return aggregateConsequences(a, true, I);
 }

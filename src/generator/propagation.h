@@ -84,11 +84,16 @@ enum RunPart : uint32_t {
 
 // Per atom, the ids that its propagation steps walk, in one run: the ends of
 // its RUN_PARTS parts (counted from the run's start), then the ids of each
-// part, in the order of the atom's occurrence lists (occurrences.h). A step
+// part, in the order of the atom's occurrence lists (occurrences.h), then,
+// entry by entry of the two constraint parts, the constraint's other literal
+// (2 * atom + negative) if it has two literals, else NO_PARTNER. A step
 // reads the atom's start and one short run instead of the atom's row of list
-// bounds and a line of every list it walks. Atoms that occur nowhere share
-// the empty run at the start.
+// bounds and a line of every list it walks; the true step of a literal whose
+// partner is undefined forces the partner without a look at the
+// constraint's own record. Atoms that occur nowhere share the empty run at
+// the start.
 struct OccurrenceRuns {
+    static constexpr uint32_t NO_PARTNER = UINT32_MAX;
     std::vector<uint32_t> start;  // per atom
     std::vector<uint32_t> words;
 
@@ -96,6 +101,14 @@ struct OccurrenceRuns {
     template <RunPart P>
     static std::span<const uint32_t> part(const uint32_t* run) {
         return {run + (P == RUN_HEAD ? RUN_PARTS : run[P - 1]), run + run[P]};
+    }
+    // The partners of the entries of a constraint part, in its order.
+    template <RunPart P>
+    static const uint32_t* partners(const uint32_t* run) {
+        static_assert(P == RUN_CONSTRAINT_POSITIVE || P == RUN_CONSTRAINT_NEGATIVE);
+        const uint32_t end = run[RUN_CONSTRAINT_NEGATIVE];
+        if constexpr (P == RUN_CONSTRAINT_POSITIVE) return run + end;
+        return run + end + run[RUN_CONSTRAINT_POSITIVE] - run[RUN_CONSTRAINT_POSITIVE - 1];
     }
 };
 

@@ -65,12 +65,15 @@ TEST(ModelGenerator, InitializeCountsLiteralsAndSupport) {
 }
 
 // The propagation walks each atom's run instead of its occurrence lists: every
-// part must hold its list in the list's order, and an atom without any
-// occurrence the shared empty run.
+// part must hold its list in the list's order, every constraint entry its
+// partner, and an atom without any occurrence the shared empty run.
 TEST(ModelGenerator, OccurrenceRunsHoldEveryListOfTheAtomInOrder) {
     std::mt19937 rng(4711);
-    for (int round = 0; round < 200; ++round) {
-        const std::string text = randomProgram(rng, 3 + (int)(rng() % 6));
+    for (int round = 0; round <= 200; ++round) {
+        // The last program has the constraint shapes that random ones lack.
+        const std::string text = round == 200 ? "a v b. c :- not d. d :- not c. :- a, b, not c. :- a, not a. "
+                                                ":- d, not b. :- not c, not d."
+                                              : randomProgram(rng, 3 + (int)(rng() % 6));
         Solver run(text, round % 2 == 0);
         if (!run.initialize()) continue;
         const MODELGENERATOR& g = *run.generator;
@@ -93,6 +96,26 @@ TEST(ModelGenerator, OccurrenceRunsHoldEveryListOfTheAtomInOrder) {
                 << text;
             const bool occurs = r[RUN_CONSTRAINT_NEGATIVE] != RUN_PARTS;
             EXPECT_EQ(runs.start[a] == 0, !occurs) << text;
+            // Each constraint entry's partner: the constraint's literal
+            // other than this occurrence if it has two, else none.
+            auto partnersAgree = [&](std::span<const uint32_t> ids, const uint32_t* partners, bool negative) {
+                for (size_t i = 0; i < ids.size(); ++i) {
+                    const GCONJUNCTION& body = run.program.constraints[ids[i]].body;
+                    const uint32_t own = 2 * a + negative;
+                    std::vector<uint32_t> others;
+                    for (size_t j = 0; j < body.size(); ++j)
+                        if (2 * body[j].atom + (uint32_t)body[j].negative != own)
+                            others.push_back(2 * body[j].atom + (uint32_t)body[j].negative);
+                    const uint32_t expected = body.size() != 2 ? OccurrenceRuns::NO_PARTNER
+                                              : others.empty() ? own
+                                                               : others[0];
+                    EXPECT_EQ(partners[i], expected) << text << " atom " << a << " entry " << i;
+                }
+            };
+            partnersAgree(OccurrenceRuns::part<RUN_CONSTRAINT_POSITIVE>(r),
+                          OccurrenceRuns::partners<RUN_CONSTRAINT_POSITIVE>(r), false);
+            partnersAgree(OccurrenceRuns::part<RUN_CONSTRAINT_NEGATIVE>(r),
+                          OccurrenceRuns::partners<RUN_CONSTRAINT_NEGATIVE>(r), true);
         }
     }
 }
