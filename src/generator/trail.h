@@ -2,14 +2,14 @@
 // changes in place, with the start of every decision level.
 //
 // The records lie in one buffer that only grows; starts_[d] is the number of
-// records below level d. A LAZY trail sets the starts of the levels between
-// its last level and d only when something is recorded at level d, so a level
-// in which nothing changed costs nothing. An OPENED trail is told every level
-// as it is entered (openLevel) and its records test no level: for the trails
-// that nearly every level of a search writes, on which a test per record costs
-// more than a start per level. Records are made before the caller writes the
-// cell, and undone in reverse order, so a cell recorded twice gets its oldest
-// contents back.
+// bytes of the records below level d, for every d up to the trail's level. A
+// LAZY trail sets the starts of the levels between its last level and d only
+// when something is recorded at level d, so a level in which nothing changed
+// costs nothing. An OPENED trail is told every level as it is entered
+// (openLevel) and its records test no level: for the trails that nearly every
+// level of a search writes, on which a test per record costs more than a start
+// per level. Records are made before the caller writes the cell, and undone in
+// reverse order, so a cell recorded twice gets its oldest contents back.
 #pragma once
 
 #include <algorithm>
@@ -67,24 +67,21 @@ class TRAIL {
         return {top_};
     }
     [[gnu::always_inline]] void closeRun(Run run) { top_ = run.top; }
-    // Restores every cell recorded above level `e`.
+    // Restores every cell recorded above level `e`. Unrolled: a look-ahead
+    // undoes tens of records a trail, and the loop's own test and step cost
+    // as much as the restore of a record.
     void undo(int e) {
         if (e >= level_) return;
-        Entry* const bottom = buffer_.data() + starts_[e + 1];
-        for (Entry* entry = top_; entry != bottom;) {
+        Entry* const bottom = const_cast<Entry*>(levelBottom(e + 1));
+        _Pragma("GCC unroll 4") for (Entry* entry = top_; entry != bottom;) {
             --entry;
             *entry->cell = entry->old;
         }
         top_ = bottom;
-        starts_.resize(e + 1);
         level_ = e;
     }
     // Restores every recorded cell and empties the trail.
-    void reset() {
-        undo(-1);
-        starts_.clear();
-        level_ = -1;
-    }
+    void reset() { undo(-1); }
     int level() const { return level_; }
     // Calls f(cell, old contents) for every record above level `e`, oldest
     // first, while f returns true; whether it passed every record.
@@ -92,7 +89,7 @@ class TRAIL {
     bool everyRecordAbove(int e, F f) const {
         if (e >= level_) return true;
         const Entry* const top = top_;
-        for (const Entry* entry = buffer_.data() + starts_[e + 1]; entry != top; ++entry)
+        for (const Entry* entry = levelBottom(e + 1); entry != top; ++entry)
             if (!f(entry->cell, entry->old)) return false;
         return true;
     }
@@ -113,12 +110,21 @@ class TRAIL {
             if (level_ < d) [[unlikely]]
                 openLevels(d);
     }
-    void openLevels(int d) {
-        while (level_ < d) {
-            starts_.push_back(size());
-            ++level_;
-        }
+    // In bytes, which keeps a division by the packed record's size out of
+    // every level. An OPENED trail is told every level, so the loop is empty.
+    [[gnu::always_inline]] void openLevels(int d) {
+        if (starts_.size() <= (size_t)d) [[unlikely]]
+            growStarts(d);
+        const size_t start = (size_t)((const char*)top_ - (const char*)buffer_.data());
+        size_t* const starts = starts_.data();
+        starts[d] = start;
+        for (int l = level_ + 1; l < d; ++l) starts[l] = start;
+        level_ = d;
     }
+    [[gnu::noinline, gnu::cold]] void growStarts(int d) {
+        starts_.resize(std::max((size_t)d + 1, 2 * starts_.size()));
+    }
+    const Entry* levelBottom(int d) const { return (const Entry*)((const char*)buffer_.data() + starts_[d]); }
     // Room for at least `n` more records.
     [[gnu::noinline, gnu::cold]] void grow(size_t n) {
         const size_t used = size();
@@ -130,6 +136,8 @@ class TRAIL {
     std::vector<Entry> buffer_;
     Entry* top_ = nullptr;
     Entry* end_ = nullptr;
+    // Only grows: the levels up to level_ are its live part, so that opening
+    // and undoing a level each write one start and the level.
     std::vector<size_t> starts_;
     int level_ = -1;
 };
