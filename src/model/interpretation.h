@@ -116,6 +116,7 @@ struct INTERPRETATION {
         valueTrail.push_back({-1, mustBeTrueCount});
         costTrail.push_back({-1, 0});
     }
-    // Restores every value and cost word changed since the last openLevel.
+    // Restores every value and cost word changed since the last openLevel,
+    // which must have been called.
     void undoLevel();
 };
