@@ -34,7 +34,12 @@ class TRAIL {
     // Starts every level up to `d`; an OPENED trail records at `d` only
     // once it has been told so.
     void openLevel(int d) {
-        if (level_ < d) openLevels(d);
+        if (level_ + 1 == d && (size_t)d < starts_.size()) [[likely]] {
+            starts_[d] = top();
+            level_ = d;
+        } else if (level_ < d) {
+            openLevels(d);
+        }
     }
     // Records the current contents of `cell` at decision level `d`. Every
     // counter change of the propagation goes through here, so it is inlined.
@@ -111,18 +116,12 @@ class TRAIL {
                 openLevels(d);
     }
     // In bytes, which keeps a division by the packed record's size out of
-    // every level. An OPENED trail is told every level, so the loop is empty.
-    [[gnu::always_inline]] void openLevels(int d) {
-        if (starts_.size() <= (size_t)d) [[unlikely]]
-            growStarts(d);
-        const size_t start = (size_t)((const char*)top_ - (const char*)buffer_.data());
-        size_t* const starts = starts_.data();
-        starts[d] = start;
-        for (int l = level_ + 1; l < d; ++l) starts[l] = start;
-        level_ = d;
-    }
-    [[gnu::noinline, gnu::cold]] void growStarts(int d) {
-        starts_.resize(std::max((size_t)d + 1, 2 * starts_.size()));
+    // every level.
+    size_t top() const { return (size_t)((const char*)top_ - (const char*)buffer_.data()); }
+    [[gnu::noinline, gnu::cold]] void openLevels(int d) {
+        if (starts_.size() <= (size_t)d) starts_.resize(std::max((size_t)d + 1, 2 * starts_.size()));
+        const size_t start = top();
+        while (level_ < d) starts_[++level_] = start;
     }
     const Entry* levelBottom(int d) const { return (const Entry*)((const char*)buffer_.data() + starts_[d]); }
     // Room for at least `n` more records.
