@@ -2,14 +2,14 @@
 // changes in place, with the start of every decision level.
 //
 // The records lie in one buffer that only grows; starts_[d] is the number of
-// records below level d. A LAZY trail sets the starts of the levels between
-// its last level and d only when something is recorded at level d, so a level
-// in which nothing changed costs nothing. An OPENED trail is told every level
-// as it is entered (openLevel) and its records test no level: for the trails
-// that nearly every level of a search writes, on which a test per record costs
-// more than a start per level. Records are made before the caller writes the
-// cell, and undone in reverse order, so a cell recorded twice gets its oldest
-// contents back.
+// bytes of the records below level d, for every d up to the trail's level. A
+// LAZY trail sets the starts of the levels between its last level and d only
+// when something is recorded at level d, so a level in which nothing changed
+// costs nothing. An OPENED trail is told every level as it is entered
+// (openLevel) and its records test no level: for the trails that nearly every
+// level of a search writes, on which a test per record costs more than a start
+// per level. Records are made before the caller writes the cell, and undone in
+// reverse order, so a cell recorded twice gets its oldest contents back.
 #pragma once
 
 #include <algorithm>
@@ -34,7 +34,12 @@ class TRAIL {
     // Starts every level up to `d`; an OPENED trail records at `d` only
     // once it has been told so.
     void openLevel(int d) {
-        if (level_ < d) openLevels(d);
+        if (level_ + 1 == d && (size_t)d < starts_.size()) [[likely]] {
+            starts_[d] = top();
+            level_ = d;
+        } else if (level_ < d) {
+            openLevels(d);
+        }
     }
     // Records the current contents of `cell` at decision level `d`. Every
     // counter change of the propagation goes through here, so it is inlined.
@@ -67,24 +72,21 @@ class TRAIL {
         return {top_};
     }
     [[gnu::always_inline]] void closeRun(Run run) { top_ = run.top; }
-    // Restores every cell recorded above level `e`.
+    // Restores every cell recorded above level `e`. Unrolled: a look-ahead
+    // undoes tens of records a trail, and the loop's own test and step cost
+    // as much as the restore of a record.
     void undo(int e) {
         if (e >= level_) return;
-        Entry* const bottom = buffer_.data() + starts_[e + 1];
-        for (Entry* entry = top_; entry != bottom;) {
+        Entry* const bottom = const_cast<Entry*>(levelBottom(e + 1));
+        _Pragma("GCC unroll 4") for (Entry* entry = top_; entry != bottom;) {
             --entry;
             *entry->cell = entry->old;
         }
         top_ = bottom;
-        starts_.resize(e + 1);
         level_ = e;
     }
     // Restores every recorded cell and empties the trail.
-    void reset() {
-        undo(-1);
-        starts_.clear();
-        level_ = -1;
-    }
+    void reset() { undo(-1); }
     int level() const { return level_; }
     // Calls f(cell, old contents) for every record above level `e`, oldest
     // first, while f returns true; whether it passed every record.
@@ -92,7 +94,7 @@ class TRAIL {
     bool everyRecordAbove(int e, F f) const {
         if (e >= level_) return true;
         const Entry* const top = top_;
-        for (const Entry* entry = buffer_.data() + starts_[e + 1]; entry != top; ++entry)
+        for (const Entry* entry = levelBottom(e + 1); entry != top; ++entry)
             if (!f(entry->cell, entry->old)) return false;
         return true;
     }
@@ -113,12 +115,15 @@ class TRAIL {
             if (level_ < d) [[unlikely]]
                 openLevels(d);
     }
-    void openLevels(int d) {
-        while (level_ < d) {
-            starts_.push_back(size());
-            ++level_;
-        }
+    // In bytes, which keeps a division by the packed record's size out of
+    // every level.
+    size_t top() const { return (size_t)((const char*)top_ - (const char*)buffer_.data()); }
+    [[gnu::noinline, gnu::cold]] void openLevels(int d) {
+        if (starts_.size() <= (size_t)d) starts_.resize(std::max((size_t)d + 1, 2 * starts_.size()));
+        const size_t start = top();
+        while (level_ < d) starts_[++level_] = start;
     }
+    const Entry* levelBottom(int d) const { return (const Entry*)((const char*)buffer_.data() + starts_[d]); }
     // Room for at least `n` more records.
     [[gnu::noinline, gnu::cold]] void grow(size_t n) {
         const size_t used = size();
@@ -130,6 +135,8 @@ class TRAIL {
     std::vector<Entry> buffer_;
     Entry* top_ = nullptr;
     Entry* end_ = nullptr;
+    // Only grows: the levels up to level_ are its live part, so that opening
+    // and undoing a level each write one start and the level.
     std::vector<size_t> starts_;
     int level_ = -1;
 };

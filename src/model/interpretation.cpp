@@ -8,20 +8,17 @@ int COST::compare(const COST& a, const COST& b) {
 
 // The values are restored through locals: a store into a one-byte value may
 // alias the trail's own bounds, which would otherwise be read and written
-// back at every record.
+// back at every record. The level's marker ends the loop: openLevel put it
+// there, so the walk needs no test of the trail's bottom, and unrolled, none
+// of a step either.
 void INTERPRETATION::undoLevel() {
     ++levelsUndone;
     const ValueRecord* const bottom = valueTrail.data();
-    const ValueRecord* record = bottom + valueTrail.size();
+    const ValueRecord* record = bottom + valueTrail.size() - 1;
     uint8_t* const values = value.data();
-    while (record != bottom) {
-        --record;
-        if (record->atom < 0) {
-            mustBeTrueCount = record->oldValue;
-            break;
-        }
-        values[record->atom] = (uint8_t)record->oldValue;
-    }
+#pragma GCC unroll 4
+    for (; record->atom >= 0; --record) values[record->atom] = (uint8_t)record->oldValue;
+    mustBeTrueCount = record->oldValue;
     valueTrail.resize((size_t)(record - bottom));
     while (!costTrail.empty()) {
         CostRecord record = costTrail.back();

@@ -111,11 +111,13 @@ struct INTERPRETATION {
     // Marks the start of a decision level on both trails, recording or not.
     // The value trail's marker keeps mustBeTrueCount, which undoLevel puts
     // back: the count changes only with a value, and every value written
-    // within a level is recorded.
-    void openLevel() {
-        valueTrail.push_back({-1, mustBeTrueCount});
-        costTrail.push_back({-1, 0});
+    // within a level is recorded. Inlined, with the growth of the trails out
+    // of line: every look-ahead opens a level.
+    [[gnu::always_inline]] void openLevel() {
+        pushWithColdGrowth(valueTrail, {-1, mustBeTrueCount});
+        pushWithColdGrowth(costTrail, {-1, 0});
     }
-    // Restores every value and cost word changed since the last openLevel.
+    // Restores every value and cost word changed since the last openLevel,
+    // which must have been called.
     void undoLevel();
 };
