@@ -59,31 +59,37 @@ void LookaheadCache::growLinks(size_t size) {
 // The slot's header lies at s.start - 1; a band links its atom word. The
 // arrays are read once: every store of a link could otherwise be taken to
 // change the slot or the vectors. The bounds are tested once, outside the
-// loop over the bands.
+// loop over the bands. A link is a few moves, so the loops are unrolled:
+// their own steps would be a third of the work.
 void LookaheadCache::linkEntries(const Slot& s, Bounds bounds, const uint32_t* entries) {
     const uint32_t header = s.start - 1, bandsStart = s.start + s.atoms, end = s.start + s.length;
     Link* const entryLinks = links.data();
     uint32_t* const dependents = dependentHead.data();
     uint32_t* const bandHeads = bandHead.data();
     uint8_t* const leasts = bandLeast.data();
+#pragma GCC unroll 4
     for (uint32_t i = s.start; i < bandsStart; ++i) {
         uint32_t& head = dependents[entries[i]];
         entryLinks[i] = {head, (uint16_t)(i - header)};
         head = i;
     }
-    auto linkBand = [&](uint32_t i) {
-        uint32_t& head = bandHeads[entries[i] & (BAND_ATOMS - 1)];
+    // The band's word is read before the link is written, which might be taken to change it.
+    auto linkBand = [&](uint32_t i, uint32_t word) {
+        uint32_t& head = bandHeads[word & (BAND_ATOMS - 1)];
         entryLinks[i] = {head, (uint16_t)(i - header)};
         head = i;
     };
     if (bounds == Bounds::KEEP) {
-        for (uint32_t i = bandsStart; i < end; ++i) linkBand(i);
+#pragma GCC unroll 4
+        for (uint32_t i = bandsStart; i < end; ++i) linkBand(i, entries[i]);
         return;
     }
+#pragma GCC unroll 4
     for (uint32_t i = bandsStart; i < end; ++i) {
-        linkBand(i);
-        uint8_t& least = leasts[entries[i] & (BAND_ATOMS - 1)];
-        least = std::max(least, (uint8_t)(entries[i] >> BAND_ATOM_BITS));
+        const uint32_t word = entries[i];
+        linkBand(i, word);
+        uint8_t& least = leasts[word & (BAND_ATOMS - 1)];
+        least = std::max(least, (uint8_t)(word >> BAND_ATOM_BITS));
     }
 }
 
