@@ -203,9 +203,10 @@ class LookaheadCache {
     // its bands at the heads of their atoms' band chains; RAISE raises the
     // chains' bounds to its bands (a compaction links no new band). The
     // word of entry i is entries[i], in the pool or where a compaction moves
-    // it from.
+    // it from. Inline: a compaction links every live slice, most of them a
+    // few entries long.
     enum class Bounds { KEEP, RAISE };
-    void linkEntries(const Slot& s, Bounds bounds, const uint32_t* entries);
+    [[gnu::always_inline]] inline void linkEntries(const Slot& s, Bounds bounds, const uint32_t* entries);
 
     uint32_t triples = 0;                   // of keys
     std::vector<Slot> slots;                // per key, at slotIndex
