@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 #include "generator/candidates.h"
 #include "generator/keptcandidates.h"
@@ -385,15 +386,23 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     // of its records.
     bool fits;
     if (!mustBeTrueBefore) {
-        fits = supportTrail.everyRecordAbove(level - 1, [&](const uint32_t* cell, uint32_t before) {
-            const uint32_t h = (uint32_t)(cell - counts);
-            if (banded(h)) return true;
-            if (room == 0) return false;
-            --room;
-            seen[h] = mark;
-            settle(h, before - counts[h]);
-            return true;
-        });
+        // Each record bands at most one atom: where there are no more records
+        // than room, the walk needs no count of it.
+        auto walk = [&](auto counted) {
+            return supportTrail.everyRecordAbove(level - 1, [&](const uint32_t* cell, uint32_t before) {
+                const uint32_t h = (uint32_t)(cell - counts);
+                if (banded(h)) return true;
+                if constexpr (counted) {
+                    if (room == 0) return false;
+                    --room;
+                }
+                seen[h] = mark;
+                settle(h, before - counts[h]);
+                return true;
+            });
+        };
+        fits =
+            supportTrail.recordsAbove(level - 1) <= room ? walk(std::false_type{}) : walk(std::true_type{});
     } else {
         // The head atoms of the rules of the assigned atoms come first, in
         // their order, with the decrements counted on the trail (an assigned
