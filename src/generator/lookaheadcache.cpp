@@ -40,7 +40,7 @@ void LookaheadCache::reportStale(bool on) {
 void LookaheadCache::linkDependents() {
     emptyChains();
     for (const Slot& s : slots)
-        if (s.kept) linkEntries(s, Bounds::RAISE);
+        if (s.kept) linkEntries(s, Bounds::RAISE, pool.data());
 }
 
 // The links are sized for the largest pool so far and never shrink, so that
@@ -58,26 +58,38 @@ void LookaheadCache::growLinks(size_t size) {
 
 // The slot's header lies at s.start - 1; a band links its atom word. The
 // arrays are read once: every store of a link could otherwise be taken to
-// change the slot or the vectors.
-void LookaheadCache::linkEntries(const Slot& s, Bounds bounds) {
-    const uint32_t start = s.start, bandsStart = start + s.atoms, end = start + s.length;
-    const uint32_t* const entries = pool.data();
+// change the slot or the vectors. The bounds are tested once, outside the
+// loop over the bands. A link is a few moves, so the loops are unrolled:
+// their own steps would be a third of the work.
+void LookaheadCache::linkEntries(const Slot& s, Bounds bounds, const uint32_t* entries) {
+    const uint32_t header = s.start - 1, bandsStart = s.start + s.atoms, end = s.start + s.length;
     Link* const entryLinks = links.data();
     uint32_t* const dependents = dependentHead.data();
     uint32_t* const bandHeads = bandHead.data();
     uint8_t* const leasts = bandLeast.data();
-    uint16_t toHeader = 1;
-    for (uint32_t i = start; i < bandsStart; ++i, ++toHeader) {
-        const uint32_t atom = entries[i];
-        entryLinks[i] = {dependents[atom], toHeader};
-        dependents[atom] = i;
+#pragma GCC unroll 4
+    for (uint32_t i = s.start; i < bandsStart; ++i) {
+        uint32_t& head = dependents[entries[i]];
+        entryLinks[i] = {head, (uint16_t)(i - header)};
+        head = i;
     }
-    for (uint32_t i = bandsStart; i < end; ++i, ++toHeader) {
-        const uint32_t atom = entries[i] & (BAND_ATOMS - 1);
-        entryLinks[i] = {bandHeads[atom], toHeader};
-        bandHeads[atom] = i;
-        if (bounds == Bounds::RAISE)
-            leasts[atom] = std::max(leasts[atom], (uint8_t)(entries[i] >> BAND_ATOM_BITS));
+    // The band's word is read before the link is written, which might be taken to change it.
+    auto linkBand = [&](uint32_t i, uint32_t word) {
+        uint32_t& head = bandHeads[word & (BAND_ATOMS - 1)];
+        entryLinks[i] = {head, (uint16_t)(i - header)};
+        head = i;
+    };
+    if (bounds == Bounds::KEEP) {
+#pragma GCC unroll 4
+        for (uint32_t i = bandsStart; i < end; ++i) linkBand(i, entries[i]);
+        return;
+    }
+#pragma GCC unroll 4
+    for (uint32_t i = bandsStart; i < end; ++i) {
+        const uint32_t word = entries[i];
+        linkBand(i, word);
+        uint8_t& least = leasts[word & (BAND_ATOMS - 1)];
+        least = std::max(least, (uint8_t)(word >> BAND_ATOM_BITS));
     }
 }
 
@@ -139,11 +151,11 @@ void LookaheadCache::forget(uint32_t key) {
 
 // A change stamps the atom with the clock; a store moves the clock past it,
 // so the changes before a store are older than the result and later ones not.
-uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<const uint32_t> atoms,
-                               std::span<const Band> bands, const uint32_t* costs) {
+uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<const uint32_t> entries,
+                               size_t bands, const uint32_t* costs) {
     const uint32_t index = slotIndex(key);
     forget(key);
-    const size_t length = atoms.size() + bands.size();
+    const size_t length = entries.size();
     // A value fits 16 bits when it has no bit above them, a counter when it
     // does so moved up by 2^15; or-ed, so that the test has no branch per
     // counter, in the same pass that narrows the counters.
@@ -182,20 +194,16 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
     pool.push_back(HEADER | key);
     s.start = (uint32_t)pool.size();
     s.length = (uint16_t)length;
-    s.atoms = (uint16_t)atoms.size();
+    s.atoms = (uint16_t)(length - bands);
     keyCounters[index] = narrowed;
     if (costs) std::copy(costs, costs + costWords, keyCosts.begin() + (ptrdiff_t)index * costWords);
-    pool.insert(pool.end(), atoms.begin(), atoms.end());
-    for (const Band& b : bands) {
-        assert(b.atom < BAND_ATOMS && b.least < BAND_LEASTS);
-        pool.push_back(b.atom | b.least << BAND_ATOM_BITS);
-    }
+    pool.insert(pool.end(), entries.begin(), entries.end());
     live += length + 1;
     if (reporting) {
         // The links grow an eighth beyond the pool at a time, so that most
         // stores find room for theirs.
         if (links.size() < pool.size()) growLinks(pool.size() + pool.size() / 8 + 1024);
-        linkEntries(s, Bounds::RAISE);
+        linkEntries(s, Bounds::RAISE, pool.data());
     }
     return s.storedAt;
 }
@@ -203,25 +211,32 @@ uint32_t LookaheadCache::store(uint32_t key, const Result& result, std::span<con
 // Moves the live slices down over the dropped ones, in place and in pool
 // order: a second pool would double the cache's memory for the moment of the
 // copy. A dropped slice's header holds its length, so the walk steps over it.
-// With reports on, each moved slice is linked at its new place as it lands,
-// in pool order, so that the links are written where the walk is.
+// Adjacent live slices move as one run, when the walk has passed them. With
+// reports on, each live slice is linked at its new place as the walk reaches
+// it, from the words still at the old one (the runs before it moved below
+// it), so that the links are written in pool order.
 void LookaheadCache::compact() {
     const uint32_t size = (uint32_t)pool.size();
     if (reporting) emptyChains();
-    uint32_t to = 0;
+    uint32_t* const entries = pool.data();
+    uint32_t to = 0, runStart = 0;  // the run of live slices from runStart moves down to `to`
+    auto moveRun = [&](uint32_t runEnd) {
+        if (to != runStart) std::copy(entries + runStart, entries + runEnd, entries + to);
+        to += runEnd - runStart;
+    };
     for (uint32_t header = 0; header < size;) {
-        const uint32_t word = pool[header];
+        const uint32_t word = entries[header];
         if (word & DROPPED) {
+            moveRun(header);
             header += 1 + (word & DROPPED_LENGTH);
+            runStart = header;
             continue;
         }
         Slot& s = slots[slotIndex(word & ~HEADER)];
-        const uint32_t end = header + 1 + s.length;
-        std::copy(pool.begin() + header, pool.begin() + end, pool.begin() + to);
-        s.start = to + 1;
-        if (reporting) linkEntries(s, Bounds::KEEP);
-        to += end - header;
-        header = end;
+        s.start = to + (header - runStart) + 1;
+        if (reporting) linkEntries(s, Bounds::KEEP, entries + (header + 1 - s.start));
+        header += 1 + s.length;
     }
+    moveRun(size);
     pool.resize(to);
 }

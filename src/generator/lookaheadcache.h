@@ -4,10 +4,11 @@
 //   reset(keys, atoms, counts, costWords)  every result forgotten; keys are
 //                           literals, counts the per-atom counts that bands
 //                           read, costWords the words of cost each result keeps
-//   store(key, result, atoms, bands, costs)  keeps a result that is exact
-//                           while none of the atoms (those it depends on)
-//                           has changed and every band holds, with its
-//                           costWords words of cost
+//   store(key, result, entries, bands, costs)  keeps a result that is exact
+//                           while none of the atoms (those it depends on,
+//                           the entries before the last `bands`) has changed
+//                           and every band (the words of the last ones)
+//                           holds, with its costWords words of cost
 //   storedCosts(key)        the cost words of the key's last stored result
 //   find(key, found)        the kept result, if it is still exact: its
 //                           counters are handed out where they lie
@@ -51,6 +52,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -75,12 +77,17 @@ class LookaheadCache {
     };
 
     // A result that holds while counts[atom] >= least; atom below
-    // 2^BAND_ATOM_BITS, least below 2^(32 - BAND_ATOM_BITS).
-    struct Band {
-        uint32_t atom = 0, least = 0;
-    };
+    // 2^BAND_ATOM_BITS, least below 2^(32 - BAND_ATOM_BITS). A store takes
+    // bands as their words, as the pool keeps them.
     static constexpr uint32_t BAND_ATOM_BITS = 24, BAND_ATOMS = 1u << BAND_ATOM_BITS;
     static constexpr uint32_t BAND_LEASTS = 1u << (32 - BAND_ATOM_BITS);
+    struct Band {
+        uint32_t atom = 0, least = 0;
+        uint32_t word() const {
+            assert(atom < BAND_ATOMS && least < BAND_LEASTS);
+            return atom | least << BAND_ATOM_BITS;
+        }
+    };
 
     // The counts must stay where they are until the next reset.
     void reset(size_t keys, size_t atoms, const uint32_t* counts = nullptr, uint32_t costWords = 0);
@@ -109,10 +116,11 @@ class LookaheadCache {
         return &keyCounters[i];
     }
     // A result with a counter beyond 16 bits, or with more than 65535 atoms
-    // and bands, is not kept. The stamp of the kept
+    // and bands, is not kept. The entries are the result's slice as the pool
+    // keeps it, so that a store copies them at once. The stamp of the kept
     // result; 0 when it is not kept.
-    uint32_t store(uint32_t key, const Result& result, std::span<const uint32_t> atoms,
-                   std::span<const Band> bands = {}, const uint32_t* costs = nullptr);
+    uint32_t store(uint32_t key, const Result& result, std::span<const uint32_t> entries, size_t bands = 0,
+                   const uint32_t* costs = nullptr);
     const uint32_t* storedCosts(uint32_t key) const {
         return keyCosts.data() + (size_t)slotIndex(key) * costWords;
     }
@@ -193,9 +201,12 @@ class LookaheadCache {
     void growLinks(size_t size);
     // Puts the slot's atom entries at the heads of their atoms' chains, and
     // its bands at the heads of their atoms' band chains; RAISE raises the
-    // chains' bounds to its bands (a compaction links no new band).
+    // chains' bounds to its bands (a compaction links no new band). The
+    // word of entry i is entries[i], in the pool or where a compaction moves
+    // it from. Inline: a compaction links every live slice, most of them a
+    // few entries long.
     enum class Bounds { KEEP, RAISE };
-    void linkEntries(const Slot& s, Bounds bounds);
+    [[gnu::always_inline]] inline void linkEntries(const Slot& s, Bounds bounds, const uint32_t* entries);
 
     uint32_t triples = 0;                   // of keys
     std::vector<Slot> slots;                // per key, at slotIndex

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 #include "generator/candidates.h"
 #include "generator/keptcandidates.h"
@@ -336,33 +337,38 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     const uint32_t mark = reuse.lookaheadSeenMark;
     uint32_t* const seen = reuse.lookaheadSeen.data();
     const uint8_t* const watched = reuse.lookaheadWatched.data();
-    uint32_t* const watches = reuse.lookaheadWatches.data();
+    // The slice as the cache keeps it: the atoms, then the words of the bands.
+    uint32_t* const entries = reuse.lookaheadEntries.data();
     size_t watchCount = 0;
-    bool anyHeads = false;
+    uint8_t noHeads = reuse.WATCH_NO_HEADS;
     for (size_t i = trailStart + 1; i < I.valueTrail.size(); ++i) {
         const uint32_t a = (uint32_t)I.valueTrail[i].atom;
         if (seen[a] != mark) {
             seen[a] = mark;
-            watches[watchCount++] = a;
-            anyHeads = anyHeads || !(watched[a] & reuse.WATCH_NO_HEADS);
+            entries[watchCount++] = a;
+            noHeads &= watched[a];
         }
     }
     LookaheadCache::Result result;
     result.failed = failed;
     result.counters = runningCounters.counterValues();
-    if (!anyHeads) {
+    if (noHeads) {
         // The rules of the assigned atoms have no head atom a band could name.
         reuse.lookaheadCacheTrial.dependencies += watchCount;
-        const uint32_t stamp = reuse.lookaheadCache.store(key, result, {watches, watchCount}, {}, costs);
+        const uint32_t stamp = reuse.lookaheadCache.store(key, result, {entries, watchCount}, 0, costs);
         return costs ? 0 : stamp;
     }
     // A result whose assigned and banded atoms pass the limit is not kept, so
     // the walks stop there: `room` is left for banded atoms.
     size_t room = LookaheadReuse::lookaheadCacheLimit - watchCount;
     auto banded = [&](uint32_t h) { return seen[h] == mark || (watched[h] & reuse.WATCH_ONE_RULE); };
-    // The band of a head atom whose support count the look-ahead took down by `decrement`.
-    LookaheadCache::Band* const bands = reuse.lookaheadBands.data();
+    // The band of a head atom whose support count the look-ahead took down by
+    // `decrement`, after the atoms; a head atom without one waits in
+    // `unbanded` to join the atoms.
+    uint32_t* const bands = entries + watchCount;
     size_t bandCount = 0;
+    uint32_t* const unbanded = reuse.lookaheadUnbanded.data();
+    size_t unbandedCount = 0;
     const uint32_t* const counts = supportCount.data();
     const uint8_t* const values = I.value.data();
     auto settle = [&](uint32_t h, uint32_t decrement) {
@@ -370,9 +376,9 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
         if (below == 0) return;
         const uint32_t least = decrement + below;
         if (counts[h] >= below && h < LookaheadCache::BAND_ATOMS && least < LookaheadCache::BAND_LEASTS)
-            bands[bandCount++] = LookaheadCache::Band{h, least};
+            bands[bandCount++] = LookaheadCache::Band{h, least}.word();
         else
-            watches[watchCount++] = h;
+            unbanded[unbandedCount++] = h;
     };
     // Every support count the look-ahead wrote is on the support trail at its
     // level, one record per decrement: the first record of an atom holds its
@@ -380,15 +386,23 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
     // of its records.
     bool fits;
     if (!mustBeTrueBefore) {
-        fits = supportTrail.everyRecordAbove(level - 1, [&](const uint32_t* cell, uint32_t before) {
-            const uint32_t h = (uint32_t)(cell - counts);
-            if (banded(h)) return true;
-            if (room == 0) return false;
-            --room;
-            seen[h] = mark;
-            settle(h, before - counts[h]);
-            return true;
-        });
+        // Each record bands at most one atom: where there are no more records
+        // than room, the walk needs no count of it.
+        auto walk = [&](auto counted) {
+            return supportTrail.everyRecordAbove(level - 1, [&](const uint32_t* cell, uint32_t before) {
+                const uint32_t h = (uint32_t)(cell - counts);
+                if (banded(h)) return true;
+                if constexpr (counted) {
+                    if (room == 0) return false;
+                    --room;
+                }
+                seen[h] = mark;
+                settle(h, before - counts[h]);
+                return true;
+            });
+        };
+        fits =
+            supportTrail.recordsAbove(level - 1) <= room ? walk(std::false_type{}) : walk(std::true_type{});
     } else {
         // The head atoms of the rules of the assigned atoms come first, in
         // their order, with the decrements counted on the trail (an assigned
@@ -411,7 +425,7 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
         fits = true;
         const size_t assigned = watchCount;
         for (size_t i = 0; i < assigned && fits; ++i) {
-            const uint32_t a = watches[i];
+            const uint32_t a = entries[i];
             if (watched[a] & reuse.WATCH_NO_HEADS) continue;
             for (const std::span<GRULE* const> rules :
                  {headOccurrences.of(a), positiveOccurrences.of(a), negativeOccurrences.of(a)})
@@ -425,10 +439,18 @@ uint32_t MODELGENERATOR::storeLookahead(uint32_t key, bool failed, size_t trailS
             for (size_t i = 0; i < bandAtomCount; ++i) settle(bandAtoms[i], decrements[bandAtoms[i]]);
     }
     if (!fits) return 0;
+    // The unbanded atoms take the places of the first bands, which move to
+    // the end. The entries of a slice are of distinct atoms, so that an
+    // atom's chain holds at most one of them: their order within the atoms
+    // and within the bands changes no chain.
+    const size_t moved = std::min(unbandedCount, bandCount);
+    std::copy(bands, bands + moved, bands + std::max(unbandedCount, bandCount));
+    std::copy(unbanded, unbanded + unbandedCount, bands);
+    watchCount += unbandedCount;
     reuse.lookaheadCacheTrial.bands += bandCount;
     reuse.lookaheadCacheTrial.dependencies += bandCount + watchCount;
     const uint32_t stamp =
-        reuse.lookaheadCache.store(key, result, {watches, watchCount}, {bands, bandCount}, costs);
+        reuse.lookaheadCache.store(key, result, {entries, watchCount + bandCount}, bandCount, costs);
     return costs ? 0 : stamp;
 }
 

@@ -57,12 +57,13 @@ struct LookaheadReuse {
     // computed again, and those whose computation differed.
     uint64_t reusedChecked = 0, reusedDifferences = 0;
     // The scratch of a store, each at most lookaheadCacheLimit long (a result
-    // that would need more is not kept): the atoms a result depends on, its
-    // bands, and, where some atom was must-be-true before the look-ahead, the
+    // that would need more is not kept): the slice of a result (the atoms it
+    // depends on, then the words of its bands), the head atoms that fit no
+    // band, and, where some atom was must-be-true before the look-ahead, the
     // head atoms whose support counts it depends on, and per atom the
     // look-ahead's own decrements of its support count (set while banded).
-    std::array<uint32_t, lookaheadCacheLimit> lookaheadWatches;
-    std::array<LookaheadCache::Band, lookaheadCacheLimit> lookaheadBands;
+    std::array<uint32_t, lookaheadCacheLimit> lookaheadEntries;
+    std::array<uint32_t, lookaheadCacheLimit> lookaheadUnbanded;
     std::array<uint32_t, lookaheadCacheLimit> lookaheadBandAtoms;
     std::vector<uint32_t> lookaheadDecrements;
     // Per atom the mark of the last store that listed or banded it; a store

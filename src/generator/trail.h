@@ -98,6 +98,8 @@ class TRAIL {
             if (!f(entry->cell, entry->old)) return false;
         return true;
     }
+    // The records above level `e`.
+    size_t recordsAbove(int e) const { return e >= level_ ? 0 : (size_t)(top_ - levelBottom(e + 1)); }
     // The records kept.
     size_t size() const { return (size_t)(top_ - buffer_.data()); }
 

@@ -16,6 +16,14 @@
 
 namespace {
 
+// A result's slice as a store takes it: its atoms, then the words of its bands.
+std::vector<uint32_t> slice(const std::vector<uint32_t>& atoms,
+                            const std::vector<LookaheadCache::Band>& bands) {
+    std::vector<uint32_t> entries = atoms;
+    for (const LookaheadCache::Band& b : bands) entries.push_back(b.word());
+    return entries;
+}
+
 LookaheadCache::Result result(int32_t first, bool failed = false) {
     LookaheadCache::Result r;
     r.failed = failed;
@@ -238,7 +246,7 @@ TEST(LookaheadCache, BandsHoldWhileTheirCountsStayAtOrAboveTheBound) {
             for (uint32_t i = 0, n = rng() % 4; i < n; ++i)
                 r.bands.push_back({(uint32_t)(rng() % atoms), (uint32_t)(rng() % 8)});
             if (!bandsHold(r)) continue;
-            cache.store(key, result((int)step % 1000), r.atoms, r.bands);
+            cache.store(key, result((int)step % 1000), slice(r.atoms, r.bands), r.bands.size());
             reference[key] = r;
         }
         if (reporting) {
@@ -285,16 +293,16 @@ TEST(LookaheadCache, BandChecksFollowTheLargestBoundOfTheChain) {
         return keys;
     };
     const std::vector<LookaheadCache::Band> high{{0, 5}}, low{{0, 2}}, lowest{{0, 1}};
-    cache.store(0, result(1), none, high);
-    cache.store(1, result(2), none, low);
+    cache.store(0, result(1), slice(none, high), 1);
+    cache.store(1, result(2), slice(none, low), 1);
     EXPECT_EQ(staleAfter(5), std::vector<uint32_t>{});
     cache.forget(0);
     EXPECT_EQ(staleAfter(3), std::vector<uint32_t>{});
     EXPECT_EQ(staleAfter(1), std::vector<uint32_t>{1});
-    cache.store(2, result(3), none, lowest);
+    cache.store(2, result(3), slice(none, lowest), 1);
     EXPECT_EQ(staleAfter(1), std::vector<uint32_t>{});
     counts[0] = 6;
-    cache.store(3, result(4), none, high);
+    cache.store(3, result(4), slice(none, high), 1);
     // Replaced results compact the pool; the chain of atom 0 is linked anew.
     const std::vector<uint32_t> other{1};
     const size_t pooled = cache.pooled();
