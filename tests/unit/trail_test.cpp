@@ -44,7 +44,7 @@ TEST(Trail, LevelsStartLazilyAndUndoStopsAtTheLevelAbove) {
 
 // The walk of a level's records gives each cell with its contents before
 // that record, oldest first, passes over the levels below, and stops where
-// the caller says.
+// the caller says; recordsAbove counts the records it would pass.
 TEST(Trail, EveryRecordAboveGivesOldContentsInOrderAndStops) {
     uint32_t a = 5, b = 9;
     TRAIL<uint32_t> trail;
@@ -61,6 +61,10 @@ TEST(Trail, EveryRecordAboveGivesOldContentsInOrderAndStops) {
         seen.emplace_back(cell, old);
         return true;
     };
+    EXPECT_EQ(trail.recordsAbove(-1), 4u);
+    EXPECT_EQ(trail.recordsAbove(0), 4u);
+    EXPECT_EQ(trail.recordsAbove(1), 3u);
+    EXPECT_EQ(trail.recordsAbove(2), 0u);
     EXPECT_TRUE(trail.everyRecordAbove(1, collect));
     const std::vector<std::pair<const uint32_t*, uint32_t>> expected = {{&a, 5}, {&b, 8}, {&a, 4}};
     EXPECT_EQ(seen, expected);
