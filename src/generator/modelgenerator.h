@@ -148,8 +148,9 @@ class MODELGENERATOR {
     // other head atoms are false and which has fewer than two head atoms
     // counted must-be-true. Inline, before the call of every true atom.
     bool singleSupportForcesNothing(uint32_t atom, const uint32_t* run, const INTERPRETATION& I) const;
-    // An open rule's head just became true through `atom`: it supports that atom only.
-    bool removeSupport(uint32_t rule, uint32_t atom, INTERPRETATION& I);
+    // An open rule's head just became true through `atom`: it supports that
+    // atom only, and the other atoms of its `head` lose its support.
+    bool removeSupport(std::span<const uint32_t> head, uint32_t atom, INTERPRETATION& I);
     // Whether the search may choose an undefined atom true: an aggregate atom
     // leading back into its own component, another atom when a rule with an
     // open head and a true body (must-be-true atoms not true) could derive it.

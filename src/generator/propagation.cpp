@@ -315,10 +315,13 @@ bool MODELGENERATOR::weakLiteralTrue(GWEAKCONSTRAINT& w, bool negative, INTERPRE
 template <SupportLoss LOSS>
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(uint32_t h, INTERPRETATION& I) {
     // Taken once: the trail's store of the cell's address may alias the
-    // count vector's own, which supportCount[h] would read again.
+    // count vector's own, which supportCount[h] would read again. The count
+    // is read before the record, whose store of the old count may alias the
+    // cell and would have the decrement read it again.
     uint32_t& support = supportCount[h];
+    const uint32_t count = support - 1;
     supportTrail.push(level, &support);
-    const uint32_t count = --support;
+    support = count;
     const int32_t v = I.value[h];
     if (gusActive && v != VALUE_FALSE) queueComponentOf(h);
     if (count > 3 || (count > 1 && v != VALUE_MUST_BE_TRUE)) [[likely]]
@@ -386,20 +389,10 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
     return true;
 }
 
-[[gnu::always_inline]] inline bool MODELGENERATOR::removeSupport(uint32_t rule, uint32_t a,
+[[gnu::always_inline]] inline bool MODELGENERATOR::removeSupport(std::span<const uint32_t> head, uint32_t a,
                                                                  INTERPRETATION& I) {
-    for (uint32_t h : propagation.headOf(propagation.ruleStates[rule])) {
-        if (h == a) {
-            // Neither write is recorded on a trail: the status is recorded at
-            // this level already (headBecameTrue), and supportedHead is read only
-            // while the status says it is set, which the undo of the status
-            // ends before the atom could be written again.
-            propagation.supportedHead[rule] = a;
-            propagation.ruleStatus[rule] |= RULE_SUPPORTS_TRUE_HEAD;
-        } else if (!loseSupport<SUPPORT_LOSS_HEAD_TRUE>(h, I)) {
-            return false;
-        }
-    }
+    for (uint32_t h : head)
+        if (h != a && !loseSupport<SUPPORT_LOSS_HEAD_TRUE>(h, I)) return false;
     return true;
 }
 
@@ -412,9 +405,19 @@ bool MODELGENERATOR::resolveMustBeTrueHead(uint32_t rule, INTERPRETATION& I) {
             if (propagation.count(r, UNDEFINED_HEAD) == 0 || propagation.bodyOpenCount(r) == 0)
                 ++runningCounters.closedRulesSatisfied;
             ++runningCounters.rulesSatisfied;
-            set(s, RULE_HEAD_TRUE);
             if (propagation.bodyTrueForSupport(r) && !r.outsideNonHCF) ++runningCounters.supportingRules;
-            return removeSupport(rule, atom, I);
+            // Read before the status record, whose byte stores may alias
+            // the rule's state and would have it read again.
+            const std::span<const uint32_t> head = propagation.headOf(r);
+            // The rule has the atom in its head, so it supports it from now
+            // on, set before the losses of the other head atoms: of them
+            // canSupport reads the same either way. The write of supportedHead
+            // is not recorded on a trail: it is read only while the status
+            // says it is set, which the undo of the status (recorded here)
+            // ends before the atom could be written again.
+            propagation.supportedHead[rule] = atom;
+            set(s, RULE_HEAD_TRUE | RULE_SUPPORTS_TRUE_HEAD);
+            return removeSupport(head, atom, I);
         }
         case RULE_BODY_FALSE:
             set(s, RULE_BODY_FALSE | RULE_HEAD_TRUE);
